@@ -1,0 +1,4 @@
+// Process entry of duomark.
+#include "main/telva.h"
+
+int main() { telva(command_table()); }

@@ -1,0 +1,153 @@
+// The main program: start-up, banner, the 84-slot command table and the
+// dispatch loop.
+#include "main/telva.h"
+
+#include <algorithm>
+
+#include "analysis/sysvars.h"
+#include "assign/score.h"
+#include "files/readcmd.h"
+#include "labelling/commands.h"
+#include "mervol/messages.h"
+#include "mervol/mervol.h"
+#include "mervol/sysos.h"
+#include "model/telvadata.h"
+#include "peaks/atoms.h"
+
+namespace {
+
+constexpr int kSlots = 84;
+constexpr int kNameLen = 20;
+
+void score_test_handler(Words& par, int& count, int) { score_test::score_test_ov(par, count); }
+
+std::string trim_right(const std::string& s) {
+  size_t e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+std::vector<CommandSlot> make_table() {
+  std::vector<CommandSlot> t(kSlots);
+  auto set = [&](int slot, const char* w, int req, Handler h) { t[slot - 1] = {w, req, h}; };
+  set(3, "atoms", 1, atoms);
+  set(10, "read", 0, readf);
+  set(19, "library", 0, nullptr);
+  set(24, "score", 1, scorefunction);
+  set(34, "countuniquepairs", 1, countuniquepairs);
+  set(42, "showuniquepairs", 1, showuniquepairs);
+  set(47, "readlabel", 0, readlabel);
+  set(48, "writelabel", 0, writelabel);
+  set(49, "showlabel", 1, showlabel);
+  set(51, "samplehelp", 0, samplehelp);
+  set(53, "showsample", 0, showsample);
+  set(54, "showrecipe", 0, showrecipe);
+  set(55, "showaminoacids", 0, showaminoacids);
+  set(56, "readstr", 0, readstr);
+  set(57, "scorethis", 0, scorethis);
+  set(58, "showwhatsleft", 0, showwhatsleft);
+  set(59, "addbatch", 0, addbatch);
+  set(60, "optimiselabeling", 0, optimiselabeling);
+  set(61, "copyschedule", 0, copyschedule);
+  set(62, "modifypair", 0, modifypair);
+  set(63, "removepair", 0, removepair);
+  set(64, "showpairs", 0, showpairs);
+  set(65, "setdupes", 0, set_allowed_dupes);
+  set(66, "writesession", 0, writesession);
+  set(67, "readsession", 0, readsession);
+  set(68, "addpairtobatch", 0, addpairtobatch);
+  set(69, "showbatch", 0, showbatch);
+  set(70, "remove_unused_pairs", 0, remove_unused_pairs);
+  set(71, "create_color", 0, create_color_schedule);
+  set(72, "makefulllabeled", 0, makefulllabeled);
+  set(73, "setclass", 0, set_pair_class);
+  set(74, "showclasses", 0, show_pair_classes);
+  set(75, "output_labeling_html", 0, output_labeling_html);
+  set(76, "showlabelmultiple", 0, showlabelmultiple);
+  set(77, "fastsched", 0, fastsched);
+  set(78, "duomark", 1, countuniquepairs);
+  set(79, "setprice", 0, set_price);
+  set(80, "test_duomark", 0, test_duomark);
+  set(81, "score_test_ov", 0, score_test_handler);
+  return t;
+}
+
+}  // namespace
+
+const std::vector<CommandSlot>& command_table() {
+  static const std::vector<CommandSlot> table = make_table();
+  return table;
+}
+
+int icoman(const std::string& word, const std::vector<std::string>& names, int entrylen) {
+  std::string w = trim_right(word);
+  if (w.empty() || names.empty()) return 0;
+  if (static_cast<int>(w.size()) > entrylen) return 0;
+  int remembered = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (name.compare(0, w.size(), w) != 0 || name.size() < w.size()) continue;
+    bool exact = name.size() == w.size();
+    if (remembered != 0 && !exact) return -1;
+    remembered = static_cast<int>(i) + 1;
+    if (exact) return remembered;
+  }
+  return remembered;
+}
+
+void telva(const std::vector<CommandSlot>& table) {
+  std::string libdir = ugtenv("TELVALIB");
+  if (libdir.size() > 120) libdir.resize(120);
+  libdir = trim_right(libdir);
+  telvadata.libdir = libdir;
+
+  std::string inifil = trim_right(ugtenv("TELVAINIT"));
+  if (inifil.empty())
+    inifil = libdir + "/macro/init";
+  else if (inifil.find('/') == std::string::npos)
+    inifil = libdir + "/macro/" + inifil;
+  const std::string hlpdir = libdir + "/help/telva";
+  const std::string ext = ".tlx";
+
+  std::string cmd;
+  Words par(kMaxWords);
+  int count = 0;
+  int flag = 0;
+  mervol(flag, cmd, par, count, kMaxWords, ext, libdir, inifil, hlpdir);
+
+  register_program_hooks();
+  nulify();
+  inivar();
+
+  const std::string rule(67, '_');
+  putlin(12, rule + "@/");
+#if defined(__APPLE__)
+  putlin(12, "DUOMARK 1.1 (apple)");
+#else
+  putlin(12, "DUOMARK 1.1 (intel)");
+#endif
+  putlin(12, "Combinatorial isotope-labelling design for protein NMR.");
+  putlin(12, rule + "@/");
+
+  std::vector<std::string> names;
+  for (const auto& s : table) names.push_back(s.word);
+
+  for (;;) {
+    mervol(flag, cmd, par, count, kMaxWords, ext, libdir, inifil, hlpdir);
+    int slot = icoman(cmd, names, kNameLen);
+    if (slot == 0) {
+      flag = 1;
+    } else if (slot < 0) {
+      errmsg("Ambiguous command " + strq(trim_right(cmd)) + ".");
+    } else {
+      const CommandSlot& s = table[slot - 1];
+      if (s.req == 1 && telvadata.nr <= 0) {
+        errmsg("No data present.");
+      } else if (s.handler) {
+        s.handler(par, count, kWordLen);
+      } else if (s.word != "library") {
+        fatmsg("Cannot call command " + strq(s.word) + ".");
+      }
+    }
+    if (trim_right(cmd) == "quit") stopit(0);
+  }
+}

@@ -1,0 +1,23 @@
+// The main program: start-up, banner, command table and dispatch loop.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "mervol/words.h"
+
+struct CommandSlot {
+  std::string word;  // blank for an unused slot
+  int req = 0;       // 1: a molecule must be present
+  Handler handler = nullptr;
+};
+
+// The product's fixed table of 84 slots.
+const std::vector<CommandSlot>& command_table();
+
+// Slot number (1..n) of the word in the names, 0 when nothing matches, -1
+// when the word is an ambiguous abbreviation. Names are compared over at most
+// `entrylen` characters.
+int icoman(const std::string& word, const std::vector<std::string>& names, int entrylen);
+
+// Runs the program with the given table; never returns.
+[[noreturn]] void telva(const std::vector<CommandSlot>& table);
