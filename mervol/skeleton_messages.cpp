@@ -1,12 +1,9 @@
-// Provisional interpreter: reads one command per line from standard input.
-// Replaced piece by piece by the real interpreter modules.
+// Provisional messages and system services. Replaced by the real modules.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <sstream>
 
 #include "mervol/messages.h"
-#include "mervol/mervol.h"
 #include "mervol/sysos.h"
 
 namespace {
@@ -54,22 +51,3 @@ std::string ugtenv(const std::string& name) {
 bool haverr() { return g_err; }
 void clrerr() { g_err = false; }
 
-void mervol(int& flag, std::string& cmd, Words& par, int& count, int, const std::string&,
-            const std::string&, const std::string&, const std::string&) {
-  static bool setup = false;
-  if (!setup) { setup = true; return; }
-  if (flag == 1) { errmsg("Illegal command " + strq(cmd) + "."); flag = 0; }
-  clrerr();
-  std::string line;
-  for (;;) {
-    if (!std::getline(std::cin, line)) { putlin(-3, "Cannot read line from standard input."); stopit(1); }
-    std::istringstream in(line);
-    std::string w;
-    if (!(in >> w)) { putlin(2, "Ready."); continue; }
-    cmd = w;
-    par.assign(kMaxWords, "");
-    count = 0;
-    while (in >> w && count < kMaxWords) par[count++] = w;
-    return;
-  }
-}
