@@ -1,4 +1,3 @@
 // Handlers not built yet. An implemented handler removes its line here.
 #include "files/readcmd.h"
 #include "mervol/messages.h"
-void readf(Words&, int&, int) { errmsg("Command \"read\" is not available yet."); }

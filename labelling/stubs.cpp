@@ -3,16 +3,6 @@
 #include "labelling/commands.h"
 #include "mervol/messages.h"
 namespace { void notyet(const char* w) { errmsg(std::string("Command ") + strq(w) + " is not available yet."); } }
-void countuniquepairs(Words&, int&, int) { notyet("countuniquepairs"); }
-void showuniquepairs(Words&, int&, int) { notyet("showuniquepairs"); }
-void readlabel(Words&, int&, int) { notyet("readlabel"); }
-void writelabel(Words&, int&, int) { notyet("writelabel"); }
-void showlabel(Words&, int&, int) { notyet("showlabel"); }
-void samplehelp(Words&, int&, int) { notyet("samplehelp"); }
-void showsample(Words&, int&, int) { notyet("showsample"); }
-void showrecipe(Words&, int&, int) { notyet("showrecipe"); }
-void showaminoacids(Words&, int&, int) { notyet("showaminoacids"); }
-void readstr(Words&, int&, int) { notyet("readstr"); }
 void scorethis(Words&, int&, int) { notyet("scorethis"); }
 void showwhatsleft(Words&, int&, int) { notyet("showwhatsleft"); }
 void addbatch(Words&, int&, int) { notyet("addbatch"); }
@@ -20,7 +10,6 @@ void optimiselabeling(Words&, int&, int) { notyet("optimiselabeling"); }
 void copyschedule(Words&, int&, int) { notyet("copyschedule"); }
 void modifypair(Words&, int&, int) { notyet("modifypair"); }
 void removepair(Words&, int&, int) { notyet("removepair"); }
-void showpairs(Words&, int&, int) { notyet("showpairs"); }
 void set_allowed_dupes(Words&, int&, int) { notyet("set_allowed_dupes"); }
 void writesession(Words&, int&, int) { notyet("writesession"); }
 void readsession(Words&, int&, int) { notyet("readsession"); }
@@ -31,8 +20,6 @@ void create_color_schedule(Words&, int&, int) { notyet("create_color_schedule");
 void makefulllabeled(Words&, int&, int) { notyet("makefulllabeled"); }
 void set_pair_class(Words&, int&, int) { notyet("set_pair_class"); }
 void show_pair_classes(Words&, int&, int) { notyet("show_pair_classes"); }
-void output_labeling_html(Words&, int&, int) { notyet("output_labeling_html"); }
-void showlabelmultiple(Words&, int&, int) { notyet("showlabelmultiple"); }
 void fastsched(Words&, int&, int) { notyet("fastsched"); }
 void set_price(Words&, int&, int) { notyet("set_price"); }
 void test_duomark(Words&, int&, int) { notyet("test_duomark"); }

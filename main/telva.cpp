@@ -8,9 +8,11 @@
 #include "assign/score.h"
 #include "files/readcmd.h"
 #include "labelling/commands.h"
+#include "labelling/labeldata.h"
 #include "mervol/messages.h"
 #include "mervol/mervol.h"
 #include "mervol/sysos.h"
+#include "model/hooks.h"
 #include "model/telvadata.h"
 #include "peaks/atoms.h"
 
@@ -115,6 +117,7 @@ void telva(const std::vector<CommandSlot>& table) {
   mervol(flag, cmd, par, count, kMaxWords, ext, libdir, inifil, hlpdir);
 
   register_program_hooks();
+  reglab(lab_inilab, lab_dstroylab);
   nulify();
   inivar();
 

@@ -1,16 +1,26 @@
-// Leveled messages and output lines, with the print-argument stack.
+// Leveled messages and output lines, with the print-argument stack that the
+// argument pushers fill and the placeholder formatter reads.
 #pragma once
 #include <string>
 
+// Writes a message: level -3 fatal (the caller ends the program), -2 error
+// (sets the error flag), -1 warning, 1..9 indented information lines, 10 and
+// more unindented lines shown at level minus 10; level 0 switches flushing
+// ("noflush" off, anything else on). "@/" breaks lines, a leading "@_"
+// squeezes the formatted text.
 void putlin(int level, const std::string& text);
+// As putlin, but a positive level l is taken as l + 10 (no indentation).
 void putstr(int level, const std::string& text);
 void wrnmsg(const std::string& text);
 void errmsg(const std::string& text);
 [[noreturn]] void fatmsg(const std::string& text);
+// Fatal "Memory allocation error in line ... of "name"." and end of the program.
 [[noreturn]] void aloerr(const std::string& name, int line);
+// The larger of the screen and protocol information levels.
 int inflev();
 
-// Argument pushers: each stores its value and returns the placeholder.
+// Argument pushers: each stores its value as the next argument of the message
+// being built and returns the placeholder that shows it.
 std::string intp(int i);
 std::string intn(int i, int n);
 std::string realp(double x, int n);
@@ -20,3 +30,10 @@ std::string strp(const std::string& s);
 std::string strn(const std::string& s, int n);
 std::string strq(const std::string& s);
 std::string plural(int n, const std::string& word);
+
+// Fills the placeholders of `text` from the arguments pushed since the last
+// message; at most 400 characters, trailing blanks removed. Does not empty the
+// argument stack (putlin does).
+std::string fmtstr(const std::string& text);
+// Empties the argument stack without printing.
+void clrarg();

@@ -1,11 +1,52 @@
-// Operating-system services and the error and interrupt flags.
+// Operating-system services (directories, environment, processes, clocks,
+// dates, file stamps, end of the process) and the error and interrupt flags.
 #pragma once
 #include <string>
 
-// Ends the process: flushes every output and exits with the status.
+// Ends the process with the exit status after flushing standard output, the
+// protocol file and every redirection file.
 [[noreturn]] void stopit(int status = 0);
+// The same end of the process; a child of a parallel loop ends through it.
+[[noreturn]] void uexit(int status);
+
+// The error flag: set by every error message and by seterr, cleared by the
+// interpreter before each command.
+bool haverr();
+void seterr();
+void clrerr();
+// The interrupt flag: no handler is installed, so it stays clear.
+bool havint();
+void handlr();
+void usignl(int signal = 2);
+
+// Changes the working directory; 0 on success, else the system's error number.
+int ichdir(const std::string& dir);
+// The current working directory.
+std::string ugtcwd();
 // Value of an environment variable, blank when unset.
 std::string ugtenv(const std::string& name);
-// True when an error message was given since the flag was last cleared.
-bool haverr();
-void clrerr();
+// Runs the text through the command processor and returns its status.
+int isystm(const std::string& command);
+// Starts a copy of the process: 0 in the child, the child's id in the parent,
+// -1 on failure.
+int ifork();
+// Waits for one child; returns its id (-1 without children) and its status.
+int iwait(int& status);
+// Flushes the output of a unit: 0 is standard output, others the open files.
+void uflush(int unit);
+void uxslip(int seconds);
+int igtpid();
+int igthid();
+// Processor time since the first call, in seconds; the first call returns 0.
+double timnow();
+// Wall-clock seconds since the first call; the first call returns 0.
+int iwall();
+// Local time of day "hh:mm:ss" and date "dd-mm-yyyy".
+std::string uxtime();
+std::string uxdate();
+// Modification time of a file in seconds since 1970, -1 when not examinable.
+long long istamp(const std::string& file);
+// Sets the character to a blank and returns 32.
+int termch(char& c);
+// Turns the first NUL character and everything after it into blanks.
+void nonull(std::string& text);

@@ -1,0 +1,131 @@
+// The read command: works out the file kind, checks what the kind needs,
+// opens the file, parses the kind's options, calls its reader and reports.
+#include "files/readcmd.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "files/library.h"
+#include "files/sequence.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/lookup.h"
+#include "model/molecule.h"
+#include "model/spectradata.h"
+#include "model/telvadata.h"
+
+namespace {
+
+const char* const kActions = "lib|seq|ang|cor|pdb|upl|lol|aco|cco|rdc|pcs|peaks|xpk|prot|bmrb|nmrview|xplor";
+
+// Option spec of each file kind; an empty text names no kind.
+std::string kind_spec(const std::string& action) {
+  if (action == "lib" || action == "upl" || action == "lol" || action == "cco" ||
+      action == "rdc" || action == "pcs")
+    return "append";
+  if (action == "seq") return " ";
+  if (action == "ang") return "structure=0<@i=1 append new";
+  if (action == "cor" || action == "pdb")
+    return "structure=0<@i=1 chains=*=first rigid flexible bfactor append new";
+  if (action == "aco") return "type=@i=1 append";
+  if (action == "xplor") return "segids=*= segoffsets=*= append";
+  if (action == "peaks" || action == "xpk")
+    return "weight=@r>=0.0=1.0 filter=*= format=*= append integrated assigned                "
+           "intensity killed";
+  if (action == "prot" || action == "bmrb" || action == "nmrview")
+    return "deviation=0.0<@r=1.0E10 reference append add multiple index";
+  return "";
+}
+
+void read_library(std::istream& in, const std::string& file, int mode) {
+  Telvadata& t = telvadata;
+  int before = t.naa;
+  bool append = option("append");
+  if (!append) {
+    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
+    spectradata.nspec = 0;
+    before = 0;
+  }
+  getlib(in, mode);
+  // Without append the old library is gone even when the read fails, and
+  // with it the molecule built from it.
+  if (haverr() && append) return;
+  t.nr = 0;
+  if (haverr()) return;
+  putlin(2, "Library file " + strq(file) + " read, " + plural(t.naa - before, "residue type") + ".");
+  libchk();
+}
+
+void read_sequence(std::istream& in, const std::string& file) {
+  getseq(in);
+  if (haverr()) return;
+  iniseq();
+  if (haverr()) return;
+  putlin(2, "Sequence file " + strq(file) + " read, " + plural(telvadata.nr, "residue") + ".");
+}
+
+}  // namespace
+
+void readf(Words& par, int& count, int) {
+  if (count < 1) {
+    errmsg("Missing parameter \"file\".");
+    return;
+  }
+  const std::string& first = par[0];
+  size_t slash = first.rfind('/'), dot = first.rfind('.');
+  bool name_first = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string unknown = "unknown=error|warning|skip=error";
+  std::string action;
+  if (name_first) {
+    params(par, count, "file=* ** " + unknown);
+  } else {
+    params(par, count, std::string("action=") + kActions + " " + "file=@f.$action ** " + unknown);
+  }
+  if (haverr()) return;
+  std::string file = getpar("file");
+  if (name_first) {
+    size_t s = file.rfind('/'), d = file.rfind('.');
+    action = d != std::string::npos && (s == std::string::npos || d > s) ? file.substr(d + 1) : "";
+    if (action.size() > 20) action.resize(20);
+  } else {
+    action = getpar("action");
+  }
+  setcmd("read " + action);
+  int mode = iparam("unknown") - 1;
+
+  Telvadata& t = telvadata;
+  if (t.naa == 0 && action != "lib") {
+    errmsg("No library present.");
+    return;
+  }
+  bool molecule_kind = action == "lib" || action == "seq" || action == "ang" ||
+                       action == "cor" || action == "pdb";
+  if (t.nr == 0 && !molecule_kind) {
+    errmsg("No sequence present.");
+    return;
+  }
+  if (t.nr > 0) iresid(-99999, "/", 2);
+  chknam(file);
+  std::error_code ec;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
+  if (!in.is_open()) {
+    errmsg("Input file " + strq(file) + " cannot be opened.");
+    return;
+  }
+  std::string spec = kind_spec(action);
+  if (spec.empty()) {
+    errmsg("Unknown file type " + strq(action) + ".");
+    return;
+  }
+  params(par, count, spec);
+  if (haverr()) return;
+  if (action == "lib")
+    read_library(in, file, mode);
+  else if (action == "seq")
+    read_sequence(in, file);
+  else
+    errmsg("Files of type " + strq(action) + " cannot be read yet.");
+}

@@ -1,0 +1,260 @@
+// Sequence file reader and writer, and the sequence of structure files.
+#include "files/sequence.h"
+
+#include <vector>
+
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/molecule.h"
+#include "model/telvadata.h"
+
+using textio::cut;
+using textio::rtrim;
+
+namespace {
+
+constexpr int kLineLen = 200;
+constexpr int kMargin = 500;
+
+void line_error(int lnum, const std::string& line) {
+  errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(rtrim(line)));
+}
+
+// Appends a residue to the sequence arrays, which grow with a margin.
+void add_residue(const std::string& name, int num, bool cis, const std::string* rid) {
+  Telvadata& t = telvadata;
+  int n = ++t.nr;
+  t.ir.grow(n, kMargin);
+  t.rnam.grow(n, kMargin);
+  t.cis.grow(n, kMargin);
+  t.ir(n) = num;
+  t.rnam(n) = name;
+  t.cis(n) = cis;
+  if (rid) {
+    t.rid.grow(n, kMargin);
+    t.rid(n) = *rid;
+  }
+}
+
+void exact_size() {
+  Telvadata& t = telvadata;
+  t.ir.grow(t.nr, 0);
+  t.rnam.grow(t.nr, 0);
+  t.cis.grow(t.nr, 0);
+}
+
+// After a failure: no sequence.
+void clear_sequence() {
+  Telvadata& t = telvadata;
+  t.nr = 0;
+  t.ir.release();
+  t.rnam.release();
+  t.cis.release();
+  t.rid.release();
+}
+
+// Residue whose number is `num`, 0 when none.
+int residue_of(int num) {
+  for (int i = 1; i <= telvadata.nr; ++i)
+    if (telvadata.ir(i) == num) return i;
+  return 0;
+}
+
+// One atom of a link line: atom name and residue number words.
+int link_atom(const std::string& aword, const std::string& rword) {
+  const Telvadata& t = telvadata;
+  int num = 0;
+  if (!textio::readint(rword, 10, num)) return 0;
+  int r = residue_of(num);
+  if (!r) return 0;
+  std::string name = cut(aword, 5);
+  for (int a = t.ifira(r); a < t.ifira(r + 1); ++a)
+    if (t.anam(a) == name) return a;
+  return 0;
+}
+
+bool is_number_word(const std::string& w) {
+  return std::string("0123456789+-").find(w[0]) != std::string::npos;
+}
+
+// The words of one residue line; false on a line error (messages given).
+bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
+                   const std::string& line) {
+  Telvadata& t = telvadata;
+  for (const std::string& word : w) {
+    if (word == "link" || built) return line_error(lnum, line), false;
+    if (is_number_word(word)) {
+      int v = 0;
+      if (t.nr == 0 || !textio::readintbn(word, 6, v)) return line_error(lnum, line), false;
+      t.ir(t.nr) = v;
+      for (int i = 1; i < t.nr; ++i)
+        if (t.ir(i) == v) {
+          errmsg("Duplicate residue number " + intp(v) + ".");
+          return line_error(lnum, line), false;
+        }
+      continue;
+    }
+    bool cis = word.size() >= 2 && word[0] == 'c' && word[1] >= 'A' && word[1] <= 'Z';
+    std::string name = textio::upper(cis ? word.substr(1, 5) : cut(word, 5));
+    add_residue(name, t.nr == 0 ? 1 : t.ir(t.nr) + 1, cis, nullptr);
+  }
+  return true;
+}
+
+}  // namespace
+
+void getseq(std::istream& in) {
+  Telvadata& t = telvadata;
+  t.nr = 0;
+  t.nlink = 0;
+  bool built = false;
+  int lnum = 0;
+  std::string line;
+  while (textio::getline(in, line, kLineLen)) {
+    ++lnum;
+    textio::uncomment(line);
+    std::vector<std::string> w = textio::split(line, 100);
+    if (w.empty()) continue;
+    if (w[0] != "link") {
+      if (!residue_words(w, built, lnum, line)) return clear_sequence();
+      continue;
+    }
+    if (w.size() != 5) return line_error(lnum, line), clear_sequence();
+    if (!built) {
+      built = true;
+      build();
+      if (haverr()) return clear_sequence();
+    }
+    int a1 = link_atom(w[1], w[2]);
+    if (!a1) return line_error(lnum, line), clear_sequence();
+    ++t.nlink;
+    t.ialink.grow2(2, t.nlink, 0, 0);
+    t.ialink(1, t.nlink) = a1;
+    int a2 = link_atom(w[3], w[4]);
+    if (!a2) return line_error(lnum, line), clear_sequence();
+    t.ialink(2, t.nlink) = a2;
+  }
+  if (in.bad()) return line_error(lnum + 1, ""), clear_sequence();
+  exact_size();
+  t.rid.grow(t.nr, 0);
+  for (int i = 1; i <= t.nr; ++i) t.rid(i) = cut(intstr(t.ir(i)), 5);
+  if (!built) {
+    build();
+    if (haverr()) return clear_sequence();
+  }
+  if (t.nr == 0) {
+    // An empty sequence would leave a molecule without torsion angles.
+    errmsg("The sequence file holds no residues.");
+    return clear_sequence();
+  }
+  t.nlink0 = t.nlink;
+}
+
+namespace {
+
+// One line of a structure file for extseq: 1 adds or skips, 0 ends the
+// sequence, -1 is a line error.
+struct SeqScan {
+  int format;
+  std::string chains;
+  char first_chain = ' ';
+  bool seen_hash_line = false;
+
+  int line(int lnum, std::string& l, bool had_hash) {
+    Telvadata& t = telvadata;
+    if (format == 0) {
+      if (lnum > 1 && had_hash) return 0;
+      std::vector<std::string> w = textio::split(l, 2);
+      if (w.size() < 2 || std::string("-+0123456789").find(w[0][0]) == std::string::npos) return 1;
+      int num = 0;
+      if (!textio::readint(w[0], 10, num)) return -1;
+      std::string rid = std::string("A").append(cut(intstr(num), 4));
+      add_residue(cut(w[1], 5), num, false, &rid);
+      return 1;
+    }
+    if (format == 1) {
+      if (lnum <= 3) return 1;
+      std::vector<std::string> w = textio::split(l, 7);
+      if (w.size() < 7) return 1;
+      int num = 0;
+      if (!textio::readint(w[2], 10, num)) return -1;
+      if (t.nr > 0 && num == t.ir(t.nr)) return 1;
+      if (t.nr > 0 && num < t.ir(t.nr)) return 0;
+      std::string rid = std::string("A").append(cut(intstr(num), 4));
+      add_residue(cut(w[3], 5), num, false, &rid);
+      return 1;
+    }
+    if (l.compare(0, 6, "ENDMDL") == 0) return 0;
+    if (l.compare(0, 5, "ATOM ") != 0) return 1;
+    std::string p = l;
+    p.resize(26, ' ');
+    std::string name = rtrim(p.substr(17, 4));
+    char chain = p[21] == ' ' ? 'A' : p[21];
+    int num = 0;
+    if (!textio::readintbn(p.substr(22, 4), 4, num) || chain < 'A' || chain > 'Z') return -1;
+    if (first_chain == ' ') first_chain = chain;
+    std::string sel = rtrim(chains);
+    if (sel == "first") {
+      if (chain != first_chain) return 0;
+    } else if (sel != "*" && sel != "all" && !match(sel, std::string(1, chain))) {
+      return 1;
+    }
+    std::string rid = std::string(1, chain) + cut(intstr(num), 4);
+    if (t.nr > 0 && rid == t.rid(t.nr)) return 1;
+    if (t.nr > 0 && rid == t.rid(1)) return 0;
+    add_residue(name, num, false, &rid);
+    return 1;
+  }
+};
+
+}  // namespace
+
+void extseq(std::istream& in, int format, const std::string& chains) {
+  Telvadata& t = telvadata;
+  if (format < 0 || format > 3) fatmsg("Illegal file format.");
+  t.nr = 0;
+  t.nlink = 0;
+  SeqScan scan{format, chains};
+  int lnum = 0;
+  std::string line;
+  while (textio::getline(in, line, kLineLen)) {
+    ++lnum;
+    bool hash = textio::uncomment(line);
+    int r = scan.line(lnum, line, hash);
+    if (r < 0) return line_error(lnum, line), clear_sequence();
+    if (r == 0) break;
+  }
+  exact_size();
+  t.rid.grow(t.nr, 0);
+  int offset = 0;
+  for (int i = 2; i <= t.nr; ++i) {
+    if (t.rid(i)[0] != t.rid(i - 1)[0]) offset = (t.ir(i - 1) / 100) * 100 + 100;
+    t.ir(i) += offset;
+  }
+  build();
+  if (haverr()) return clear_sequence();
+  t.nlink0 = t.nlink;
+}
+
+void putseq(std::ostream& out, bool pure) {
+  const Telvadata& t = telvadata;
+  for (int i = 1; i <= t.nr; ++i) {
+    // A cis residue keeps its whole name so that it reads back as the same type.
+    std::string name = !pure && t.cis(i) ? std::string("c").append(t.rnam(i)) : t.rnam(i);
+    std::string num = textio::fmti(t.ir(i), 5);
+    name = textio::fmta(name, std::max<int>(5, int(name.size())));
+    if (name.back() != ' ' && num[0] != ' ') name += ' ';
+    out << name << num << "\n";
+  }
+  if (pure || t.nlink0 < 1) return;
+  out << "\n";
+  for (int k = 1; k <= t.nlink0; ++k) {
+    int a = t.ialink(1, k), b = t.ialink(2, k);
+    std::string l = "link " + textio::fmta(t.anamo(a), 5) + textio::fmti(t.ir(t.iar(a)), 5) + " " +
+                    textio::fmta(t.anamo(b), 5) + textio::fmti(t.ir(t.iar(b)), 5);
+    squeze(l);
+    out << rtrim(l) << "\n";
+  }
+}

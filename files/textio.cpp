@@ -1,0 +1,140 @@
+// Line and word handling of the text data files.
+#include "files/textio.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace textio {
+
+bool getline(std::istream& in, std::string& line, int width) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (int(line.size()) > width) line.resize(width);
+  return true;
+}
+
+bool uncomment(std::string& line, char mark) {
+  size_t p = line.find(mark);
+  if (p == std::string::npos) return false;
+  for (size_t i = p; i < line.size(); ++i) line[i] = ' ';
+  return true;
+}
+
+std::vector<std::string> split(const std::string& line, int maxw, int wlen) {
+  std::vector<std::string> w;
+  size_t i = 0, n = line.size();
+  while (i < n && int(w.size()) < maxw) {
+    while (i < n && static_cast<unsigned char>(line[i]) <= 32) ++i;
+    if (i >= n) break;
+    size_t j = i;
+    while (j < n && static_cast<unsigned char>(line[j]) > 32) ++j;
+    w.push_back(line.substr(i, std::min<size_t>(j - i, size_t(wlen))));
+    i = j;
+  }
+  return w;
+}
+
+std::string rtrim(const std::string& s) {
+  size_t e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+std::string cut(const std::string& s, int n) { return int(s.size()) > n ? s.substr(0, n) : s; }
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+namespace {
+bool digits_to_int(const std::string& t, int& value) {
+  size_t i = 0;
+  bool neg = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  if (i >= t.size()) return false;
+  long long v = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return false;
+    v = v * 10 + (t[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  if (neg) v = -v;
+  if (v > INT_MAX || v < INT_MIN) return false;
+  value = int(v);
+  return true;
+}
+}  // namespace
+
+bool readint(const std::string& word, int ncols, int& value) {
+  std::string t = cut(word, ncols);
+  size_t b = t.find_first_not_of(' ');
+  if (b == std::string::npos) return false;
+  return digits_to_int(rtrim(t.substr(b)), value);
+}
+
+bool readintbn(const std::string& word, int ncols, int& value) {
+  std::string t;
+  for (char c : cut(word, ncols))
+    if (c != ' ') t += c;
+  if (t.empty()) return false;
+  return digits_to_int(t, value);
+}
+
+bool readreal(const std::string& word, double& value) {
+  std::string t = rtrim(word);
+  size_t b = t.find_first_not_of(' ');
+  if (b == std::string::npos) return false;
+  t = t.substr(b);
+  size_t i = 0, n = t.size();
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+  int nd = 0;
+  while (i < n && t[i] >= '0' && t[i] <= '9') ++i, ++nd;
+  if (i < n && t[i] == '.') {
+    ++i;
+    while (i < n && t[i] >= '0' && t[i] <= '9') ++i, ++nd;
+  }
+  if (nd == 0) return false;
+  if (i < n && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
+    t[i] = 'e';
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    int ne = 0;
+    while (i < n && t[i] >= '0' && t[i] <= '9') ++i, ++ne;
+    if (ne == 0) return false;
+  }
+  if (i != n) return false;
+  errno = 0;
+  double v = std::strtod(t.c_str(), nullptr);
+  if (errno == ERANGE && (v > 1.0 || v < -1.0)) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace textio
+
+#include <cstdio>
+
+namespace textio {
+
+std::string fmti(long long v, int w) {
+  std::string s = std::to_string(v);
+  if (int(s.size()) > w) return std::string(size_t(w), '*');
+  return std::string(size_t(w) - s.size(), ' ') + s;
+}
+
+std::string fmtf(double v, int w, int d) {
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
+  if (n < 0 || n > w) return std::string(size_t(w), '*');
+  return buf;
+}
+
+std::string fmta(const std::string& s, int w) {
+  std::string t = cut(s, w);
+  t.resize(size_t(w), ' ');
+  return t;
+}
+
+}  // namespace textio

@@ -1,0 +1,42 @@
+// Line and word handling shared by the readers of the text data files:
+// comment removal, splitting into words and the number forms of the files.
+#pragma once
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace textio {
+
+// Reads the next line, cut to `width` characters; false at the end of the
+// file. A trailing carriage return is dropped.
+bool getline(std::istream& in, std::string& line, int width);
+// Blanks everything from the first `mark` character on; true when one was found.
+bool uncomment(std::string& line, char mark = '#');
+// Words separated by characters of code 32 or less, each cut to `wlen`
+// characters; at most `maxw` words (the rest are ignored).
+std::vector<std::string> split(const std::string& line, int maxw, int wlen = 20);
+// Text without trailing blanks.
+std::string rtrim(const std::string& s);
+// First n characters (fewer when the text is shorter).
+std::string cut(const std::string& s, int n);
+std::string upper(std::string s);
+
+// Free-format integer from the first `ncols` characters of a word: optional
+// sign and digits, surrounding blanks allowed. False when it does not read.
+bool readint(const std::string& word, int ncols, int& value);
+// Integer field of `ncols` columns with blanks ignored (the sequence file's
+// residue numbers). False when it does not read.
+bool readintbn(const std::string& word, int ncols, int& value);
+// Free-format real in fixed or exponent form ("1", "-2.5", ".5", "1e3", "1.0D-2").
+bool readreal(const std::string& word, double& value);
+
+}  // namespace textio
+
+namespace textio {
+// Fixed-column fields of the written files: right-aligned integer and fixed
+// real; a value that does not fit fills the field with asterisks.
+std::string fmti(long long v, int w);
+std::string fmtf(double v, int w, int d);
+// Left-aligned text cut or blank-padded to w characters.
+std::string fmta(const std::string& s, int w);
+}  // namespace textio

@@ -1,0 +1,474 @@
+// Constructive schedule builder: places the pairs of an order with the
+// smallest clean code; and the store of tried labellings (a tree over pair
+// orders pointing into a pool of schedules).
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "labelling/fastcodes.h"
+#include "labelling/plainline.h"
+#include "labelling/uniquepairs_search.h"
+
+namespace uniquepairs {
+
+bool straightforward = false;
+nodespace_t nodespace;
+std::vector<schedule> datapool;
+int datapoolsize = 0;
+bool treeopt = false;
+
+namespace {
+
+constexpr int kOrderLimit = 400;  // largest pair number an order may hold
+
+// Four plain lines about an order entry that names no pair.
+void invalidentry(const order_t& order, int pos, int p) {
+  plain::Line all;
+  for (int i = 1; i <= pos && i <= order.size(); ++i) all.i(order[i]);
+  all.put();
+  plain::Line near;
+  for (int i = pos - 2; i <= pos + 2; ++i)
+    if (i >= 1 && i <= order.size()) near.i(order[i]);
+  near.put();
+  plain::Line().i(p).put();
+  plain::Line().s("invalid Pairnumber detected. ").i(p).s("currentpair :").i(pos).put();
+}
+
+// Pair number at position pos, or 0 past the end of the order.
+int entry(const order_t& order, int pos) { return pos <= order.size() ? order[pos] : 0; }
+
+bool validpair(int p) { return p >= 1 && p <= kSelMax; }
+
+bool standsin(const schedule& sch, int f, int e) {
+  for (int s = 1; s <= kSamples; ++s) {
+    const selection& smp = sch.sample[s];
+    for (int i = 1; i <= smp.count; ++i)
+      if (smp.front[i] == f && smp.end[i] == e) return true;
+  }
+  return false;
+}
+
+void appendentry(schedule& sch, int s, int f, int e, int c) {
+  selection& smp = sch.sample[s];
+  ++smp.count;
+  smp.front[smp.count] = f;
+  smp.end[smp.count] = e;
+  smp.schednr[smp.count] = c;
+  sch.maxfront = std::max({sch.maxfront, f, smp.maxfront});
+  sch.maxend = std::max({sch.maxend, e, smp.maxend});
+  if (c > sch.maxcode) sch.maxcode = c;
+}
+
+void maxexceeded(schedule& cand, int count, const occmat& uniqs) {
+  plain::Line().s("max exceeded").i(count).put();
+  outputpairs(cand, uniqs);
+}
+
+void installroot() {
+  if (nodespace.count > 0) return;
+  treenode& r = nodespace.at(1);
+  lab_utils::inititem(r, 0);
+  r.key = 0;
+  r.self = 1;
+  nodespace.count = 1;
+}
+
+// Start of a build: the stored schedule of the longest built prefix.
+int resumefromtree(const order_t& order, int n, schedule& sch) {
+  installroot();
+  int depth = 1, found = 0;
+  lab_utils::ret_this_in_tree(nodespace.at(1), order, n, depth, found, nodespace);
+  if (found > 0 && found <= datapoolsize) {
+    copyschedule(datapool[found - 1], sch);
+    if (depth > 1) return depth;
+    initschedule(sch);
+  }
+  return 1;
+}
+
+}  // namespace
+
+void generate_anotherlabeling_plain(const selection& pairs, const occmat& uniqs,
+                                    const order_t& order, schedule& sch, int mask,
+                                    const dupesmat& allowed, int peaklimit, bool uniquetest) {
+  initschedule(sch);
+  int n = pairs.count;
+  int pos0 = treeopt ? resumefromtree(order, n, sch) : 1;
+  static schedule cand;
+  bool reported = false;
+  for (int pos = pos0; pos <= n; ++pos) {
+    int p = entry(order, pos);
+    if (!validpair(p)) {
+      invalidentry(order, pos, p);
+      return;
+    }
+    int f = pairs.front[p], e = pairs.end[p];
+    if (standsin(sch, f, e)) continue;
+    for (long long cl = 1; cl <= mask; ++cl) {
+      int c = (int)cl;
+      copyschedule(sch, cand);
+      bool rejected = false;
+      for (int s = 1; s <= kSamples && !rejected; ++s) {
+        if (!((unsigned)c >> (s - 1) & 1u)) continue;
+        if (cand.sample[s].count >= kSelMax) {
+          if (!reported) maxexceeded(cand, cand.sample[s].count, uniqs);
+          reported = true;
+          rejected = true;
+          break;
+        }
+        appendentry(cand, s, f, e, c);
+        if (peaklimit != 999) {
+          int peaks = 0;
+          expandselection(cand.sample[s], uniqs, peaks);
+          if (peaks > peaklimit) rejected = true;
+        }
+      }
+      if (rejected) continue;
+      int count = 0;
+      fillschednrs(cand, uniqs);
+      if (uniquetest)
+        chkuniqsdup(cand, uniqs, nullptr, &count);
+      else
+        checkschedule(cand, count, allowed, uniqs);
+      if (count != 0) continue;
+      copyschedule(cand, sch);
+      sch.placed += 1;
+      if (treeopt) save_labeling_in_tree(order, sch, pos);
+      break;
+    }
+  }
+}
+
+namespace {
+
+// Per-sample peak sums for the incremental peak test: a[s][f] is the sum of
+// uniqs(f, end) over the sample's entries, b[s][e] that of uniqs(front, e).
+struct PeakSums {
+  int a[kSamples + 1][fast::kMaxType + 1];
+  int b[kSamples + 1][fast::kMaxType + 1];
+  int peaks[kSamples + 1];
+  void clear() {
+    std::fill(&a[0][0], &a[0][0] + sizeof(a) / sizeof(int), 0);
+    std::fill(&b[0][0], &b[0][0] + sizeof(b) / sizeof(int), 0);
+    std::fill(peaks, peaks + kSamples + 1, 0);
+  }
+  void add(int s, int f, int e, const occmat& uniqs) {
+    for (int x = 0; x <= fast::kMaxType; ++x) {
+      a[s][x] += uniqs.at(x, e);
+      b[s][x] += uniqs.at(f, x);
+    }
+  }
+};
+
+bool typesinrange(const selection& pairs) {
+  for (int i = 1; i <= kSelMax; ++i) {
+    int f = pairs.front[i], e = pairs.end[i];
+    if (f < 0 || f > fast::kMaxType || e < 0 || e > fast::kMaxType) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const order_t& order,
+                              schedule& sch, int mask, const dupesmat& allowed, int peaklimit,
+                              bool uniquetest) {
+  if (straightforward || treeopt || !typesinrange(pairs)) {
+    generate_anotherlabeling_plain(pairs, uniqs, order, sch, mask, allowed, peaklimit, uniquetest);
+    return;
+  }
+  initschedule(sch);
+  static fast::CodeState st;
+  static PeakSums ps;
+  st.init(uniqs);
+  ps.clear();
+  std::vector<char> placed((fast::kMaxType + 1) * (fast::kMaxType + 1), 0);
+  bool reported = false;
+  int n = pairs.count;
+  for (int pos = 1; pos <= n; ++pos) {
+    int p = entry(order, pos);
+    if (!validpair(p)) {
+      invalidentry(order, pos, p);
+      break;
+    }
+    int f = pairs.front[p], e = pairs.end[p];
+    if (placed[f * (fast::kMaxType + 1) + e]) continue;
+    int ufe = uniqs.at(f, e);
+    for (long long cl = 1; cl <= mask; ++cl) {
+      int c = (int)cl;
+      uint32_t b = (uint32_t)c & fast::kLow20;
+      bool rejected = false;
+      int newpeaks[kSamples + 1];
+      for (uint32_t m = b; m && !rejected; m &= m - 1) {
+        int s = std::countr_zero(m) + 1;
+        if (sch.sample[s].count >= kSelMax) {
+          if (!reported) {
+            schedule cand;
+            copyschedule(sch, cand);
+            for (uint32_t q = b; q; q &= q - 1) {
+              int s2 = std::countr_zero(q) + 1;
+              if (s2 == s) break;
+              appendentry(cand, s2, f, e, c);
+            }
+            maxexceeded(cand, sch.sample[s].count, uniqs);
+          }
+          reported = true;
+          rejected = true;
+          break;
+        }
+        newpeaks[s] = ps.peaks[s] + ps.a[s][f] + ps.b[s][e] + ufe;
+        if (peaklimit != 999 && newpeaks[s] > peaklimit) rejected = true;
+      }
+      if (rejected) continue;
+      uint32_t nfm = st.fm[f] | b, nem = st.em[e] | b;
+      bool ok;
+      int keepmax = sch.maxcode;
+      if (uniquetest) {
+        if (st.nclash == 0) {
+          ok = !st.clashes_if(f, nfm, e, nem);
+        } else {
+          st.setmasks(f, nfm, e, nem, true);
+          ok = st.nclash == 0;
+          st.undo();
+        }
+      } else {
+        st.setmasks(f, nfm, e, nem, true);
+        for (int i = 0; i < st.nlog(); ++i) {
+          int a, bb, old;
+          st.logcell(i, a, bb, old);
+          sch.code(a, bb) = st.code(a, bb);
+        }
+        if (b && c > sch.maxcode) sch.maxcode = c;
+        int clashes = 0;
+        checkschedule(sch, clashes, allowed, uniqs);
+        ok = clashes == 0;
+        if (!ok) {
+          for (int i = 0; i < st.nlog(); ++i) {
+            int a, bb, old;
+            st.logcell(i, a, bb, old);
+            sch.code(a, bb) = old;
+          }
+          sch.maxcode = keepmax;
+          st.undo();
+        } else {
+          keepmax = sch.maxcode;
+          st.commit();
+        }
+      }
+      if (!ok) continue;
+      if (uniquetest) st.setmasks(f, nfm, e, nem, false);
+      for (uint32_t m = b; m; m &= m - 1) {
+        int s = std::countr_zero(m) + 1;
+        appendentry(sch, s, f, e, c);
+        ps.add(s, f, e, uniqs);
+        ps.peaks[s] = newpeaks[s];
+      }
+      if (!uniquetest) sch.maxcode = keepmax;
+      if (b) placed[f * (fast::kMaxType + 1) + e] = 1;
+      sch.placed += 1;
+      break;
+    }
+  }
+  st.writecodes(sch);
+  st.clear();
+}
+
+// --- store of tried labellings -------------------------------------------------
+
+treenode& nodespace_t::at(int i) {
+  if ((int)node.size() < i) node.resize(std::max<std::size_t>((std::size_t)i, node.size() * 2));
+  return node[i - 1];
+}
+
+void datapool_prepare() {
+  datapoolsize = 0;
+  if (!treeopt) datapool_release();
+}
+
+void datapool_release() {
+  datapool.clear();
+  datapool.shrink_to_fit();
+  datapoolsize = 0;
+}
+
+void save_labeling_in_tree(const order_t& path, const schedule& sch, int m) {
+  if (datapoolsize == kPoolSize) {
+    plain::line("resetting nodespace");
+    datapoolsize = 0;
+    lab_utils::initnodespace(nodespace);
+  }
+  installroot();
+  if (sch.maxcode == 0) plain::line("writing empty schedule");
+  ++datapoolsize;
+  if ((int)datapool.size() < datapoolsize) datapool.resize(datapoolsize);
+  copyschedule(sch, datapool[datapoolsize - 1]);
+  int depth = 1;
+  lab_utils::store_this_in_tree(nodespace.at(1), path, m, depth, datapoolsize, nodespace);
+}
+
+void retrieve_labeling_in_tree(const order_t& path, schedule& sch, int& m) {
+  installroot();
+  int depth = 1, found = 0;
+  lab_utils::ret_this_in_tree(nodespace.at(1), path, m, depth, found, nodespace);
+  if (found > 0 && found <= datapoolsize) {
+    copyschedule(datapool[found - 1], sch);
+    m = depth;
+  } else {
+    m = 0;
+  }
+}
+
+namespace {
+void printnodes(const char* endlabel, const char* poslabel, const char* vallabel) {
+  for (int k = 1; k <= 20; ++k) {
+    treenode& nd = nodespace.at(k);
+    plain::Line l;
+    l.s("k").i(nd.value).i(nd.key);
+    for (int c = 1; c <= kNodeChildren; ++c) l.i(nd.children[c]);
+    if (endlabel) l.s(endlabel);
+    l.i(nd.nchild);
+    if (poslabel) l.s(poslabel);
+    l.i(nd.self);
+    if (vallabel) l.s(vallabel).i(nd.value);
+    l.put();
+  }
+}
+}  // namespace
+
+void testtreestorage() {
+  lab_utils::initnodespace(nodespace);
+  treenode& root = nodespace.at(1);
+  lab_utils::inititem(root, 999);
+  root.self = 1;
+  nodespace.count = 1;
+  printnodes(nullptr, nullptr, nullptr);
+  order_t path;
+  path.assign(10, 0);
+  for (int k = 1; k <= 4; ++k) {
+    for (int i = 1; i <= 10; ++i) path[i] = i <= k ? i : 0;
+    plain::Line l;
+    l.s("new Path:");
+    for (int i = 1; i <= 10; ++i) l.i(path[i]);
+    l.put();
+    for (int i = 1; i <= k; ++i) plain::Line().i(path[i]).put();
+    // The first level directly, the rest below it.
+    treenode* first = nullptr;
+    treenode& r = nodespace.at(1);
+    for (int c = 1; c <= std::min(r.nchild, kNodeChildren); ++c)
+      if (nodespace.at(r.children[c]).key == path[1]) first = &nodespace.at(r.children[c]);
+    if (!first) {
+      int idx = nodespace.count + 1;
+      treenode& nd = nodespace.at(idx);
+      lab_utils::inititem(nd, 10 + k);
+      nd.key = path[1];
+      nd.self = idx;
+      nodespace.count = idx;
+      treenode& r2 = nodespace.at(1);
+      if (r2.nchild < kNodeChildren) r2.children[++r2.nchild] = idx;
+      first = &nodespace.at(idx);
+    }
+    int depth = 2;
+    lab_utils::store_this_in_tree(*first, path, k, depth, 10 + k, nodespace);
+    printnodes("l End:", "pos", nullptr);
+  }
+  path.assign(3, 0);
+  path[1] = 1;
+  path[2] = 2;
+  path[3] = 0;
+  int depth = 1;
+  lab_utils::store_this_in_tree(nodespace.at(1), path, 3, depth, 2000, nodespace);
+  printnodes("l End:", "pos", "val");
+  plain::line("starting search now ");
+  order_t look;
+  look.assign(3, 0);
+  look[1] = 1;
+  look[2] = 2;
+  int d = 1, found = 0;
+  lab_utils::ret_this_in_tree(nodespace.at(1), look, 3, d, found, nodespace);
+  plain::Line().i(d).i(found == 0 ? 999 : found).put();
+  order_t one;
+  one.assign(1, 1);
+  d = 1;
+  found = 0;
+  lab_utils::ret_this_in_tree(nodespace.at(1), one, 1, d, found, nodespace);
+  plain::Line().i(1).i(found).put();
+}
+
+}  // namespace uniquepairs
+
+namespace lab_utils {
+
+void initnodespace(uniquepairs::nodespace_t& space) {
+  space.node.clear();
+  space.node.shrink_to_fit();
+  space.count = 0;
+}
+
+void inititem(uniquepairs::treenode& node, int value) {
+  node.value = value;
+  node.children.fill(0);
+  node.nchild = 0;
+}
+
+void store_this_in_tree(const uniquepairs::treenode& node, const uniquepairs::order_t& path,
+                        int m, int& depth, int value, uniquepairs::nodespace_t& space) {
+  using uniquepairs::kNodeChildren;
+  int cur = node.self;
+  while (true) {
+    if (depth == m + 1 || depth > path.size()) {
+      depth = 0;
+      return;
+    }
+    int key = path[depth];
+    uniquepairs::treenode& nd = space.at(cur);
+    int match = 0;
+    for (int c = 1; c <= std::min(nd.nchild, kNodeChildren); ++c)
+      if (space.at(nd.children[c]).key == key) match = nd.children[c];
+    if (!match) {
+      // A full space or a full child list stores nothing further.
+      if (space.count >= uniquepairs::kNodeSpace || nd.nchild >= kNodeChildren) {
+        depth = 0;
+        return;
+      }
+      int idx = space.count + 1;
+      uniquepairs::treenode& created = space.at(idx);
+      uniquepairs::treenode& parent = space.at(cur);
+      inititem(created, value);
+      created.key = key;
+      created.self = idx;
+      space.count = idx;
+      parent.children[++parent.nchild] = idx;
+      match = idx;
+    }
+    ++depth;
+    cur = match;
+  }
+}
+
+void ret_this_in_tree(const uniquepairs::treenode& node, const uniquepairs::order_t& path, int m,
+                      int& depth, int& found, uniquepairs::nodespace_t& space) {
+  using uniquepairs::kNodeChildren;
+  if (depth < 1 || depth > path.size()) {
+    found = node.value;
+    return;
+  }
+  int key = path[depth];
+  int match = 0;
+  for (int c = 1; c <= std::min(node.nchild, kNodeChildren); ++c)
+    if (space.at(node.children[c]).key == key) match = node.children[c];
+  if (!match) {
+    found = node.value;
+    return;
+  }
+  if (m <= depth) {
+    found = space.at(match).value;
+    return;
+  }
+  ++depth;
+  int parentvalue = node.value;
+  ret_this_in_tree(space.at(match), path, m, depth, found, space);
+  if (found == 0) found = parentvalue;
+}
+
+}  // namespace lab_utils

@@ -1,0 +1,472 @@
+// Incremental code matrix and unique-pair counts, and the cached schedule
+// score used by the search routines.
+#include "labelling/fastcodes.h"
+
+#include <algorithm>
+#include <bit>
+#include <memory>
+#include <string>
+
+#include "labelling/labeldata.h"
+#include "labelling/uniquepairs_search.h"
+#include "model/telvadata.h"
+
+namespace uniquepairs::fast {
+
+namespace {
+
+constexpr int kCodes = 1 << 20;
+
+}  // namespace
+
+// Counts per code value of the cells of one CodeState: all coded cells and
+// the unique ones. Sets are pooled so that nested states never share one.
+struct Hist {
+  std::vector<uint16_t> cnt = std::vector<uint16_t>(kCodes, 0);
+  std::vector<uint16_t> ucnt = std::vector<uint16_t>(kCodes, 0);
+};
+
+namespace {
+std::vector<std::unique_ptr<Hist>>& freehists() {
+  static std::vector<std::unique_ptr<Hist>> pool;
+  return pool;
+}
+Hist* acquirehist() {
+  auto& pool = freehists();
+  if (pool.empty()) return new Hist();
+  Hist* h = pool.back().release();
+  pool.pop_back();
+  return h;
+}
+void releasehist(Hist* h) { freehists().emplace_back(h); }
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+void CodeState::init(const occmat& uniqs) {
+  clear();
+  uq_ = &uniqs;
+  cdim_ = std::min(uniqs.extent(), 22);
+  for (int t = 0; t <= kMaxType; ++t) {
+    fm[t] = em[t] = 0;
+    row_[t].clear();
+    col_[t].clear();
+  }
+  for (int f = 0; f <= 22; ++f)
+    for (int e = 0; e <= 22; ++e) cc_[f][e] = 0, cnt_[f][e] = 0;
+  int cl = std::min(cdim_, kCountDim);
+  for (int f = 1; f <= cdim_; ++f)
+    for (int e = 1; e <= cdim_; ++e) {
+      int u = uniqs(f, e);
+      if (u <= 0) continue;
+      row_[f].push_back(e);
+      col_[e].push_back(f);
+      if (f <= cl && e <= cl) cnt_[f][e] = u == 1 ? 2 : 1;
+    }
+  up = nclash = 0;
+  k = 1;
+  nlog_ = nmlog_ = 0;
+  zeros_ = kCountDim * kCountDim;
+  dpos_ = 0;
+  hist_ = acquirehist();
+  loaded_ = true;
+}
+
+void CodeState::clear() {
+  if (!loaded_) return;
+  for (int f = 1; f <= cdim_; ++f)
+    for (int e = 1; e <= cdim_; ++e)
+      if (cc_[f][e] != 0) setcell(f, e, 0, false);
+  releasehist(hist_);
+  hist_ = nullptr;
+  loaded_ = false;
+}
+
+void CodeState::load(const schedule& sch) {
+  int ns = std::min(sch.nsample, kSamples);
+  uint32_t nf[kMaxType + 1] = {}, ne[kMaxType + 1] = {};
+  for (int s = 1; s <= ns; ++s) {
+    const selection& smp = sch.sample[s];
+    uint32_t bit = 1u << (s - 1);
+    for (int i = 1; i <= smp.count; ++i) {
+      int f = smp.front[i], e = smp.end[i];
+      if (f >= 0 && f <= kMaxType) nf[f] |= bit;
+      if (e >= 0 && e <= kMaxType) ne[e] |= bit;
+    }
+  }
+  for (int t = 0; t <= kMaxType; ++t) fm[t] = nf[t], em[t] = ne[t];
+  for (int f = 1; f <= cdim_; ++f)
+    for (int e : row_[f]) setcell(f, e, (int)(fm[f] & em[e]), false);
+  nlog_ = nmlog_ = 0;
+}
+
+void CodeState::addv(int v, int u) {
+  Hist& h = *hist_;
+  if (v == 0) {
+    if (zeros_++ == 0) ++k;
+    return;
+  }
+  int c = h.cnt[v], uc = h.ucnt[v];
+  up -= (c == 1 && uc == 1);
+  nclash -= (c >= 2 ? uc : 0);
+  if (c == 0) ++dpos_, ++k;
+  c += 1;
+  uc += u;
+  h.cnt[v] = (uint16_t)c;
+  h.ucnt[v] = (uint16_t)uc;
+  up += (c == 1 && uc == 1);
+  nclash += (c >= 2 ? uc : 0);
+}
+
+void CodeState::subv(int v, int u) {
+  Hist& h = *hist_;
+  if (v == 0) {
+    if (--zeros_ == 0) --k;
+    return;
+  }
+  int c = h.cnt[v], uc = h.ucnt[v];
+  up -= (c == 1 && uc == 1);
+  nclash -= (c >= 2 ? uc : 0);
+  c -= 1;
+  uc -= u;
+  if (c == 0) --dpos_, --k;
+  h.cnt[v] = (uint16_t)c;
+  h.ucnt[v] = (uint16_t)uc;
+  up += (c == 1 && uc == 1);
+  nclash += (c >= 2 ? uc : 0);
+}
+
+void CodeState::setcell(int f, int e, int v, bool log) {
+  int old = cc_[f][e];
+  if (old == v) return;
+  if (log) log_[nlog_++] = logent{(short)f, (short)e, old};
+  unsigned char c = cnt_[f][e];
+  if (c) {
+    int u = c == 2;
+    subv(old, u);
+    addv(v, u);
+  }
+  cc_[f][e] = v;
+}
+
+void CodeState::setmasks(int f, uint32_t newfm, int e, uint32_t newem, bool log) {
+  if (log) {
+    mlog_[nmlog_++] = maskent{0, (short)f, fm[f]};
+    mlog_[nmlog_++] = maskent{1, (short)e, em[e]};
+  }
+  fm[f] = newfm;
+  em[e] = newem;
+  if (f >= 1 && f <= cdim_)
+    for (int x : row_[f]) setcell(f, x, (int)(fm[f] & em[x]), log);
+  if (e >= 1 && e <= cdim_)
+    for (int y : col_[e]) setcell(y, e, (int)(fm[y] & em[e]), log);
+}
+
+void CodeState::setfront(int f, uint32_t newfm, bool log) {
+  if (log) mlog_[nmlog_++] = maskent{0, (short)f, fm[f]};
+  fm[f] = newfm;
+  if (f >= 1 && f <= cdim_)
+    for (int x : row_[f]) setcell(f, x, (int)(fm[f] & em[x]), log);
+}
+
+void CodeState::setend(int e, uint32_t newem, bool log) {
+  if (log) mlog_[nmlog_++] = maskent{1, (short)e, em[e]};
+  em[e] = newem;
+  if (e >= 1 && e <= cdim_)
+    for (int y : col_[e]) setcell(y, e, (int)(fm[y] & em[e]), log);
+}
+
+void CodeState::undo() {
+  while (nlog_ > 0) {
+    const logent& l = log_[--nlog_];
+    setcell(l.f, l.e, l.old, false);
+  }
+  while (nmlog_ > 0) {
+    const maskent& m = mlog_[--nmlog_];
+    (m.kind == 0 ? fm : em)[m.t] = m.old;
+  }
+}
+
+void CodeState::commit() {
+  nlog_ = 0;
+  nmlog_ = 0;
+}
+
+void CodeState::writecodes(schedule& sch) const {
+  sch.code.fill(0);
+  for (int f = 1; f <= cdim_; ++f)
+    for (int e : row_[f]) sch.code(f, e) = cc_[f][e];
+}
+
+bool CodeState::clashes_if(int f, uint32_t newfm, int e, uint32_t newem) {
+  Hist& h = *hist_;
+  struct ch { int a, b, old, v, u; };
+  ch chg[2 * 23];
+  int n = 0;
+  auto consider = [&](int a, int b, int v) {
+    unsigned char c = cnt_[a][b];
+    if (!c || cc_[a][b] == v) return;
+    chg[n++] = ch{a, b, cc_[a][b], v, c == 2};
+  };
+  if (f >= 1 && f <= cdim_)
+    for (int x : row_[f]) consider(f, x, (int)(newfm & (x == e ? newem : em[x])));
+  if (e >= 1 && e <= cdim_)
+    for (int y : col_[e])
+      if (y != f) consider(y, e, (int)(fm[y] & newem));
+  for (int i = 0; i < n; ++i)
+    if (chg[i].old > 0) {
+      --h.cnt[chg[i].old];
+      h.ucnt[chg[i].old] -= (uint16_t)chg[i].u;
+    }
+  bool clash = false;
+  int added = 0;
+  for (; added < n; ++added) {
+    int v = chg[added].v, u = chg[added].u;
+    if (v == 0) continue;
+    if (h.cnt[v] > 0 && (u || h.ucnt[v] > 0)) {
+      clash = true;
+      break;
+    }
+    ++h.cnt[v];
+    h.ucnt[v] += (uint16_t)u;
+  }
+  for (int i = 0; i < added; ++i) {
+    int v = chg[i].v;
+    if (v == 0) continue;
+    --h.cnt[v];
+    h.ucnt[v] -= (uint16_t)chg[i].u;
+  }
+  for (int i = 0; i < n; ++i)
+    if (chg[i].old > 0) {
+      ++h.cnt[chg[i].old];
+      h.ucnt[chg[i].old] += (uint16_t)chg[i].u;
+    }
+  return clash;
+}
+
+// ---------------------------------------------------------------------------
+
+void ScoreContext::build() {
+  const Telvadata& d = telvadata;
+  const LabLabeldata& L = lab_labeldata;
+  for (int t = 0; t <= kMaxType + 1; ++t) {
+    std::string name = (t >= 1 && t <= d.naa) ? rtrim(d.aanam(t)) : std::string();
+    int c = 0, n = 0, b = 0;
+    for (int r = 1; r <= kLabTypes; ++r)
+      if (rtrim(L.price_asname[r]) == name) {
+        c += L.price_catoms[r];
+        n += L.price_natoms[r];
+        b += L.price_bothatoms[r];
+      }
+    cprice[t] = c;
+    nprice[t] = n;
+    bprice[t] = b;
+  }
+  nr = d.nr;
+  type.assign(nr + 2, 0);
+  lab.assign(nr + 2, 1.0);
+  ltot = 0.0;
+  for (int i = 1; i <= nr; ++i) {
+    type[i] = d.irlib(i);
+    int atom = d.ifira(i);
+    lab[i] = (atom >= 1 && atom <= L.alaba.size()) ? L.alaba[atom] : 1.0;
+    ltot += lab[i];
+  }
+  dim = std::max(d.naa, 22) + 1;
+  first.assign((std::size_t)dim * dim, 0);
+  next.assign(nr + 2, 0);
+  std::vector<int> last((std::size_t)dim * dim, 0);
+  for (int i = 2; i <= nr - 1; ++i) {
+    int f = type[i], e = type[i + 1];
+    if (f < 0 || e < 0 || f >= dim || e >= dim) continue;
+    std::size_t k = (std::size_t)f * dim + e;
+    if (last[k]) next[last[k]] = i; else first[k] = i;
+    last[k] = i;
+  }
+}
+
+double ScoreContext::pairscore(int f, int e, uint64_t covered) const {
+  if (f < 0 || e < 0 || f >= dim || e >= dim) return 0.0;
+  auto cov = [&](int i) { int t = type[i]; return t >= 0 && t < 64 && (covered >> t & 1u); };
+  auto r = [&](int i) -> double {
+    if (i - 1 < 1 || i + 1 > nr) return 0.0;
+    return cov(i + 1) ? lab[i + 1] : lab[i];
+  };
+  int s = 0;
+  for (int i = first[(std::size_t)f * dim + e]; i != 0; i = next[i])
+    s = (int)((double)s + r(i) + r(i + 1));
+  return (double)s;
+}
+
+int ScoreContext::price(uint64_t cmask, uint64_t nmask) const {
+  uint64_t b = cmask & nmask;
+  int p = 0;
+  for (uint64_t m = cmask & ~b; m; m &= m - 1) p += cprice[std::countr_zero(m)];
+  for (uint64_t m = nmask & ~b; m; m &= m - 1) p += nprice[std::countr_zero(m)];
+  for (uint64_t m = b; m; m &= m - 1) p += bprice[std::countr_zero(m)];
+  return p;
+}
+
+ScoreContext& scorecontext() {
+  static ScoreContext ctx;
+  return ctx;
+}
+
+namespace {
+// Type masks of a sample: price masks stop at the first entry with a zero
+// type, the covered mask takes every entry.
+void samplemasks(const selection& smp, uint64_t& cm, uint64_t& nm, uint64_t& cov) {
+  cm = nm = cov = 0;
+  bool stop = false;
+  for (int k = 1; k <= smp.count; ++k) {
+    int f = smp.front[k], e = smp.end[k];
+    if (f == 0 || e == 0) stop = true;
+    if (!stop) {
+      if (f > 0 && f <= kMaxType + 1) cm |= 1ull << f;
+      if (e > 0 && e <= kMaxType + 1) nm |= 1ull << e;
+    }
+    if (f >= 0 && f < 64) cov |= 1ull << f;
+    if (e >= 0 && e < 64) cov |= 1ull << e;
+  }
+}
+}  // namespace
+
+SampleTerms sampleterms(const ScoreContext& ctx, const selection& smp) {
+  uint64_t cm, nm, cov;
+  samplemasks(smp, cm, nm, cov);
+  SampleTerms t;
+  t.price = ctx.price(cm, nm);
+  for (int k = 1; k <= smp.count; ++k) t.label += ctx.pairscore(smp.front[k], smp.end[k], cov);
+  return t;
+}
+
+SampleTerms sampleterms_plus(const ScoreContext& ctx, const selection& smp, int f, int e) {
+  uint64_t cm, nm, cov;
+  samplemasks(smp, cm, nm, cov);
+  bool stop = false;
+  for (int k = 1; k <= smp.count && !stop; ++k) stop = smp.front[k] == 0 || smp.end[k] == 0;
+  if (!stop && f != 0 && e != 0) {
+    if (f > 0 && f <= kMaxType + 1) cm |= 1ull << f;
+    if (e > 0 && e <= kMaxType + 1) nm |= 1ull << e;
+  }
+  if (f >= 0 && f < 64) cov |= 1ull << f;
+  if (e >= 0 && e < 64) cov |= 1ull << e;
+  SampleTerms t;
+  t.price = ctx.price(cm, nm);
+  for (int k = 1; k <= smp.count; ++k) t.label += ctx.pairscore(smp.front[k], smp.end[k], cov);
+  t.label += ctx.pairscore(f, e, cov);
+  return t;
+}
+
+double scorefromterms(double p, double l, double ltot, int up, int k, int n, double scoreweight,
+                      double priceweight, double fillweight) {
+  double pmax = (double)(18204 * n);
+  int pow2 = 1 << n;
+  double score = (1.0 - (p / pmax) * priceweight);
+  if (ltot > 0.0) score += (l / ltot) * scoreweight;
+  score += (up * 100.0) / pow2;
+  score += (double)(k / (pow2 - 1)) * fillweight;
+  return score;
+}
+
+double score(schedule& sch, double scoreweight, double priceweight, double fillweight,
+             const occmat& uniqs, std::optional<int> nsample) {
+  const ScoreContext& ctx = scorecontext();
+  int n = 0;
+  if (nsample) {
+    n = *nsample;
+  } else {
+    unsigned bits = 0;
+    for (int i = 1; i <= ctx.nr - 1; ++i) {
+      int f = ctx.type[i], e = ctx.type[i + 1];
+      if (f >= 1 && f <= kCodeDim && e >= 1 && e <= kCodeDim && sch.code(f, e) > 0)
+        bits |= (unsigned)sch.code(f, e);
+    }
+    bits &= (1u << kSamples) - 1;
+    n = bits ? 32 - std::countl_zero(bits) : 0;
+  }
+  double p = 0.0, l = 0.0;
+  int nonempty = 0;
+  for (int s = 1; s <= kSamples; ++s) {
+    const selection& smp = sch.sample[s];
+    if (smp.count > 0) ++nonempty;
+    SampleTerms t = sampleterms(ctx, smp);
+    p += t.price;
+    l += t.label;
+  }
+  if (nonempty == 0) return 0.0;
+
+  // Code matrix as fillschednrs builds it, then the unique-pair count.
+  int lim = std::min(uniqs.extent(), kCodeDim);
+  int ns = std::min(sch.nsample, kSamples);
+  uint32_t fm[kCodeDim + 1] = {}, em[kCodeDim + 1] = {};
+  for (int s = 1; s <= ns; ++s) {
+    const selection& smp = sch.sample[s];
+    uint32_t fmask = 0, emask = 0;
+    for (int i = 1; i <= smp.count; ++i) {
+      int f = smp.front[i], e = smp.end[i];
+      if (f >= 1 && f <= lim) fmask |= 1u << f;
+      if (e >= 1 && e <= lim) emask |= 1u << e;
+    }
+    if (!fmask || !emask) continue;
+    uint32_t bit = 1u << (s - 1);
+    for (int t = 1; t <= lim; ++t) {
+      if (fmask >> t & 1u) fm[t] |= bit;
+      if (emask >> t & 1u) em[t] |= bit;
+    }
+  }
+  sch.code.fill(0);
+  for (int f = 1; f <= lim; ++f)
+    if (fm[f])
+      for (int e = 1; e <= lim; ++e)
+        if (uniqs(f, e) > 0) sch.code(f, e) = (int)(fm[f] & em[e]);
+
+  static std::vector<uint32_t> stamp(kCodes, 0);
+  static std::vector<uint16_t> count(kCodes, 0), ucount(kCodes, 0);
+  static uint32_t gen = 0;
+  if (++gen == 0) {
+    std::fill(stamp.begin(), stamp.end(), 0);
+    gen = 1;
+  }
+  int distinct = 0;
+  bool zero = false;
+  for (int f = 1; f <= 21; ++f)
+    for (int e = 1; e <= 21; ++e) {
+      int c = sch.code(f, e);
+      if (c <= 0) {
+        zero = true;
+        continue;
+      }
+      if (stamp[c] != gen) {
+        stamp[c] = gen;
+        count[c] = 0;
+        ucount[c] = 0;
+        ++distinct;
+      }
+      ++count[c];
+      if (uniqs.at(f, e) == 1) ++ucount[c];
+    }
+  int up = 0;
+  for (int f = 1; f <= 21; ++f)
+    for (int e = 1; e <= 21; ++e) {
+      int c = sch.code(f, e);
+      if (c > 0 && uniqs.at(f, e) == 1 && count[c] == 1) ++up;
+    }
+  if (n <= 0 || n > 31) return 0.0;
+  int k = distinct + (zero ? 1 : 0);
+  return scorefromterms(p, l, ctx.ltot, up, k, n, scoreweight, priceweight, fillweight);
+}
+
+}  // namespace uniquepairs::fast
+
+namespace uniquepairs {
+double searchscore(schedule& sch, double scoreweight, double priceweight, double fillweight,
+                   const occmat& uniqs, std::optional<int> nsample) {
+  if (straightforward) return scoreschedule(sch, scoreweight, priceweight, fillweight, uniqs, nsample);
+  return fast::score(sch, scoreweight, priceweight, fillweight, uniqs, nsample);
+}
+}  // namespace uniquepairs

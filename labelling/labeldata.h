@@ -1,0 +1,43 @@
+// The labelling data module: stored labellings, design settings (prices,
+// allowed duplicates, pair classes), the batch and the per-atom labelling marks.
+#pragma once
+#include <string>
+#include "labelling/labarrays.h"
+
+constexpr int kLabEntries = 400;   // entries of one stored labelling
+constexpr int kLabCount = 10;      // stored labellings
+constexpr int kLabTypes = 21;      // amino-acid types of the price and duplicate tables
+constexpr int kLabClassDim = 50;   // extent of the pair-class table
+constexpr int kLabBatch = 150;     // entries of the batch
+
+struct LabLabeldata {
+  // Stored labellings: entry i of labelling k is (i, k) of the four tables.
+  lab::Mat1<int, kLabEntries, kLabCount> ias_front, ias_end, ischedulenr, ioccur;
+  lab::Arr1<int, kLabCount> ilabelsize;
+  int ixtract = 0;
+
+  // Design settings.
+  lab::Mat1<int, kLabTypes, kLabTypes> iallowed_dupes;
+  lab::Arr1<std::string, kLabTypes> price_asname;
+  lab::Arr1<int, kLabTypes> price_catoms, price_natoms, price_bothatoms;
+  lab::Mat1<int, kLabClassDim, kLabClassDim> isample_class;
+
+  // Batch of pairs.
+  lab::Arr1<int, kLabBatch> ibatch_front, ibatch_end, ibatch_cluster;
+  int ibatchsize = 0;
+
+  // Per-atom marks, one entry per atom of the current molecule (1..na).
+  lab::Vec1<char> ainclude;   // flag (0/1)
+  lab::Vec1<int> imarker;
+  lab::Vec1<double> alaba;
+  lab::Vec1<double> rc13lab;
+  lab::Vec1<double> rn15lab;
+};
+extern LabLabeldata lab_labeldata;
+
+// Defaults at molecule completion: per-atom arrays re-created with na entries,
+// prices, allowed duplicates, pair classes and batch reset; stored labellings
+// are kept. Registered with the molecule build as its labelling hook.
+void lab_inilab(int na);
+// Molecule removal: releases the per-atom arrays except `ainclude`.
+void lab_dstroylab();

@@ -1,0 +1,21 @@
+// Shared services of the labelling engine: the paired exchange sort, array
+// reversal, residue-type and atom-type look-ups by name, atom selection by
+// residue name and a small duplicate-removal check.
+#pragma once
+#include <string>
+
+namespace lab_utils {
+
+// Arrays are passed as a pointer to entry 1. Sorts keys (ascending when the
+// flag is true) by the quadratic exchange rule, values travelling along.
+void sortthispls(int* values, int* keys, int n, bool ascending);
+void reversearray(int* a, int n);
+// Residue-library type number of a name (trailing blanks ignored), -1 if none.
+int asnameconverttonumber(const std::string& name);
+// Library atom-type number of a name (its first 6 characters), -1 if none.
+int atomnameconverttonumber(const std::string& name);
+// Selects the atoms whose residue name matches the pattern (first 5 characters).
+void select_as(const std::string& pattern);
+void remove_dups(int* list, int* uniq, int& count);
+
+}  // namespace lab_utils

@@ -1,0 +1,45 @@
+// Sorting with index permutation, binary search, the shared random-number
+// generator, the calendar day count, singular value decomposition and erfc.
+#pragma once
+#include <string>
+#include <vector>
+
+// In-place sorts of n keys (positions 1..n stored at a[0..n-1]) that apply
+// every exchange to idx as well; without `keep` idx is first set to 1..n.
+// One non-recursive quicksort with the middle key as pivot; equal keys may
+// change their order, idx records where each key came from.
+void isort(int* a, int* idx, int n, bool keep);
+// Pairs stored by columns: pair i is key[2(i-1)], key[2(i-1)+1].
+void isort2(int* key, int* idx, int n, bool keep);
+// m-tuples stored by columns: tuple i is key[m(i-1)] .. key[m(i-1)+m-1].
+void isortm(int* key, int* idx, int m, int n, bool keep);
+void rsort(double* a, int* idx, int n, bool keep);
+// Convenience forms on whole vectors; idx is resized to the key count.
+void isort(std::vector<int>& a, std::vector<int>& idx, bool keep = false);
+void rsort(std::vector<double>& a, std::vector<int>& idx, bool keep = false);
+
+// Binary search in an ascending or descending table of n entries (table[0] is
+// position 1). With `nearest` the last position whose entry is not above x
+// (ascending); otherwise the position of an entry equal to x, or 0.
+int lookr(double x, const double* table, int n, bool nearest);
+int looks(const std::string& word, const std::string* table, int n, bool nearest);
+
+// Uniform deviate in (0,1); a seed idum <= 0 reseeds the shared generator.
+double ran1(int& idum);
+// Gaussian deviate of mean 0 and variance 1 from the same generator.
+double gasdev(int& idum);
+
+// Days from 1 January 1970 to the date; a negative year is first increased
+// by 1 in the caller's variable.
+int numday(int& year, int month, int day);
+
+// Singular value decomposition a = U diag(w) V^T of the m x n matrix in a
+// (by columns, leading dimension mp); U replaces a, w has n entries, v is
+// np x np by columns. At most 100 columns.
+void svd(double* a, int m, int n, int mp, int np, double* w, double* v);
+// Least-squares solution x (n entries) of a x = b (m entries) from svd's
+// result; zero singular values contribute nothing.
+void svdbs(const double* u, const double* w, const double* v, int m, int n, int mp, int np,
+           const double* b, double* x);
+// Complementary error function (fractional error below 1.2e-7).
+double erfcc(double x);

@@ -1,0 +1,18 @@
+// Special variables of the command language (echo, timing, prompt, protocol,
+// info), the per-command info option, the echo of commands and output
+// redirection.
+#pragma once
+#include <string>
+
+#include "mervol/words.h"
+
+// Applies the current value of a special variable to the interpreter state;
+// other names do nothing.
+void update(const std::string& name);
+// Applies an information-level text for one command (mode 0) and rewrites
+// it into its normal form. Errors are reported.
+void updinf(std::string& text, int mode);
+// Writes the echo of one command.
+void doecho(const std::string& cmd, const Words& par, int count);
+// Opens the redirection named by the last word, which begins with ">".
+void redir(const Words& par, int count);

@@ -1,0 +1,158 @@
+// Operating-system services and the error and interrupt flags.
+#include "mervol/sysos.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <thread>
+
+#include "mervol/mervoldata.h"
+#include "mervol/numutil.h"
+
+namespace {
+
+double g_cpustart = -1.0;
+long long g_wallstart = -1;
+
+std::string rtrim(const std::string& s) {
+  size_t e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+std::tm localnow() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+}  // namespace
+
+void stopit(int status) {
+  uflush(0);
+  std::exit(status);
+}
+
+void uexit(int status) { stopit(status); }
+
+bool haverr() { return mervoldata.erflag != 0; }
+void seterr() { mervoldata.erflag = -1; }
+void clrerr() { mervoldata.erflag = 0; }
+bool havint() { return mervoldata.intrpt != 0; }
+void handlr() { mervoldata.intrpt = -1; }
+void usignl(int) { mervoldata.intrpt = 0; }
+
+int ichdir(const std::string& dir) {
+  if (::chdir(rtrim(dir).c_str()) == 0) return 0;
+  return errno != 0 ? errno : 1;
+}
+
+std::string ugtcwd() {
+  char buf[4096];
+  if (!::getcwd(buf, sizeof buf)) return std::string();
+  return buf;
+}
+
+std::string ugtenv(const std::string& name) {
+  const char* v = std::getenv(rtrim(name).c_str());
+  return v ? v : "";
+}
+
+int isystm(const std::string& command) {
+  uflush(0);
+  int st = std::system(rtrim(command).c_str());
+  if (st != -1 && WIFEXITED(st)) return WEXITSTATUS(st);
+  return st;
+}
+
+int ifork() { return static_cast<int>(::fork()); }
+
+int iwait(int& status) {
+  int st = 0;
+  pid_t pid = ::wait(&st);
+  status = WIFEXITED(st) ? WEXITSTATUS(st) : st;
+  return static_cast<int>(pid);
+}
+
+void uflush(int unit) {
+  if (unit == 0) {
+    std::cout.flush();
+    std::fflush(stdout);
+    for (auto& u : mervoldata.units)
+      if (u.second) u.second->flush();
+    return;
+  }
+  if (std::ofstream* f = mervoldata.unit(unit)) f->flush();
+}
+
+void uxslip(int seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
+
+int igtpid() { return static_cast<int>(::getpid()); }
+int igthid() { return static_cast<int>(::gethostid()); }
+
+double timnow() {
+  struct timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  double now = ts.tv_sec + ts.tv_nsec * 1e-9;
+  if (g_cpustart < 0.0) {
+    g_cpustart = now;
+    return 0.0;
+  }
+  return now - g_cpustart;
+}
+
+int iwall() {
+  std::tm tm = localnow();
+  int year = tm.tm_year + 1900;
+  long long reading = 0;
+  if (year > 2000) {
+    int y = year;
+    reading = ((static_cast<long long>(numday(y, tm.tm_mon + 1, tm.tm_mday)) * 24 + tm.tm_hour) * 60 +
+               tm.tm_min) * 60 + tm.tm_sec;
+  }
+  if (g_wallstart < 0) {
+    g_wallstart = reading;
+    return 0;
+  }
+  return static_cast<int>(reading - g_wallstart);
+}
+
+std::string uxtime() {
+  std::tm tm = localnow();
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+std::string uxdate() {
+  std::tm tm = localnow();
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+  return buf;
+}
+
+long long istamp(const std::string& file) {
+  struct stat st;
+  if (::stat(rtrim(file).c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_mtime);
+}
+
+int termch(char& c) {
+  c = ' ';
+  return 32;
+}
+
+void nonull(std::string& text) {
+  size_t p = text.find('\0');
+  if (p != std::string::npos)
+    for (size_t i = p; i < text.size(); ++i) text[i] = ' ';
+}

@@ -1,0 +1,137 @@
+// Dynamic arrays of rank 1 to 3 with Fortran-style lower bounds (1 by default),
+// column-major, and the common growth rule of the data tables.
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <new>
+
+template <class T>
+class DArr {
+ public:
+  DArr() = default;
+  DArr(const DArr& o) { *this = o; }
+  DArr(DArr&&) noexcept = default;
+  DArr& operator=(DArr&&) noexcept = default;
+  DArr& operator=(const DArr& o) {
+    if (this == &o) return *this;
+    rank_ = o.rank_;
+    alloc_ = o.alloc_;
+    for (int d = 0; d < 3; ++d) lo_[d] = o.lo_[d], ext_[d] = o.ext_[d];
+    n_ = o.n_;
+    p_.reset(n_ ? new T[n_] : nullptr);
+    std::copy(o.p_.get(), o.p_.get() + n_, p_.get());
+    return *this;
+  }
+
+  bool allocated() const { return alloc_; }
+  int rank() const { return rank_; }
+  // Extent of dimension d (1-based); 0 when unallocated.
+  int extent(int d = 1) const { return alloc_ ? ext_[d - 1] : 0; }
+  int lbound(int d = 1) const { return lo_[d - 1]; }
+  int ubound(int d = 1) const { return lo_[d - 1] + extent(d) - 1; }
+  std::size_t size() const { return n_; }
+  T* data() { return p_.get(); }
+  const T* data() const { return p_.get(); }
+
+  // Allocation with explicit bounds; a negative extent counts as 0. New
+  // entries are value-initialised (zero, false, empty).
+  void allocb(int lo1, int hi1) { set(1, lo1, hi1, 1, 0, 1, 0); }
+  void allocb(int lo1, int hi1, int lo2, int hi2) { set(2, lo1, hi1, lo2, hi2, 1, 0); }
+  void allocb(int lo1, int hi1, int lo2, int hi2, int lo3, int hi3) {
+    set(3, lo1, hi1, lo2, hi2, lo3, hi3);
+  }
+  void alloc(int n1) { allocb(1, n1); }
+  void alloc(int n1, int n2) { allocb(1, n1, 1, n2); }
+  void alloc(int n1, int n2, int n3) { allocb(1, n1, 1, n2, 1, n3); }
+  // Rank 1, entries left unset: for large tables the caller fills at once.
+  void allocraw(int n1) {
+    std::size_t n = std::size_t(std::max(n1, 0));
+    p_.reset(n ? new T[n] : nullptr);
+    n_ = n, rank_ = 1, alloc_ = true;
+    lo_[0] = lo_[1] = lo_[2] = 1;
+    ext_[0] = int(n), ext_[1] = ext_[2] = 1;
+  }
+  void release() {
+    p_.reset();
+    n_ = 0;
+    alloc_ = false;
+    rank_ = 0;
+    for (int d = 0; d < 3; ++d) lo_[d] = 1, ext_[d] = 0;
+  }
+  void fill(const T& v) { std::fill(p_.get(), p_.get() + n_, v); }
+
+  T& operator()(int i) { return p_[i - lo_[0]]; }
+  const T& operator()(int i) const { return p_[i - lo_[0]]; }
+  T& operator()(int i, int j) { return p_[idx(i, j)]; }
+  const T& operator()(int i, int j) const { return p_[idx(i, j)]; }
+  T& operator()(int i, int j, int k) { return p_[idx(i, j) + std::size_t(k - lo_[2]) * ext_[0] * ext_[1]]; }
+  const T& operator()(int i, int j, int k) const {
+    return p_[idx(i, j) + std::size_t(k - lo_[2]) * ext_[0] * ext_[1]];
+  }
+  // Pointer to the column (i, j) starts at, for rank-2 arrays.
+  T* col(int j) { return p_.get() + std::size_t(j - lo_[1]) * ext_[0]; }
+  const T* col(int j) const { return p_.get() + std::size_t(j - lo_[1]) * ext_[0]; }
+
+  // The growth rule of rank 1 (lower bound 1): unallocated -> n+m entries;
+  // m>0 grows to n+m when capacity < n; m=0 sets exactly n; m<0 leaves it.
+  // Entries 1..min(c,n) survive. Returns true when storage changed.
+  bool grow(int n, int m) {
+    int t = n + m;
+    if (!alloc_) {
+      alloc(std::max(t, 0));
+      return true;
+    }
+    int c = extent(1);
+    if (m > 0 ? n <= c : (m == 0 ? n == c : true)) return false;
+    DArr tmp;
+    tmp.alloc(std::max(t, 0));
+    int k = std::min(c, n);
+    for (int i = 1; i <= k; ++i) tmp(i) = std::move((*this)(i));
+    *this = std::move(tmp);
+    return true;
+  }
+  // The growth rule of rank 2: sizes n by p with margins m and q.
+  bool grow2(int n, int p, int m, int q) {
+    if (!alloc_) {
+      alloc(std::max(n + m, 0), std::max(p + q, 0));
+      return true;
+    }
+    int c = extent(1), d = extent(2), mm = std::max(m, q);
+    if (mm < 0) return false;
+    if (mm > 0 && c >= n && d >= p) return false;
+    if (mm == 0 && c == n && d == p) return false;
+    DArr tmp;
+    tmp.alloc(std::max(n + m, 0), std::max(p + q, 0));
+    int k = std::min(c, n), l = std::min(d, p);
+    for (int j = 1; j <= l; ++j)
+      for (int i = 1; i <= k; ++i) tmp(i, j) = std::move((*this)(i, j));
+    *this = std::move(tmp);
+    return true;
+  }
+
+ private:
+  std::size_t idx(int i, int j) const {
+    return std::size_t(i - lo_[0]) + std::size_t(j - lo_[1]) * ext_[0];
+  }
+  void set(int r, int l1, int h1, int l2, int h2, int l3, int h3) {
+    int e1 = std::max(h1 - l1 + 1, 0);
+    int e2 = r >= 2 ? std::max(h2 - l2 + 1, 0) : 1;
+    int e3 = r >= 3 ? std::max(h3 - l3 + 1, 0) : 1;
+    std::size_t n = std::size_t(e1) * e2 * e3;
+    std::unique_ptr<T[]> p(n ? new T[n]() : nullptr);
+    p_ = std::move(p);
+    n_ = n;
+    rank_ = r;
+    alloc_ = true;
+    lo_[0] = l1, lo_[1] = l2, lo_[2] = l3;
+    ext_[0] = e1, ext_[1] = e2, ext_[2] = e3;
+  }
+
+  std::unique_ptr<T[]> p_;
+  std::size_t n_ = 0;
+  int rank_ = 0;
+  bool alloc_ = false;
+  int lo_[3] = {1, 1, 1};
+  int ext_[3] = {0, 0, 0};
+};

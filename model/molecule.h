@@ -1,0 +1,36 @@
+// The molecule: build from sequence and library, reset, torsion tree,
+// coordinates, bonds, pseudo-atoms, steric list and completion.
+#pragma once
+#include "model/telvadata.h"
+
+// Builds atoms and torsion angles of the sequence (`nr`, `rnam`) from the
+// residue library; on failure reports an error and leaves na = nd = 0.
+void build();
+// Discards every array of the current molecule; keeps library and sequence.
+void dstroy();
+// Completes a built molecule. On an error (message given) the molecule is
+// dropped: nr = 0.
+void iniseq();
+
+// Torsion-angle tree with the free flags in library order (entries 1..nd).
+// Returns false (error given) when no torsion angle is free.
+bool tree(const LArr& free);
+// True when the distance of atoms i and j can change with the torsion angles.
+bool vardis(int i, int j);
+
+// Reference frames and coordinates (mode 1 library, 0 current coordinates).
+void gencor(int mode);
+// Current coordinates (slot 0) from the placement and torsion values.
+void gener();
+// Mass and inertia data of the rigid units.
+void inerta();
+// Divides the orientation quaternion by its length.
+void renorm(int step);
+
+// Links, ring closures and link marks; false (error given) on a fifth bond.
+bool links();
+// Pseudo-atom maps; false (error given) for a pseudo-atom without members.
+bool pseudo();
+// Steric atom list and pair limits.
+void vdwatm();
+double vdwlim(int a, int b);

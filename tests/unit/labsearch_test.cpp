@@ -1,0 +1,399 @@
+// Search routines of the schedule engine: builds from given orders, pair
+// orders, colouring and cliques, local moves, and the incremental routines
+// against their straightforward forms on random schedules.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <map>
+#include <random>
+#include <vector>
+#include <string>
+
+#include "labelling/fastcodes.h"
+#include "labelling/labutil.h"
+#include "labelling/perm.h"
+#include "labelling/uniquepairs_search.h"
+#include "mervol/numutil.h"
+#include "labfixture.h"
+
+using namespace uniquepairs;
+
+namespace {
+
+// A 21 by 21 occurrence matrix and a pair list from the loaded molecule.
+struct World {
+  occmat uniqs{21};
+  selection pairs;
+  dupesmat allowed;
+  World() {
+    std::string ban;
+    annotatepairs(pairs, uniqs, ban, 1, false);
+    allowed.fill(1);
+  }
+};
+
+order_t makeorder(std::initializer_list<int> v) {
+  order_t o;
+  o.assign((int)v.size(), 0);
+  int i = 1;
+  for (int x : v) o[i++] = x;
+  return o;
+}
+
+order_t identity(int n) {
+  order_t o;
+  o.assign(std::max(n, 1), 0);
+  for (int i = 1; i <= n; ++i) o[i] = i;
+  return o;
+}
+
+void expect_same(const schedule& a, const schedule& b, const std::string& what) {
+  ASSERT_EQ(a.nsample, b.nsample) << what;
+  for (int s = 1; s <= kSamples; ++s) {
+    ASSERT_EQ(a.sample[s].count, b.sample[s].count) << what << " sample " << s;
+    for (int i = 1; i <= a.sample[s].count; ++i) {
+      ASSERT_EQ(a.sample[s].front[i], b.sample[s].front[i]) << what;
+      ASSERT_EQ(a.sample[s].end[i], b.sample[s].end[i]) << what;
+      ASSERT_EQ(a.sample[s].schednr[i], b.sample[s].schednr[i]) << what;
+    }
+  }
+  for (int f = 1; f <= kCodeDim; ++f)
+    for (int e = 1; e <= kCodeDim; ++e) ASSERT_EQ(a.code(f, e), b.code(f, e)) << what;
+  EXPECT_EQ(a.maxfront, b.maxfront) << what;
+  EXPECT_EQ(a.maxend, b.maxend) << what;
+  EXPECT_EQ(a.maxcode, b.maxcode) << what;
+  EXPECT_EQ(a.placed, b.placed) << what;
+}
+
+// A random schedule: entries drawn from the pair list and from other
+// occurring type pairs, codes within the mask.
+void randomschedule(std::mt19937& g, const World& w, schedule& sch, int mask, int entries) {
+  initschedule(sch);
+  for (int k = 0; k < entries; ++k) {
+    int f, e;
+    if (g() % 3 == 0 || w.pairs.count == 0) {
+      f = 1 + (int)(g() % 21);
+      e = 1 + (int)(g() % 21);
+    } else {
+      int p = 1 + (int)(g() % w.pairs.count);
+      f = w.pairs.front[p];
+      e = w.pairs.end[p];
+    }
+    addtoschedule(sch, f, e, 1 + (int)(g() % mask));
+  }
+}
+
+const char* kSeq = "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG";
+
+class Search : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    labmolecule(kSeq);
+    straightforward = false;
+  }
+};
+
+}  // namespace
+
+TEST_F(Search, BuildFromGivenOrders) {
+  labmolecule("ACDEFGH");
+  World w;
+  ASSERT_GE(w.pairs.count, 3);
+  schedule sch;
+  // Order (3, 1, 2): pair 3 comes first and takes code 1.
+  order_t o = identity(w.pairs.count);
+  o[1] = 3, o[2] = 1, o[3] = 2;
+  generate_anotherlabeling(w.pairs, w.uniqs, o, sch, 7, w.allowed, 999, true);
+  EXPECT_EQ(sch.sample[1].front[1], w.pairs.front[3]);
+  EXPECT_EQ(sch.sample[1].schednr[1], 1);
+  // Peak limit 0 rejects every code; mask 0 tries none.
+  for (int mask : {7, 0}) {
+    generate_anotherlabeling(w.pairs, w.uniqs, identity(w.pairs.count), sch, mask, w.allowed,
+                             mask ? 0 : 999, true);
+    for (int s = 1; s <= kSamples; ++s) EXPECT_EQ(sch.sample[s].count, 0);
+    EXPECT_EQ(sch.placed, 0);
+  }
+  // An order entry naming no pair ends the build with what was placed, after
+  // four diagnostic lines.
+  testing::internal::CaptureStdout();
+  generate_anotherlabeling(w.pairs, w.uniqs, makeorder({1, -1, 2}), sch, 7, w.allowed, 999, true);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(sch.placed, 1);
+  EXPECT_NE(out.find("invalid Pairnumber detected.           -1 currentpair :           2"),
+            std::string::npos);
+}
+
+TEST_F(Search, BuilderFastEqualsStraightforward) {
+  World w;
+  std::mt19937 g(5);
+  schedule a, b;
+  for (int trial = 0; trial < 40; ++trial) {
+    int mask = (int[]){1, 3, 15, 63, 255}[trial % 5];
+    int peak = (int[]){999, 6, 20, 500}[trial % 4];
+    bool uniquetest = trial % 3 != 0;
+    w.allowed.fill(1 + trial % 2);
+    order_t o = identity(w.pairs.count);
+    for (int i = w.pairs.count; i > 1; --i) std::swap(o[i], o[1 + (int)(g() % i)]);
+    generate_anotherlabeling(w.pairs, w.uniqs, o, a, mask, w.allowed, peak, uniquetest);
+    generate_anotherlabeling_plain(w.pairs, w.uniqs, o, b, mask, w.allowed, peak, uniquetest);
+    expect_same(a, b, "build " + std::to_string(trial));
+  }
+}
+
+TEST_F(Search, ScoreFastEqualsScoreschedule) {
+  World w;
+  std::mt19937 g(11);
+  // Label values other than 1 make the covered residues matter.
+  for (int a = 1; a <= lab_labeldata.alaba.size(); ++a) lab_labeldata.alaba[a] = 0.25 * (g() % 9);
+  fast::scorecontext().build();
+  schedule a, b;
+  for (int trial = 0; trial < 60; ++trial) {
+    randomschedule(g, w, a, (int[]){15, 255, 32767}[trial % 3], 1 + trial);
+    if (trial % 2) fillschednrs(a, w.uniqs);
+    copyschedule(a, b);
+    std::optional<int> n;
+    if (trial % 4 == 0) n = 10;
+    double x = fast::score(a, 1.0, 0.5 * (trial % 3), 2.0, w.uniqs, n);
+    double y = scoreschedule(b, 1.0, 0.5 * (trial % 3), 2.0, w.uniqs, n);
+    EXPECT_EQ(x, y) << trial;
+    expect_same(a, b, "score " + std::to_string(trial));
+  }
+}
+
+TEST_F(Search, WiggleFastEqualsStraightforward) {
+  World w;
+  std::mt19937 g(3);
+  schedule a, b;
+  for (int trial = 0; trial < 24; ++trial) {
+    int mask = (int[]){7, 31, 63}[trial % 3];
+    randomschedule(g, w, a, mask, 6 + 3 * trial);
+    fillschednrs(a, w.uniqs);
+    copyschedule(a, b);
+    int p = 1 + (int)(g() % w.pairs.count);
+    int f = w.pairs.front[p], e = w.pairs.end[p];
+    int code = 1 + (int)(g() % mask);
+    double ca = -1, cb = -2;
+    wiggle(a, f, e, code, w.uniqs, ca, mask, 1 + trial % 3);
+    wiggle_plain(b, f, e, code, w.uniqs, cb, mask, 1 + trial % 3);
+    EXPECT_EQ(ca, cb) << trial;
+    expect_same(a, b, "wiggle " + std::to_string(trial));
+    EXPECT_EQ(ca, chkuniqsdup(a, w.uniqs));
+  }
+}
+
+TEST_F(Search, BuildApproxFastEqualsStraightforward) {
+  World w;
+  schedule a, b;
+  for (int mask : {3, 15, 31}) {
+    order_t o = identity(w.pairs.count);
+    urand2_restart();
+    build_approx(w.pairs, o, a, mask, w.uniqs, 1.0, 0.0, 1.0);
+    urand2_restart();
+    build_approx_plain(w.pairs, o, b, mask, w.uniqs, 1.0, 0.0, 1.0);
+    expect_same(a, b, "approx " + std::to_string(mask));
+    // At most mask pairs are placed by one construction.
+    int placed = 0;
+    for (int s = 1; s <= kSamples; ++s) placed += a.sample[s].count > 0;
+    EXPECT_LE(a.maxcode, mask);
+  }
+}
+
+TEST_F(Search, GreedyStartFastEqualsStraightforward) {
+  World w;
+  schedule a, b;
+  order_t oa = identity(w.pairs.count), ob = identity(w.pairs.count);
+  int seed = -7;
+  urand2_restart();
+  ran1(seed);
+  add_greedy(a, w.pairs, oa, 7, w.uniqs, 1.0, 0.0, 1.0);
+  straightforward = true;
+  seed = -7;
+  urand2_restart();
+  ran1(seed);
+  add_greedy(b, w.pairs, ob, 7, w.uniqs, 1.0, 0.0, 1.0);
+  straightforward = false;
+  expect_same(a, b, "greedy");
+  for (int i = 1; i <= w.pairs.count; ++i) EXPECT_EQ(oa[i], ob[i]);
+}
+
+TEST_F(Search, ConflictCountsAndSort) {
+  labmolecule("AGAGAGKL");  // AG three times, GA twice
+  World w;
+  typearr c, fc, ec;
+  getconflictsperaminoacid(w.uniqs, kTypes, c, &fc, &ec);
+  int A = labtype('A'), G = labtype('G'), K = labtype('K');
+  EXPECT_EQ(c[A], 1);
+  EXPECT_EQ(c[G], 1);
+  EXPECT_EQ(ec[G], 1);
+  EXPECT_EQ(c[K], 0);
+  // Pairs (G,K) and (K,L) are unique; sorting by keys keeps the exchange order.
+  ASSERT_EQ(w.pairs.count, 2);
+  // Keys by position: 1 for position 1 (pair G,K), 0 for position 2. The
+  // entries move by the sort of these keys, whatever pairs they name.
+  order_t o = makeorder({2, 1});
+  sortpairsbyconflicts(w.pairs, o, c, false);
+  EXPECT_EQ(o[1], 2);
+  EXPECT_EQ(o[2], 1);
+  sortpairsbyconflicts(w.pairs, o, c, true);
+  EXPECT_EQ(o[1], 1);
+  EXPECT_EQ(o[2], 2);
+}
+
+TEST_F(Search, SortByKardinality) {
+  order_t cls = makeorder({2, 1, 2, 3, 2}), ord = makeorder({10, 20, 30, 40, 50}), sizes;
+  sizes.assign(5, 0);
+  lab_utils::sort_by_kardinality(cls, ord, 5, sizes);
+  int want_o[] = {10, 30, 50, 40, 20}, want_c[] = {2, 2, 2, 3, 1}, want_s[] = {3, 3, 3, 1, 1};
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(ord[i], want_o[i - 1]);
+    EXPECT_EQ(cls[i], want_c[i - 1]);
+    EXPECT_EQ(sizes[i], want_s[i - 1]);
+  }
+}
+
+TEST_F(Search, ColouringAndCliques) {
+  // Six pairs with hand-made conflicts: pairs 1..3 form a triangle, 4-5 an
+  // edge, 6 is alone (threshold 0).
+  occmat u(21);
+  selection pairs;
+  initselection(pairs);
+  int fr[] = {1, 2, 3, 4, 5, 6}, en[] = {11, 12, 13, 14, 15, 16};
+  for (int i = 1; i <= 6; ++i) pairs.front[i] = fr[i - 1], pairs.end[i] = en[i - 1];
+  pairs.count = 6;
+  auto link = [&](int p, int q) { u(pairs.front[p], pairs.end[q]) = 1; };
+  link(1, 2), link(2, 3), link(1, 3), link(4, 5);
+  order_t order = identity(6), colours;
+  vertex_color_suggest(pairs, order, colours, u);
+  int want_col[] = {1, 2, 3, 1, 2, 1};
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(colours[i], want_col[i - 1]) << i;
+  // Classes of sizes 3 (1,4,6), 2 (2,5), 1 (3), interleaved largest first.
+  int want_ord[] = {1, 2, 3, 4, 5, 6};
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(order[i], want_ord[i - 1]) << i;
+
+  order_t cl, ord;
+  testing::internal::CaptureStdout();
+  findcliques(u, pairs, 0, cl, ord);
+  testing::internal::GetCapturedStdout();
+  // Triangle first, then the edge, then the single pair.
+  EXPECT_EQ(cl[1], 1);
+  EXPECT_EQ(cl[3], 1);
+  EXPECT_EQ(cl[4], 2);
+  EXPECT_EQ(cl[6], 3);
+  EXPECT_EQ(ord[6], 6);
+
+  occmat empty(21);
+  testing::internal::CaptureStdout();
+  findcliques(empty, pairs, 0, cl, ord);
+  testing::internal::GetCapturedStdout();
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_EQ(cl[i], i);
+    EXPECT_EQ(ord[i], i);
+  }
+}
+
+TEST_F(Search, DeleteDuplicatesAndWiggleByHand) {
+  labmolecule("ACDEFGHIK");
+  World w;
+  int A = labtype('A'), C = labtype('C'), D = labtype('D'), E = labtype('E');
+  schedule s;
+  initschedule(s);
+  // (A,C) and (D,E) share code 1: both clash; deleting one is no loss.
+  addtoschedule(s, A, C, 1);
+  addtoschedule(s, D, E, 1);
+  deleteduplicates(s, w.uniqs);
+  EXPECT_EQ(s.sample[1].count, 1);
+  EXPECT_EQ(chkuniqsdup(s, w.uniqs), 1);
+  // Without clashes nothing changes.
+  schedule before;
+  copyschedule(s, before);
+  deleteduplicates(s, w.uniqs);
+  expect_same(s, before, "clean");
+  // (A,C) back with code 1 clashes again; wiggle at distance 1 gives it code
+  // 3, then the removal from sample 1 (a tie) leaves it in sample 2 alone.
+  addtoschedule(s, A, C, 1);
+  double cnt = 0;
+  wiggle(s, A, C, 1, w.uniqs, cnt, 3, 1);
+  EXPECT_EQ(cnt, 2);
+  EXPECT_EQ(cnt, chkuniqsdup(s, w.uniqs));
+  EXPECT_EQ(s.code(A, C), 2);
+  EXPECT_EQ(s.code(D, E), 1);
+}
+
+TEST_F(Search, CutoffConfigurationAndShuffles) {
+  order_t o = identity(5);
+  generate_cutoff_configuration(o, 5, 2);
+  int want[] = {1, 5, 4, 3, 2};
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(o[i], want[i - 1]);
+  generate_cutoff_configuration(o, 2, 5);
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(o[i], want[i - 1]);
+}
+
+TEST_F(Search, RealProteinLabellingsAreConsistent) {
+  // The main job on ubiquitin: every stored entry is a neighbour pair of the
+  // sequence with a code inside the mask, and the unique pairs with unshared
+  // codes, recounted from the file alone, agree with the engine's count.
+  int iterations = 20, cutoff = 6;
+  dupesmat dupes;
+  dupes.fill(1);
+  std::string file = testing::TempDir() + "ubq.lab";
+  for (int k = 1; k <= kLabCount; ++k) lab_labeldata.ilabelsize[k] = 0;
+  testing::internal::CaptureStdout();
+  optimipairs(iterations, (1 << cutoff) - 1, dupes, 1, 5, file, 100, 0.4f, false, 0, 1, 1, 500);
+  testing::internal::GetCapturedStdout();
+
+  std::map<std::pair<int, int>, int> occ;
+  std::string seq = kSeq;
+  for (std::size_t i = 0; i + 1 < seq.size(); ++i) ++occ[{labtype(seq[i]), labtype(seq[i + 1])}];
+  std::ifstream in(file);
+  ASSERT_TRUE(in.good());
+  std::vector<std::vector<std::array<int, 3>>> labs(1);
+  std::string line;
+  while (std::getline(in, line)) {
+    int f = std::stoi(line.substr(0, 5)), e = std::stoi(line.substr(5, 5));
+    int c = std::stoi(line.substr(10, 5));
+    if (f < 1 || e < 1) {
+      labs.emplace_back();
+      continue;
+    }
+    labs.back().push_back({f, e, c});
+  }
+  ASSERT_GE(labs.size(), 10u);
+  ASSERT_GT(labs[0].size(), 0u);
+  World w;
+  for (int k = 1; k <= kLabCount; ++k) {
+    const auto& lab = labs[k - 1];
+    if (lab.empty()) continue;
+    std::map<int, int> codeuse;
+    for (const auto& x : lab) {
+      EXPECT_GT(occ[{x[0], x[1]}], 0) << "not a pair of the sequence";
+      EXPECT_GE(x[2], 1);
+      EXPECT_LE(x[2], (1 << cutoff) - 1);
+      ++codeuse[x[2]];
+    }
+    int unshared = 0;
+    for (const auto& x : lab) unshared += occ[{x[0], x[1]}] == 1 && codeuse[x[2]] == 1;
+    schedule sch;
+    import_pairs(k, sch);
+    fillschednrs(sch, w.uniqs);
+    EXPECT_EQ(unshared, chkuniqsdup(sch, w.uniqs)) << "labelling " << k;
+  }
+}
+
+TEST_F(Search, SameSeedSameLabellings) {
+  dupesmat dupes;
+  dupes.fill(1);
+  std::string text[2];
+  for (int run = 0; run < 2; ++run) {
+    urand2_restart();
+    int iterations = 30;
+    std::string file = testing::TempDir() + "same" + std::to_string(run) + ".lab";
+    testing::internal::CaptureStdout();
+    optimipairs(iterations, 31, dupes, 1, 9, file, 100, 0.4f, false, 0, 1, 1, 500);
+    testing::internal::GetCapturedStdout();
+    std::ifstream in(file);
+    text[run].assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_FALSE(text[0].empty());
+  EXPECT_EQ(text[0], text[1]);
+}

@@ -1,0 +1,219 @@
+// Leveled messages: placeholders and their fields, levels, line breaks,
+// destinations and the error flag.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "mervol/mervoldata.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+
+namespace {
+
+// Captures standard output while alive.
+struct Capture {
+  std::ostringstream out;
+  std::streambuf* old;
+  Capture() : old(std::cout.rdbuf(out.rdbuf())) {}
+  ~Capture() { std::cout.rdbuf(old); }
+  std::string str() const { return out.str(); }
+};
+
+struct Messages : ::testing::Test {
+  void SetUp() override {
+    mervoldata.infos = mervoldata.infof = 3;
+    mervoldata.iured = 0;
+    clrerr();
+    clrarg();
+  }
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST_F(Messages, Placeholders) {
+  struct Case {
+    std::string text, want;
+  };
+  const std::string twenty = "abcdefghijklmnopqrst";
+  // Each text is built (pushers run) right before fmtstr; the stack is
+  // emptied after each case.
+  auto run = [](std::string text) {
+    std::string r = fmtstr(text);
+    clrarg();
+    return r;
+  };
+  EXPECT_EQ(run("n=" + intp(42) + " f=" + strq("x.seq")), "n=42 f=\"x.seq\"");
+  EXPECT_EQ(run("[" + intn(7, 3) + "]"), "[  7]");
+  EXPECT_EQ(run("[" + intn(12345, 3) + "]"), "[12345]");
+  EXPECT_EQ(run("[" + strn(twenty, -5) + "]"), "[abcde]");
+  EXPECT_EQ(run("[" + strn("ab", -5) + "]"), "[ab   ]");
+  EXPECT_EQ(run("[" + strn("ab", 5) + "]"), "[   ab]");
+  EXPECT_EQ(run(plural(1, "atom")), "1 atom");
+  EXPECT_EQ(run(plural(0, "atom  ")), "0 atoms");
+  EXPECT_EQ(run("[" + strp("   ") + "]"), "[]");
+  EXPECT_EQ(run("100%% done %"), "100% done");
+  EXPECT_EQ(run("[" + realf(3.14159, 8, 3) + "]"), "[   3.142]");
+  EXPECT_EQ(run("[" + realf(2.0, 5, 0) + "]"), "[   2.]");
+  EXPECT_EQ(run("[" + realf(-0.5, 3, 2) + "]"), "[-0.]");  // cut to the field
+  EXPECT_EQ(run("[" + reale(12345.678, 12, 3) + "]"), "[   1.235E+04]");
+  EXPECT_EQ(run("[" + reale(1e-100, 0, 2) + "]"), "[1.00-100]");
+  EXPECT_EQ(run("[" + realf(1e30, 0, 2) + "]"), "[********************]");
+  EXPECT_EQ(run(realp(0.5, 6) + " " + realp(0.00001234, 6) + " " + realp(1e10, 6)),
+            "0.5 1.23400000E-5 1.00000000E+10");
+  // "%" with a field that is no number takes the next real argument with "f".
+  {
+    std::string a = realf(1.5, 0, 1);
+    std::string c = realp(2.25, 6);  // argument B
+    EXPECT_EQ(run(a + "% of" + c), "1.52.2.25");
+  }
+  // A letter sets the argument, a placeholder without one takes the next.
+  {
+    std::string a = intp(1), b = intp(2), c = intp(3);
+    (void)a;
+    (void)c;
+    EXPECT_EQ(run(b + " %d"), "2 3");
+  }
+  // "g": fixed for 0.1 <= |x| < 10^p, else scientific.
+  {
+    std::string a = realf(123.456, 0, 0), b = realf(0.01234, 0, 0);
+    (void)a;
+    (void)b;
+    EXPECT_EQ(run("%A.4g %B.4g"), "123.5 1.234E-02");
+  }
+  // Arguments 27 to 29 are reachable by their placeholders.
+  {
+    std::string t;
+    for (int i = 1; i <= 29; ++i) t = intp(i);
+    EXPECT_EQ(run(t), "29");
+  }
+}
+
+TEST_F(Messages, UnpushedArgumentIsEmpty) {
+  clrarg();
+  std::string p = intp(5);
+  EXPECT_EQ(fmtstr(p), "5");
+  clrarg();
+  EXPECT_EQ(fmtstr("[%Ad][%B4s][%Cs]"), "[][    ][]");
+  // A text placeholder on an integer argument shows nothing until the
+  // argument has been converted in this message.
+  std::string q = intp(9);
+  (void)q;
+  EXPECT_EQ(fmtstr("[%As][%Ad][%As]"), "[][9][9]");
+  clrarg();
+}
+
+TEST_F(Messages, OutputNeverPast400) {
+  std::string big(399, 'x');
+  std::string t = strp(big) + strp(big) + intp(1);
+  EXPECT_EQ(fmtstr(t).size(), 400u);
+  clrarg();
+  Capture cap;
+  putlin(12, std::string(1000, 'y'));
+  EXPECT_EQ(cap.str(), std::string(400, 'y') + "\n");
+}
+
+TEST_F(Messages, LevelsAndLineBreaks) {
+  struct Case {
+    int level;
+    int infos;
+    std::string text, want;
+  } cases[] = {
+      {2, 3, "@/abc", " \n    abc\n"},
+      {-1, 3, "first@/second", "*** WARNING: first\n             second\n"},
+      {-2, 1, "bad@/worse", "*** ERROR: bad\n           worse\n"},
+      {-3, 1, "end", "*** FATAL ERROR: end\n"},
+      {3, 3, "shown", "    shown\n"},
+      {4, 3, "hidden", ""},
+      {12, 2, "banner", "banner\n"},
+      {12, 1, "banner", ""},
+      {2, 3, "@_  a   b   c  ", "    a b c\n"},
+      {2, 3, "abc@/", "    abc\n \n"},
+  };
+  for (const auto& c : cases) {
+    mervoldata.infos = c.infos;
+    Capture cap;
+    putlin(c.level, c.text);
+    EXPECT_EQ(cap.str(), c.want) << c.level << " " << c.text;
+  }
+  mervoldata.infos = 2;
+  {
+    Capture cap;
+    putstr(2, "flush left");
+    putstr(3, "not shown");
+    EXPECT_EQ(cap.str(), "flush left\n");
+  }
+}
+
+TEST_F(Messages, ErrorFlag) {
+  mervoldata.infos = 1;
+  Capture cap;
+  EXPECT_FALSE(haverr());
+  wrnmsg("w");
+  EXPECT_FALSE(haverr());
+  errmsg("e");
+  EXPECT_TRUE(haverr());
+  clrerr();
+  EXPECT_FALSE(haverr());
+}
+
+TEST_F(Messages, RedirectionAndProtocol) {
+  const std::string red = ::testing::TempDir() + "msg_red.txt";
+  const std::string pro = ::testing::TempDir() + "msg_pro.txt";
+  ASSERT_TRUE(mervoldata.openunit(41, red, false));
+  ASSERT_TRUE(mervoldata.openunit(kProtocolUnit, pro, false));
+  mervoldata.iured = 41;
+  {
+    Capture cap;
+    putlin(2, "normal");
+    errmsg("wrong");
+    EXPECT_EQ(cap.str(), "*** ERROR: wrong\n");
+  }
+  mervoldata.iured = 0;
+  {
+    Capture cap;
+    putlin(2, "to screen");
+    putlin(4, "too detailed");
+    EXPECT_EQ(cap.str(), "    to screen\n");
+  }
+  mervoldata.closeunit(41);
+  mervoldata.closeunit(kProtocolUnit);
+  EXPECT_EQ(slurp(red), "    normal\n*** ERROR: wrong\n");
+  EXPECT_EQ(slurp(pro), "*** ERROR: wrong\n    to screen\n");
+  std::remove(red.c_str());
+  std::remove(pro.c_str());
+}
+
+TEST_F(Messages, InflevIsTheLargerLevel) {
+  mervoldata.infos = 2;
+  mervoldata.infof = 5;
+  EXPECT_EQ(inflev(), 5);
+}
+
+TEST(MessagesDeath, FatalEndsWithNonZeroStatus) {
+  auto fatal = [] {
+    std::cout.rdbuf(std::cerr.rdbuf());
+    fatmsg("The end.");
+  };
+  EXPECT_EXIT(fatal(), ::testing::ExitedWithCode(1), "FATAL ERROR: The end\\.");
+  auto alo = [] {
+    std::cout.rdbuf(std::cerr.rdbuf());
+    aloerr("alloc", 77);
+  };
+  EXPECT_EXIT(alo(), ::testing::ExitedWithCode(1),
+              "Memory allocation error in line 77 of \"alloc\"\\.");
+  auto many = [] {
+    std::cout.rdbuf(std::cerr.rdbuf());
+    for (int i = 0; i < 30; ++i) intp(i);
+  };
+  EXPECT_EXIT(many(), ::testing::ExitedWithCode(1), "Too many print arguments\\.");
+}

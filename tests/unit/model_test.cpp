@@ -1,0 +1,517 @@
+// Unit tests of the molecular data model: growth rule, record kinds, defaults,
+// library records, molecule build and completion on a small hand-made library.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mervol/sysos.h"
+#include "model/geometry.h"
+#include "model/molecule.h"
+#include "model/selectdata.h"
+#include "model/spectradata.h"
+#include "model/telvadata.h"
+
+namespace {
+
+auto& T = telvadata;
+
+// ---------------------------------------------------------------- growth rule
+TEST(Growth, Rank1Table) {
+  struct Case {
+    int cap;  // -1: unallocated
+    int n, m, want;
+    bool kept;
+  } cases[] = {{-1, 5, -2, 3, false}, {-1, 0, 0, 0, false}, {10, 11, 100, 111, true},
+               {10, 5, 100, 10, true}, {10, 5, 0, 5, true},   {10, 20, -1, 10, true},
+               {10, 0, 0, 0, true}};
+  for (const auto& c : cases) {
+    IArr a;
+    if (c.cap >= 0) {
+      a.alloc(c.cap);
+      for (int i = 1; i <= c.cap; ++i) a(i) = i * 7;
+    }
+    a.grow(c.n, c.m);
+    EXPECT_TRUE(a.allocated());
+    EXPECT_EQ(a.extent(), c.want) << c.cap << " " << c.n << " " << c.m;
+    if (c.kept)
+      for (int i = 1; i <= std::min({c.cap, c.n, c.want}); ++i) EXPECT_EQ(a(i), i * 7);
+  }
+}
+
+TEST(Growth, Rank2) {
+  for (int rows : {3, 4}) {
+    IArr a;
+    a.alloc(rows, 10);
+    for (int j = 1; j <= 10; ++j)
+      for (int i = 1; i <= rows; ++i) a(i, j) = 100 * i + j;
+    a.grow2(3, 12, 0, 5);
+    EXPECT_EQ(a.extent(1), 3);
+    EXPECT_EQ(a.extent(2), 17);
+    for (int j = 1; j <= 10; ++j)
+      for (int i = 1; i <= 3; ++i) EXPECT_EQ(a(i, j), 100 * i + j);
+  }
+}
+
+// ------------------------------------------------------------- record kinds
+TEST(Records, DistanceAllocator) {
+  T = Telvadata();
+  alodco(0, 0);  // unallocated kind: allocated for none
+  EXPECT_TRUE(T.dco.allocated());
+  EXPECT_EQ(T.dco.extent(), 0);
+  alodco(3, 0);
+  alodco(0, 0);  // allocated kind: released
+  EXPECT_FALSE(T.dco.allocated());
+  EXPECT_FALSE(T.dcosel.allocated());
+  alodco(5, 1000);
+  EXPECT_EQ(T.dco.extent(), 1005);
+  EXPECT_EQ(T.idcoa.extent(2), 1005);
+  for (int i = 1; i <= 8; ++i) inidco(i), T.dco(i) = i, T.idcoa(2, i) = -i;
+  alodco(8, 0);
+  EXPECT_EQ(T.dcosel.extent(), 8);
+  for (int i = 1; i <= 8; ++i) {
+    EXPECT_EQ(T.dco(i), i);
+    EXPECT_EQ(T.idcoa(2, i), -i);
+  }
+  alodco(20, -1);
+  EXPECT_EQ(T.dco.extent(), 8);
+}
+
+TEST(Records, DefaultsAndCopies) {
+  alodco(0, 0), alodco(0, 0), alodco(4, 0);
+  inidco(3);
+  EXPECT_EQ(T.idcoa(1, 3), 9999999);
+  EXPECT_EQ(T.idcoa(2, 3), 9999999);
+  EXPECT_EQ(T.dco(3), 99999.8984375);
+  EXPECT_EQ(T.weidco(3), 1.0);
+  EXPECT_EQ(T.supdco(3), 0.0);
+  EXPECT_EQ(T.qfdco(3), 1.0);
+  EXPECT_EQ(T.idcpk(3), 0);
+  EXPECT_EQ(T.indco(3), 1);
+  EXPECT_EQ(T.dcocap(3), 100000002004087734272.0);
+  EXPECT_TRUE(T.dcosel(3));
+  T.dco(3) = 4.5, T.idcoa(1, 3) = 7, T.dcosel(3) = false;
+  copdco(3, 1);
+  EXPECT_EQ(T.dco(1), 4.5);
+  EXPECT_EQ(T.idcoa(1, 1), 7);
+  EXPECT_FALSE(T.dcosel(1));
+
+  alopik(0, 0), alopik(0, 0), alopik(3, 5000);
+  EXPECT_EQ(T.istat.extent(), 5003);
+  EXPECT_EQ(T.ppm.extent(2), 5003);
+  alonvpik(0, 0), alonvpik(0, 0), alonvpik(6, 0);
+  inipik(2);
+  EXPECT_EQ(T.npk(2), 999999);
+  EXPECT_EQ(T.ppm(4, 2), 999.9000244140625);
+  EXPECT_EQ(T.pupl(2), 1e10);
+  EXPECT_EQ(T.intmod(2), "e");
+  EXPECT_EQ(T.icolor(2), 1);
+  EXPECT_TRUE(T.psel(2));
+  ininv(5);
+  EXPECT_TRUE(T.nvpeak(5).volisvol);
+  EXPECT_EQ(T.nvpeak(5).text, std::string(20, ' '));
+  T.nvpeak(5).flag0 = 3;
+  T.npk(2) = 17, T.ppm(3, 2) = 8.25;
+  coppik(2, 5);
+  EXPECT_EQ(T.npk(5), 17);
+  EXPECT_EQ(T.ppm(3, 5), 8.25);
+  EXPECT_EQ(T.nvpeak(5).flag0, 3);  // untouched by the peak copy
+  copnvpik(1, 5);
+  alopik(2, 0);
+  EXPECT_EQ(T.npk(2), 17);
+  EXPECT_EQ(T.ppm(3, 2), 8.25);
+}
+
+TEST(Records, AngleAndCouplingKinds) {
+  aloaco(0, 0), aloaco(0, 0), aloaco(2, 1000);
+  EXPECT_EQ(T.aco.extent(2), 1002);
+  T.aco(1, 2) = 1.0, T.aco(2, 2) = 2.0, T.iacod(2) = 9;
+  copaco(2, 1);
+  aloaco(1, 0);
+  EXPECT_EQ(T.aco(2, 1), 2.0);
+  EXPECT_EQ(T.iacod(1), 9);
+  alocco(0, 0), alocco(0, 0), alocco(2, 0);
+  T.ckar(3, 2) = 1.5;
+  copcco(2, 1);  // without target-function terms
+  EXPECT_EQ(T.ckar(3, 1), 1.5);
+}
+
+TEST(Settings, SinglePrecisionDefaults) {
+  inisettings();
+  EXPECT_EQ(T.cut[0], 0.20000000298023224);
+  EXPECT_EQ(T.cutloc, 0.20000000298023224);
+  EXPECT_EQ(T.wcco, 0.05000000074505806);
+  EXPECT_EQ(T.wsyd, 0.0024999999441206455);
+  EXPECT_EQ(T.wori, 0.0010000000474974513);
+  EXPECT_EQ(T.viocap, 100000002004087734272.0);
+  EXPECT_EQ(T.tolppm[0], 0.019999999552965164);
+  EXPECT_EQ(T.tolpik[3], 0.4000000059604645);
+  EXPECT_EQ(T.uplval(1), 2.4000000953674316);
+  EXPECT_EQ(T.oip_end, 0.8999999761581421);
+  EXPECT_EQ(T.opt_treshold, 0.949999988079071);
+  EXPECT_EQ(T.corr14, 0.10000000149011612);
+  EXPECT_EQ(T.iseed, 3771);
+  EXPECT_EQ(T.cutfra, 100.0);
+}
+
+// ----------------------------------------------------------- library records
+TEST(Library, Alolib) {
+  T = Telvadata();
+  spectradata = Spectradata();
+  alolib(0, 0, 0, 0, 0);
+  EXPECT_TRUE(T.ndih.allocated());  // first call with r = 0 allocates empty
+  alolib(2, 2, 3, 4, 1);
+  T.attyp(2) = "C";
+  T.atnam(4, 2) = "CA";
+  T.coord(3, 4, 2) = 1.5;
+  T.idihat(4, 3, 2) = 4;
+  spectradata.spec(1).name = "HNCA";
+  spectradata.spec(1).path.resize(1);
+  spectradata.spec(1).path[0].typ = {"N", "C"};
+  alolib(3, 5, 4, 6, 2);
+  EXPECT_EQ(T.attyp(2), "C");
+  EXPECT_EQ(T.atnam(4, 2), "CA");
+  EXPECT_EQ(T.coord(3, 4, 2), 1.5);
+  EXPECT_EQ(T.idihat(4, 3, 2), 4);
+  EXPECT_EQ(spectradata.spec(1).path[0].typ[1], "C");
+  EXPECT_EQ(T.iattyp.extent(1), 6);
+  alolib(3, 5, 4, 3, 2);  // fewer atoms per type: atom 4 dropped
+  EXPECT_EQ(T.atnam.extent(1), 3);
+  EXPECT_EQ(T.idihat(4, 3, 2), 4);
+  alolib(3, 0, 4, 3, 2);  // r = 0 on an allocated library
+  EXPECT_FALSE(T.ndih.allocated());
+}
+
+// ------------------------------------------------- small two-type library
+struct Atom {
+  const char* name;
+  int type;
+  double x, y, z;
+  int con[4];
+  int pseudo;
+};
+struct Angle {
+  const char* name;
+  int at[4];
+  int last;
+};
+
+// Atom types: 1 H, 2 C, 3 N, 4 O, 5 pseudo-atom.
+const std::vector<Atom> kGly = {
+    {"CA", 2, 0.0000, 0.0000, 0.0000, {0}, 0},      {"C", 2, 1.3652, 0.0000, -0.6684, {0}, 0},
+    {"O", 4, 2.3977, 0.0000, 0.0000, {0}, 0},       {"N", 3, 1.3632, 0, -1.9984, {2, 5, 6, 0}, 0},
+    {"H", 1, 0.4878, 0, -2.4819, {4, 0, 0, 0}, 0},  {"CA", 2, 2.6002, 0, -2.7739, {4, 7, 8, 10}, 0},
+    {"HA2", 1, 3.1813, -0.8898, -2.5319, {6}, 9},   {"HA3", 1, 2.3627, 0, -3.8377, {6}, 9},
+    {"QA", 5, 2.7720, -0.4449, -3.1848, {0}, 0},    {"C", 2, 3.4200, 1.2370, -2.4450, {6, 11, 12, 0}, 0},
+    {"O", 4, 4.5535, 1.1398, -1.9774, {10}, 0},     {"N", 3, 2.8367, 2.4061, -2.6935, {0}, 0}};
+const std::vector<Angle> kGlyAng = {{"OMEGA", {1, 2, 4, 6}, 0}, {"PHI", {2, 4, 6, 10}, 0}, {"PSI", {4, 6, 10, 12}, 0}};
+const std::vector<Atom> kAla = {
+    {"CA", 2, 0, 0, 0, {0}, 0},                     {"C", 2, 1.3652, 0, -0.6684, {0}, 0},
+    {"O", 4, 2.3977, 0, 0, {0}, 0},                 {"N", 3, 1.3632, 0, -1.9984, {2, 5, 6, 0}, 0},
+    {"H", 1, 0.4878, 0, -2.4819, {4}, 0},           {"CA", 2, 2.6002, 0, -2.7739, {4, 7, 8, 13}, 0},
+    {"HA", 1, 3.1813, -0.8898, -2.5319, {6}, 0},    {"CB", 2, 2.2798, 0, -4.2700, {6, 9, 10, 11}, 0},
+    {"HB1", 1, 1.7013, 0.8898, -4.5182, {8}, 12},   {"HB2", 1, 3.2084, 0, -4.8409, {8}, 12},
+    {"HB3", 1, 1.7013, -0.8898, -4.5182, {8}, 12},  {"QB", 5, 2.2037, 0, -4.6258, {0}, 0},
+    {"C", 2, 3.4200, 1.2370, -2.4450, {6, 14, 15}, 0}, {"O", 4, 4.5535, 1.1398, -1.9774, {13}, 0},
+    {"N", 3, 2.8367, 2.4061, -2.6935, {0}, 0}};
+const std::vector<Angle> kAlaAng = {
+    {"OMEGA", {1, 2, 4, 6}, 0}, {"PHI", {2, 4, 6, 13}, 0}, {"PSI", {4, 6, 13, 15}, 0}, {"CHI1", {4, 6, 8, 9}, 12}};
+
+void put_type(int t, const char* name, const std::vector<Atom>& at, const std::vector<Angle>& an) {
+  T.aanam(t) = T.aanaml(t) = name;
+  T.aatyp(t) = "RESID";
+  T.nat(t) = int(at.size()), T.ndih(t) = int(an.size());
+  T.ifirat(t) = 4, T.lasat(t) = int(at.size()) - 1;
+  for (int k = 1; k <= T.nat(t); ++k) {
+    const Atom& a = at[k - 1];
+    T.atnam(k, t) = T.atnaml(k, t) = a.name;
+    T.iattyp(k, t) = a.type;
+    T.coord(1, k, t) = a.x, T.coord(2, k, t) = a.y, T.coord(3, k, t) = a.z;
+    for (int m = 0; m < 4; ++m) T.icon(m + 1, k, t) = a.con[m];
+    T.ipatom(k, t) = a.pseudo;
+    T.ncstab(k, t) = 0;
+  }
+  for (int j = 1; j <= T.ndih(t); ++j) {
+    T.dihnam(j, t) = T.dinaml(j, t) = an[j - 1].name;
+    for (int m = 0; m < 4; ++m) T.idihat(m + 1, j, t) = an[j - 1].at[m];
+    T.ldihat(j, t) = an[j - 1].last;
+  }
+}
+
+void load_library() {
+  T = Telvadata();
+  spectradata = Spectradata();
+  inisettings();
+  alolib(5, 3, 4, 15, 0);
+  T.nattyp = 5, T.naa = 3;
+  const char* tn[] = {"H", "C", "N", "O", "PSEUD"};
+  const double rad[] = {1.0, 1.6, 1.55, 1.4, 0.0};
+  const int el[] = {1, 6, 7, 8, 0};
+  for (int k = 1; k <= 5; ++k) T.attyp(k) = tn[k - 1], T.atrad(k) = rad[k - 1], T.iatel(k) = el[k - 1], T.iathb(k) = 0;
+  put_type(1, "GLY", kGly, kGlyAng);
+  put_type(2, "ALA", kAla, kAlaAng);
+  put_type(3, "BAD", kAla, kAlaAng);
+  T.atnam(1, 3) = T.atnaml(1, 3) = "XX";
+  T.maxat = 15, T.maxdih = 4;
+}
+
+void set_sequence(const std::vector<std::string>& names, int first = 1) {
+  T.nr = int(names.size());
+  T.rnam.grow(T.nr, 0), T.ir.grow(T.nr, 0), T.rid.grow(T.nr, 0), T.cis.grow(T.nr, 0);
+  for (int i = 1; i <= T.nr; ++i)
+    T.rnam(i) = names[i - 1], T.ir(i) = first + i - 1, T.rid(i) = std::to_string(first + i - 1), T.cis(i) = false;
+  T.nlink = T.nlink0 = 0;
+}
+
+std::string run_captured(void (*f)()) {
+  testing::internal::CaptureStdout();
+  f();
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(Build, SmallPeptide) {
+  load_library();
+  set_sequence({"GLY", "ALA", "GLY"});
+  clrerr();
+  build();
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(T.na, 27);
+  EXPECT_EQ(T.nd, 9);
+  int ifira[] = {1, 9, 20, 28}, ifird[] = {1, 3, 7, 10};
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(T.ifira(i), ifira[i - 1]);
+    EXPECT_EQ(T.ifird(i), ifird[i - 1]);
+  }
+  EXPECT_EQ(T.mdihat, 2);
+  EXPECT_EQ(T.ndihat, 12);
+  struct Tor {
+    int k, a1, a2, a3, a4, last;
+    const char* name;
+  } tors[] = {{1, 0, 1, 3, 7, 28, "PHI"},    {3, 3, 7, 9, 11, 28, "OMEGA"}, {6, 9, 11, 13, 14, 17, "CHI1"},
+              {9, 20, 22, 26, 28, 28, "PSI"}};
+  for (const auto& t : tors) {
+    EXPECT_EQ(T.ida(1, t.k), t.a1) << t.k;
+    EXPECT_EQ(T.ida(2, t.k), t.a2) << t.k;
+    EXPECT_EQ(T.ida(3, t.k), t.a3) << t.k;
+    EXPECT_EQ(T.ida(4, t.k), t.a4) << t.k;
+    EXPECT_EQ(T.lda(t.k), t.last) << t.k;
+    EXPECT_EQ(T.dnam(t.k), t.name);
+  }
+  EXPECT_EQ(T.ida(2, -1), -1);
+  EXPECT_EQ(T.ida(3, 0), 1);
+  EXPECT_EQ(T.lda(-1), 28);
+  EXPECT_EQ(T.joffst(1, 2), 3);  // overlap atoms of ALA: CA, C, O of the first GLY
+  EXPECT_EQ(T.joffst(2, 2), 7);
+  EXPECT_EQ(T.joffst(3, 2), 8);
+  EXPECT_EQ(T.anam(13), "CB");
+  EXPECT_EQ(T.iar(13), 2);
+  EXPECT_EQ(T.iael(14), 1);
+  EXPECT_EQ(T.iaq(14), 17);  // HB1 -> QB
+  EXPECT_EQ(T.nbond(1), 2);  // the first N loses its bond before the chain start
+  EXPECT_EQ(T.ibond(1, 1), 2);
+  EXPECT_EQ(T.ibond(2, 1), 3);
+  EXPECT_EQ(T.nbond(9), 3);
+  EXPECT_EQ(T.ibond(1, 9), 7);
+  EXPECT_EQ(T.nbond(26), 2);  // the last C loses its bond beyond the chain end
+  EXPECT_EQ(T.amass(5), 1.0);
+  EXPECT_EQ(T.ihbond(5), 100005);
+  EXPECT_EQ(T.arad0(13), 1.6);
+  EXPECT_EQ(T.masmod, 2);
+  EXPECT_NEAR(T.dval0(3), M_PI, 1e-3);  // library omega is trans
+  EXPECT_EQ(T.rnaml(2), "ALA");
+}
+
+TEST(Build, Errors) {
+  struct Case {
+    std::vector<std::string> seq;
+    std::string msg;
+  } cases[] = {{{"GLY", "XYZ"}, "Illegal residue type \"XYZ\"."},
+               {{"GLY", "BAD"}, "Overlap atom \"XX\" not found for residue \"GLY\"."}};
+  for (const auto& c : cases) {
+    load_library();
+    set_sequence(c.seq);
+    clrerr();
+    std::string out = run_captured(build);
+    EXPECT_TRUE(haverr());
+    EXPECT_NE(out.find(c.msg), std::string::npos) << out;
+    EXPECT_EQ(T.na, 0);
+    EXPECT_EQ(T.nd, 0);
+    EXPECT_FALSE(T.anam.allocated());
+  }
+}
+
+void complete_peptide(std::vector<std::string> seq = {"GLY", "ALA", "GLY"}) {
+  load_library();
+  set_sequence(seq, 5);
+  clrerr();
+  build();
+  iniseq();
+}
+
+TEST(Complete, TreeAndCoordinates) {
+  complete_peptide();
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(T.nr, 3);
+  EXPECT_EQ(T.level, 2);
+  EXPECT_EQ(T.ndfree, 7);  // the two peptide bonds are fixed
+  EXPECT_EQ(T.idord(3), 8);
+  EXPECT_EQ(T.idord(7), 9);
+  EXPECT_EQ(T.dval(8), M_PI);
+  EXPECT_EQ(T.ida1, 2);
+  // Generated torsion values agree with the stored ones (the library's four
+  // decimals limit the match); bond lengths agree with the library.
+  for (int k = 2; k <= T.nd; ++k) {
+    if (T.ida(4, k) > T.na) continue;
+    double v = calang(k, 0);
+    EXPECT_NEAR(std::remainder(v - T.dval(k), 2 * M_PI), 0.0, 1e-3) << k;
+  }
+  EXPECT_NEAR(cdist(11, 13, 0), 1.53, 2e-3);  // CA-CB of ALA
+  EXPECT_NEAR(cdist(7, 9, 0), 1.33, 2e-3);    // peptide C-N
+  // Turning one free torsion moves exactly the atoms after its axis in the tree.
+  for (int u : {2, 4, 6}) {
+    std::vector<double> before(3 * (T.na + 1));
+    for (int a = 0; a <= T.na; ++a)
+      for (int m = 1; m <= 3; ++m) before[3 * a + m - 1] = T.coo(m, a);
+    T.dval(u) += 0.7;
+    gener();
+    for (int a = 1; a <= T.na; ++a) {
+      bool moved = false;
+      for (int m = 1; m <= 3; ++m) moved |= std::fabs(T.coo(m, a) - before[3 * a + m - 1]) > 1e-9;
+      bool expect = a > T.ida(3, u) && a <= std::min(T.lda(u), T.na);
+      EXPECT_EQ(moved, expect) << "torsion " << u << " atom " << a;
+    }
+    EXPECT_NEAR(std::remainder(calang(u, 0) - T.dval(u), 2 * M_PI), 0.0, 1e-3);
+    T.dval(u) -= 0.7;
+    gener();
+  }
+}
+
+TEST(Complete, BondsPseudoAtomsSteric) {
+  complete_peptide();
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(T.nlink, 0);
+  EXPECT_EQ(T.malik, 0);
+  // GLY 1: N1 H2 CA3 HA2 4 HA3 5 QA6 C7 O8; ALA: HB1..3 14..16, QB 17.
+  EXPECT_EQ(T.nqa(6), 2);
+  EXPECT_EQ(T.iqa(1, 6), 4);
+  EXPECT_EQ(T.iqa(2, 6), 5);
+  EXPECT_EQ(T.iah(6), 3);
+  EXPECT_EQ(T.iap(4), 5);
+  EXPECT_EQ(T.iap1(5), 4);
+  EXPECT_EQ(T.numpro(17), 3);
+  EXPECT_EQ(T.numpro(13), 3);  // CB with three hydrogens
+  EXPECT_EQ(T.iap(14), 0);
+  EXPECT_EQ(T.iap1(14), -14);
+  EXPECT_NEAR(T.pacorr(17), 1.0275, 1e-3);
+  // Steric list: pseudo-atoms have no radius.
+  EXPECT_EQ(T.navdw, 27 - 3);
+  EXPECT_EQ(T.javdw(6), 0);
+  EXPECT_EQ(T.ifirav(1), 1);
+  EXPECT_EQ(T.ifirav(4), T.navdw + 1);
+  EXPECT_DOUBLE_EQ(T.vdwcut, 1.0 + 2 * 1.6);
+  EXPECT_EQ(vdwlim(1, 4), 0.0);                 // N and HA2 share the phi axis
+  EXPECT_DOUBLE_EQ(vdwlim(2, 4), 2.0 - 2 * T.corr14);  // H-N-CA-HA2: a 1-4 pair
+  EXPECT_DOUBLE_EQ(vdwlim(4, 2), vdwlim(2, 4));
+  EXPECT_EQ(vdwlim(14, 15), 0.0);               // same rigid unit
+  EXPECT_EQ(vdwlim(2, 2), 0.0);
+  EXPECT_EQ(T.ndco, 0);
+  EXPECT_TRUE(T.asel(27));
+}
+
+TEST(Complete, LinkAddsSortedBond) {
+  load_library();
+  set_sequence({"GLY", "ALA", "GLY"});
+  T.nlink = T.nlink0 = 1;
+  T.ialink.grow2(2, 1, 0, 0);
+  T.ialink(1, 1) = 27, T.ialink(2, 1) = 2;  // O of GLY 3 to H of GLY 1
+  clrerr();
+  build();
+  iniseq();
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(T.nbond(2), 2);
+  EXPECT_EQ(T.ibond(2, 2), 27);
+  EXPECT_EQ(T.malik, 1);
+  EXPECT_EQ(T.isbond(1, 2), 1);
+  EXPECT_EQ(T.icntct(1, 1), -1);  // N bonded to the linked H
+  EXPECT_EQ(T.icntct(1, 3), 100003);
+  EXPECT_EQ(vdwlim(2, 27), 0.0);
+  EXPECT_EQ(vdwlim(1, 27), 0.0);
+}
+
+TEST(Complete, BadInputLeavesNoMolecule) {
+  struct Case {
+    std::vector<std::string> seq;
+    std::string msg;
+  } cases[] = {{{}, "No rotatable dihedral angles."}};
+  for (const auto& c : cases) {
+    load_library();
+    set_sequence(c.seq);
+    clrerr();
+    std::string out = run_captured([] {
+      build();
+      iniseq();
+    });
+    EXPECT_TRUE(haverr());
+    EXPECT_NE(out.find(c.msg), std::string::npos) << out;
+    EXPECT_EQ(T.nr, 0);
+  }
+  // A pseudo-atom that no atom names.
+  load_library();
+  T.ipatom(7, 1) = 0, T.ipatom(8, 1) = 0;
+  set_sequence({"GLY", "GLY"});
+  clrerr();
+  std::string out = run_captured([] {
+    build();
+    iniseq();
+  });
+  EXPECT_NE(out.find("does not represent other atoms."), std::string::npos) << out;
+  EXPECT_EQ(T.nr, 0);
+}
+
+// --------------------------------------------------------------- structures
+TEST(Structures, AlostrAndCopstr) {
+  complete_peptide();
+  EXPECT_EQ(T.isstr.extent(), 0);
+  EXPECT_EQ(T.target(0), -1.0);
+  alostr(3, 0);
+  EXPECT_EQ(T.isstr.extent(), 3);
+  alostr(5, 10);
+  EXPECT_EQ(T.isstr.extent(), 15);
+  EXPECT_EQ(T.istyp(9), 1);
+  alostr(5, -1);
+  EXPECT_EQ(T.isstr.extent(), 15);
+  T.tf = 2.5;
+  double x = T.coo(1, 5);
+  copstr(0, 17);
+  EXPECT_EQ(T.isstr.extent(), 17);
+  EXPECT_EQ(T.target(17), 2.5);
+  EXPECT_EQ(T.coo(1, 17 * T.na + 5), x);
+  copstr(30, 0);  // beyond the capacity: nothing
+  EXPECT_EQ(T.isstr.extent(), 17);
+  alostr(0, 0);
+  EXPECT_EQ(T.isstr.extent(), 0);
+  EXPECT_EQ(T.target(0), -1.0);
+}
+
+TEST(Selections, SaveAndRecall) {
+  complete_peptide();
+  LArr m;
+  m.alloc(T.na);
+  m(3) = true;
+  savsel("core", m, 1);
+  m(3) = false, m(4) = true;
+  savsel("core", m, 1);
+  EXPECT_EQ(selectdata.nasl, 1);
+  LArr r;
+  r.alloc(T.na);
+  bool err = false;
+  recsel("core", r, 1, err);
+  EXPECT_FALSE(err);
+  EXPECT_TRUE(r(4));
+  EXPECT_FALSE(r(3));
+  recsel("none", r, 1, err);
+  EXPECT_TRUE(err);
+}
+
+}  // namespace

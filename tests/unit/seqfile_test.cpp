@@ -1,0 +1,158 @@
+// Sequence file: the words of the reader and the writer's round trip.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "files/library.h"
+#include "files/sequence.h"
+#include "mervol/sysos.h"
+#include "model/spectradata.h"
+#include "model/telvadata.h"
+
+namespace {
+
+// The small test library with a third type of a five-character name.
+void load_library() {
+  const char* src = std::getenv("DUOMARK_SOURCE");
+  std::ifstream f(std::string(src ? src : "..") + "/tests/cases/read_library/mini.lib");
+  std::stringstream s;
+  s << f.rdbuf();
+  std::string text = s.str();
+  size_t a = text.find("RESIDUE   ALA"), b = text.find("RESIDUE   GLY");
+  std::string extra = text.substr(a, b - a);
+  extra.replace(extra.find("ALA"), 5, "LONGA");
+  text += "\n" + extra;
+  Telvadata& t = telvadata;
+  t.naa = t.nattyp = t.maxdih = t.maxat = 0;
+  spectradata.nspec = 0;
+  std::istringstream in(text);
+  getlib(in, 0);
+  ASSERT_EQ(t.naa, 3);
+}
+
+bool read(const std::string& text) {
+  clrerr();
+  std::istringstream in(text);
+  getseq(in);
+  return !haverr();
+}
+
+class SeqFile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { load_library(); }
+};
+
+TEST_F(SeqFile, NamesNumbersAndCisMarks) {
+  struct Case {
+    const char* text;
+    std::vector<int> ir;
+    std::vector<bool> cis;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"ALA GLY 10 ALA\n", {1, 10, 11}, {false, false, false}, {"ALA", "GLY", "ALA"}},
+      {"ala\n# comment GLY\n gly 1234567\n", {1, 123456}, {false, false}, {"ALA", "GLY"}},
+      {"cALA 3 -2 GLY\nGLY\n", {-2, -1, 0}, {true, false, false}, {"ALA", "GLY", "GLY"}},
+      {"cLONGA GLY 5\n", {1, 5}, {true, false}, {"LONGA", "GLY"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(read(c.text)) << c.text;
+    const Telvadata& t = telvadata;
+    ASSERT_EQ(t.nr, int(c.ir.size())) << c.text;
+    for (int i = 1; i <= t.nr; ++i) {
+      EXPECT_EQ(t.ir(i), c.ir[size_t(i - 1)]) << c.text;
+      EXPECT_EQ(t.cis(i), c.cis[size_t(i - 1)]) << c.text;
+      EXPECT_EQ(t.rnam(i), c.names[size_t(i - 1)]) << c.text;
+      EXPECT_EQ(t.rid(i), std::to_string(t.ir(i)).substr(0, 5));
+    }
+    EXPECT_EQ(t.nlink0, 0);
+  }
+}
+
+TEST_F(SeqFile, LinksAndFailures) {
+  ASSERT_TRUE(read("ALA GLY ALA\nlink HA 1 HA 3\nlink HA 3 H 2\n"));
+  const Telvadata& t = telvadata;
+  ASSERT_EQ(t.nlink0, 2);
+  EXPECT_EQ(t.anam(t.ialink(1, 1)), "HA");
+  EXPECT_EQ(t.ir(t.iar(t.ialink(1, 1))), 1);
+  EXPECT_EQ(t.ir(t.iar(t.ialink(2, 1))), 3);
+  EXPECT_EQ(t.anam(t.ialink(2, 2)), "H");
+  testing::internal::CaptureStdout();
+  for (const char* bad : {"ALA 5 GLY 5\n", "5 ALA\n", "ALA link GLY\n", "ALA\nlink HA 1 HA\n", "", "ALA BAD\n"}) {
+    EXPECT_FALSE(read(bad)) << bad;
+    EXPECT_EQ(telvadata.nr, 0) << bad;
+  }
+  testing::internal::GetCapturedStdout();
+}
+
+TEST_F(SeqFile, WrittenSequenceReadsBack) {
+  const std::string text = "ALA 1 cGLY 2 cLONGA 10 GLY 10000 LONGA 20000\nlink HA 1 HA 10\n";
+  ASSERT_TRUE(read(text));
+  std::ostringstream out, pure;
+  putseq(out, false);
+  putseq(pure, true);
+  EXPECT_EQ(out.str(),
+            "ALA      1\n"
+            "cGLY     2\n"
+            "cLONGA   10\n"
+            "GLY  10000\n"
+            "LONGA 20000\n"
+            "\n"
+            "link HA 1 HA 10\n");
+  EXPECT_EQ(pure.str(), "ALA      1\nGLY      2\nLONGA   10\nGLY  10000\nLONGA 20000\n");
+  ASSERT_TRUE(read(out.str()));
+  const Telvadata& t = telvadata;
+  ASSERT_EQ(t.nr, 5);
+  EXPECT_EQ(t.rnam(3), "LONGA");
+  EXPECT_TRUE(t.cis(3));
+  EXPECT_EQ(t.ir(5), 20000);
+  EXPECT_EQ(t.nlink0, 1);
+}
+
+// A PDB atom record of residue `name` `num` in chain `chain`.
+std::string atom(const char* name, char chain, int num) {
+  char buf[100];
+  std::snprintf(buf, sizeof buf, "ATOM      1  CA  %-4s%c%4d       1.000   2.000   3.000  1.00  0.00\n",
+                name, chain, num);
+  return buf;
+}
+
+TEST_F(SeqFile, SequenceOfStructureFiles) {
+  const std::string pdb = "HEADER    TEST\n" + atom("ALA", 'A', 1) + atom("ALA", 'A', 1) +
+                          "HETATM    1  O   HOH A   9\n" + atom("GLY", 'A', 2) + atom("ALA", 'B', 1) +
+                          atom("GLY", 'B', 2) + atom("ALA", 'A', 1) + atom("GLY", 'C', 7);
+  struct Case {
+    int format;
+    std::string text, chains;
+    std::vector<int> ir;
+  } cases[] = {
+      {3, pdb, "first", {1, 2}},
+      {2, pdb, "*", {1, 2, 101, 102}},
+      {3, pdb, "B", {1, 2}},
+      {3, atom("ALA", ' ', 5) + "ENDMDL\n" + atom("GLY", ' ', 6), "all", {5}},
+      {0, "# f = 1.0\n  1 ALA -60.0\n  2 GLY 50\n# next structure\n  3 ALA\n", "", {1, 2}},
+      {1, "head\nhead\nhead\n1 N 4 ALA 0 0 0\n2 CA 4 ALA 0 0 0\n3 N 5 GLY 0 0 0\n1 N 4 ALA 0 0 0\n", "",
+       {4, 5}},
+  };
+  for (const Case& c : cases) {
+    clrerr();
+    std::istringstream in(c.text);
+    extseq(in, c.format, c.chains);
+    ASSERT_FALSE(haverr()) << c.text;
+    const Telvadata& t = telvadata;
+    ASSERT_EQ(t.nr, int(c.ir.size())) << c.format << " " << c.chains;
+    for (int i = 1; i <= t.nr; ++i) EXPECT_EQ(t.ir(i), c.ir[size_t(i - 1)]) << c.format << " " << c.chains;
+  }
+  EXPECT_EQ(telvadata.rid(2), "A5");
+  testing::internal::CaptureStdout();
+  std::istringstream bad(atom("ALA", 'a', 1));
+  extseq(bad, 3, "first");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(haverr());
+  EXPECT_NE(out.find("Cannot read line 1:"), std::string::npos);
+  EXPECT_EQ(telvadata.nr, 0);
+}
+
+}  // namespace
