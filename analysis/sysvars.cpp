@@ -1,5 +1,211 @@
-// System variables: defined at start-up and copied back after assignments.
+// System variables: the table of settings they mirror, their definition at
+// start-up and the copy-back of assigned values.
 #include "analysis/sysvars.h"
 
-void inivar() {}
-void register_program_hooks() {}
+#include <vector>
+
+#include "analysis/sysfun.h"
+#include "mervol/expr.h"
+#include "mervol/mervoldata.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+#include "mervol/vardata.h"
+#include "model/molecule.h"
+#include "model/telvadata.h"
+
+Gridset gridset;
+
+namespace {
+
+void (*g_setlev)() = nullptr;
+
+enum class Kind { Int, Real, List };
+
+// One system variable: its name, kind, number of values, default values and
+// the setting it mirrors (an integer or real array of `count` entries; the
+// list kind is the resizable calibration-class list).
+struct Row {
+  const char* name;
+  Kind kind;
+  int count;
+  int* ip;
+  double* rp;
+  std::vector<double> def;
+};
+
+Row irow(const char* n, int* p, int d) { return {n, Kind::Int, 1, p, nullptr, {double(d)}}; }
+Row rrow(const char* n, double* p, double d) { return {n, Kind::Real, 1, nullptr, p, {d}}; }
+
+// The variables in the order of their definition.
+const std::vector<Row>& table() {
+  static const std::vector<Row> rows = [] {
+    Telvadata& t = telvadata;
+    Gridset& g = gridset;
+    return std::vector<Row>{
+        rrow("weight_upl", &t.wupl, 1.0),
+        rrow("weight_lol", &t.wlol, 1.0),
+        rrow("weight_vdw", &t.wvdw, 2.0),
+        rrow("weight_aco", &t.waco, 5.0),
+        rrow("weight_cco", &t.wcco, 0.05),
+        rrow("weight_rdc", &t.wori, 0.001),
+        rrow("oi_k1", &t.oim_k1, 400.0),
+        rrow("ois_k1", &t.ois_k1, 0.0),
+        rrow("oie_k1", &t.oie_k1, 1.0),
+        rrow("oi_k2", &t.oim_k2, 100.0),
+        rrow("ois_k2", &t.ois_k2, 0.0),
+        rrow("oie_k2", &t.oie_k2, 1.0),
+        rrow("oip_max", &t.oip_max, 40.0),
+        rrow("oip_start", &t.oip_start, 0.8),
+        rrow("oip_end", &t.oip_end, 0.9),
+        rrow("oip_min", &t.oip_min, 5.0),
+        irow("oip_scaling", &t.oip_scaling, 0),
+        irow("combine_oi", &t.combine_oi, 0),
+        irow("cross_oi_rdc", &t.cross_dip, 0),
+        irow("rdc_potential", &t.rdc_pot, 1),
+        irow("opt_tensor", &t.opt_tensor, 0),
+        irow("opt_tensor_count", &t.opt_count, 10),
+        rrow("opt_tensor_start", &t.opt_start, 0.7),
+        rrow("opt_tensor_treshold", &t.opt_treshold, 0.95),
+        irow("use_svd", &t.use_svd, 0),
+        irow("positive_gyros", &t.pos_gyros, 1),
+        rrow("trad_start_k1", &t.sk1_dir_rdc, 0.3),
+        rrow("trad_end_k1", &t.ek1_dir_rdc, 1.0),
+        rrow("pcs_start_k1", &t.pcs_start_k1, 0.0),
+        rrow("pcs_end_k1", &t.pcs_end_k1, 0.9),
+        rrow("weight_pcs", &t.pcs_max_k1, 0.1),
+        irow("rdc_vts_on", &t.rdc_vts_on, 0),
+        irow("rdc_vas1_on", &t.rdc_vas1_on, 0),
+        irow("rdc_vas2_on", &t.rdc_vas2_on, 0),
+        irow("pcs_ws_on", &t.pcs_ws_on, 0),
+        rrow("weight_ide", &t.wide, 0.1),
+        rrow("weight_sym", &t.wsyd, 0.0025),
+        irow("aco_type", &t.nactyp, 1),
+        rrow("corr14", &t.corr14, 0.1),
+        irow("level", &t.level, 0),
+        irow("tf_type", &t.modetf, 2),
+        irow("vdw_power", &t.nvpowr, 2),
+        rrow("tf_asymptote", &t.tfasym, 1.0),
+        rrow("tf_offset", &t.tfoffs, 5.0),
+        rrow("viocap", &t.viocap, 1.0E+20),
+        rrow("cut_upl", &t.cut[0], 0.2),
+        rrow("cut_lol", &t.cut[1], 0.2),
+        rrow("cut_vdw", &t.cut[2], 0.2),
+        rrow("cut_aco", &t.cut[3], 5.0),
+        rrow("cut_cco", &t.cut[4], 0.5),
+        rrow("cut_rdc", &t.cut[5], 5.0),
+        rrow("cut_pcs", &t.cut[6], 0.5),
+        rrow("cut_ide", &t.cut[7], 30.0),
+        rrow("cut_sym", &t.cut[8], 0.5),
+        rrow("cut_tflocal", &t.cutloc, 0.2),
+        irow("seed", &t.iseed, 3771),
+        Row{"upl_values", Kind::List, 0, nullptr, nullptr, {2.4, 5.5}},
+        irow("swap", &t.iswap, 0),
+        irow("expand", &t.iexpnd, 1),
+        irow("pseudo", &t.ipseud, 0),
+        Row{"tolerance", Kind::Real, 4, nullptr, t.tolppm, {0.02, 0.02, 0.4, 0.4}},
+        Row{"tolpeak", Kind::Real, 4, nullptr, t.tolpik, {0.02, 0.02, 0.4, 0.4}},
+        rrow("obsdis", &t.obsdis, 5.0),
+        irow("nstep", &g.ngstep, 36),
+        rrow("soft_upl", &g.soft[0], 0.1),
+        rrow("soft_lol", &g.soft[1], 0.1),
+        rrow("soft_vdw", &g.soft[2], 0.1),
+        rrow("soft_aco", &g.soft[3], 5.0),
+        rrow("soft_cco", &g.soft[4], 0.5),
+        rrow("gridtime", &g.gritim, 60.0),
+        rrow("gridpoints", &g.gripts, 1.0E+20),
+    };
+  }();
+  return rows;
+}
+
+const Row* findrow(const std::string& name) {
+  for (const Row& r : table())
+    if (name == r.name) return &r;
+  return nullptr;
+}
+
+// Runs one conversion with a clear error flag and tells whether it failed;
+// an error set before the assignment stays set.
+template <class F>
+bool failed(F conv) {
+  int before = mervoldata.erflag;
+  mervoldata.erflag = 0;
+  conv();
+  bool bad = mervoldata.erflag != 0;
+  mervoldata.erflag = bad ? -1 : before;
+  return bad;
+}
+
+void setuplval(const std::vector<double>& v, int n) {
+  Telvadata& t = telvadata;
+  t.nuv = n;
+  if (n <= 0) {
+    t.uplval.release();
+    return;
+  }
+  t.uplval.alloc(n);
+  for (int i = 1; i <= n; ++i) t.uplval(i) = v[i - 1];
+}
+
+// Copies the value text into the setting of the row; true on success. The
+// text is rewritten from the setting only when the conversion succeeded.
+bool convert(const Row& r, std::string& value) {
+  std::string text = value;
+  if (r.kind == Kind::Int) {
+    std::vector<int> v(r.ip, r.ip + r.count);
+    int n = r.count;
+    if (failed([&] { expi(text, v, n); })) return false;
+    for (int i = 0; i < r.count; ++i) r.ip[i] = v[i];
+  } else if (r.kind == Kind::Real) {
+    std::vector<double> v(r.rp, r.rp + r.count);
+    int n = r.count;
+    if (failed([&] { expr(text, v, n); })) return false;
+    for (int i = 0; i < r.count; ++i) r.rp[i] = v[i];
+  } else {
+    std::vector<double> v;
+    int n = 0;
+    if (failed([&] { expr(text, v, n); })) return false;
+    setuplval(v, n);
+  }
+  value = text;
+  return true;
+}
+
+}  // namespace
+
+void register_setlev(void (*fn)()) { g_setlev = fn; }
+
+void expvar(const std::string& name, std::string& value) {
+  const Row* r = findrow(name);
+  if (!r) return;
+  bool ok = convert(*r, value);
+  if (ok && name == "corr14" && telvadata.nr > 0) {
+    vdwatm();
+    if (g_setlev) g_setlev();
+  }
+  if (!ok) errmsg("Illegal value " + strq(value) + " for the variable " + strq(name) + ".");
+}
+
+void inivar() {
+  register_expvar(expvar);
+  Telvadata& t = telvadata;
+  for (const Row& r : table()) {
+    if (r.kind == Kind::Int) {
+      r.ip[0] = int(r.def[0]);
+      impi(r.name, {r.ip[0]}, 1);
+    } else if (r.kind == Kind::Real) {
+      std::copy(r.def.begin(), r.def.end(), r.rp);
+      impr(r.name, std::vector<double>(r.rp, r.rp + r.count), r.count);
+    } else {
+      setuplval(r.def, int(r.def.size()));
+      impr(r.name, r.def, t.nuv);
+    }
+    if (std::string(r.name) == "obsdis") t.nr = 0, t.nsstr = 0, t.cutfra = 100.0;
+  }
+  gridset.nfd = 0;
+}
+
+void register_program_hooks() {
+  register_expvar(expvar);
+  register_sysfun(sysfun);
+}

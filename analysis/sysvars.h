@@ -1,9 +1,28 @@
-// The program's system variables and its functions offered to expressions.
+// The program's system variables (settings shown as language variables and
+// copied back after assignments) and the registration of the program's hooks.
 #pragma once
 #include <string>
 
-// Defines the system variables and sets the settings to their defaults.
+// Gives every setting its default and defines the matching variable.
 void inivar();
 // Registers the program's hooks (system functions, variable copy-back) with
 // the interpreter.
 void register_program_hooks();
+// Copies an assigned system variable into its setting; a bad value is
+// reported ("Illegal value ...") with the error flag set. Other names: nothing.
+void expvar(const std::string& name, std::string& value);
+
+// Grid-search settings mirrored by system variables. They stand here until
+// the grid-search data module exists; that module then takes them over.
+struct Gridset {
+  int ngstep = 0;
+  double soft[5] = {0, 0, 0, 0, 0};
+  double gritim = 0.0, gripts = 0.0;
+  int nfd = 0;
+};
+extern Gridset gridset;
+
+// Rebuild of the restraint and steric lists of the current level, called
+// after `corr14` changes while a molecule is present; registered by the
+// structure-calculation code (nothing is called while unregistered).
+void register_setlev(void (*fn)());

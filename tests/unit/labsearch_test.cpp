@@ -366,13 +366,13 @@ TEST_F(Search, RealProteinLabellingsAreConsistent) {
     if (lab.empty()) continue;
     std::map<int, int> codeuse;
     for (const auto& x : lab) {
-      EXPECT_GT(occ[{x[0], x[1]}], 0) << "not a pair of the sequence";
+      EXPECT_GT((occ[{x[0], x[1]}]), 0) << "not a pair of the sequence";
       EXPECT_GE(x[2], 1);
       EXPECT_LE(x[2], (1 << cutoff) - 1);
       ++codeuse[x[2]];
     }
     int unshared = 0;
-    for (const auto& x : lab) unshared += occ[{x[0], x[1]}] == 1 && codeuse[x[2]] == 1;
+    for (const auto& x : lab) unshared += (occ[{x[0], x[1]}] == 1 && codeuse[x[2]] == 1);
     schedule sch;
     import_pairs(k, sch);
     fillschednrs(sch, w.uniqs);

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 # Reads a residue library file the way the program's reader does and checks what the molecule
 # build relies on. Usage: check_lib.py [file]; prints the findings, exit status 1 if any.
-import math
 import os
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import geometry as g        # noqa: E402
 

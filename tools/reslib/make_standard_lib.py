@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 # Writes the standard residue library (lib/standard.lib) from the residue models of residues.py,
-# the shift statistics of shifts.py and the spectrum types below. Usage: make_standard_lib.py [out]
-import math
+# the shift statistics of shifts.py and the spectrum types below, then checks it with check_lib.py.
+# Usage: python3 tools/reslib/make_standard_lib.py [output file, default lib/standard.lib]
 import os
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import geometry as g        # noqa: E402
 import residues             # noqa: E402
 import shifts               # noqa: E402
+import check_lib            # noqa: E402
 
 CORR14 = 0.20
 
@@ -190,6 +192,10 @@ def main():
     lines, _ = build_lines()
     with open(out, 'w') as f:
         f.write('\n'.join(lines) + '\n')
+    check_lib.check(out)
+    for p in check_lib.problems:
+        print('PROBLEM:', p)
+    sys.exit(1 if check_lib.problems else 0)
 
 
 if __name__ == '__main__':

@@ -333,7 +333,7 @@ def met():
     r = Residue('MET')
     backbone(r)
     heavy(r, 'CG', 'C_ALI', 'N', 'CA', 'CB', 1.520, 114.1, -60.0)
-    heavy(r, 'SD', 'S_OXY', 'CA', 'CB', 'CG', 1.803, 112.7, 180.0)
+    heavy(r, 'SD', 'S_RED', 'CA', 'CB', 'CG', 1.803, 112.7, 180.0)
     heavy(r, 'CE', 'C_ALI', 'CB', 'CG', 'SD', 1.791, 100.9, 70.0)
     chain_ch2(r, ['CA', 'CB', 'CG', 'SD'], ['A', 'B', 'G', 'D'])
     methyl(r, 'CG', 'SD', 'CE', ('HE1', 'HE2', 'HE3'))

@@ -1,0 +1,22 @@
+// The program's functions offered to expressions (`sysfun`) and the look-up
+// of atoms and torsion angles named by a text such as "CA.5".
+#pragma once
+#include <string>
+
+#include "mervol/expr.h"
+#include "model/telvadata.h"
+
+// The evaluator's hook: claims a name by storing a value of type 1..4 in
+// ops[args[0]], declines with type 0 (see SysfunHook in mervol/expr.h).
+void sysfun(const std::string& name, const int* args, int nargs, Operand* ops);
+
+// Atom or torsion-angle index named by "NAME.RESNUM" or "NAME RESNUM"; 0 when
+// none. The text's first "." becomes a blank.
+int iatm(std::string& text);
+int iangl(std::string& text);
+
+// The selection language, evaluated into mask (1-based; mode 1 atoms, 2
+// torsion angles); error true for an illegal selection. Registered by the
+// selection code; while unregistered the functions that need it decline.
+using SelectFn = void (*)(const std::string& text, LArr& mask, int mode, bool& error);
+void register_select(SelectFn fn);
