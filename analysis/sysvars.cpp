@@ -2,6 +2,7 @@
 // start-up and the copy-back of assigned values.
 #include "analysis/sysvars.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "analysis/sysfun.h"

@@ -576,14 +576,15 @@ void putlib(std::ostream& out, int mode) {
   out << "\n";
   for (int r = 1; r <= t.naa; ++r)
     if (t.aatyp(r) == kResid) put_residue(out, r, mode);
+  // Shift statistics only of the entries written, so that the file reads back.
   int c = 0;
   for (int r = 1; r <= t.naa; ++r)
-    for (int k = 1; k <= t.nat(r); ++k)
+    for (int k = 1; k <= t.nat(r) && t.aatyp(r) == kResid; ++k)
       if (t.ncstab(k, r) > 0) ++c;
   out << "\n\n" << fmta("CSTABLE", 10) << fmti(c, 5) << "\n";
   int n = 0;
   for (int r = 1; r <= t.naa; ++r)
-    for (int k = 1; k <= t.nat(r); ++k) {
+    for (int k = 1; k <= t.nat(r) && t.aatyp(r) == kResid; ++k) {
       if (t.ncstab(k, r) <= 0) continue;
       out << fmti(++n, 4) << " " << fmta(t.aanam(r), 5) << " " << fmta(t.atnam(k, r), 5)
           << fmti(t.ncstab(k, r), 8);

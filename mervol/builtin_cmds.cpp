@@ -384,6 +384,13 @@ void rlnclose() {
   }
 }
 
+std::vector<std::string> rlnnames() {
+  std::vector<std::string> names;
+  for (const auto& f : g_rln)
+    if (f.in) names.push_back(f.name);
+  return names;
+}
+
 void cmdrem(Words& par, int& count) {
   if (count < 1) {
     errmsg("Missing parameter.");

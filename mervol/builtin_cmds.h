@@ -10,6 +10,7 @@
 //   system    -> cmdsys(par, count)           (the caller refuses it in safe mode)
 #pragma once
 #include <string>
+#include <vector>
 
 #include "mervol/words.h"
 
@@ -23,3 +24,5 @@ void cmdsys(Words& par, int& count);
 
 // Closes every file that readline holds open.
 void rlnclose();
+// Names of the files that readline holds open.
+std::vector<std::string> rlnnames();

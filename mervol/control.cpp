@@ -57,6 +57,7 @@ void startparallel(int k, int n, int nproc) {
       return;
     }
     loopdata.contchild = true;
+    mervoldata.child = true;
   }
   for (int pass = 1; pass < n; ++pass) {
     uflush(0);
@@ -71,6 +72,7 @@ void startparallel(int k, int n, int nproc) {
     }
     if (pid == 0) {
       cyc.ipid = 0;
+      mervoldata.child = true;
       loopdata.contchild = false;
       return;
     }

@@ -8,6 +8,7 @@
 #include "mervol/expr_util.h"
 #include "mervol/numutil.h"
 #include "mervol/results.h"
+#include "mervol/special.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "mervol/vardata.h"
@@ -144,7 +145,7 @@ bool one_text(const std::string& name, Operand& r) {
     return set_int(r, k && !isnull(vardata::vardef[k]) ? 1 : 0), true;
   }
   if (name == "existfile") return set_int(r, file_exists(t.empty() ? " " : t) ? 1 : 0), true;
-  if (name == "opened") return set_int(r, 0), true;
+  if (name == "opened") return set_int(r, fileopen(t) ? 1 : 0), true;
   if (name == "mtime") {
     long long s = istamp(t);
     if (s < 0 || s > INT32_MAX) return false;

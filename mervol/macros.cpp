@@ -72,7 +72,7 @@ void macend(bool all) {
   cyc.mif = cyc.mloop = 0;
   cyc.going = false;
   if (cyc.nloop < mervoldata.iploop) {
-    if (cyc.ipid == 0) childexit();
+    if (cyc.ipid == 0 || loopdata.contchild) childexit();
     mervoldata.iploop = 0;
   }
   cyc.closit = cyc.lev[u].macred < 0;

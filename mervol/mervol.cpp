@@ -306,19 +306,12 @@ bool options_and_redirection(bool echonow) {
   Words& par = cyc.par;
   int& count = cyc.count;
   setcmd(cyc.cmd);
-  std::string info;
-  bool haveinfo = false;
-  for (int i = 0; i < count;) {
-    if (starts(par[i], "info=")) {
-      info = par[i].substr(5);
-      haveinfo = true;
-      for (int j = i + 1; j < count; ++j) par[j - 1] = par[j];
-      --count;
-    } else {
-      ++i;
-    }
-  }
-  if (haveinfo) {
+  // Every command accepts "info=level" anywhere among its words (also from a
+  // variable named after the command followed by "_info"); the other words
+  // stay in order.
+  if (!paramsok(par, count, "** info*==*=")) return false;
+  if (havpar("info")) {
+    std::string info = rtrim(getpar("info"));
     updinf(info, 0);
     if (haverr()) return false;
   }

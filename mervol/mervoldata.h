@@ -25,6 +25,7 @@ struct MervolData {
   double timing = 100000002004087734272.0;  // CPU seconds before the timing line
   int icrank = 0;   // process rank, 0 in every process
   int iploop = 0;   // not 0 while a parallel loop is active
+  bool child = false;  // this process was started for a parallel loop
 
   // Open output files by unit number: the protocol file is kProtocolUnit,
   // redirection files take other positive numbers. A unit is open while it

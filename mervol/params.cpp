@@ -27,6 +27,15 @@ struct SpecTables {
   int npos = 0;
 };
 SpecTables spec_t;
+// True while the spec comes from a user's `syntax` command: a spec beyond the
+// limits is then the user's error; in a handler's spec it is a programming
+// error and fatal.
+bool g_userspec = false;
+
+void spec_limit(const std::string& text) {
+  if (g_userspec) errmsg(text);
+  else fatmsg(text);
+}
 
 bool is_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -59,6 +68,7 @@ bool read_spec(const std::string& spec0) {
   p.npar = 0;
   int n = 0;
   size_t i = 0;
+  bool sawoption = false;
   while (true) {
     while (i < spec.size() && static_cast<unsigned char>(spec[i]) <= 32) ++i;
     if (i >= spec.size()) break;
@@ -85,13 +95,13 @@ bool read_spec(const std::string& spec0) {
       names.push_back(item.substr(0, eq));
     }
     if (n + static_cast<int>(names.size()) > kMax) {
-      errmsg("Too many entries in option spec " + strq(spec0) + ".");
+      spec_limit("Too many entries in option spec " + strq(spec0) + ".");
       return false;
     }
     int first = n + 1;
     for (const std::string& nm : names) {
       if (nm.size() > static_cast<size_t>(kNameLen) + (nm.find('*') != std::string::npos)) {
-        errmsg("Option name " + strq(nm) + " too long.");
+        spec_limit("Option name " + strq(nm) + " too long.");
         return false;
       }
       ++n;
@@ -103,7 +113,14 @@ bool read_spec(const std::string& spec0) {
       s.fmt[n].clear();
       s.def[n].clear();
     }
-    if (eq == std::string::npos) continue;
+    if (eq == std::string::npos) {
+      sawoption = true;
+      continue;
+    }
+    if (sawoption) {
+      spec_limit("Option spec " + strq(spec0) + " lists an option before a parameter.");
+      return false;
+    }
     std::string rest = item.substr(eq + 1);
     if (!rest.empty() && rest[0] == '=') {
       s.needeq[n] = true;
@@ -470,7 +487,10 @@ void cmdsyn(Words& words, int& count, int) {
   Words list(std::max(n, 1));
   for (int i = 0; i < n; ++i) list[i] = vardata::vardef[kn + 1 + i];
   int m = n;
-  if (!parse(list, m, spec.substr(0, 400))) return;
+  g_userspec = true;
+  bool ok = parse(list, m, spec.substr(0, 400));
+  g_userspec = false;
+  if (!ok) return;
   for (int i = 0; i < m; ++i) vardata::vardef[kn + 1 + i] = exprutil::rtrim(list[i]).substr(0, 400);
   if (kn > 0) vardata::vardef[kn] = intstr(m);
   const ParamData& p = paramdata;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/stat.h>
 
+#include "mervol/builtin_cmds.h"
 #include "mervol/cycle.h"
 #include "mervol/mervoldata.h"
 #include "mervol/messages.h"
@@ -24,6 +26,7 @@ const char* const kEchoWords[8] = {"off", "on", "full", "large", "OFF", "ON", "F
 
 int fixs = 0, fixf = 0;  // 5 when the level was fixed by an upper-case word
 std::string lastredir[vardata::kMaxUnit + 2];
+std::string protname;  // name of the open protocol file
 
 // Exact match first, else a unique abbreviation; 0 none, -1 ambiguous.
 int levelword(const std::string& w) {
@@ -112,6 +115,16 @@ void update_protocol(bool defined, const std::string& v) {
   // Opened for appending: new lines go after the existing content without
   // reading the file through.
   if (!mervoldata.openunit(kProtocolUnit, name, true)) illegal_value(name, "protocol");
+  else protname = name;
+}
+
+// Two names denote the same file when they are equal or name the same
+// existing file.
+bool samefile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 void update_info(bool defined, const std::string& v) {
@@ -239,4 +252,15 @@ void redir(const Words& par, int count) {
   }
   cyc.rdfil[unit] = name;
   mervoldata.iured = unit;
+}
+
+bool fileopen(const std::string& name0) {
+  std::string name = rtrim(name0);
+  if (name.empty()) return false;
+  if (mervoldata.unit(kProtocolUnit) && samefile(name, protname)) return true;
+  for (int k = kFirstRedir; k <= kLastRedir; ++k)
+    if (mervoldata.unit(k) && !cyc.rdfil[k].empty() && samefile(name, cyc.rdfil[k])) return true;
+  for (const std::string& f : rlnnames())
+    if (samefile(name, f)) return true;
+  return false;
 }

@@ -16,3 +16,6 @@ void updinf(std::string& text, int mode);
 void doecho(const std::string& cmd, const Words& par, int count);
 // Opens the redirection named by the last word, which begins with ">".
 void redir(const Words& par, int count);
+// True when the program holds a file of that name open: the protocol file,
+// an output redirection file or a file of `readline`.
+bool fileopen(const std::string& name);

@@ -37,6 +37,13 @@ std::tm localnow() {
 
 void stopit(int status) {
   uflush(0);
+  // A process of a parallel loop shares the standard input with its parent:
+  // ending it without the library's clean-up leaves the parent's read
+  // position alone.
+  if (mervoldata.child) {
+    std::fflush(nullptr);
+    _exit(status);
+  }
   std::exit(status);
 }
 

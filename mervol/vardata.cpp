@@ -67,7 +67,7 @@ std::vector<size_t> separators(const std::string& s) {
   return pos;
 }
 
-std::string assign_element(const std::string& old, int n, const std::string& v) {
+std::string assign_element(const std::string& old, int n, const std::string& v, bool& cut) {
   std::string list = isnull(old) ? std::string() : rtrim(old);
   std::vector<size_t> sep = separators(list);
   int m = static_cast<int>(sep.size());
@@ -84,7 +84,14 @@ std::string assign_element(const std::string& old, int n, const std::string& v) 
     else r = list;
     while (!r.empty() && (r.back() == ',' || r.back() == ' ')) r.pop_back();
   }
+  cut = r.size() > kValLen;
   return cutval(r);
+}
+
+void listcut(bool cut, const std::string& name) {
+  if (!cut) return;
+  if (name.empty()) errmsg("List longer than 400 characters cut.");
+  else errmsg("List for the variable " + strq(name) + " longer than 400 characters cut.");
 }
 
 // Makes a new global variable and returns its index.
@@ -198,8 +205,9 @@ void setvar(const std::string& target, const std::string& value, int mode) {
   if (k == 0) { k = newglobal(name); made = true; }
   std::string saved = made ? std::string("NULL") : vardef[k];
   std::string nv;
+  bool cut = false;
   if (elem > 0) {
-    nv = assign_element(made ? std::string() : saved, elem, rtrim(value));
+    nv = assign_element(made ? std::string() : saved, elem, rtrim(value), cut);
   } else {
     std::string old = made ? std::string() : saved;
     old.resize(kValLen, ' ');
@@ -217,8 +225,9 @@ void setvar(const std::string& target, const std::string& value, int mode) {
   if (haverr()) { vardef[k] = saved; return; }
   if (name == "echo" || name == "timing" || name == "prompt" || name == "protocol" || name == "info") {
     update(name);
-    if (haverr()) vardef[k] = saved;
+    if (haverr()) { vardef[k] = saved; return; }
   }
+  listcut(cut, name);
 }
 
 namespace {
@@ -343,35 +352,53 @@ void cmdali(Words& par, int count) {
   ++nalias;
 }
 
-void listi(const std::vector<int>& v, int n, std::string& text) {
+namespace {
+
+// Joins the items with "," into a value of at most 400 characters; true when
+// the list had to be cut.
+template <class T, class F>
+bool joinlist(const std::vector<T>& v, int n, std::string& text, F item) {
   text.clear();
-  for (int i = 0; i < n && i < static_cast<int>(v.size()); ++i) text += (i ? "," : "") + intstr(v[i]);
+  for (int i = 0; i < n && i < static_cast<int>(v.size()); ++i) {
+    if (i) text += ',';
+    text += item(v[i]);
+    if (text.size() > kValLen) break;
+  }
+  bool cut = text.size() > kValLen;
   text = cutval(text);
+  return cut;
 }
-void listr(const std::vector<double>& v, int n, std::string& text) {
-  text.clear();
-  for (int i = 0; i < n && i < static_cast<int>(v.size()); ++i) text += (i ? "," : "") + numstr(v[i], 6);
-  text = cutval(text);
+
+bool joini(const std::vector<int>& v, int n, std::string& t) { return joinlist(v, n, t, intstr); }
+bool joinr(const std::vector<double>& v, int n, std::string& t) {
+  return joinlist(v, n, t, [](double x) { return numstr(x, 6); });
 }
-void lists(const std::vector<std::string>& v, int n, std::string& text) {
-  text.clear();
-  for (int i = 0; i < n && i < static_cast<int>(v.size()); ++i) text += (i ? "," : "") + rtrim(v[i]);
-  text = cutval(text);
-}
+bool joins(const std::vector<std::string>& v, int n, std::string& t) { return joinlist(v, n, t, rtrim); }
+
+}  // namespace
+
+void listi(const std::vector<int>& v, int n, std::string& text) { listcut(joini(v, n, text), ""); }
+void listr(const std::vector<double>& v, int n, std::string& text) { listcut(joinr(v, n, text), ""); }
+void lists(const std::vector<std::string>& v, int n, std::string& text) { listcut(joins(v, n, text), ""); }
+// The variable receives the list cut to 400 characters; the cut is reported
+// after the assignment, which an error flag set before it would undo.
 void impi(const std::string& name, const std::vector<int>& v, int n) {
   std::string t;
-  listi(v, n, t);
+  bool cut = joini(v, n, t);
   setvar(name, t, 0);
+  listcut(cut, name);
 }
 void impr(const std::string& name, const std::vector<double>& v, int n) {
   std::string t;
-  listr(v, n, t);
+  bool cut = joinr(v, n, t);
   setvar(name, t, 0);
+  listcut(cut, name);
 }
 void imps(const std::string& name, const std::vector<std::string>& v, int n) {
   std::string t;
-  lists(v, n, t);
+  bool cut = joins(v, n, t);
   setvar(name, t, 0);
+  listcut(cut, name);
 }
 
 namespace {

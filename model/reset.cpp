@@ -57,6 +57,7 @@ void dstroy() {
   d.iallow.release();
   if (h.griini) h.griini();
   spectradata.pobs.release(), spectradata.qasel.release();
+  spectradata.expik.clear(), spectradata.nexp = 0;
   if (h.expdrop) h.expdrop();
   if (h.labdrop) h.labdrop();
   d.im = 0;

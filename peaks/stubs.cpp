@@ -1,4 +1,4 @@
 // Handlers not built yet. An implemented handler removes its line here.
 #include "mervol/messages.h"
-#include "peaks/atoms.h"
-void atoms(Words&, int&, int) { errmsg("Command \"atoms\" is not available yet."); }
+#include "peaks/shifts.h"
+void shifts(Words&, int&, int) { errmsg("Command \"shifts\" is not available yet."); }

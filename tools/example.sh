@@ -6,4 +6,4 @@ tools/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc 2>/dev/null || echo 2)" --target duomark
 cd examples
-TELVALIB=../lib ../build/release/duomark < example.tlx
+echo example | TELVALIB=../lib ../build/release/duomark

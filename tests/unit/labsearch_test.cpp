@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <random>
@@ -396,4 +397,32 @@ TEST_F(Search, SameSeedSameLabellings) {
   }
   EXPECT_FALSE(text[0].empty());
   EXPECT_EQ(text[0], text[1]);
+}
+
+TEST_F(Search, GeneticOperators) {
+  // Crossover keeps the head of the first parent and takes the rest in the
+  // second parent's order; the position comes from the seed alone.
+  lab_ga::member a, b, child;
+  a.length = b.length = 5;
+  for (int i = 1; i <= 5; ++i) a.genes[i] = i, b.genes[i] = 6 - i;
+  int seed = 12345;
+  lab_ga::crossover(a, b, child, seed);
+  int scratch = -seed;
+  int c = (int)(std::fabs(ran1(scratch)) * 4) + 1;
+  for (int i = 1; i <= c; ++i) EXPECT_EQ(child.genes[i], i);
+  std::vector<int> rest;
+  for (int g = 5; g >= 1; --g)
+    if (g > c) rest.push_back(g);
+  for (int i = c + 1; i <= 5; ++i) EXPECT_EQ(child.genes[i], rest[i - c - 1]);
+  EXPECT_EQ(seed, 12345);
+  int tour[] = {2, 1, 3};
+  EXPECT_EQ(lab_ga::computelength(tour, 3), 2);
+  // After a reproduction step exactly the last two members are flagged.
+  lab_ga::population pop(4);
+  for (auto& m : pop)
+    for (int i = 1; i <= 5; ++i) m[i] = i;
+  std::vector<char> eval(4, 1);
+  seed = 7;
+  lab_ga::reproduction(pop, 4, 5, eval, seed, 0, 0.5);
+  EXPECT_EQ(eval, (std::vector<char>{0, 0, 1, 1}));
 }

@@ -207,7 +207,9 @@ TEST(Library, NumberWords) {
   for (const Case& c : reals) {
     double v = -99;
     EXPECT_EQ(textio::readreal(c.word, v), c.ok) << c.word;
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.word;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.word;
+    }
   }
   int i = 0;
   EXPECT_TRUE(textio::readint("12345678901", 10, i));

@@ -106,12 +106,14 @@ TEST(Params, TableOfSpecs) {
     EXPECT_EQ(parse(c.spec, c.words), c.want) << "spec: " << c.spec << " words: " << c.words;
 }
 
+// A handler's spec beyond the limits is a programming error and ends the
+// program; the same spec given to `syntax` by a user is an error only.
 TEST(Params, SpecLimits) {
   std::string spec;
   for (int i = 1; i <= 51; ++i) spec += "o" + std::to_string(i) + " ";
-  EXPECT_EQ(parse(spec, ""), "*** ERROR: Too many entries in option spec \"" + spec.substr(0, spec.size() - 1) + "\".");
-  EXPECT_EQ(parse(std::string(33, 'n') + "=*=", ""),
-            "*** ERROR: Option name \"" + std::string(33, 'n') + "\" too long.");
+  EXPECT_EXIT(parse(spec, ""), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(parse(std::string(33, 'n') + "=*=", ""), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(parse("flag n=*=", ""), ::testing::ExitedWithCode(1), "");
 }
 
 void setv(const std::string& name, const std::string& value) { newlocal(name, value); }
