@@ -12,6 +12,7 @@
 #include "mervol/sysos.h"
 #include "mervol/vardata.h"
 #include "model/molecule.h"
+#include "model/selection.h"
 #include "model/telvadata.h"
 
 Gridset gridset;
@@ -209,4 +210,5 @@ void inivar() {
 void register_program_hooks() {
   register_expvar(expvar);
   register_sysfun(sysfun);
+  register_select(select);
 }

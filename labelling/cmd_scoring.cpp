@@ -125,7 +125,8 @@ void makefulllabeled(Words& par, int& count, int /*len*/) {
       line.s(resname5(e)).s(resname5(f)).s("U:").i(uniqs.at(e, f)).s("Akt:").i(old).s("(").s(pattern10(old))
           .s(")").s(":").i(now).s("(").s(pattern10(now)).s(")");
       bool self = pa == e && pb == f;
-      if (!self) line.s(pa ? resname5(pa) : "none ").s(pb ? resname5(pb) : "");
+      if (!self && pa != 0) line.s(resname5(pa)).s(resname5(pb));
+      if (!self && pa == 0) line.s("none");
       line.put();
       // The new pair keeps a code of its own: offer it to the batch.
       if ((self || pa == 0) && !full) {

@@ -3,5 +3,4 @@
 #include "labelling/commands.h"
 #include "mervol/messages.h"
 namespace { void notyet(const char* w) { errmsg(std::string("Command ") + strq(w) + " is not available yet."); } }
-void fastsched(Words&, int&, int) { notyet("fastsched"); }
 void score_test::score_test_ov(Words&, int&) { notyet("score_test_ov"); }

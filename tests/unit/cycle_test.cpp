@@ -74,6 +74,8 @@ TEST(Cycle, ExitStatuses) {
       {"abort\n", 1, "*** FATAL ERROR: Program aborted."},
       {"quit now\nquit\n", 0, "*** ERROR: Illegal number of parameters."},
       {"exit now\n", 1, "*** ERROR: \"exit\" must not have parameters."},
+      {"safe\nsystem echo x\n", 1, "*** FATAL ERROR: Illegal system call in restriced mode."},
+      {"safe\nprint file=a/b\n", 1, "*** FATAL ERROR: Illegal restricted filename \"a/b\"."},
   };
   for (const Case& c : cases) {
     Result r = run(kMissing, c.input);

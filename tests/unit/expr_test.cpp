@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mervol/expr.h"
+#include "mervol/results.h"
 #include "mervol/vardata.h"
 
 namespace {
@@ -202,6 +203,24 @@ TEST_F(ExprTest, Varval) {
                                   : "F";
     EXPECT_EQ(got, c.want) << c.text;
   }
+}
+
+// The results of the last command, each with its own type, until cleared.
+TEST_F(ExprTest, CommandResults) {
+  iresul("count", 7);
+  rresul("best magnitude for orientation 1", 2.5);
+  sresul("name", "abc");
+  cresul("z", {1.0f, 2.0f});
+  EXPECT_EQ(show("result('count')+1"), "I:8");
+  EXPECT_EQ(show("result('best magnitude for orientation 1')"), "R:2.5");
+  EXPECT_EQ(show("result('name')//'d'"), "T:abcd");
+  EXPECT_EQ(show("result('z')"), "C:(1.0,2.0)");
+  EXPECT_EQ(show("existresult('name')"), "I:1");
+  EXPECT_EQ(show("existresult('Name')"), "I:0");
+  EXPECT_EQ(show("result('Name')"), "F");
+  inires();
+  EXPECT_EQ(show("existresult('count')"), "I:0");
+  EXPECT_EQ(show("result('count')"), "F");
 }
 
 // A program function that claims "twice" and evaluates an expression of its
