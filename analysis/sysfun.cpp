@@ -14,6 +14,7 @@
 
 #include "model/geometry.h"
 #include "model/lookup.h"
+#include "model/ranges.h"
 
 namespace {
 
@@ -108,30 +109,16 @@ bool nameres(std::string& text, std::string& name, int& r) {
 
 // ---- functions without arguments ----
 
-void selmarks(std::vector<char>& mark) {
-  const Telvadata& t = T();
-  mark.assign(size_t(t.nr) + 1, 0);
-  if (t.nr <= 0 || !t.asel.allocated()) return;
-  for (int a = 1; a <= t.na && has(t.asel, a); ++a)
-    if (t.asel(a) && has(t.iar, a) && t.iar(a) >= 1 && t.iar(a) <= t.nr) mark[t.iar(a)] = 1;
-}
-
 // Residue ranges of the atom selection: "3..10, 15"; no length limit.
 std::string selranges() {
-  std::vector<char> mark;
-  selmarks(mark);
-  std::string s;
-  const int nr = T().nr;
-  for (int r = 1; r <= nr; ++r) {
-    if (!mark[r]) continue;
-    int e = r;
-    while (e < nr && mark[e + 1]) ++e;
-    if (!s.empty()) s += ", ";
-    s += field(T().ir(r), 5);
-    if (e > r) s += ".." + field(T().ir(e), 5);
-    r = e;
-  }
-  return s;
+  const Telvadata& t = T();
+  LArr mark;
+  if (t.nr <= 0) return std::string();
+  mark.alloc(t.nr);
+  if (t.asel.allocated())
+    for (int a = 1; a <= t.na && has(t.asel, a); ++a)
+      if (t.asel(a) && has(t.iar, a) && t.iar(a) >= 1 && t.iar(a) <= t.nr) mark(t.iar(a)) = true;
+  return ranges(mark, t.ir, t.nr);
 }
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {

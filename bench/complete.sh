@@ -1,17 +1,31 @@
 #!/bin/sh
-# Times the molecule completion for peptides of 76, 300 and 1000 residues and
-# prints time and peak memory of each. Usage: bench/complete.sh [build dir]
+# Times reading and completing protein sequences of 76, 300 and 1000 residues
+# with the standard residue library and prints wall time and peak memory.
+# The sequences repeat ubiquitin and calmodulin from examples/.
+# Usage: bench/complete.sh [build dir]
 set -e
 src=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$src/build/bench}
+build=$(realpath -m "${1:-$src/build/bench}")
+mkdir -p "$build"
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target dm_model dm_mervol >/dev/null
-libs=""
-for d in model mervol; do
-  libs="$libs $build/libdm_$d.a"
-done
-${CXX:-g++} -std=c++20 -O2 -I"$src" "$src/bench/complete_bench.cpp" -Wl,--start-group $libs -Wl,--end-group \
-  -o "$build/complete_bench"
+cmake --build "$build" -j2 --target duomark >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+names() { grep -v '^#' "$src/examples/$1.seq" | awk 'NF { print $1 }'; }
+names ubiquitin >"$work/ubq"
+names calmodulin >"$work/cam"
+cp "$work/ubq" "$work/s76.seq"
+cat "$work/ubq" "$work/ubq" "$work/cam" | head -300 >"$work/s300.seq"
+for i in 1 2 3 4 5; do cat "$work/ubq" "$work/ubq" "$work/cam"; done | head -1000 >"$work/s1000.seq"
+run() {  # prints "seconds kilobytes" of one run of the macro $1
+  printf "read %s/lib/standard.lib\n%bquit\n" "$src" "$2" >"$work/$1.tlx"
+  (cd "$work" && TELVALIB="$src/lib" TELVAINIT="./$1" /usr/bin/time -f '%e %M' \
+    "$build/duomark" </dev/null 2>&1 >/dev/null | tail -1)
+}
+base=$(run base '')
+echo "start-up and library read: ${base% *} s, ${base#* } KB"
 for n in 76 300 1000; do
-  "$build/complete_bench" $n
+  r=$(run "r$n" "read seq s$n\n")
+  t=$(echo "${r% *} ${base% *}" | awk '{ printf "%.2f", $1 - $2 }')
+  echo "$n residues: completion $t s, peak memory ${r#* } KB"
 done

@@ -112,8 +112,11 @@ void getseq(std::istream& in) {
   bool built = false;
   int lnum = 0;
   std::string line;
-  while (textio::getline(in, line, kLineLen)) {
+  bool lost = false;
+  while (textio::getline(in, line, kLineLen, &lost)) {
     ++lnum;
+    // Residues beyond the line width would be lost without a word.
+    if (lost) wrnmsg("Line " + intp(lnum) + " is longer than 200 characters; the rest is ignored.");
     textio::uncomment(line);
     std::vector<std::string> w = textio::split(line, 100);
     if (w.empty()) continue;

@@ -7,10 +7,16 @@
 
 namespace textio {
 
-bool getline(std::istream& in, std::string& line, int width) {
+bool getline(std::istream& in, std::string& line, int width, bool* cut_off) {
   if (!std::getline(in, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (int(line.size()) > width) line.resize(width);
+  bool lost = false;
+  if (int(line.size()) > width) {
+    for (size_t i = size_t(width); i < line.size() && !lost; ++i)
+      lost = static_cast<unsigned char>(line[i]) > 32;
+    line.resize(width);
+  }
+  if (cut_off) *cut_off = lost;
   return true;
 }
 

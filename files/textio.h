@@ -8,8 +8,9 @@
 namespace textio {
 
 // Reads the next line, cut to `width` characters; false at the end of the
-// file. A trailing carriage return is dropped.
-bool getline(std::istream& in, std::string& line, int width);
+// file. A trailing carriage return is dropped. `cut_off`, when given, tells
+// whether anything but blanks was cut away.
+bool getline(std::istream& in, std::string& line, int width, bool* cut_off = nullptr);
 // Blanks everything from the first `mark` character on; true when one was found.
 bool uncomment(std::string& line, char mark = '#');
 // Words separated by characters of code 32 or less, each cut to `wlen`

@@ -31,13 +31,14 @@ double labelat(int atom) {
   const auto& a = lab_labeldata.alaba;
   return (atom >= 1 && atom <= a.size()) ? a[atom] : 1.0;
 }
-// Price of a type in one table: every entry of that name adds.
+// Price of a type in one table: the first of the 21 entries of that name.
+// The default table names CYS twice (one row per cysteine kind); charging
+// both rows would price a cysteine twice in the recipe.
 int typeprice(int t, const lab::Arr1<int, kLabTypes>& table) {
   std::string name = libname(t);
-  int p = 0;
   for (int r = 1; r <= kLabTypes; ++r)
-    if (rtrim(lab_labeldata.price_asname[r]) == name) p += table[r];
-  return p;
+    if (rtrim(lab_labeldata.price_asname[r]) == name) return table[r];
+  return 0;
 }
 }  // namespace
 

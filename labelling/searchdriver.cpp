@@ -388,7 +388,12 @@ void optimipairs(int& iterations, int mask, const dupesmat& allowed, int multipa
   initschedule(S.myschedule);
   std::string ban = noban ? "4,3,8,7,16" : "";
   S.uniqs.fill(0);
-  annotatepairs(S.pairs, S.uniqs, ban, multipair, true);
+  // A pair list beyond its capacity has been reported: searching with a cut
+  // list would present partial results as the design of the whole sequence.
+  if (!annotatepairs(S.pairs, S.uniqs, ban, multipair, true)) {
+    datapool_release();
+    return;
+  }
   S.n = S.pairs.count;
   if (S.n < 2) {
     plain::line("Not enough unique pairs to make sense");

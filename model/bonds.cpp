@@ -35,7 +35,10 @@ bool insert_bond(int a, int b) {
   for (int k = 1; k <= n; ++k)
     if (d.ibond(k, a) == b) return true;
   if (n >= 4) {
-    errmsg("Too many connectivities for " + strn(d.anam(a), 5));
+    // The name as a blank-padded field of five characters, as the atom table holds it.
+    std::string name = d.anam(a);
+    name.resize(std::max<size_t>(name.size(), 5), ' ');
+    errmsg("Too many connectivities for " + name);
     return false;
   }
   int pos = n + 1;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mervol/messages.h"
+#include "mervol/sysos.h"
 #include "mervol/vardata.h"
 #include "model/geometry.h"
 #include "model/hooks.h"
@@ -142,6 +143,7 @@ void iniseq() {
   for (int a = 1; a <= d.na; ++a) d.arad(a) = d.arad0(a);
   d.navdw = 0;
   vdwatm();
+  if (haverr()) return drop();
   d.dsel.fill(true);
   d.asel.fill(true);
   d.level = d.ir(d.nr) - d.ir(1);

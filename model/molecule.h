@@ -31,6 +31,7 @@ void renorm(int step);
 bool links();
 // Pseudo-atom maps; false (error given) for a pseudo-atom without members.
 bool pseudo();
-// Steric atom list and pair limits.
+// Steric atom list and pair limits; error (list left empty) when too many
+// atoms have a steric radius for the pair table.
 void vdwatm();
 double vdwlim(int a, int b);

@@ -107,7 +107,7 @@ void mrange(const std::string& text, int low, int high, DArr<bool>& flags, bool&
   }
 }
 
-std::string ranges(const DArr<bool>& flags, const DArr<int>& numbers, int n, std::size_t maxlen) {
+std::string ranges(const DArr<bool>& flags, const DArr<int>& numbers, int n) {
   auto num = [&](int i) {
     std::string s = std::to_string(numbers(i));
     return s.size() > 5 ? std::string(5, '*') : s;
@@ -122,6 +122,5 @@ std::string ranges(const DArr<bool>& flags, const DArr<int>& numbers, int n, std
     if (j > i) out += ".." + num(j);
     i = j;
   }
-  if (out.size() > maxlen) out.resize(maxlen);
   return out;
 }

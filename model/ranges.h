@@ -15,9 +15,8 @@ void mrange(const std::string& text, int low, int high, DArr<bool>& flags, bool&
 // Compact text of the flagged entries 1..n, e.g. "3..7, 12, 15..18": runs of
 // consecutive flagged indices shown by the numbers of their first and last
 // entry (each in a field of five characters, leading blanks dropped). The
-// text is cut at `maxlen` characters.
-std::string ranges(const DArr<bool>& flags, const DArr<int>& numbers, int n,
-                   std::size_t maxlen = 200);
+// text has no length limit: a long list of short runs is never cut.
+std::string ranges(const DArr<bool>& flags, const DArr<int>& numbers, int n);
 
 // One range item: low and high hold the bounds on entry and the two ends on
 // return; error true (no message) when the item is illegal.

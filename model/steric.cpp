@@ -2,9 +2,14 @@
 // rigid unit, and the table of lower distance limits of all their pairs.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <new>
 #include <numeric>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "mervol/messages.h"
 #include "model/hooks.h"
@@ -46,43 +51,73 @@ void residue_starts() {
 }
 
 // Per list position, the fields the pair loop reads, held contiguously so
-// that the O(n^2) loop streams through memory.
+// that the O(n^2) loop streams through memory without branches.
 struct Cols {
   std::vector<int> atom, unit, res, hb, lik;
+  std::vector<int> ax2, ax3;  // axis atoms (2nd, 3rd) of the position's rigid unit
   std::vector<double> rad;
-  std::vector<int> ax2, ax3;  // per rigid unit (index + 1): its axis atoms
 };
 
 Cols columns() {
   const auto& d = telvadata;
   Cols c;
   int n = d.navdw;
-  c.atom.resize(n + 1), c.unit.resize(n + 1), c.res.resize(n + 1), c.hb.resize(n + 1);
-  c.lik.resize(n + 1), c.rad.resize(n + 1);
+  for (auto* v : {&c.atom, &c.unit, &c.res, &c.hb, &c.lik, &c.ax2, &c.ax3}) v->resize(n + 1);
+  c.rad.resize(n + 1);
   for (int p = 1; p <= n; ++p) {
-    int a = d.iavdw(p);
-    c.atom[p] = a, c.unit[p] = d.iaunit(a), c.res[p] = d.iar(a), c.hb[p] = d.ihbond(a);
+    int a = d.iavdw(p), u = d.iaunit(a);
+    c.atom[p] = a, c.unit[p] = u, c.res[p] = d.iar(a), c.hb[p] = d.ihbond(a);
     c.lik[p] = d.nalik(a), c.rad[p] = d.arad(a);
+    c.ax2[p] = d.ida(2, u), c.ax3[p] = d.ida(3, u);
   }
-  c.ax2.resize(d.ndfree + 2), c.ax3.resize(d.ndfree + 2);
-  for (int u = -1; u <= d.ndfree; ++u) c.ax2[u + 1] = d.ida(2, u), c.ax3[u + 1] = d.ida(3, u);
   return c;
 }
 
-// Lower limit of the pair of list positions p < q; 0 when the distance is
-// fixed by the tree or the atoms are bonded or one bond apart through a link.
-double pair_limit(const Cols& c, int p, int q) {
+// Pairs bonded or one bond apart through a link (same connectivity level).
+bool linked(int a, int b, int m0) {
   const auto& d = telvadata;
-  int a = c.atom[p], b = c.atom[q], ua = c.unit[p], ub = c.unit[q];
-  if (ua == ub) return 0.0;
-  if (b == c.ax2[ua + 1] || b == c.ax3[ua + 1] || a == c.ax2[ub + 1] || a == c.ax3[ub + 1]) return 0.0;
-  int m0 = std::min(c.lik[p], c.lik[q]);
   for (int m = 1; m <= m0; ++m)
-    if (d.icntct(m, a) == -d.icntct(m, b) || d.isbond(m, a) == d.isbond(m, b)) return 0.0;
-  double lim = c.hb[p] == -c.hb[q] ? double(1.8f) : c.rad[p] + c.rad[q];
-  if (d.corr14 > 0.0 && c.res[p] + 1 >= c.res[q] && bonded(a, c.ax2[ub + 1]) && bonded(b, c.ax3[ub + 1]))
-    lim -= 2.0 * d.corr14;
-  return lim;
+    if (d.icntct(m, a) == -d.icntct(m, b) || d.isbond(m, a) == d.isbond(m, b)) return true;
+  return false;
+}
+
+// The limits of list position p with every later position, into row[0..n-p-1]:
+// 0 when the distance is fixed by the tree or the atoms are linked, else the
+// radii sum (1.8 for a hydrogen-bonded pair), less 2 corr14 for a 1-4 pair
+// across the torsion that carries the later atom.
+void pair_row(const Cols& c, int p, int n, int last14, double* row) {
+  int a = c.atom[p], ua = c.unit[p], a2 = c.ax2[p], a3 = c.ax3[p], hbp = -c.hb[p];
+  double radp = c.rad[p];
+  const double hbl = double(1.8f);
+  for (int q = p + 1; q <= n; ++q) {
+    bool fixed = (c.unit[q] == ua) | (c.atom[q] == a2) | (c.atom[q] == a3) | (c.ax2[q] == a) |
+                 (c.ax3[q] == a);
+    double lim = c.hb[q] == hbp ? hbl : radp + c.rad[q];
+    row[q - p - 1] = fixed ? 0.0 : lim;
+  }
+  if (c.lik[p] > 0)
+    for (int q = p + 1; q <= n; ++q)
+      if (c.lik[q] > 0 && row[q - p - 1] != 0.0 &&
+          linked(a, c.atom[q], std::min(c.lik[p], c.lik[q])))
+        row[q - p - 1] = 0.0;
+  const double corr14 = telvadata.corr14;
+  if (corr14 > 0.0)
+    for (int q = p + 1; q <= last14; ++q)
+      if (row[q - p - 1] != 0.0 && bonded(a, c.ax2[q]) && bonded(c.atom[q], c.ax3[q]))
+        row[q - p - 1] -= 2.0 * corr14;
+}
+
+// The pair table of a large molecule runs to hundreds of megabytes; asking
+// for huge pages saves most of the cost of first touching it.
+void advise_huge(void* p, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  const std::size_t huge = std::size_t(2) << 20;
+  auto b = (reinterpret_cast<std::uintptr_t>(p) + huge - 1) & ~(huge - 1);
+  auto e = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(huge - 1);
+  if (e > b) madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
+#else
+  (void)p, (void)bytes;
+#endif
 }
 
 }  // namespace
@@ -103,8 +138,17 @@ void vdwatm() {
   try {
     d.javdw.alloc(d.na);
     for (int p = 1; p <= n; ++p) d.javdw(d.iavdw(p)) = p;
-    if (n >= 2 * (INT_MAX / std::max(n - 1, 1))) fatmsg("Too many atoms with steric repulsion.");
+    d.vdwlol.release();
+    if (n >= 2 * (INT_MAX / std::max(n - 1, 1))) {
+      // A sequence too large for the pair table is refused, not fatal: the
+      // caller drops the molecule.
+      errmsg("Too many atoms with steric repulsion.");
+      d.navdw = 0;
+      d.javdw.fill(0);
+      return;
+    }
     d.vdwlol.allocraw(int((long long)n * (n - 1) / 2));
+    advise_huge(d.vdwlol.data(), d.vdwlol.size() * sizeof(double));
   } catch (const std::bad_alloc&) {
     d.im = 1;
     aloerr("vdwatm", __LINE__);
@@ -112,8 +156,13 @@ void vdwatm() {
   if (n >= 2) {
     Cols c = columns();
     double* out = d.vdwlol.data();
-    for (int p = 1; p < n; ++p)
-      for (int q = p + 1; q <= n; ++q) *out++ = pair_limit(c, p, q);
+    for (int p = 1; p < n; ++p) {
+      // Positions of the same or the next residue: the only 1-4 candidates.
+      int r2 = std::min(c.res[p] + 2, d.nr + 1);
+      int last14 = std::min(d.ifirav(r2) - 1, n);
+      pair_row(c, p, n, last14, out);
+      out += n - p;
+    }
   }
   if (modelhooks().setsvw) modelhooks().setsvw();
 }

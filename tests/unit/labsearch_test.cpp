@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 #include <string>
 
@@ -330,55 +332,171 @@ TEST_F(Search, CutoffConfigurationAndShuffles) {
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(o[i], want[i - 1]);
 }
 
+namespace {
+
+// Prices of the default table by type (13C, 15N, both); CYS carries both of
+// its rows, CYSS none.
+const int kPrice[21][3] = {{174, 157, 1778},    {1936, 10000, 2288}, {10000, 10000, 10000},
+                           {448, 149, 726},     {436, 374, 704},     {0, 0, 0},
+                           {2257, 220, 2244},   {1291, 193, 1180},   {333, 65, 635},
+                           {731, 324, 10000},   {259, 167, 10000},   {89, 58, 961},
+                           {1016, 217, 1996},   {1463, 211, 1430},   {180, 35, 308},
+                           {216, 150, 365},     {3696, 2125, 2125},  {865, 834, 835},
+                           {226, 154, 798},     {106, 105, 617},     {54, 77, 810}};
+
+struct Recount {
+  int unshared = 0, clashes = 0;
+  double score = 0.0;
+};
+
+// Counts and score (all weights 1, every label value 1.0) of one labelling,
+// from its entries and the sequence alone.
+Recount recount(const std::vector<std::array<int, 3>>& lab, const std::vector<int>& type,
+                std::map<std::pair<int, int>, int>& occ) {
+  Recount r;
+  std::map<std::pair<int, int>, int> code;
+  std::map<int, int> use;
+  for (const auto& x : lab) code[{x[0], x[1]}] = x[2], ++use[x[2]];
+  for (const auto& [fe, c] : code) r.unshared += occ[fe] == 1 && use[c] == 1;
+  for (const auto& [c, k] : use) r.clashes += k * (k - 1) / 2;
+  int nr = (int)type.size(), n = 0;
+  for (int i = 0; i + 1 < nr; ++i) {
+    auto it = code.find({type[i], type[i + 1]});
+    for (int s = 1; it != code.end() && s <= 20; ++s)
+      if (it->second >> (s - 1) & 1) n = std::max(n, s);
+  }
+  auto value = [&](int i) { return (i - 1 < 1 || i + 1 > nr) ? 0.0 : 1.0; };  // 1-based i
+  double price = 0.0, label = 0.0;
+  for (int s = 1; s <= 20; ++s) {
+    std::vector<int> fr, en;
+    std::vector<std::pair<int, int>> members;
+    for (const auto& x : lab)
+      if (x[2] >> (s - 1) & 1) {
+        members.push_back({x[0], x[1]});
+        if (std::find(fr.begin(), fr.end(), x[0]) == fr.end()) fr.push_back(x[0]);
+        if (std::find(en.begin(), en.end(), x[1]) == en.end()) en.push_back(x[1]);
+      }
+    for (int t : fr) {
+      bool both = std::find(en.begin(), en.end(), t) != en.end();
+      price += kPrice[t - 1][both ? 2 : 0];
+    }
+    for (int t : en)
+      if (std::find(fr.begin(), fr.end(), t) == fr.end()) price += kPrice[t - 1][1];
+    for (const auto& [f, e] : members) {
+      int sum = 0;
+      for (int i = 2; i <= nr - 1; ++i)
+        if (type[i - 1] == f && type[i] == e) sum = (int)(sum + value(i) + value(i + 1));
+      label += sum;
+    }
+  }
+  std::set<int> values;
+  for (int f = 1; f <= 21; ++f)
+    for (int e = 1; e <= 21; ++e) {
+      auto it = code.find({f, e});
+      values.insert(it == code.end() ? 0 : it->second);
+    }
+  int pow2 = 1 << n;
+  r.score = (1.0 - price / (18204.0 * n)) + label / nr + r.unshared * 100.0 / pow2;
+  r.score += (double)((int)values.size() / (pow2 - 1));
+  return r;
+}
+
+}  // namespace
+
 TEST_F(Search, RealProteinLabellingsAreConsistent) {
-  // The main job on ubiquitin: every stored entry is a neighbour pair of the
-  // sequence with a code inside the mask, and the unique pairs with unshared
-  // codes, recounted from the file alone, agree with the engine's count.
-  int iterations = 20, cutoff = 6;
+  // The main job on real proteins, checked from the labelling file and the
+  // sequence alone: every entry is a neighbour pair of the sequence with a
+  // code inside the mask, the codes are closed under the cross combinations
+  // of each sample, and the unshared unique pairs, the duplicates and the
+  // score agree with what the engine reports for the stored labelling.
+  const char* kCalmodulin =
+      "MADQLTEEQIAEFKEAFSLFDKDGDGTITTKELGTVMRSLGQNPTEAELQDMINEVDADGNGTIDFPEFLTMMARKMKDTDSEEEIRE"
+      "AFRVFDKDGNGYISAAELRHVMTNLGEKLTDEEVDEMIREADIDGDGQVNYEEFVQMMTAK";
+  struct Run { const char* seq; int iterations, cutoff, seed; };
+  for (const Run& run : {Run{kSeq, 20, 6, 5}, Run{kCalmodulin, 3, 9, 3}}) {
+    labmolecule(run.seq);
+    std::vector<int> type;
+    for (const char* c = run.seq; *c; ++c) type.push_back(labtype(*c));
+    std::map<std::pair<int, int>, int> occ;
+    for (std::size_t i = 0; i + 1 < type.size(); ++i) ++occ[{type[i], type[i + 1]}];
+    int iterations = run.iterations, mask = (1 << run.cutoff) - 1;
+    dupesmat dupes;
+    dupes.fill(1);
+    std::string file = testing::TempDir() + "real.lab";
+    for (int k = 1; k <= kLabCount; ++k) lab_labeldata.ilabelsize[k] = 0;
+    testing::internal::CaptureStdout();
+    optimipairs(iterations, mask, dupes, 1, run.seed, file, 100, 0.4f, false, 0, 1, 1, 500);
+    testing::internal::GetCapturedStdout();
+
+    std::ifstream in(file);
+    ASSERT_TRUE(in.good());
+    std::vector<std::vector<std::array<int, 3>>> labs(1);
+    std::string line;
+    while (std::getline(in, line)) {
+      ASSERT_EQ(line.size(), 15u);
+      int f = std::stoi(line.substr(0, 5)), e = std::stoi(line.substr(5, 5));
+      int c = std::stoi(line.substr(10, 5));
+      if (f < 1 || e < 1) {
+        labs.emplace_back();
+        continue;
+      }
+      labs.back().push_back({f, e, c});
+    }
+    ASSERT_EQ(labs.size(), 11u);
+    ASSERT_GT(labs[0].size(), 0u);
+    World w;
+    for (int k = 1; k <= kLabCount; ++k) {
+      const auto& lab = labs[k - 1];
+      if (lab.empty()) continue;
+      std::map<std::pair<int, int>, int> code;
+      for (const auto& x : lab) {
+        EXPECT_GT((occ[{x[0], x[1]}]), 0) << "not a pair of the sequence";
+        EXPECT_GE(x[2], 1);
+        EXPECT_LE(x[2], mask);
+        code[{x[0], x[1]}] = x[2];
+      }
+      for (int s = 1; s <= 20; ++s)
+        for (const auto& a : lab)
+          for (const auto& b : lab)
+            if ((a[2] >> (s - 1) & 1) && (b[2] >> (s - 1) & 1) && occ[{a[0], b[1]}] > 0) {
+              EXPECT_TRUE((code[{a[0], b[1]}] >> (s - 1)) & 1) << "open cross combination";
+            }
+      Recount r = recount(lab, type, occ);
+      schedule sch;
+      import_pairs(k, sch);
+      fillschednrs(sch, w.uniqs);
+      int clashes = -1;
+      checkschedule(sch, clashes, dupes, w.uniqs);
+      EXPECT_EQ(r.unshared, chkuniqsdup(sch, w.uniqs)) << "labelling " << k;
+      EXPECT_EQ(r.clashes, clashes) << "labelling " << k;
+      EXPECT_DOUBLE_EQ(r.score, scoreschedule(sch, 1.0, 1.0, 1.0, w.uniqs)) << "labelling " << k;
+    }
+  }
+}
+
+TEST_F(Search, PairListBeyondCapacityEndsTheSearch) {
+  // Every pair of 19 types (no proline end) occurs: 361 pairs exceed the
+  // capacity of the pair list; the search reports it and changes nothing.
+  const std::string letters = "ARNDCQEGHILKMFSTWYV";
+  std::string seq;
+  for (char a : letters)
+    for (char b : letters) seq += std::string{a, b};
+  labmolecule(seq);
+  lab_labeldata.ilabelsize[1] = 1;
+  lab_labeldata.ischedulenr(1, 1) = 77;
+  std::string file = testing::TempDir() + "capacity.lab";
+  std::remove(file.c_str());
   dupesmat dupes;
   dupes.fill(1);
-  std::string file = testing::TempDir() + "ubq.lab";
-  for (int k = 1; k <= kLabCount; ++k) lab_labeldata.ilabelsize[k] = 0;
+  int iterations = 0;
   testing::internal::CaptureStdout();
-  optimipairs(iterations, (1 << cutoff) - 1, dupes, 1, 5, file, 100, 0.4f, false, 0, 1, 1, 500);
-  testing::internal::GetCapturedStdout();
-
-  std::map<std::pair<int, int>, int> occ;
-  std::string seq = kSeq;
-  for (std::size_t i = 0; i + 1 < seq.size(); ++i) ++occ[{labtype(seq[i]), labtype(seq[i + 1])}];
-  std::ifstream in(file);
-  ASSERT_TRUE(in.good());
-  std::vector<std::vector<std::array<int, 3>>> labs(1);
-  std::string line;
-  while (std::getline(in, line)) {
-    int f = std::stoi(line.substr(0, 5)), e = std::stoi(line.substr(5, 5));
-    int c = std::stoi(line.substr(10, 5));
-    if (f < 1 || e < 1) {
-      labs.emplace_back();
-      continue;
-    }
-    labs.back().push_back({f, e, c});
-  }
-  ASSERT_GE(labs.size(), 10u);
-  ASSERT_GT(labs[0].size(), 0u);
-  World w;
-  for (int k = 1; k <= kLabCount; ++k) {
-    const auto& lab = labs[k - 1];
-    if (lab.empty()) continue;
-    std::map<int, int> codeuse;
-    for (const auto& x : lab) {
-      EXPECT_GT((occ[{x[0], x[1]}]), 0) << "not a pair of the sequence";
-      EXPECT_GE(x[2], 1);
-      EXPECT_LE(x[2], (1 << cutoff) - 1);
-      ++codeuse[x[2]];
-    }
-    int unshared = 0;
-    for (const auto& x : lab) unshared += (occ[{x[0], x[1]}] == 1 && codeuse[x[2]] == 1);
-    schedule sch;
-    import_pairs(k, sch);
-    fillschednrs(sch, w.uniqs);
-    EXPECT_EQ(unshared, chkuniqsdup(sch, w.uniqs)) << "labelling " << k;
-  }
+  optimipairs(iterations, 7, dupes, 1000, 3, file, 100, 0.4f, false, 0, 1, 1, 500);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("at most 300 pairs"), std::string::npos);
+  EXPECT_EQ(out.find("AA# Name"), std::string::npos);
+  EXPECT_EQ(lab_labeldata.ilabelsize[1], 1);
+  EXPECT_EQ(lab_labeldata.ischedulenr(1, 1), 77);
+  EXPECT_FALSE(std::ifstream(file).good());
 }
 
 TEST_F(Search, SameSeedSameLabellings) {

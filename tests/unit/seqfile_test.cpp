@@ -56,6 +56,7 @@ TEST_F(SeqFile, NamesNumbersAndCisMarks) {
       {"ala\n# comment GLY\n gly 1234567\n", {1, 123456}, {false, false}, {"ALA", "GLY"}},
       {"cALA 3 -2 GLY\nGLY\n", {-2, -1, 0}, {true, false, false}, {"ALA", "GLY", "GLY"}},
       {"cLONGA GLY 5\n", {1, 5}, {true, false}, {"LONGA", "GLY"}},
+      {"ala\t1\r\nGly 2 # c\r\n\r\ncAla\t+10\r\n", {1, 2, 10}, {false, false, true}, {"ALA", "GLY", "ALA"}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(read(c.text)) << c.text;
@@ -85,6 +86,17 @@ TEST_F(SeqFile, LinksAndFailures) {
     EXPECT_EQ(telvadata.nr, 0) << bad;
   }
   testing::internal::GetCapturedStdout();
+}
+
+// A line beyond 200 characters is read up to its 200th with a warning.
+TEST_F(SeqFile, LongLine) {
+  std::string line;
+  for (int i = 0; i < 55; ++i) line += "ALA ";
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(read(line + "\nGLY\n" + line.substr(0, 200) + "\n"));
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(telvadata.nr, 101);
+  EXPECT_EQ(out, "*** WARNING: Line 1 is longer than 200 characters; the rest is ignored.\n");
 }
 
 TEST_F(SeqFile, WrittenSequenceReadsBack) {

@@ -15,6 +15,7 @@
 #include "files/readcmd.h"
 #include "mervol/mervoldata.h"
 #include "mervol/sysos.h"
+#include "model/molecule.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -234,6 +235,61 @@ TEST_F(StandardLibrary, RealProteins) {
     s << in.rdbuf();
     sequence(s.str(), n);
   }
+}
+
+// The steric limits of every atom pair of a real protein with a disulfide
+// bridge, against the rules written out pair by pair.
+TEST_F(StandardLibrary, StericLimitsOfEveryPair) {
+  std::ifstream in(source() + "/examples/ubiquitin.seq");
+  std::stringstream s;
+  s << in.rdbuf();
+  std::string text = s.str();
+  for (const char* res : {"GLN      2", "GLY     10"})
+    text.replace(text.find(res), 3, "CYSS");
+  sequence(text + "\nlink SG 2 SG 10\n", 76);
+  const Telvadata& t = telvadata;
+  ASSERT_GT(t.corr14, 0.0);
+  auto bonded = [&](int a, int b) {
+    for (int k = 1; k <= t.nbond(a); ++k)
+      if (t.ibond(k, a) == b) return true;
+    return false;
+  };
+  auto want = [&](int a, int b) {  // a before b in the steric list
+    if (!vardis(a, b)) return 0.0;
+    for (int m = 1; m <= std::min(t.nalik(a), t.nalik(b)); ++m)
+      if (t.icntct(m, a) == -t.icntct(m, b) || t.isbond(m, a) == t.isbond(m, b)) return 0.0;
+    double lim = t.ihbond(a) == -t.ihbond(b) ? double(1.8f) : t.arad(a) + t.arad(b);
+    int u = t.iaunit(b);
+    if (t.iar(a) + 1 >= t.iar(b) && bonded(a, t.ida(2, u)) && bonded(b, t.ida(3, u))) lim -= 2.0 * t.corr14;
+    return lim;
+  };
+  int zero = 0, reduced = 0;
+  for (int p = 1; p <= t.navdw; ++p)
+    for (int q = p + 1; q <= t.navdw; ++q) {
+      int a = t.iavdw(p), b = t.iavdw(q);
+      double w = want(a, b);
+      ASSERT_EQ(vdwlim(a, b), w) << t.anam(a) << " " << t.iar(a) << " / " << t.anam(b) << " " << t.iar(b);
+      zero += w == 0.0;
+      reduced += w > 0.0 && w < t.arad(a) + t.arad(b) - 1e-9 && t.ihbond(a) != -t.ihbond(b);
+    }
+  EXPECT_EQ(vdwlim(find(2, "SG"), find(10, "SG")), 0.0);
+  EXPECT_EQ(vdwlim(find(2, "CB"), find(10, "SG")), 0.0);
+  EXPECT_GT(zero, 0);
+  EXPECT_GT(reduced, 0);
+}
+
+// A sequence with more atoms than the steric pair table can number is
+// refused with an error and leaves no molecule; the next read works.
+TEST_F(StandardLibrary, TooLargeSequenceIsRefused) {
+  std::string text;
+  for (int i = 0; i < 4500; ++i) text += i % 10 ? "LEU\n" : "TRP\n";
+  std::string file = (dir / "huge.seq").string();
+  std::ofstream(file) << text;
+  std::string out = read({"seq", file});
+  EXPECT_TRUE(haverr());
+  EXPECT_NE(out.find("*** ERROR: Too many atoms with steric repulsion."), std::string::npos) << out;
+  EXPECT_EQ(telvadata.nr, 0);
+  sequence("GLY ALA", 2);
 }
 
 }  // namespace
