@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "mervol/textutil.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/ranges.h"
@@ -53,10 +54,7 @@ bool has(const DArr<T>& a, int i, int j) {
          j <= a.ubound(2);
 }
 
-std::string rtrim(const std::string& s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using textutil::rtrim;
 
 // An integer in a field of w characters, leading blanks removed (asterisks
 // when it does not fit).

@@ -2,8 +2,9 @@
 #include "files/textio.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
+
+#include "mervol/expr_util.h"
 
 namespace textio {
 
@@ -41,11 +42,6 @@ std::vector<std::string> split(const std::string& line, int maxw, int wlen) {
   return w;
 }
 
-std::string rtrim(const std::string& s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 std::string cut(const std::string& s, int n) { return int(s.size()) > n ? s.substr(0, n) : s; }
 
 std::string upper(std::string s) {
@@ -54,30 +50,12 @@ std::string upper(std::string s) {
   return s;
 }
 
-namespace {
-bool digits_to_int(const std::string& t, int& value) {
-  size_t i = 0;
-  bool neg = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  if (i >= t.size()) return false;
-  long long v = 0;
-  for (; i < t.size(); ++i) {
-    if (t[i] < '0' || t[i] > '9') return false;
-    v = v * 10 + (t[i] - '0');
-    if (v > 2147483648LL) return false;
-  }
-  if (neg) v = -v;
-  if (v > INT_MAX || v < INT_MIN) return false;
-  value = int(v);
-  return true;
-}
-}  // namespace
 
 bool readint(const std::string& word, int ncols, int& value) {
   std::string t = cut(word, ncols);
   size_t b = t.find_first_not_of(' ');
   if (b == std::string::npos) return false;
-  return digits_to_int(rtrim(t.substr(b)), value);
+  return exprutil::digitsint(rtrim(t.substr(b)), value);
 }
 
 bool readintbn(const std::string& word, int ncols, int& value) {
@@ -85,7 +63,7 @@ bool readintbn(const std::string& word, int ncols, int& value) {
   for (char c : cut(word, ncols))
     if (c != ' ') t += c;
   if (t.empty()) return false;
-  return digits_to_int(t, value);
+  return exprutil::digitsint(t, value);
 }
 
 bool readreal(const std::string& word, double& value) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "mervol/textutil.h"
+
 namespace textio {
 
 // Reads the next line, cut to `width` characters; false at the end of the
@@ -17,7 +19,7 @@ bool uncomment(std::string& line, char mark = '#');
 // characters; at most `maxw` words (the rest are ignored).
 std::vector<std::string> split(const std::string& line, int maxw, int wlen = 20);
 // Text without trailing blanks.
-std::string rtrim(const std::string& s);
+using textutil::rtrim;
 // First n characters (fewer when the text is shorter).
 std::string cut(const std::string& s, int n);
 std::string upper(std::string s);

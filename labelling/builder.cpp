@@ -49,17 +49,6 @@ bool standsin(const schedule& sch, int f, int e) {
   return false;
 }
 
-void appendentry(schedule& sch, int s, int f, int e, int c) {
-  selection& smp = sch.sample[s];
-  ++smp.count;
-  smp.front[smp.count] = f;
-  smp.end[smp.count] = e;
-  smp.schednr[smp.count] = c;
-  sch.maxfront = std::max({sch.maxfront, f, smp.maxfront});
-  sch.maxend = std::max({sch.maxend, e, smp.maxend});
-  if (c > sch.maxcode) sch.maxcode = c;
-}
-
 void maxexceeded(schedule& cand, int count, const occmat& uniqs) {
   plain::Line().s("max exceeded").i(count).put();
   outputpairs(cand, uniqs);

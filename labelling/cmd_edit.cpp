@@ -22,10 +22,7 @@ bool ranknumber(int k) {
   return false;
 }
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
+using lab_utils::rtrim;
 
 }  // namespace
 

@@ -80,11 +80,11 @@ void badline(int lineno, const std::string& line) {
   errmsg("Cannot read line " + intp(lineno) + ":@/" + strp(line));
 }
 
-}  // namespace
-
-namespace uniquepairs {
-
-bool read_labeling_from_disk(const std::string& filename) {
+// Reads a labelling file line by line into the stored labellings; `entry`
+// reads front, end and code of one line (trailing blanks removed) and returns
+// false when the line does not read, which ends the file with a message.
+template <class Entry>
+bool readentries(const std::string& filename, Entry entry) {
   std::ifstream in;
   if (!openfile(filename, in)) return false;
   LabellingFiller fill;
@@ -94,7 +94,7 @@ bool read_labeling_from_disk(const std::string& filename) {
     ++lineno;
     line = rtrim(line);
     int front, end, code;
-    if (!field(line, 0, 5, front) || !field(line, 5, 5, end) || !field(line, 10, 5, code)) {
+    if (!entry(line, front, end, code)) {
       badline(lineno, line);
       break;
     }
@@ -104,28 +104,25 @@ bool read_labeling_from_disk(const std::string& filename) {
   return true;
 }
 
+}  // namespace
+
+namespace uniquepairs {
+
+bool read_labeling_from_disk(const std::string& filename) {
+  return readentries(filename, [](const std::string& line, int& front, int& end, int& code) {
+    return field(line, 0, 5, front) && field(line, 5, 5, end) && field(line, 10, 5, code);
+  });
+}
+
 bool str_read_labeling_from_disk(const std::string& filename) {
-  std::ifstream in;
-  if (!openfile(filename, in)) return false;
-  LabellingFiller fill;
-  std::string line;
-  int lineno = 0;
-  while (!fill.done() && std::getline(in, line)) {
-    ++lineno;
-    line = rtrim(line);
-    int front, end;
-    if (!field(line, 0, 3, front) || !field(line, 3, 5, end)) {
-      badline(lineno, line);
-      break;
-    }
+  return readentries(filename, [](const std::string& line, int& front, int& end, int& code) {
+    if (!field(line, 0, 3, front) || !field(line, 3, 5, end)) return false;
     std::string pattern = line.size() > 8 ? line.substr(8, 20) : std::string();
     pattern.resize(20, ' ');
-    int code = texttobinary(pattern, 'X');
+    code = texttobinary(pattern, 'X');
     plain::Line().i(front).i(end).i(code).s(pattern).put();
-    fill.take(front, end, code);
-  }
-  plain::line("file opened");
-  return true;
+    return true;
+  });
 }
 
 }  // namespace uniquepairs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "labelling/displays_util.h"
 #include "labelling/labeldata.h"
 #include "labelling/labutil.h"
 #include "labelling/plainline.h"
@@ -16,27 +17,12 @@ namespace {
 
 const char kLetters[] = "ARNDCCQEGHILKMFPSTWYV";
 
-std::string pad(const std::string& s, size_t n) {
-  std::string t = s.substr(0, std::min(s.size(), n));
-  t.resize(n, ' ');
-  return t;
-}
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
+using lab_utils::pad;
+using lab_utils::rtrim;
+using display::codeat;
+using display::markerat;
+using display::labelat;
 std::string libname(int t) { return (t >= 1 && t <= telvadata.naa) ? telvadata.aanam(t) : std::string(); }
-int codeat(const schedule& sch, int f, int e) {
-  return (f >= 1 && f <= kCodeDim && e >= 1 && e <= kCodeDim) ? sch.code(f, e) : 0;
-}
-int markerat(int atom) {
-  const auto& m = lab_labeldata.imarker;
-  return (atom >= 1 && atom <= m.size()) ? m[atom] : 0;
-}
-double labelat(int atom) {
-  const auto& a = lab_labeldata.alaba;
-  return (atom >= 1 && atom <= a.size()) ? a[atom] : 1.0;
-}
 std::string letter(int t) { return (t >= 1 && t <= 21) ? std::string(1, kLetters[t - 1]) : std::string(); }
 char digit(int v) { return v >= 10 ? '*' : (v >= 0 ? char('0' + v) : '-'); }
 bool bit(int code, int s) { return ((unsigned)code >> (s - 1)) & 1u; }

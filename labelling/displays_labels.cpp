@@ -2,7 +2,9 @@
 // side along the sequence, and the preparation recipe with its prices.
 #include <algorithm>
 #include <string>
+#include "labelling/displays_util.h"
 #include "labelling/labeldata.h"
+#include "labelling/labutil.h"
 #include "labelling/uniquepairs.h"
 #include "mervol/messages.h"
 #include "model/telvadata.h"
@@ -10,27 +12,12 @@
 namespace uniquepairs {
 
 namespace {
-std::string pad(const std::string& s, size_t n) {
-  std::string t = s.substr(0, std::min(s.size(), n));
-  t.resize(n, ' ');
-  return t;
-}
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
+using lab_utils::pad;
+using lab_utils::rtrim;
+using display::codeat;
+using display::markerat;
+using display::labelat;
 std::string libname(int t) { return (t >= 1 && t <= telvadata.naa) ? rtrim(telvadata.aanam(t)) : std::string(); }
-int codeat(const schedule& sch, int f, int e) {
-  return (f >= 1 && f <= kCodeDim && e >= 1 && e <= kCodeDim) ? sch.code(f, e) : 0;
-}
-int markerat(int atom) {
-  const auto& m = lab_labeldata.imarker;
-  return (atom >= 1 && atom <= m.size()) ? m[atom] : 0;
-}
-double labelat(int atom) {
-  const auto& a = lab_labeldata.alaba;
-  return (atom >= 1 && atom <= a.size()) ? a[atom] : 1.0;
-}
 // Price of a type in one table: the first of the 21 entries of that name.
 // The default table names CYS twice (one row per cysteine kind); charging
 // both rows would price a cysteine twice in the recipe.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "labelling/labeldata.h"
+#include "labelling/labutil.h"
 #include "labelling/uniquepairs_search.h"
 #include "model/telvadata.h"
 
@@ -40,10 +41,7 @@ Hist* acquirehist() {
 }
 void releasehist(Hist* h) { freehists().emplace_back(h); }
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
+using lab_utils::rtrim;
 
 }  // namespace
 
@@ -380,14 +378,7 @@ double score(schedule& sch, double scoreweight, double priceweight, double fillw
   if (nsample) {
     n = *nsample;
   } else {
-    unsigned bits = 0;
-    for (int i = 1; i <= ctx.nr - 1; ++i) {
-      int f = ctx.type[i], e = ctx.type[i + 1];
-      if (f >= 1 && f <= kCodeDim && e >= 1 && e <= kCodeDim && sch.code(f, e) > 0)
-        bits |= (unsigned)sch.code(f, e);
-    }
-    bits &= (1u << kSamples) - 1;
-    n = bits ? 32 - std::countl_zero(bits) : 0;
+    n = usedsamples(sch, ctx.nr, [&](int i) { return ctx.type[i]; });
   }
   double p = 0.0, l = 0.0;
   int nonempty = 0;
@@ -406,12 +397,8 @@ double score(schedule& sch, double scoreweight, double priceweight, double fillw
   uint32_t fm[kCodeDim + 1] = {}, em[kCodeDim + 1] = {};
   for (int s = 1; s <= ns; ++s) {
     const selection& smp = sch.sample[s];
-    uint32_t fmask = 0, emask = 0;
-    for (int i = 1; i <= smp.count; ++i) {
-      int f = smp.front[i], e = smp.end[i];
-      if (f >= 1 && f <= lim) fmask |= 1u << f;
-      if (e >= 1 && e <= lim) emask |= 1u << e;
-    }
+    uint32_t fmask, emask;
+    sampletypes(smp, lim, fmask, emask);
     if (!fmask || !emask) continue;
     uint32_t bit = 1u << (s - 1);
     for (int t = 1; t <= lim; ++t) {

@@ -233,6 +233,25 @@ void endrun(std::ofstream& log, int n, int best, double mutation, int popsize, i
   log.close();
 }
 
+// The allowed-duplicates table of the types 1..21.
+void loadallowed(dupesmat& allowed) {
+  for (int f = 1; f <= 21; ++f)
+    for (int e = 1; e <= 21; ++e) allowed(f, e) = lab_labeldata.iallowed_dupes(f, e);
+}
+
+// Orders the population by ascending fitness (fitness sorted alongside) and
+// breeds the next generation over genomes of the given length.
+void nextgeneration(lab_ga::population& pop, int popsize, std::vector<int>& fitness,
+                    std::vector<char>& eval, int length, int& seed, double mutation) {
+  std::vector<int> idx(popsize);
+  for (int m = 0; m < popsize; ++m) idx[m] = m + 1;
+  lab_utils::sortthispls(idx.data(), fitness.data(), popsize, true);
+  lab_ga::population sorted(popsize);
+  for (int m = 0; m < popsize; ++m) sorted[m] = pop[idx[m] - 1];
+  pop = sorted;
+  lab_ga::reproduction(pop, popsize, length, eval, seed, 0, mutation);
+}
+
 }  // namespace
 
 void convert_logical_to_labeling(const flagrecord& flags, schedule& sch, const occmat& uniqs,
@@ -267,8 +286,7 @@ void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite
   std::ofstream log;
   startrun(pairs, uniqs, printed, seed, popsize, evosteps, elite, mutation, log);
   dupesmat allowed;
-  for (int f = 1; f <= 21; ++f)
-    for (int e = 1; e <= 21; ++e) allowed(f, e) = lab_labeldata.iallowed_dupes(f, e);
+  loadallowed(allowed);
   std::vector<flagrecord> members(popsize);
   std::vector<char> eval(popsize, 1);
   std::vector<int> fitness(popsize, 0);
@@ -307,13 +325,7 @@ void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite
       fitness[m] = clashes > 0 ? (int)(sc / clashes) : INT_MIN;
       best = std::min(best, sch.maxcode);
     }
-    std::vector<int> idx(popsize);
-    for (int m = 0; m < popsize; ++m) idx[m] = m + 1;
-    lab_utils::sortthispls(idx.data(), fitness.data(), popsize, true);
-    lab_ga::population sorted(popsize);
-    for (int m = 0; m < popsize; ++m) sorted[m] = pop[idx[m] - 1];
-    pop = sorted;
-    lab_ga::reproduction(pop, popsize, 100, eval, seed, 0, mutation);
+    nextgeneration(pop, popsize, fitness, eval, 100, seed, mutation);
   }
   endrun(log, 100, best, mutation, popsize, evosteps, sch, uniqs);
 }
@@ -324,8 +336,7 @@ void employga(int seed, int mask, int popsize, int evotime, double elite, double
   std::ofstream log;
   startrun(pairs, uniqs, mask, seed, popsize, evotime, elite, mutation, log);
   dupesmat allowed;
-  for (int f = 1; f <= 21; ++f)
-    for (int e = 1; e <= 21; ++e) allowed(f, e) = lab_labeldata.iallowed_dupes(f, e);
+  loadallowed(allowed);
   int n = std::min(pairs.count, lab_ga::kGenes);
   std::vector<char> eval(popsize, 1);
   std::vector<int> fitness(popsize, 0);
@@ -378,13 +389,7 @@ void employga(int seed, int mask, int popsize, int evotime, double elite, double
         plain::Line().s("th. min").i(n).i(ceillog2(n)).put();
       }
     }
-    std::vector<int> idx(popsize);
-    for (int m = 0; m < popsize; ++m) idx[m] = m + 1;
-    lab_utils::sortthispls(idx.data(), fitness.data(), popsize, true);
-    lab_ga::population sorted(popsize);
-    for (int m = 0; m < popsize; ++m) sorted[m] = pop[idx[m] - 1];
-    pop = sorted;
-    lab_ga::reproduction(pop, popsize, n, eval, seed, 0, mutation);
+    nextgeneration(pop, popsize, fitness, eval, n, seed, mutation);
   }
   endrun(log, n, best, mutation, popsize, evotime, sch, uniqs);
 }

@@ -2,16 +2,14 @@
 #include <cstdio>
 #include <fstream>
 #include "labelling/labeldata.h"
+#include "labelling/labutil.h"
 #include "labelling/uniquepairs.h"
 #include "mervol/messages.h"
 
 namespace uniquepairs {
 
 namespace {
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
+using lab_utils::rtrim;
 // A value fits a 5-column integer field.
 bool fits5(int v) { return v >= -9999 && v <= 99999; }
 }  // namespace

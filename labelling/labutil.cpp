@@ -7,10 +7,6 @@
 namespace lab_utils {
 
 namespace {
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
 // Wildcard match: "*" any run, "?" one character, trailing blanks ignored.
 bool wild(const std::string& s, const std::string& p) {
   size_t i = 0, j = 0, star = std::string::npos, mark = 0;

@@ -1,10 +1,24 @@
-// Shared services of the labelling engine: the paired exchange sort, array
-// reversal, residue-type and atom-type look-ups by name, atom selection by
-// residue name and a small duplicate-removal check.
+// Shared services of the labelling engine: name trimming, the paired exchange
+// sort, array reversal, residue-type and atom-type look-ups by name, atom
+// selection by residue name and a small duplicate-removal check.
 #pragma once
+#include <algorithm>
 #include <string>
 
 namespace lab_utils {
+
+// Text without trailing blanks and NUL characters (names held in fixed fields).
+inline std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+// The text cut or padded with blanks to exactly n characters.
+inline std::string pad(const std::string& s, size_t n) {
+  std::string t = s.substr(0, std::min(s.size(), n));
+  t.resize(n, ' ');
+  return t;
+}
 
 // Arrays are passed as a pointer to entry 1. Sorts keys (ascending when the
 // flag is true) by the quadratic exchange rule, values travelling along.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+#include "labelling/codetable.h"
 #include "labelling/intset.h"
 #include "labelling/labeldata.h"
 #include "labelling/labutil.h"
@@ -53,15 +54,8 @@ void copyschedule(const schedule& src, schedule& dst) {
 
 namespace {
 
-std::string pad5(const std::string& s) {
-  std::string t = s.substr(0, std::min<size_t>(s.size(), 5));
-  t.resize(5, ' ');
-  return t;
-}
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
+using lab_utils::pad;
+using lab_utils::rtrim;
 
 // Label marks of an atom, with their defaults when the arrays are absent.
 bool included(int atom) {
@@ -118,14 +112,14 @@ void banlist(std::string& asbanlist, lab::Mat1<int, kDistinct, kDistinct>& disti
     if (n >= 1)
       for (int x = 1; x <= kDistinct; ++x)
         if (n <= kDistinct) distinct(n, x) = distinct(x, n) = 0;
-    std::string libname = n >= 1 ? pad5(telvadata.aanam(n)) : pad5(item);
+    std::string libname = n >= 1 ? pad(telvadata.aanam(n), 5) : pad(item, 5);
     if (!last) {
       if (print) putlin(2, "banning amino acid:" + libname);
       pos = comma + 1;
       continue;
     }
     if (print) putlin(2, "banning amino acid:" + strq(libname));
-    plain::Line().s(pad5(item)).i(n).put();
+    plain::Line().s(pad(item, 5)).i(n).put();
     asbanlist = item;
     break;
   }
@@ -161,7 +155,8 @@ bool annotatepairs(selection& pairs, occmat& uniqs, std::string& asbanlist, int 
       pairs.maxfront = std::max(pairs.maxfront, f);
       pairs.maxend = std::max(pairs.maxend, e);
       if (print)
-        putlin(2, "Pair :(" + pad5(d.aanam(f)) + "C13 " + pad5(d.aanam(e)) + " N15) occ:" + intp(dv));
+        putlin(2, "Pair :(" + pad(d.aanam(f), 5) + "C13 " + pad(d.aanam(e), 5) + " N15) occ:" +
+                      intp(dv));
     }
   if (print) putlin(2, "Number of unique Pairs:" + intp(pairs.count));
   return true;
@@ -191,12 +186,8 @@ void fillschednrs(schedule& sch, const occmat& uniqs) {
     const selection& smp = sch.sample[s];
     // Every (front of any entry, end of any entry) combination is coded, so
     // the distinct types of the sample suffice.
-    uint32_t fmask = 0, emask = 0;
-    for (int i = 1; i <= smp.count; ++i) {
-      int f = smp.front[i], e = smp.end[i];
-      if (f >= 1 && f <= lim) fmask |= 1u << f;
-      if (e >= 1 && e <= lim) emask |= 1u << e;
-    }
+    uint32_t fmask, emask;
+    sampletypes(smp, lim, fmask, emask);
     if (!fmask || !emask) continue;
     int bit = 1 << (s - 1);
     for (int f = 1; f <= lim; ++f) {
@@ -222,29 +213,10 @@ void expandselection(const selection& sel, const occmat& uniqs, int& peaks, int*
 }
 
 namespace {
-// Cells of equal code are chained through a small hash table stamped with a
-// generation number, so that one test visits only the cells sharing a code.
-struct CodeTable {
-  static constexpr int kSize = 2048;
-  struct Slot { uint32_t gen = 0; int code = 0; int head = 0; int tail = 0; };
-  Slot slot[kSize];
-  uint32_t gen = 0;
-  Slot& find(int code) {
-    uint32_t h = (uint32_t)code * 2654435761u >> 21;
-    while (true) {
-      Slot& s = slot[h & (kSize - 1)];
-      if (s.gen != gen) {
-        s.gen = gen;
-        s.code = code;
-        s.head = s.tail = 0;
-        return s;
-      }
-      if (s.code == code) return s;
-      ++h;
-    }
-  }
-};
-CodeTable g_codes;
+// Cells of equal code are chained through the code table, so that one test
+// visits only the cells sharing a code.
+struct CellChain { int head = 0; int tail = 0; };
+CodeTable<CellChain> g_codes;
 }  // namespace
 
 void checkschedule(schedule& sch, int& clashes, const dupesmat& allowed, const occmat& uniqs,
@@ -255,10 +227,7 @@ void checkschedule(schedule& sch, int& clashes, const dupesmat& allowed, const o
     lists->end.fill(0);
     lists->code.fill(0);
   }
-  if (++g_codes.gen == 0) {
-    for (auto& s : g_codes.slot) s.gen = 0;
-    g_codes.gen = 1;
-  }
+  g_codes.reset();
   int cf[kCells + 1], ce[kCells + 1], cc[kCells + 1], sharers[kCells + 1], next[kCells + 1];
   int ncell = 0, largest = 0;
   int n = std::min(uniqs.extent(), kCodeDim);
@@ -271,7 +240,7 @@ void checkschedule(schedule& sch, int& clashes, const dupesmat& allowed, const o
         sch.maxcode = c;
       }
       int allow = (f <= 21 && e <= 21) ? allowed(f, e) : 1;
-      CodeTable::Slot& slot = g_codes.find(c);
+      auto& slot = g_codes.find(c);
       for (int j = slot.head; j != 0; j = next[j]) {
         sharers[j] += 1;
         if (sharers[j] < allow) continue;
@@ -337,17 +306,7 @@ void findpar(int front, int end, lab::Arr1<int, 10>& positions, int& found) {
 
 void addtoschedule(schedule& sch, int front, int end, int code) {
   for (int s = 1; s <= kSamples; ++s) {
-    if (!((unsigned)code >> (s - 1) & 1u)) continue;
-    selection& smp = sch.sample[s];
-    if (smp.count < kSelMax) {
-      ++smp.count;
-      smp.front[smp.count] = front;
-      smp.end[smp.count] = end;
-      smp.schednr[smp.count] = code;
-    }
-    sch.maxfront = std::max({sch.maxfront, front, smp.maxfront});
-    sch.maxend = std::max({sch.maxend, end, smp.maxend});
-    if (code > sch.maxcode) sch.maxcode = code;
+    if ((unsigned)code >> (s - 1) & 1u) appendentry(sch, s, front, end, code);
   }
   sch.nsample = kSamples;
 }

@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstdint>
 #include <vector>
+#include "labelling/codetable.h"
 #include "labelling/labeldata.h"
+#include "labelling/labutil.h"
 #include "labelling/plainline.h"
 #include "labelling/uniquepairs.h"
 #include "model/telvadata.h"
@@ -13,15 +15,8 @@ namespace uniquepairs {
 
 namespace {
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
-std::string pad5(const std::string& s) {
-  std::string t = s.substr(0, std::min<size_t>(s.size(), 5));
-  t.resize(5, ' ');
-  return t;
-}
+using lab_utils::rtrim;
+using lab_utils::pad;
 std::string libname(int t) { return (t >= 1 && t <= telvadata.naa) ? telvadata.aanam(t) : std::string(); }
 
 // Label value of an atom (1.0 when the marks are absent).
@@ -49,34 +44,9 @@ void addonce(typeset& s, int x) {
   if (!inset(s, x) && s.n < kSelMax) s.t[++s.n] = x;
 }
 
-// Counts of code values met in one evaluation, stamped by generation.
-struct CodeCount {
-  static constexpr int kSize = 2048;
-  struct Slot { uint32_t gen = 0; int code = 0; int n = 0; };
-  Slot slot[kSize];
-  uint32_t gen = 0;
-  void reset() {
-    if (++gen == 0) {
-      for (auto& s : slot) s.gen = 0;
-      gen = 1;
-    }
-  }
-  Slot& find(int code) {
-    uint32_t h = (uint32_t)code * 2654435761u >> 21;
-    while (true) {
-      Slot& s = slot[h & (kSize - 1)];
-      if (s.gen != gen) {
-        s.gen = gen;
-        s.code = code;
-        s.n = 0;
-        return s;
-      }
-      if (s.code == code) return s;
-      ++h;
-    }
-  }
-};
-CodeCount g_count;
+// Counts of code values met in one evaluation.
+struct CodeCount { int n = 0; };
+CodeTable<CodeCount> g_count;
 
 }  // namespace
 
@@ -202,14 +172,7 @@ double scoreschedule(schedule& sch, double scoreweight, double priceweight, doub
   if (nsample) {
     n = *nsample;
   } else {
-    unsigned bits = 0;
-    for (int i = 1; i <= d.nr - 1; ++i) {
-      int f = d.irlib(i), e = d.irlib(i + 1);
-      if (f >= 1 && f <= kCodeDim && e >= 1 && e <= kCodeDim && sch.code(f, e) > 0)
-        bits |= (unsigned)sch.code(f, e);
-    }
-    bits &= (1u << kSamples) - 1;
-    n = bits ? 32 - std::countl_zero(bits) : 0;
+    n = usedsamples(sch, d.nr, [&](int i) { return d.irlib(i); });
   }
   // Total label value: the residues' label values (first atom of each).
   double ltot = 0.0;
@@ -262,8 +225,8 @@ double getclassscore(const schedule& sch) {
       for (int j = i; j <= kCodeDim; ++j) {
         int cls = lab_labeldata.isample_class(i, j);
         if (cls > 0 && m(i, j) > 0) {
-          plain::Line().s("adding score: ").i(cls).s(" for ").s(pad5(libname(i))).s(pad5(libname(j)))
-              .i(m(i, j)).put();
+          plain::Line().s("adding score: ").i(cls).s(" for ").s(pad(libname(i), 5))
+              .s(pad(libname(j), 5)).i(m(i, j)).put();
           total += cls;
         }
       }

@@ -31,10 +31,7 @@ constexpr int kPassLimit = 10000000;
 constexpr int kClashLimit = 10000;
 const char* kComparisonFile = "wtgtr.sched";
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
+using lab_utils::rtrim;
 std::string resname(int t) { return (t >= 1 && t <= telvadata.naa) ? telvadata.aanam(t) : ""; }
 
 const char* strategyline(int v) {

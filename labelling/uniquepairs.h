@@ -2,6 +2,9 @@
 // occurrence matrix) and the engine's basic procedures: pair list, codes,
 // allowed-duplicates test, stored labellings, scoring, displays.
 #pragma once
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include "labelling/labarrays.h"
@@ -25,6 +28,17 @@ struct selection {
   int maxfront = 0;  // largest front type (pair-list builder only)
   int maxend = 0;    // largest end type (pair-list builder only)
 };
+
+// Bit masks of the front and of the end types 1..lim met in a sample (bit t
+// for type t); lim is at most kCodeDim.
+inline void sampletypes(const selection& smp, int lim, uint32_t& fmask, uint32_t& emask) {
+  fmask = emask = 0;
+  for (int i = 1; i <= smp.count; ++i) {
+    int f = smp.front[i], e = smp.end[i];
+    if (f >= 1 && f <= lim) fmask |= 1u << f;
+    if (e >= 1 && e <= lim) emask |= 1u << e;
+  }
+}
 
 // A set of up to 20 samples with its code matrix.
 struct schedule {
@@ -78,6 +92,33 @@ bool findpair(int front, int end, const selection& sel);
 bool checkuniqes(const selection& sel, const occmat& uniqs, int front, int end);
 void findpar(int front, int end, lab::Arr1<int, 10>& positions, int& found);
 void addtoschedule(schedule& sch, int front, int end, int code);
+// Number of samples the sequence uses: the highest sample bit among the codes
+// of its neighbouring type pairs; type(i) is the type of residue i, 1..nr.
+template <class Type>
+int usedsamples(const schedule& sch, int nr, Type type) {
+  unsigned bits = 0;
+  for (int i = 1; i <= nr - 1; ++i) {
+    int f = type(i), e = type(i + 1);
+    if (f >= 1 && f <= kCodeDim && e >= 1 && e <= kCodeDim && sch.code(f, e) > 0)
+      bits |= (unsigned)sch.code(f, e);
+  }
+  bits &= (1u << kSamples) - 1;
+  return bits ? 32 - std::countl_zero(bits) : 0;
+}
+// Appends the entry (f, e) with code c to sample s (a full sample takes no
+// more) and raises the schedule's largest front, end and code.
+inline void appendentry(schedule& sch, int s, int f, int e, int c) {
+  selection& smp = sch.sample[s];
+  if (smp.count < kSelMax) {
+    ++smp.count;
+    smp.front[smp.count] = f;
+    smp.end[smp.count] = e;
+    smp.schednr[smp.count] = c;
+  }
+  sch.maxfront = std::max({sch.maxfront, f, smp.maxfront});
+  sch.maxend = std::max({sch.maxend, e, smp.maxend});
+  if (c > sch.maxcode) sch.maxcode = c;
+}
 void deletefromschedule(schedule& sch, int front, int end, int code, bool report = false);
 int texttobinary(const std::string& pattern, char marker);
 std::string binarytotext(int code);

@@ -22,15 +22,8 @@ namespace {
 
 constexpr int kLineLen = 400;
 
-std::string rtrim(const std::string& s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
-std::string ltrim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
+using textutil::ltrim;
+using textutil::rtrim;
 
 bool exists(const std::string& file) {
   struct stat st;

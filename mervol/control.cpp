@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "mervol/cycle.h"
 #include "mervol/expr.h"
 #include "mervol/mervoldata.h"
@@ -51,7 +54,7 @@ void startparallel(int k, int n, int nproc) {
       return;
     }
     if (pid > 0) {
-      loopdata.lopcnt[k] += n * step;
+      loopdata.lopcnt[k] += static_cast<long long>(n) * step;
       setloopvar(k);
       closeloop(k);
       return;
@@ -237,7 +240,9 @@ void cmddo(Words& par, int count) {
   loopdata.lopinc[k] = val[2];
   setloopvar(k);
   if (haverr()) return;
-  int n = (val[1] - val[0] + val[2]) / val[2];
+  // Number of passes, worked out wide so that extreme bounds cannot overflow.
+  long long wide = (static_cast<long long>(val[1]) - val[0] + val[2]) / val[2];
+  int n = static_cast<int>(std::clamp<long long>(wide, 0, std::numeric_limits<int>::max()));
   loopdata.lopend[k] = n;
   if (parallel && (n < 2 || nproc < 2)) parallel = false;
   if (!parallel) {

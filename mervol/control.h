@@ -10,7 +10,7 @@ struct LoopData {
   static constexpr int kMax = 10;
   int loopnr[kMax + 1] = {};
   std::string lopvar[kMax + 1];
-  int lopcnt[kMax + 1] = {};
+  long long lopcnt[kMax + 1] = {};  // wide: counting past the last value must not overflow
   int lopend[kMax + 1] = {};
   int lopinc[kMax + 1] = {};
   int lopnif[kMax + 1] = {};

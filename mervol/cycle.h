@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mervol/textutil.h"
 #include "mervol/words.h"
 
 // Per input level (10 terminal, 11..30 macro levels).
@@ -81,13 +82,6 @@ extern CycleState cyc;
 inline int macline(int u, int k) { return cyc.lev[u - 1].laslnr + k; }
 
 namespace cycle {
-// Text without trailing blanks / without leading blanks.
-inline std::string rtrim(const std::string& s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-inline std::string ltrim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
+using textutil::ltrim;
+using textutil::rtrim;
 }  // namespace cycle

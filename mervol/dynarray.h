@@ -22,6 +22,16 @@ inline bool growrule(bool allocated, int c, int n, int m, int& t) {
   return false;
 }
 
+// The same decision for a rank-2 table of extents c by d, requested n by p
+// with margins m and q: the rule is applied with max(m, q) to both extents.
+inline bool growrule2(bool allocated, int c, int d, int n, int p, int m, int q) {
+  if (!allocated) return true;
+  const int mm = std::max(m, q);
+  if (mm > 0) return c < n || d < p;
+  if (mm == 0) return c != n || d != p;
+  return false;
+}
+
 template <class T>
 class DynArray {
  public:
@@ -101,10 +111,8 @@ void aloarr2(DynArray<T>& a, int n, int p, int m, int q) {
     a.allocate2(e1, e2);
     return;
   }
-  const int c = a.extent(1), d = a.extent(2), mm = std::max(m, q);
-  if (mm < 0) return;
-  if (mm > 0 && c >= n && d >= p) return;
-  if (mm == 0 && c == n && d == p) return;
+  const int c = a.extent(1), d = a.extent(2);
+  if (!growrule2(true, c, d, n, p, m, q)) return;
   DynArray<T> b;
   b.allocate2(e1, e2);
   const int k = std::min(c, n), l = std::min(d, p);

@@ -26,7 +26,10 @@ std::string ltrim(const std::string& s) {
 }
 
 bool toint(const std::string& text, int& value, size_t maxc) {
-  std::string t = ltrim(rtrim(text.substr(0, maxc)));
+  return digitsint(ltrim(rtrim(text.substr(0, maxc))), value);
+}
+
+bool digitsint(const std::string& t, int& value) {
   size_t i = 0;
   bool neg = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';

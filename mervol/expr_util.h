@@ -11,6 +11,8 @@ std::string ltrim(const std::string& s);
 // Integer literal: optional blanks and sign, then digits only; from at most
 // the first `maxc` characters. False when it does not convert or exceeds 32 bits.
 bool toint(const std::string& text, int& value, size_t maxc = 20);
+// The same for a text that is only an optional sign and digits (no blanks).
+bool digitsint(const std::string& t, int& value);
 // Real literal: optional sign, digits with optional fraction, optional
 // exponent introduced by e, E, d or D; from at most `maxc` characters.
 bool toreal(const std::string& text, double& value, size_t maxc = 40);

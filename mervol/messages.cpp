@@ -49,10 +49,8 @@ std::string rjust(int value, int cols) {
   return s;
 }
 
-std::string rtrim(const std::string& s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using textutil::ltrim;
+using textutil::rtrim;
 
 // Reads a signed number from at most 5 characters, ignoring blanks; any other
 // character makes the number 0.
@@ -121,11 +119,6 @@ std::string conv_g(double x, int p) {
 
 bool isconv(char c) {
   return c == 'd' || c == 'r' || c == 'e' || c == 'f' || c == 'g' || c == 's';
-}
-
-std::string ltrim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
 }
 
 void writeline(int level, int t, const std::string& line) {

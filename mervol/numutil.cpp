@@ -6,15 +6,13 @@
 #include <climits>
 
 #include "mervol/messages.h"
+#include "mervol/textutil.h"
 
 namespace {
 
 constexpr int kStack = 30;
 
-std::string rtrim(const std::string& s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using textutil::rtrim;
 
 // The common quicksort over positions 1..n. `less(i, piv)`/`greater(i, piv)`
 // compare the key at position i with the saved pivot, `save(p)` copies the

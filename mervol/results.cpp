@@ -2,13 +2,11 @@
 #include "mervol/results.h"
 
 #include "mervol/messages.h"
+#include "mervol/textutil.h"
 
 namespace {
 
-std::string rtrim(const std::string& s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using textutil::rtrim;
 
 // Newest entry whose stored name equals the whole given name, 0 if none.
 int findres(const std::string& name) {

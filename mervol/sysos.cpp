@@ -15,16 +15,14 @@
 
 #include "mervol/mervoldata.h"
 #include "mervol/numutil.h"
+#include "mervol/textutil.h"
 
 namespace {
 
 double g_cpustart = -1.0;
 long long g_wallstart = -1;
 
-std::string rtrim(const std::string& s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using textutil::rtrim;
 
 std::tm localnow() {
   std::time_t t = std::time(nullptr);

@@ -9,20 +9,28 @@
 #include "mervol/mervoldata.h"
 #include "mervol/messages.h"
 
-namespace {
+namespace textutil {
 
 std::string rtrim(const std::string& s) {
   size_t e = s.find_last_not_of(' ');
   return e == std::string::npos ? std::string() : s.substr(0, e + 1);
 }
 
-std::string trimall(const std::string& s) {
+std::string ltrim(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+std::string trim(const std::string& s) {
   size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return std::string();
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-}  // namespace
+}  // namespace textutil
+
+using textutil::rtrim;
+using textutil::trim;
 
 void lefstr(std::string& text) {
   size_t i = 0;
@@ -228,7 +236,7 @@ size_t findsep(const std::string& t, bool allowdash, size_t& seplen) {
 template <class T, class Eval>
 void range(const std::string& text, T& first, T& last, bool& err, bool allowdash, Eval eval) {
   err = false;
-  const std::string t = trimall(text);
+  const std::string t = trim(text);
   if (t == "*") return;
   const T lo = first, hi = last;
   size_t seplen;
@@ -246,7 +254,7 @@ void range(const std::string& text, T& first, T& last, bool& err, bool allowdash
       err = true;
       return;
     }
-    std::string a = trimall(t.substr(0, p)), b = trimall(t.substr(p + seplen));
+    std::string a = trim(t.substr(0, p)), b = trim(t.substr(p + seplen));
     if (!a.empty()) {
       first = eval(a, flag);
       if (flag != 0) err = true;
@@ -271,7 +279,7 @@ void ranger(const std::string& text, double& first, double& last, bool& err) {
 }
 
 void appext(std::string& name, const std::string& ext) {
-  if (trimall(name).empty()) return;
+  if (trim(name).empty()) return;
   lefstr(name);
   name = rtrim(name);
   if (name.back() == '|') {

@@ -1,10 +1,17 @@
-// Text, list and range utilities: justification, case, word lists, numbers
-// to text, wildcard matching, choice lists, ranges, file-name extensions and
-// the file-name rule of safe mode.
+// Text, list and range utilities: trimming, justification, case, word lists,
+// numbers to text, wildcard matching, choice lists, ranges, file-name
+// extensions and the file-name rule of safe mode.
 #pragma once
 #include <string>
 
 #include "mervol/words.h"
+
+namespace textutil {
+// The text without trailing, leading, or leading and trailing blanks.
+std::string rtrim(const std::string& s);
+std::string ltrim(const std::string& s);
+std::string trim(const std::string& s);
+}  // namespace textutil
 
 // Removes leading characters of code 32 or less (in place).
 void lefstr(std::string& text);

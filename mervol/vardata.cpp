@@ -20,14 +20,8 @@ namespace {
 
 ExpvarHook g_expvar = nullptr;
 
-std::string rtrim(const std::string& s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-std::string ltrim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
-}
+using textutil::rtrim;
+using textutil::ltrim;
 std::string cutval(const std::string& s) { return rtrim(s.size() > kValLen ? s.substr(0, kValLen) : s); }
 std::string cutname(const std::string& s) { return rtrim(s.size() > kNameLen ? s.substr(0, kNameLen) : s); }
 

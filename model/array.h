@@ -1,10 +1,12 @@
 // Dynamic arrays of rank 1 to 3 with Fortran-style lower bounds (1 by default),
-// column-major, and the common growth rule of the data tables.
+// column-major, grown by the common growth rule of mervol/dynarray.h.
 #pragma once
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
+
+#include "mervol/dynarray.h"
 
 template <class T>
 class DArr {
@@ -73,34 +75,30 @@ class DArr {
   T* col(int j) { return p_.get() + std::size_t(j - lo_[1]) * ext_[0]; }
   const T* col(int j) const { return p_.get() + std::size_t(j - lo_[1]) * ext_[0]; }
 
-  // The growth rule of rank 1 (lower bound 1): unallocated -> n+m entries;
-  // m>0 grows to n+m when capacity < n; m=0 sets exactly n; m<0 leaves it.
-  // Entries 1..min(c,n) survive. Returns true when storage changed.
+  // The growth rule (growrule) on rank 1, lower bound 1: entries
+  // 1..min(c, n) survive. Returns true when storage changed.
   bool grow(int n, int m) {
-    int t = n + m;
+    int t, c = extent(1);
+    if (!growrule(alloc_, c, n, m, t)) return false;
     if (!alloc_) {
-      alloc(std::max(t, 0));
+      alloc(t);
       return true;
     }
-    int c = extent(1);
-    if (m > 0 ? n <= c : (m == 0 ? n == c : true)) return false;
     DArr tmp;
-    tmp.alloc(std::max(t, 0));
+    tmp.alloc(t);
     int k = std::min(c, n);
     for (int i = 1; i <= k; ++i) tmp(i) = std::move((*this)(i));
     *this = std::move(tmp);
     return true;
   }
-  // The growth rule of rank 2: sizes n by p with margins m and q.
+  // The growth rule (growrule2) on rank 2: sizes n by p with margins m and q.
   bool grow2(int n, int p, int m, int q) {
     if (!alloc_) {
       alloc(std::max(n + m, 0), std::max(p + q, 0));
       return true;
     }
-    int c = extent(1), d = extent(2), mm = std::max(m, q);
-    if (mm < 0) return false;
-    if (mm > 0 && c >= n && d >= p) return false;
-    if (mm == 0 && c == n && d == p) return false;
+    int c = extent(1), d = extent(2);
+    if (!growrule2(true, c, d, n, p, m, q)) return false;
     DArr tmp;
     tmp.alloc(std::max(n + m, 0), std::max(p + q, 0));
     int k = std::min(c, n), l = std::min(d, p);

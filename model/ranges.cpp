@@ -11,12 +11,7 @@
 
 namespace {
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
+using textutil::trim;
 
 // Reads one item into start and end (bounds on entry); false when illegal.
 bool readitem(const std::string& item0, int low, int high, int& start, int& end) {

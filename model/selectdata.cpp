@@ -2,16 +2,14 @@
 #include "model/selectdata.h"
 
 #include "mervol/messages.h"
+#include "mervol/textutil.h"
 #include "model/telvadata.h"
 
 Selectdata selectdata;
 
 namespace {
 
-std::string rtrim(const std::string& s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using textutil::rtrim;
 
 // Index of the saved name among the first n entries, 0 when absent. A name
 // longer than the 20-character field never equals a stored one.

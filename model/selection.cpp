@@ -335,19 +335,8 @@ class Evaluator {
   }
 
   void randomsubset() {
-    std::vector<int> idx;
-    for (int i = 1; i <= n_; ++i)
-      if (mask_(i)) idx.push_back(i);
-    int k = int(idx.size());
-    int& seed = telvadata.iseed;
-    seed = -std::abs(seed);
-    std::vector<double> dev(k);
-    for (int j = 0; j < k; ++j) dev[j] = ran1(seed);
-    if (k > 0) rsort(dev.data(), idx.data(), k, true);
-    int keep = std::clamp(int(std::lround(frac_ * k)), 0, k);
-    for (int j = keep; j < k; ++j) mask_(idx[j]) = false;
+    ::randomsubset(mask_, n_, frac_);
     frac_ = 2.0;
-    impi("seed", {seed}, 1);
   }
 
   const Telvadata& d_;

@@ -19,6 +19,11 @@ void select(const std::string& text, DArr<bool>& mask, int mode, bool& error);
 // "Illegal selection ..." (error flag) on a bad text.
 void getsel(const std::string& name, int mode, DArr<bool>& mask);
 
+// Keeps the fraction f of the flagged entries 1..n of mask: one deviate of
+// the seed setting (made negative, reported as "seed") per flagged entry, the
+// entries with the smallest deviates stay flagged.
+void randomsubset(DArr<bool>& mask, int n, double f);
+
 // Selects peaks (mode 3), distance restraints (4), coupling restraints (5) or
 // RDC restraints (6) from option words and a pair of atom selections
 // separated by ",". Errors are reported through the error flag.

@@ -21,12 +21,7 @@ OriSelHooks& oriselhooks() {
 
 namespace {
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
+using textutil::trim;
 
 int oricount(int kind) {
   const auto& h = oriselhooks();
@@ -264,21 +259,6 @@ bool atommask(const std::string& part, std::vector<char>& m) {
   return true;
 }
 
-void randomsubset(DArr<bool>& mask, int n, double f) {
-  std::vector<int> idx;
-  for (int i = 1; i <= n; ++i)
-    if (mask(i)) idx.push_back(i);
-  int k = int(idx.size());
-  int& seed = telvadata.iseed;
-  seed = -std::abs(seed);
-  std::vector<double> dev(k);
-  for (int j = 0; j < k; ++j) dev[j] = ran1(seed);
-  if (k > 0) rsort(dev.data(), idx.data(), k, true);
-  int keep = std::clamp(int(std::lround(f * k)), 0, k);
-  for (int j = keep; j < k; ++j) mask(idx[j]) = false;
-  impi("seed", {seed}, 1);
-}
-
 void groups(DArr<bool>& mask, int n, int mode, int multiple) {
   const Telvadata& d = telvadata;
   for (int i = 1; i <= n; ++i) {
@@ -293,6 +273,21 @@ void groups(DArr<bool>& mask, int n, int mode, int multiple) {
 }
 
 }  // namespace
+
+void randomsubset(DArr<bool>& mask, int n, double f) {
+  std::vector<int> idx;
+  for (int i = 1; i <= n; ++i)
+    if (mask(i)) idx.push_back(i);
+  int k = int(idx.size());
+  int& seed = telvadata.iseed;
+  seed = -std::abs(seed);
+  std::vector<double> dev(k);
+  for (int j = 0; j < k; ++j) dev[j] = ran1(seed);
+  if (k > 0) rsort(dev.data(), idx.data(), k, true);
+  int keep = std::clamp(int(std::lround(f * k)), 0, k);
+  for (int j = keep; j < k; ++j) mask(idx[j]) = false;
+  impi("seed", {seed}, 1);
+}
 
 void seltwo(Words& words, int& count, DArr<bool>& mask, int mode) {
   const Telvadata& d = telvadata;

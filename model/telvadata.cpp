@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "mervol/dynarray.h"
 #include "mervol/messages.h"
 #include "model/spectradata.h"
 
@@ -60,10 +61,11 @@ namespace {
 // What a record allocator does: nothing, allocate afresh, or resize.
 enum class Step { none, fresh, resize };
 
+// The common growth rule on a record capacity c.
 Step decide(bool allocated, int c, int n, int m) {
-  if (!allocated) return Step::fresh;
-  if ((m > 0 && n <= c) || (m == 0 && n == c) || m < 0) return Step::none;
-  return Step::resize;
+  int t;
+  if (!growrule(allocated, c, n, m, t)) return Step::none;
+  return allocated ? Step::resize : Step::fresh;
 }
 
 // One array of a record kind whose last dimension is the record index and
@@ -96,82 +98,60 @@ void recarr(DArr<T>& a, int rows, Step s, int t, int k, int line) {
   }
 }
 
+// One array of a record kind with `rows` entries per record (0: one value).
+template <class T>
+struct Rec {
+  DArr<T>& a;
+  int rows;
+};
+template <class T>
+Rec<T> rec(DArr<T>& a, int rows = 0) {
+  return {a, rows};
+}
+
+// The growth rule on a record kind of capacity c: every listed array is
+// allocated afresh or resized alike, entries 1..min(c, n) surviving.
+template <class... T>
+void alorecs(bool allocated, int c, int n, int m, int line, Rec<T>... arrays) {
+  Step s = decide(allocated, c, n, m);
+  if (s == Step::none) return;
+  int t = n + m, k = std::min(c, n);
+  (recarr(arrays.a, arrays.rows, s, t, k, line), ...);
+  telvadata.im = 0;
+}
+
 }  // namespace
 
 void alodco(int n, int m) {
   auto& d = telvadata;
-  Step s = decide(d.dco.allocated(), d.dco.extent(), n, m);
-  if (s == Step::none) return;
-  int t = n + m, k = std::min(d.dco.extent(), n);
-  recarr(d.idcoa, 2, s, t, k, __LINE__);
-  recarr(d.dco, 0, s, t, k, __LINE__);
-  recarr(d.weidco, 0, s, t, k, __LINE__);
-  recarr(d.supdco, 0, s, t, k, __LINE__);
-  recarr(d.qfdco, 0, s, t, k, __LINE__);
-  recarr(d.indco, 0, s, t, k, __LINE__);
-  recarr(d.idcpk, 0, s, t, k, __LINE__);
-  recarr(d.dcocap, 0, s, t, k, __LINE__);
-  recarr(d.dcosel, 0, s, t, k, __LINE__);
-  d.im = 0;
+  alorecs(d.dco.allocated(), d.dco.extent(), n, m, __LINE__,
+          rec(d.idcoa, 2), rec(d.dco), rec(d.weidco), rec(d.supdco), rec(d.qfdco), rec(d.indco),
+          rec(d.idcpk), rec(d.dcocap), rec(d.dcosel));
 }
 
 void aloaco(int n, int m) {
   auto& d = telvadata;
-  Step s = decide(d.aco.allocated(), d.aco.extent(2), n, m);
-  if (s == Step::none) return;
-  int t = n + m, k = std::min(d.aco.extent(2), n);
-  recarr(d.iacod, 0, s, t, k, __LINE__);
-  recarr(d.aco, 2, s, t, k, __LINE__);
-  recarr(d.inaco, 0, s, t, k, __LINE__);
-  recarr(d.acowid, 0, s, t, k, __LINE__);
-  recarr(d.weiaco, 0, s, t, k, __LINE__);
-  recarr(d.iactyp, 0, s, t, k, __LINE__);
-  d.im = 0;
+  alorecs(d.aco.allocated(), d.aco.extent(2), n, m, __LINE__,
+          rec(d.iacod), rec(d.aco, 2), rec(d.inaco), rec(d.acowid), rec(d.weiaco), rec(d.iactyp));
 }
 
 void alocco(int n, int m) {
   auto& d = telvadata;
-  Step s = decide(d.cco.allocated(), d.cco.extent(), n, m);
-  if (s == Step::none) return;
-  int t = n + m, k = std::min(d.cco.extent(), n);
-  recarr(d.iccoa, 2, s, t, k, __LINE__);
-  recarr(d.cco, 0, s, t, k, __LINE__);
-  recarr(d.tolcco, 0, s, t, k, __LINE__);
-  recarr(d.weicco, 0, s, t, k, __LINE__);
-  recarr(d.ckar, 3, s, t, k, __LINE__);
-  recarr(d.ccosel, 0, s, t, k, __LINE__);
-  d.im = 0;
+  alorecs(d.cco.allocated(), d.cco.extent(), n, m, __LINE__,
+          rec(d.iccoa, 2), rec(d.cco), rec(d.tolcco), rec(d.weicco), rec(d.ckar, 3), rec(d.ccosel));
 }
 
 void alopik(int n, int m) {
   auto& d = telvadata;
-  Step s = decide(d.vol.allocated(), d.vol.extent(), n, m);
-  if (s == Step::none) return;
-  int t = n + m, k = std::min(d.vol.extent(), n);
-  recarr(d.npk, 0, s, t, k, __LINE__);
-  recarr(d.ipkl, 0, s, t, k, __LINE__);
-  recarr(d.ppm, 4, s, t, k, __LINE__);
-  recarr(d.ipa, 2, s, t, k, __LINE__);
-  recarr(d.iparef, 2, s, t, k, __LINE__);
-  recarr(d.vol, 0, s, t, k, __LINE__);
-  recarr(d.icolor, 0, s, t, k, __LINE__);
-  recarr(d.qf, 0, s, t, k, __LINE__);
-  recarr(d.suppik, 0, s, t, k, __LINE__);
-  recarr(d.pupl, 0, s, t, k, __LINE__);
-  recarr(d.volcon, 0, s, t, k, __LINE__);
-  recarr(d.intmod, 0, s, t, k, __LINE__);
-  recarr(d.inpk, 0, s, t, k, __LINE__);
-  recarr(d.psel, 0, s, t, k, __LINE__);
-  recarr(d.istat, 0, s, t, k, __LINE__);
-  d.im = 0;
+  alorecs(d.vol.allocated(), d.vol.extent(), n, m, __LINE__,
+          rec(d.npk), rec(d.ipkl), rec(d.ppm, 4), rec(d.ipa, 2), rec(d.iparef, 2), rec(d.vol),
+          rec(d.icolor), rec(d.qf), rec(d.suppik), rec(d.pupl), rec(d.volcon), rec(d.intmod),
+          rec(d.inpk), rec(d.psel), rec(d.istat));
 }
 
 void alonvpik(int n, int m) {
   auto& d = telvadata;
-  Step s = decide(d.nvpeak.allocated(), d.nvpeak.extent(), n, m);
-  if (s == Step::none) return;
-  recarr(d.nvpeak, 0, s, n + m, std::min(d.nvpeak.extent(), n), __LINE__);
-  d.im = 0;
+  alorecs(d.nvpeak.allocated(), d.nvpeak.extent(), n, m, __LINE__, rec(d.nvpeak));
 }
 
 void inidco(int i) {

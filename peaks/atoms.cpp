@@ -11,6 +11,7 @@
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "mervol/textutil.h"
 #include "model/lookup.h"
 #include "model/selectdata.h"
 #include "model/selection.h"
@@ -23,10 +24,7 @@ namespace {
 
 const char* const kSelSpec = "selection=*= save=*=";
 
-std::string rtrim(const std::string& s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
+using textutil::rtrim;
 
 int countsel(const DArr<bool>& mask) {
   int n = 0;

@@ -11,6 +11,7 @@
 #include "mervol/numutil.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "mervol/textutil.h"
 #include "model/molecule.h"
 #include "model/selection.h"
 #include "model/spectradata.h"
@@ -19,12 +20,7 @@
 
 namespace {
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
+using textutil::trim;
 
 // Keeps a random part of the selection: one deviate per selected atom from a
 // copy of the seed setting, the atoms with the smallest deviates stay.
