@@ -167,7 +167,7 @@ void renorm(int step) {
   if (!(q > 0.0)) return;
   double f = 1.0 / q;
   if (std::fabs(f - 1.0) > double(0.1f))
-    wrnmsg("Large quaternion renormalization " + realp(f, 6) + " in step " + intp(step) + ".");
+    wrnmsg("Large quaternion renormalization " + realf(f, 0, 4) + " in step " + intp(step) + ".");
   for (int k = -3; k <= 0; ++k) d.dval(k) *= f;
 }
 

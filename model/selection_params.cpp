@@ -82,8 +82,12 @@ void getsel(const std::string& name, int mode, DArr<bool>& mask) {
     lefstr(text);
     negcur = takechar(text, '!');
     op = '=';
+    // One operator character only: "+ - CA" adds the selection "- CA".
     for (char c : {'+', '-', '/'})
-      if (takechar(text, c)) op = c;
+      if (takechar(text, c)) {
+        op = c;
+        break;
+      }
     negnew = takechar(text, '!');
     if (op == '=') negnew = negcur;
     if (mode == 1 || mode == 2 || mode == 7) {

@@ -1,6 +1,7 @@
 // The torsion-angle tree: storage order with the free torsion angles first,
 // rigid units, parents, residue keys and generations.
 #include <algorithm>
+#include <climits>
 #include <new>
 #include <vector>
 
@@ -65,7 +66,9 @@ void units() {
   for (int a = 1; a <= d.na; ++a) {
     d.iarb(a) = d.iar(a);
     int u = d.iaunit(a);
-    if (u >= -1 && d.lda(u) <= d.na) d.iarb(a) = int(d.iar(a) * nr2);
+    // Side-chain keys lie above every residue number; held at the integer
+    // limit where iar * nr * nr would not fit (chains beyond 1290 residues).
+    if (u >= -1 && d.lda(u) <= d.na) d.iarb(a) = int(std::min<long long>(d.iar(a) * nr2, INT_MAX));
   }
 }
 

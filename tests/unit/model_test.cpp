@@ -439,6 +439,139 @@ TEST(Complete, LinkAddsSortedBond) {
   EXPECT_EQ(vdwlim(1, 27), 0.0);
 }
 
+// Placement: every atom follows the rotation of the unit quaternion and the
+// translation; a quaternion off unit length is rescaled with a warning.
+TEST(Coordinates, PlacementAndQuaternion) {
+  complete_peptide();
+  ASSERT_FALSE(haverr());
+  std::vector<double> c0(3 * (T.na + 1));
+  for (int a = 0; a <= T.na; ++a)
+    for (int m = 1; m <= 3; ++m) c0[3 * a + m - 1] = T.coo(m, a);
+  const double h = std::sqrt(0.5);
+  struct Case {
+    double q0, q1, q2, q3, scale;
+    int turn;  // quarter turns about z
+    const char* warning;
+  } cases[] = {{1, 0, 0, 0, 1.0, 0, ""},
+               {h, 0, 0, h, 1.0, 1, ""},
+               {h, 0, 0, h, 0.8, 1, "Large quaternion renormalization 1.2500 in step -9999."},
+               {0, 0, 0, 1, 0.95, 2, ""}};
+  for (const auto& c : cases) {
+    T.dval(0) = c.q0 * c.scale, T.dval(-1) = c.q1 * c.scale;
+    T.dval(-2) = c.q2 * c.scale, T.dval(-3) = c.q3 * c.scale;
+    T.dval(-4) = 1.0, T.dval(-5) = -2.0, T.dval(-6) = 3.0;
+    std::string out = run_captured(gener);
+    if (*c.warning) EXPECT_NE(out.find(c.warning), std::string::npos) << out;
+    else EXPECT_EQ(out, "");
+    EXPECT_NEAR(T.dval(0), c.q0, 1e-12);
+    EXPECT_NEAR(T.dval(-3), c.q3, 1e-12);
+    for (int a = 0; a <= T.na; ++a) {
+      double x = c0[3 * a], y = c0[3 * a + 1], z = c0[3 * a + 2];
+      for (int k = 0; k < c.turn; ++k) std::swap(x, y), x = -x;  // (x, y) -> (-y, x)
+      EXPECT_NEAR(T.coo(1, a), x + 1.0, 1e-9) << a;
+      EXPECT_NEAR(T.coo(2, a), y - 2.0, 1e-9) << a;
+      EXPECT_NEAR(T.coo(3, a), z + 3.0, 1e-9) << a;
+    }
+  }
+  // A rigid structure is left alone, quaternion included.
+  T.i0styp = 2, T.dval(0) = 2.0;
+  double x = T.coo(1, 5);
+  gener();
+  EXPECT_EQ(T.dval(0), 2.0);
+  EXPECT_EQ(T.coo(1, 5), x);
+  // The reference frames are built at zero torsions but the values survive.
+  T.i0styp = 1, T.dval(3) = 0.4, T.dval(5) = -1.1;
+  gencor(1);
+  EXPECT_EQ(T.dval(3), 0.4);
+  EXPECT_EQ(T.dval(5), -1.1);
+}
+
+// GLY-ALA-GLY: free torsions PHI1 PSI1 PHI2 PSI2 CHI1 PHI3 PSI3 (storage 1-7),
+// CHI1 hangs from the unit of PHI2; ALA atoms N9 H10 CA11 HA12 CB13 HB 14-16.
+TEST(Tree, GenerationsOrderAndVardis) {
+  complete_peptide();
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(T.iprev(5), 3);
+  EXPECT_EQ(T.iprev(-1), -2);
+  EXPECT_EQ(T.ngen, 2);
+  int idgen[] = {1, 2, 3, 4, 6, 7, 5};
+  for (int p = 1; p <= 7; ++p) EXPECT_EQ(T.idgen(p), idgen[p - 1]) << p;
+  EXPECT_EQ(T.ndgen(1), 6);
+  EXPECT_EQ(T.ndgen(2), 7);
+  EXPECT_EQ(T.iaunit(13), 3);
+  EXPECT_EQ(T.iaunit(14), 5);
+  EXPECT_EQ(T.iarb(14), 2 * 3 * 3);  // side-chain unit: iar * nr * nr
+  EXPECT_EQ(T.iarb(13), 2);
+  struct Pair {
+    int i, j;
+    bool var;
+  } pairs[] = {{14, 15, false}, {14, 13, false}, {11, 14, false}, {14, 12, true}, {2, 27, true}};
+  for (const auto& p : pairs) {
+    EXPECT_EQ(vardis(p.i, p.j), p.var) << p.i << " " << p.j;
+    EXPECT_EQ(vardis(p.j, p.i), p.var) << p.j << " " << p.i;
+  }
+  // Fixing PSI1 (library torsion 2) puts it behind the free ones; every
+  // torsion keeps its value and the free ones their order.
+  LArr free;
+  free.alloc(T.nd);
+  std::vector<double> val(T.nd + 1);
+  for (int k = 1; k <= T.nd; ++k) {
+    free(k) = T.idord(k) <= T.ndfree && k != 2;
+    T.dval(T.idord(k)) = 0.1 * k;
+  }
+  ASSERT_TRUE(tree(free));
+  EXPECT_EQ(T.ndfree, 6);
+  int idord[] = {1, 7, 8, 2, 3, 4, 9, 5, 6};
+  for (int k = 1; k <= T.nd; ++k) {
+    EXPECT_EQ(T.idord(k), idord[k - 1]) << k;
+    EXPECT_DOUBLE_EQ(T.dval(T.idord(k)), 0.1 * k) << k;
+  }
+  EXPECT_EQ(T.dnam(7), "PSI");
+  EXPECT_EQ(T.iprev(4), 2);  // CHI1 now at storage 4, hanging from PHI2 at 2
+}
+
+// Link levels, bondable free "sulfurs" (oxygen given element 16 here) and
+// hydrogen-bond pairs in the steric limits.
+TEST(Complete, LinkLevelsSulfurAndHydrogenBonds) {
+  load_library();
+  T.iatel(4) = 16;               // every O has one bond: free sulfurs
+  T.iathb(1) = 1, T.iathb(4) = -1;  // H and O form hydrogen bonds
+  set_sequence({"GLY", "ALA", "GLY"});
+  T.nlink = T.nlink0 = 2;
+  T.ialink.grow2(2, 2, 0, 0);
+  T.ialink(1, 1) = 27, T.ialink(2, 1) = 2;   // O of GLY 3 to H of GLY 1
+  T.ialink(1, 2) = 10, T.ialink(2, 2) = 27;  // shares the O: next level
+  clrerr();
+  build();
+  iniseq();
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(T.malik, 2);
+  EXPECT_EQ(T.nalik(2), 2);  // bonded to the O of link 2 by then
+  EXPECT_EQ(T.nalik(27), 2);
+  EXPECT_EQ(T.nbond(27), 3);
+  EXPECT_EQ(T.ibond(1, 27), 2);
+  EXPECT_EQ(T.ibond(2, 27), 10);
+  EXPECT_EQ(T.ibond(3, 27), 26);
+  EXPECT_EQ(T.isbond(2, 10), 2);
+  EXPECT_EQ(T.icntct(2, 26), -2);
+  EXPECT_EQ(T.icntct(2, 2), -2);
+  EXPECT_EQ(T.icntct(2, 1), 100001);
+  // O 8 and O 19 keep one bond: marked with nlink + 1 = 3, their C with -3.
+  EXPECT_EQ(T.isbond(1, 8), 3);
+  EXPECT_EQ(T.isbond(1, 19), 3);
+  EXPECT_EQ(T.icntct(1, 18), -3);
+  struct Lim {
+    int a, b;
+    double want;
+  } lims[] = {{8, 19, 0.0},                  // bondable sulfurs
+              {8, 18, 0.0},                  // one bond apart through the mark
+              {10, 26, 0.0},                 // one bond apart through link 2
+              {2, 19, 1.7999999523162842},   // hydrogen-bonded pair
+              {12, 27, 1.7999999523162842},
+              {2, 23, 2.0}};                 // H - H
+  for (const auto& l : lims) EXPECT_EQ(vdwlim(l.a, l.b), l.want) << l.a << " " << l.b;
+}
+
 TEST(Complete, BadInputLeavesNoMolecule) {
   struct Case {
     std::vector<std::string> seq;
