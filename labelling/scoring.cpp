@@ -77,14 +77,15 @@ int getsamplescore(const selection& sel) {
 void getlabeling(const selection& sel, lab::Vec1<char>& covered) {
   const Telvadata& d = telvadata;
   if (covered.size() != d.nr) covered.assign(d.nr, 0);
-  // Flags by type first, so that the residue walk is linear.
+  // Flags by type first, so that the residue walk is linear. Only the types
+  // the sequence uses matter; entries read from a file may hold any number.
   static thread_local std::vector<char> typeflag;
   int top = 0;
-  for (int k = 1; k <= sel.count; ++k) top = std::max({top, sel.front[k], sel.end[k]});
+  for (int i = 1; i <= d.nr; ++i) top = std::max(top, d.irlib(i));
   typeflag.assign(top + 1, 0);
   for (int k = 1; k <= sel.count; ++k) {
-    if (sel.front[k] >= 0) typeflag[sel.front[k]] = 1;
-    if (sel.end[k] >= 0) typeflag[sel.end[k]] = 1;
+    if (sel.front[k] >= 0 && sel.front[k] <= top) typeflag[sel.front[k]] = 1;
+    if (sel.end[k] >= 0 && sel.end[k] <= top) typeflag[sel.end[k]] = 1;
   }
   for (int i = 1; i <= d.nr; ++i) {
     int t = d.irlib(i);

@@ -139,7 +139,7 @@ void vdwatm() {
     d.javdw.alloc(d.na);
     for (int p = 1; p <= n; ++p) d.javdw(d.iavdw(p)) = p;
     d.vdwlol.release();
-    if (n >= 2 * (INT_MAX / std::max(n - 1, 1))) {
+    if (n >= 2 && n >= 2LL * (INT_MAX / (n - 1))) {
       // A sequence too large for the pair table is refused, not fatal: the
       // caller drops the molecule.
       errmsg("Too many atoms with steric repulsion.");
