@@ -1,5 +1,6 @@
 // Labelling and pattern-string files: the commands readlabel, writelabel and
 // readstr and the two readers they use.
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -68,8 +69,11 @@ struct LabellingFiller {
 
 bool openfile(const std::string& name, std::ifstream& in) {
   putlin(2, "opening file '" + strp(rtrim(name)) + "'");
-  in.open(rtrim(name));
-  if (!in) {
+  std::error_code ec;
+  // A directory opens as a stream but reads nothing: refuse it like a
+  // missing file instead of reporting an empty labelling as read.
+  if (!std::filesystem::is_directory(rtrim(name), ec)) in.open(rtrim(name));
+  if (!in.is_open() || !in) {
     errmsg("Input file " + strq(rtrim(name)) + " cannot be opened.");
     return false;
   }
