@@ -9,15 +9,10 @@
 
 #include "mervol/builtin_cmds.h"
 #include "mervol/sysos.h"
+#include "tests/unit/capture.h"
 
 namespace {
 
-struct Capture {
-  std::ostringstream out;
-  std::streambuf* old;
-  Capture() : old(std::cout.rdbuf(out.rdbuf())) {}
-  ~Capture() { std::cout.rdbuf(old); }
-};
 
 void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 

@@ -10,17 +10,10 @@
 #include "mervol/mervoldata.h"
 #include "mervol/messages.h"
 #include "mervol/sysos.h"
+#include "tests/unit/capture.h"
 
 namespace {
 
-// Captures standard output while alive.
-struct Capture {
-  std::ostringstream out;
-  std::streambuf* old;
-  Capture() : old(std::cout.rdbuf(out.rdbuf())) {}
-  ~Capture() { std::cout.rdbuf(old); }
-  std::string str() const { return out.str(); }
-};
 
 struct Messages : ::testing::Test {
   void SetUp() override {
