@@ -96,7 +96,7 @@ int icoman(const std::string& word, const std::vector<std::string>& names, int e
   return remembered;
 }
 
-void telva(const std::vector<CommandSlot>& table) {
+void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>& first) {
   std::string libdir = ugtenv("TELVALIB");
   if (libdir.size() > 120) libdir.resize(120);
   libdir = trim_right(libdir);
@@ -131,18 +131,24 @@ void telva(const std::vector<CommandSlot>& table) {
   putlin(12, "Combinatorial isotope-labelling design for protein NMR.");
   putlin(12, rule + "@/");
 
-  std::vector<std::string> names;
+  std::vector<std::string> names, first_names;
   for (const auto& s : table) names.push_back(s.word);
+  for (const auto& s : first) first_names.push_back(s.word);
 
   for (;;) {
     mervol(flag, cmd, par, count, kMaxWords, ext, libdir, inifil, hlpdir);
-    int slot = icoman(cmd, names, kNameLen);
+    int slot = icoman(cmd, first_names, kNameLen);
+    const std::vector<CommandSlot>* tab = &first;
+    if (slot == 0) {
+      slot = icoman(cmd, names, kNameLen);
+      tab = &table;
+    }
     if (slot == 0) {
       flag = 1;
     } else if (slot < 0) {
       errmsg("Ambiguous command " + strq(trim_right(cmd)) + ".");
     } else {
-      const CommandSlot& s = table[slot - 1];
+      const CommandSlot& s = (*tab)[slot - 1];
       if (s.req == 1 && telvadata.nr <= 0) {
         errmsg("No data present.");
       } else if (s.handler) {

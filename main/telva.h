@@ -19,5 +19,8 @@ const std::vector<CommandSlot>& command_table();
 // `entrylen` characters.
 int icoman(const std::string& word, const std::vector<std::string>& names, int entrylen);
 
-// Runs the program with the given table; never returns.
-[[noreturn]] void telva(const std::vector<CommandSlot>& table);
+// Runs the program with the given table; never returns. Words of `first`
+// (the test driver's own) are looked up before the table, so one of them is
+// never taken as an abbreviation of a table word.
+[[noreturn]] void telva(const std::vector<CommandSlot>& table,
+                        const std::vector<CommandSlot>& first = {});
