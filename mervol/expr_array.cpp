@@ -3,6 +3,7 @@
 #include "mervol/expr_array.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "mervol/expr_core.h"
@@ -66,7 +67,9 @@ bool resolve_chunk(Work& w, const Arrays& a) {
   return true;
 }
 
-// Evaluates elements offset+1..offset+m.
+// Evaluates elements offset+1..offset+m. The chunk's results are written
+// only when every element succeeded, so a failing chunk leaves the result
+// arrays as they were.
 void mevaw(const std::string& expr, const Context& ctx, const Arrays& a, int offset, int m,
            int* ires, double* rres, cplx* cres, int& type) {
   int wanted = type;
@@ -85,7 +88,13 @@ void mevaw(const std::string& expr, const Context& ctx, const Arrays& a, int off
   cur.nop = tmpl.nop;
   cur.nfn = tmpl.nfn;
   for (int f = 1; f <= tmpl.nfn; ++f) cur.efnam[f] = tmpl.efnam[f];
-  for (int i = offset; i < offset + m; ++i) {
+  // On the stack: a named function may start an element-wise evaluation of
+  // its own while this one waits.
+  int ibuf[kChunk];
+  double rbuf[kChunk];
+  cplx cbuf[kChunk];
+  for (int k = 0; k < m; ++k) {
+    int i = offset + k;
     cur.E = tmpl.E;
     for (int s = 1; s <= tmpl.nop; ++s) {
       cur.ops[s] = tmpl.ops[s];
@@ -98,17 +107,22 @@ void mevaw(const std::string& expr, const Context& ctx, const Arrays& a, int off
     }
     if (!reduce(cur)) return;
     const Operand& r = cur.ops[1];
-    if (r.type < 1 || r.type > wanted) return;
+    if (r.type < 1 || r.type > wanted || !finite(r)) return;
     if (wanted == kTypInt) {
-      ires[i] = r.ival;
+      ibuf[k] = r.ival;
     } else if (wanted == kTypReal) {
-      rres[i] = r.type == kTypInt ? r.ival : r.rval;
+      rbuf[k] = r.type == kTypInt ? r.ival : r.rval;
     } else {
-      cres[i] = r.type == kTypInt    ? cplx(static_cast<float>(r.ival), 0.0f)
-                : r.type == kTypReal ? cplx(static_cast<float>(r.rval), 0.0f)
-                                     : r.cval;
+      cplx z = r.type == kTypInt    ? cplx(static_cast<float>(r.ival), 0.0f)
+               : r.type == kTypReal ? cplx(static_cast<float>(r.rval), 0.0f)
+                                    : r.cval;
+      if (!std::isfinite(z.real())) return;
+      cbuf[k] = z;
     }
   }
+  if (wanted == kTypInt) std::copy(ibuf, ibuf + m, ires + offset);
+  else if (wanted == kTypReal) std::copy(rbuf, rbuf + m, rres + offset);
+  else std::copy(cbuf, cbuf + m, cres + offset);
   type = wanted;
 }
 

@@ -47,6 +47,10 @@ bool is_builtin_code(unsigned char c);
 // Returns 1 done, 0 failure, -1 the built-in does not take that many arguments.
 int apply_builtin(char code, const int* args, int nargs, Operand* ops);
 
+// False for a real or complex value that is infinite or not a number: an
+// overflow or a NaN fails the evaluation like a domain error.
+bool finite(const Operand& o);
+
 // Operator application on two operands (result in x). False on failure.
 bool binop(char op, Operand& x, Operand y);
 bool relop(char op, Operand& x, const Operand& y);

@@ -161,10 +161,11 @@ bool call(Work& w, char code, const int* args, int nargs, int& status) {
     intrin(w.efnam[u - 127], args, nargs, w.ops);
     if (r.type == kTypText) r.ival = static_cast<int>(r.sval.size());
     int maxt = w.elementwise ? kTypCplx : kTypText;
-    status = (r.type >= 1 && r.type <= maxt) ? 1 : 0;
+    status = (r.type >= 1 && r.type <= maxt && finite(r)) ? 1 : 0;
     return true;
   }
   status = apply_builtin(code, args, nargs, w.ops);
+  if (status == 1 && !finite(r)) status = 0;
   return status >= 0;
 }
 
@@ -298,6 +299,7 @@ bool step(Work& w) {
     a.cval = a.type == kTypInt ? cplx(static_cast<float>(a.ival), static_cast<float>(b.ival))
                                : cplx(static_cast<float>(a.rval), static_cast<float>(b.rval));
     a.type = kTypCplx;
+    if (!finite(a)) return false;
     replace(w, i, 5, E[i + 1]);
     return true;
   }
@@ -351,6 +353,12 @@ bool step(Work& w) {
 
 }  // namespace
 
+bool finite(const Operand& o) {
+  if (o.type == kTypReal) return std::isfinite(o.rval);
+  if (o.type == kTypCplx) return std::isfinite(o.cval.real()) && std::isfinite(o.cval.imag());
+  return true;
+}
+
 bool negate(Operand& x, bool textfails) {
   switch (x.type) {
     case kTypInt: x.ival = wrap(-static_cast<long long>(x.ival)); return true;
@@ -380,11 +388,11 @@ bool binop(char op, Operand& x, Operand y) {
     double xd = tx == kTypInt ? x.ival : x.rval;
     if (!real_op(op, xd, y, x.rval)) return false;
     x.type = kTypReal;
-    return true;
+    return finite(x);
   }
   if (!cplx_op(op, tocplx(x), y, x.cval)) return false;
   x.type = kTypCplx;
-  return true;
+  return finite(x);
 }
 
 bool relop(char op, Operand& x, const Operand& y) {

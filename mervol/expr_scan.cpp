@@ -1,5 +1,6 @@
 // Scanning of an expression into the code string and operand slots, operand
 // resolution, literal conversion (`varval`) and the scalar entry points.
+#include <cmath>
 #include <cstring>
 
 #include "mervol/expr.h"
@@ -226,6 +227,8 @@ void deliver(const Operand& v, int wanted, int& type, int& ival, double& rval, c
     cval = t == kTypInt    ? cplx(static_cast<float>(v.ival), 0.0f)
            : t == kTypReal ? cplx(static_cast<float>(v.rval), 0.0f)
                            : v.cval;
+    // A double beyond single precision has no complex value.
+    if (!std::isfinite(cval.real())) return;
   } else if (w == kTypText && t == kTypText) {
     sval = v.sval;
     ival = static_cast<int>(v.sval.size());
@@ -330,6 +333,7 @@ void varval(const std::string& text, int& ival, double& rval, cplx& cval, std::s
     if (!exprutil::toreal(t.substr(1, k - 1), re, 40)) return;
     if (!exprutil::toreal(t.substr(k + 1, n - k - 2), im, 40)) return;
     cval = cplx(static_cast<float>(re), static_cast<float>(im));
+    if (!std::isfinite(cval.real()) || !std::isfinite(cval.imag())) return;
     type = kTypCplx;
     return;
   }

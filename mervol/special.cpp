@@ -8,6 +8,7 @@
 
 #include "mervol/builtin_cmds.h"
 #include "mervol/cycle.h"
+#include "mervol/expr_util.h"
 #include "mervol/mervoldata.h"
 #include "mervol/messages.h"
 #include "mervol/sysos.h"
@@ -101,9 +102,8 @@ void update_timing(bool defined, const std::string& v) {
   std::string t;
   for (size_t i = 0; i < v.size() && i < 40; ++i)
     if (v[i] != ' ') t += v[i];
-  char* end = nullptr;
-  double x = std::strtod(t.c_str(), &end);
-  if (t.empty() || *end != '\0') { illegal_value(v, "timing"); return; }
+  double x = 0.0;
+  if (!exprutil::toreal(t, x, 40)) { illegal_value(v, "timing"); return; }
   mervoldata.timing = x;
 }
 

@@ -9,6 +9,7 @@
 
 #include "mervol/mervoldata.h"
 #include "mervol/expr.h"
+#include "mervol/expr_util.h"
 #include "mervol/messages.h"
 #include "mervol/special.h"
 #include "mervol/sysos.h"
@@ -428,10 +429,10 @@ void expi(std::string& text, std::vector<int>& v, int& n) {
   for (int i = 0; i < m && i < n; ++i) {
     std::string s = noblanks(it[i], 15);
     if (s.empty()) { v[i] = 0; continue; }
-    char* end = nullptr;
-    long x = std::strtol(s.c_str(), &end, 10);
-    if (*end != '\0') { seterror(); break; }
-    v[i] = static_cast<int>(x);
+    // A number beyond 32 bits is refused rather than wrapped.
+    int x = 0;
+    if (!exprutil::toint(s, x, 15)) { seterror(); break; }
+    v[i] = x;
   }
   listi(v, n, text);
 }
@@ -445,9 +446,10 @@ void expr(std::string& text, std::vector<double>& v, int& n) {
   for (int i = 0; i < m && i < n; ++i) {
     std::string s = noblanks(it[i], 20);
     if (s.empty()) { v[i] = 0.0; continue; }
-    char* end = nullptr;
-    double x = std::strtod(s.c_str(), &end);
-    if (*end != '\0') { seterror(); break; }
+    // The language's own number form: D exponents, no hexadecimal, no
+    // infinities or NaNs.
+    double x = 0.0;
+    if (!exprutil::toreal(s, x, 20)) { seterror(); break; }
     v[i] = x;
   }
   listr(v, n, text);

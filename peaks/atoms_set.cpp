@@ -43,16 +43,16 @@ class Setter {
     n_ = int(std::count(sel.begin(), sel.end(), true));
   }
 
-  // Evaluates the expression over the selected entries of a[0..na-1];
+  // Evaluates the expression over the selected entries of a (na values);
   // false after reporting a bad expression.
-  bool real(const std::string& expr, const std::string& name, double* a) {
+  bool real(const std::string& expr, const std::string& name, std::vector<double>& a) {
     int flag = 0;
-    funcrm(expr, name, a, sel_, na_, flag);
+    funcrm(expr, name, a.data(), sel_, na_, flag);
     return ok(expr, flag);
   }
-  bool integer(const std::string& expr, const std::string& name, int* a) {
+  bool integer(const std::string& expr, const std::string& name, std::vector<int>& a) {
     int flag = 0;
-    funcim(expr, name, a, sel_, na_, flag);
+    funcim(expr, name, a.data(), sel_, na_, flag);
     return ok(expr, flag);
   }
   void done(const std::string& what, const std::string& tail = " set.") {
@@ -75,6 +75,15 @@ class Setter {
   int n_;
 };
 
+// The na current values of a per-atom array, or its default when the array
+// is too short (as the setters below would create it).
+template <class T>
+std::vector<T> current(const T* p, int have, T def) {
+  int na = telvadata.na;
+  if (p && have >= na) return std::vector<T>(p, p + na);
+  return std::vector<T>(size_t(std::max(na, 0)), def);
+}
+
 // Per-atom labelling arrays sized to the molecule (their defaults when absent).
 template <class T>
 T* labarray(lab::Vec1<T>& v, T def) {
@@ -82,44 +91,99 @@ T* labarray(lab::Vec1<T>& v, T def) {
   return v.v.data();
 }
 
-bool setmass(Setter& s, const std::string& v) {
-  Telvadata& d = telvadata;
-  if (v.empty()) return true;
-  if (v == "cluster") {
-    d.masmod = 2;
-    putlin(2, "Standard cluster masses set.");
-  } else {
-    d.masmod = 1;
-    if (!s.real(v, "mass", d.amass.data())) return false;
-    s.done("Mass of ");
-  }
-  inerta();
-  return true;
-}
-
-bool setradius(Setter& s, const std::string& v) {
-  Telvadata& d = telvadata;
-  if (v.empty()) return true;
-  if (v == "*") s.each([&](int a) { d.arad(a) = d.arad0(a); });
-  else if (!s.real(v, "radius", d.arad.data())) return false;
-  vdwatm();
-  s.done("Radius of ");
-  return true;
-}
-
 // Column 1 of a per-atom, per-list table, created when the molecule has none.
 template <class T>
+bool hascol1(const DArr<T>& t) {
+  return t.allocated() && t.extent(1) >= telvadata.na && t.extent(2) >= 1;
+}
+template <class T>
 T* column1(DArr<T>& t, T def) {
-  if (!t.allocated() || t.extent(1) < telvadata.na || t.extent(2) < 1) {
+  if (!hascol1(t)) {
     t.alloc(telvadata.na, 1);
     t.fill(def);
   }
   return t.col(1);
 }
 
-bool setshift(Setter& s, const std::string& v, bool tol) {
+// The new values of the properties given by expressions, all evaluated
+// before anything of the molecule changes: a failing expression leaves
+// every atom as it was.
+struct NewValues {
+  std::string mass, label, marker, radius, shift, tolerance, residue, observability;
+  std::vector<double> vmass, vlabel, vradius, vshift, vtol, vobs;
+  std::vector<int> vmarker, vres;
+
+  static bool expression(const std::string& v, const char* keyword = nullptr) {
+    return !v.empty() && !(keyword && v == keyword);
+  }
+
+  bool evaluate(Setter& s) {
+    Telvadata& d = telvadata;
+    auto& L = lab_labeldata;
+    if (expression(mass, "cluster")) {
+      vmass = current(d.amass.data(), d.amass.extent(), 0.0);
+      if (!s.real(mass, "mass", vmass)) return false;
+    }
+    if (expression(label)) {
+      vlabel = current(L.alaba.v.data(), L.alaba.size(), 1.0);
+      if (!s.real(label, "label", vlabel)) return false;
+    }
+    if (expression(marker)) {
+      vmarker = current(L.imarker.v.data(), L.imarker.size(), 0);
+      if (!s.integer(marker, "marker", vmarker)) return false;
+    }
+    if (expression(radius, "*")) {
+      vradius = current(d.arad.data(), d.arad.extent(), 0.0);
+      if (!s.real(radius, "radius", vradius)) return false;
+    }
+    if (expression(shift, "none")) {
+      vshift = current(hascol1(d.shift) ? d.shift.col(1) : nullptr, d.na, kNoShift);
+      if (!s.real(shift, "shift", vshift)) return false;
+    }
+    if (expression(tolerance, "none")) {
+      vtol = current(hascol1(d.dshift) ? d.dshift.col(1) : nullptr, d.na, 0.0);
+      if (!s.real(tolerance, "tolerance", vtol)) return false;
+    }
+    if (expression(residue)) {
+      vres.resize(size_t(d.na));
+      for (int a = 1; a <= d.na; ++a) vres[a - 1] = d.ir(d.iar(a));
+      if (!s.integer(residue, "residue", vres)) return false;
+    }
+    if (expression(observability)) {
+      auto& p = spectradata.pobs;
+      vobs = current(p.data(), p.extent(), 1.0);
+      if (!s.real(observability, "observability", vobs)) return false;
+    }
+    return true;
+  }
+};
+
+void setmass(Setter& s, const NewValues& nv) {
   Telvadata& d = telvadata;
-  if (v.empty()) return true;
+  if (nv.mass.empty()) return;
+  if (nv.mass == "cluster") {
+    d.masmod = 2;
+    putlin(2, "Standard cluster masses set.");
+  } else {
+    d.masmod = 1;
+    std::copy(nv.vmass.begin(), nv.vmass.end(), d.amass.data());
+    s.done("Mass of ");
+  }
+  inerta();
+}
+
+void setradius(Setter& s, const NewValues& nv) {
+  Telvadata& d = telvadata;
+  if (nv.radius.empty()) return;
+  if (nv.radius == "*") s.each([&](int a) { d.arad(a) = d.arad0(a); });
+  else std::copy(nv.vradius.begin(), nv.vradius.end(), d.arad.data());
+  vdwatm();
+  s.done("Radius of ");
+}
+
+void setshift(Setter& s, const std::string& v, const std::vector<double>& nv, bool tol) {
+  Telvadata& d = telvadata;
+  if (v.empty()) return;
   const char* what = tol ? "Chemical shift tolerance of " : "Chemical shift of ";
   double* col = tol ? column1(d.dshift, 0.0) : column1(d.shift, kNoShift);
   int* prot = column1(d.iprot, -999999);
@@ -133,22 +197,17 @@ bool setshift(Setter& s, const std::string& v, bool tol) {
       }
     });
     s.done(what, " removed.");
-    return true;
+    return;
   }
-  if (!s.real(v, tol ? "tolerance" : "shift", col)) return false;
+  std::copy(nv.begin(), nv.end(), col);
   s.done(what);
-  return true;
 }
 
-bool setresidue(Setter& s, const std::string& v) {
+void setresidue(Setter& s, const NewValues& nv) {
   Telvadata& d = telvadata;
-  if (v.empty()) return true;
-  std::vector<int> w(d.na);
-  for (int a = 1; a <= d.na; ++a) w[a - 1] = d.ir(d.iar(a));
-  if (!s.integer(v, "residue", w.data())) return false;
-  s.each([&](int a) { d.ir(d.iar(a)) = w[a - 1]; });
+  if (nv.residue.empty()) return;
+  s.each([&](int a) { d.ir(d.iar(a)) = nv.vres[a - 1]; });
   s.done("Residue number of ");
-  return true;
 }
 
 void undefine(Setter& s, bool all) {
@@ -188,15 +247,26 @@ void atomset(Words& par, int& count) {
   Setter s(sel);
   auto& L = lab_labeldata;
 
-  if (!setmass(s, trim(getpar("mass")))) return;
-  std::string v = trim(getpar("label"));
-  if (!v.empty()) {
-    if (!s.real(v, "label", labarray(L.alaba, 1.0))) return;
+  NewValues nv;
+  nv.mass = trim(getpar("mass"));
+  nv.label = trim(getpar("label"));
+  nv.marker = trim(getpar("marker"));
+  nv.radius = trim(getpar("radius"));
+  nv.shift = trim(getpar("shift"));
+  nv.tolerance = trim(getpar("tolerance"));
+  nv.residue = trim(getpar("residue"));
+  nv.observability = trim(getpar("observability"));
+  if (!nv.evaluate(s)) return;
+
+  setmass(s, nv);
+  if (!nv.label.empty()) {
+    double* p = labarray(L.alaba, 1.0);
+    std::copy(nv.vlabel.begin(), nv.vlabel.end(), p);
     s.done("Label of ");
   }
-  v = trim(getpar("marker"));
-  if (!v.empty()) {
-    if (!s.integer(v, "marker", labarray(L.imarker, 0))) return;
+  if (!nv.marker.empty()) {
+    int* p = labarray(L.imarker, 0);
+    std::copy(nv.vmarker.begin(), nv.vmarker.end(), p);
     s.done("Marker of ");
   }
   for (auto [name, arr] : {std::pair{"c13lab", &L.rc13lab}, std::pair{"n15lab", &L.rn15lab}}) {
@@ -205,18 +275,14 @@ void atomset(Words& par, int& count) {
     double* p = labarray(*arr, 0.5);
     s.each([&](int a) { p[a - 1] = x; });
   }
-  if (!setradius(s, trim(getpar("radius")))) return;
-  if (!setshift(s, trim(getpar("shift")), false)) return;
-  if (!setshift(s, trim(getpar("tolerance")), true)) return;
-  if (!setresidue(s, trim(getpar("residue")))) return;
-  v = trim(getpar("observability"));
-  if (!v.empty()) {
+  setradius(s, nv);
+  setshift(s, nv.shift, nv.vshift, false);
+  setshift(s, nv.tolerance, nv.vtol, true);
+  setresidue(s, nv);
+  if (!nv.observability.empty()) {
     auto& p = spectradata.pobs;
-    if (p.extent() < d.na) {
-      p.alloc(d.na);
-      p.fill(1.0);
-    }
-    if (!s.real(v, "observability", p.data())) return;
+    if (p.extent() < d.na) p.alloc(d.na);
+    std::copy(nv.vobs.begin(), nv.vobs.end(), p.data());
     s.done("Observation probability of ");
   }
   if (option("undefined")) undefine(s, option("all"));
