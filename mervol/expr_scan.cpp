@@ -355,7 +355,12 @@ std::string valtext(const Operand& v) {
     case kTypCplx:
       return "(" + exprutil::numstr(v.cval.real(), 6) + "," + exprutil::numstr(v.cval.imag(), 6) +
              ")";
-    case kTypText: return "'" + v.sval + "'";
+    case kTypText: {
+      // Inner quotes doubled, so that the stored literal reads back whole.
+      std::string q = "'";
+      for (char c : v.sval) q += c == '\'' ? std::string("''") : std::string(1, c);
+      return q + "'";
+    }
     default: return "";
   }
 }

@@ -261,6 +261,16 @@ bool splitwords(std::vector<std::string>& words, std::vector<bool>& marked) {
       continue;
     }
     size_t b = i;
+    // "if(" written without a blank is the word "if" followed by the
+    // condition, as the skipping of untaken branches already reads it; so is
+    // "if(" after "else".
+    bool ifword = !cyc.asking && (words.empty() || (words.size() == 1 && words[0] == "else" && !marked[0]));
+    if (ifword && l.compare(b, 3, "if(") == 0 && (b + 3 > m.size() || m.compare(b, 3, "   ") == 0)) {
+      words.push_back("if");
+      marked.push_back(false);
+      b += 2;
+      i = b;
+    }
     bool q = false;
     while (i < l.size() && !blank(i)) {
       if (i < m.size() && m[i] != ' ') q = true;

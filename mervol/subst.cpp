@@ -51,9 +51,19 @@ size_t top_colon(const std::string& t) {
   return std::string::npos;
 }
 
+// The value without its surrounding quotes. A string literal as `eval`
+// stores it (inner quotes doubled) gives its text with the quotes halved;
+// any other quoted value only loses the outer pair.
 std::string strip_quotes(const std::string& v) {
-  if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') return v.substr(1, v.size() - 2);
-  return v;
+  if (v.size() < 2 || v.front() != '\'' || v.back() != '\'') return v;
+  std::string inner = v.substr(1, v.size() - 2), text;
+  for (size_t i = 0; i < inner.size(); ++i) {
+    text += inner[i];
+    if (inner[i] != '\'') continue;
+    if (i + 1 >= inner.size() || inner[i + 1] != '\'') return inner;
+    ++i;
+  }
+  return text;
 }
 
 bool evaluate(const std::string& text, std::string& value) {

@@ -283,10 +283,11 @@ void listvars(const std::string& cmd, Words& par, int count) {
 }  // namespace
 
 void cmdset(const std::string& cmd, Words& par, int count) {
+  // Each word as it stands: a quoted word keeps its trailing blanks.
   std::string text;
   for (int i = 0; i < count; ++i) {
     if (i > 0) text += ' ';
-    text += rtrim(par[i]);
+    text += par[i];
   }
   text = ltrim(text);
   if (text.size() > kValLen) text.resize(kValLen);

@@ -227,8 +227,15 @@ class Evaluator {
         return true;
       };
       if (atoms) return atomok(i) && ok(i);
-      for (int j = 1; j <= 4; ++j)
-        if (!atomok(d_.ida(j, i)) || !ok(d_.ida(j, i))) return false;
+      // The atoms the angle's value is computed from: the positions before
+      // the chain start (0) and after its end (na+1) stand for the atoms that
+      // replace them there.
+      for (int j = 1; j <= 4; ++j) {
+        int a = d_.ida(j, i);
+        if (a == 0) a = d_.ida1;
+        else if (a > d_.na) a = d_.ida4;
+        if (!atomok(a) || !ok(a)) return false;
+      }
       return true;
     };
     auto assigned = [&](int i, int lists) {
