@@ -174,12 +174,16 @@ bool Reader::residue(const std::string& line, const std::vector<std::string>& w)
     return fail(line);
   const int hdr = lnum_;
   std::string name = cut(w[1], 5);
-  std::vector<std::string> lines(size_t(nd + na));
-  for (auto& l : lines)
+  // The block's lines are held as they are read, never sized from the header.
+  std::vector<std::string> lines;
+  std::string l;
+  for (long long k = 0; k < (long long)nd + na; ++k) {
     if (!block_line(l)) {
       errmsg("Residue " + strq(name) + " is cut short by the end of the file.");
       return false;
     }
+    lines.push_back(l);
+  }
   for (int r = 1; r <= naa0_; ++r)
     if (t.aanam(r) == name) {
       lnum_ = hdr;
@@ -363,34 +367,50 @@ bool Reader::spectrum(const std::string& line) {
 }
 
 // Counting pass: sizes of the library after the file is added. False after
-// reporting a line that cannot be read.
+// reporting a line that cannot be read. A header's count is bounded by the
+// non-blank lines that follow it, so that a count the file cannot hold sizes
+// nothing beyond the file; the reading pass then meets the short block.
 struct Counts {
   int types = 0, naa = 0, maxdih = 0, maxat = 0, nspec = 0;
+};
+struct Claim {
+  long long seen;  // non-blank lines before the header, the header included
+  int kind;        // 0 atom types, 1 torsion angles, 2 atoms
+  int count;
 };
 bool count_pass(std::istream& in, Counts& c) {
   std::string line;
   int lnum = 0;
+  long long nonblank = 0;
+  std::vector<Claim> claims;
   while (textio::getline(in, line, kLineLen)) {
     ++lnum;
     textio::uncomment(line);
+    if (!is_blank(line)) ++nonblank;
     if (blank8(line)) continue;
     std::vector<std::string> w = split(line, 4);
     if (w.empty()) continue;
     int a = 0, b = 0;
     if (w[0] == "ATOMTYPES") {
       if (w.size() < 2 || !readint(w[1], 10, a) || a < 0) return line_error(lnum, line), false;
-      c.types += a;
+      claims.push_back({nonblank, 0, a});
     } else if (w[0] == "RESIDUE") {
       if (w.size() < 4 || !readint(w[2], 10, a) || !readint(w[3], 10, b))
         return line_error(lnum, line), false;
       ++c.naa;
-      c.maxdih = std::max(c.maxdih, a);
-      c.maxat = std::max(c.maxat, b);
+      claims.push_back({nonblank, 1, a});
+      claims.push_back({nonblank, 2, b});
     } else if (w[0] == "CSTABLE") {
       if (w.size() < 2 || !readint(w[1], 10, a)) return line_error(lnum, line), false;
     } else if (w[0] == "SPECTRUM") {
       ++c.nspec;
     }
+  }
+  for (const Claim& k : claims) {
+    int n = int(std::min<long long>(k.count, nonblank - k.seen));
+    if (k.kind == 0) c.types += std::max(n, 0);
+    else if (k.kind == 1) c.maxdih = std::max(c.maxdih, n);
+    else c.maxat = std::max(c.maxat, n);
   }
   return true;
 }
