@@ -58,6 +58,11 @@ const Case kCases[] = {
     {"maxint-k", 1, "2147483646 2147483645 2147483647"},
     {"k", 4, "F"},
     {"", 1, "F"},
+    {"x*1e308*10.", 2, "F"},     // an overflow fails like a domain error
+    {"x**0.5", 2, "F"},          // -2 to a real power: not a number
+    {"exp(x*1000.)", 2, "F"},
+    {"x*1e300", 3, "F"},         // beyond single precision as a complex
+    {"cmplx(x*1e300,0.)", 3, "F"},
 };
 
 class ArrayTest : public ::testing::Test {
@@ -89,6 +94,32 @@ TEST_F(ArrayTest, ChunksAndEmpty) {
   funcr("v/2", "v", r.data(), 3, flag);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(r[2], 1.5);
+}
+
+// A chunk's results are written only when all its elements succeed: a
+// failing element leaves the elements before it in its chunk unchanged, the
+// chunks before it keep their results.
+TEST_F(ArrayTest, FailingChunkWritesNothing) {
+  double m[3] = {4.0, 9.0, -1.0};
+  int flag = 0;
+  funcr("sqrt(mass)", "mass", m, 3, flag);
+  EXPECT_EQ(flag, -1);
+  EXPECT_EQ(std::vector<double>(m, m + 3), (std::vector<double>{4.0, 9.0, -1.0}));
+
+  std::vector<int> a(1200, 2);
+  a[700] = 0;
+  funci("10/k", "k", a.data(), 1200, flag);
+  EXPECT_EQ(flag, -1);
+  EXPECT_EQ(a[0], 5);
+  EXPECT_EQ(a[499], 5);
+  EXPECT_EQ(a[500], 2);
+  EXPECT_EQ(a[699], 2);
+  EXPECT_EQ(a[1199], 2);
+
+  double b[4] = {1.0, 2.0, 3.0, 4.0};
+  funcrm("1./(x-3.)", "x", b, std::vector<bool>{true, false, true, true}, 4, flag);
+  EXPECT_EQ(flag, -1);
+  EXPECT_EQ(std::vector<double>(b, b + 4), (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
 }
 
 TEST_F(ArrayTest, SelectionHelpers) {

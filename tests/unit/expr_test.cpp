@@ -96,6 +96,11 @@ const Case kCases[] = {
     {"s(3:2)", "T:"}, {"s(0:2)", "F"}, {"s(2:9)", "F"}, {"x(1:2)", "F"}, {"abs(1)", "I:1"},
     {"length('l')", "I:3"}, {"exist('u')", "I:1"}, {"def('u')", "I:0"}, {"val('u','d')", "T:d"},
     {"val('s')", "T:'hello'"},
+    // an overflow or a NaN fails like a domain error, also on the way
+    {"1e308*10.", "F"}, {"-1e308*10.", "F"}, {"1e308+1e308", "F"}, {"(-8.)**(1./3)", "F"},
+    {"exp(1000.)", "F"}, {"cosh(1000.)", "F"}, {"1./(1e308*10.)", "F"}, {"1e308*10.>0.", "F"},
+    {"(1e300,1.)", "F"}, {"cmplx(1e300,1.)", "F"}, {"(1.e30,0.)*(1.e30,0.)", "F"},
+    {"big+1", "F-5"}, {"1e308", "R:1.00000000E+308"}, {"2147483647*2", "I:-2"},
     // failures at the start
     {"", "F"}, {"   ", "F"}, {"1 2", "F"}, {"a$", "F-2"},
 };
@@ -108,6 +113,7 @@ class ExprTest : public ::testing::Test {
     setv("u", "NULL");
     setv("l", "1,'a,b',3");
     setv("s", "'hello'");
+    setv("big", "(1e300,0.)");
   }
 };
 
@@ -179,6 +185,17 @@ TEST_F(ExprTest, TextForms) {
   t.sval = "ab";
   EXPECT_EQ(subtext(t), "ab");
   EXPECT_EQ(valtext(t), "'ab'");
+  // Inner quotes are doubled, so the stored literal reads back whole.
+  t.sval = "it's";
+  EXPECT_EQ(valtext(t), "'it''s'");
+  int type = 0, i = 0;
+  double r = 0;
+  cplx z;
+  std::string back;
+  varval(valtext(t), i, r, z, back, type);
+  EXPECT_EQ(type, kTypText);
+  EXPECT_EQ(back, "it's");
+  EXPECT_EQ(show(valtext(t) + "//'!'"), "T:it's!");
 }
 
 TEST_F(ExprTest, Varval) {
