@@ -42,7 +42,9 @@ void intrin(const std::string& name, const int* args, int nargs, Operand* ops);
 // 1..4 that type); on return the delivered type 1..4, or 0 / -position on
 // failure (nothing is printed: the caller words its own message). Only the
 // results of the delivered type are written (a text: sval and its length in
-// ival). Re-entrant: a named function may evaluate while an evaluation waits.
+// ival). A real or complex value that overflows or is not a number fails the
+// evaluation. Re-entrant: a named function may evaluate while an evaluation
+// waits.
 void eva(const std::string& text, int& type, int& ival, double& rval, cplx& cval,
          std::string& sval);
 
@@ -63,7 +65,8 @@ int jchar(const std::string& text);
 
 // A value as text the way `eval` stores it: an integer as its digits, a real
 // by `numstr` with 6 significant digits ("0.333333", "0.25", "1.0E+10"), a
-// complex as "(re,im)" with both parts so, a text between single quotes.
+// complex as "(re,im)" with both parts so, a text between single quotes with
+// its inner quotes doubled ("'it''s'").
 std::string valtext(const Operand& v);
 // A value as substitution inserts it: a real with 6 significant digits in
 // fixed notation for magnitudes 0.1 to below 1e6 ("1.50000", "0.250000"),

@@ -12,8 +12,10 @@
 // has may be nullptr). Elements 1..n are evaluated (in chunks of 500);
 // element i's result goes to entry i-1 of the result array of the wanted type.
 // `type`: in the wanted type 1..3, out the delivered type (0 or -position on
-// failure; the results of the chunks before stay written). n < 1 evaluates
-// nothing and reports success. Nothing is printed. Re-entrant.
+// failure; the results of the chunks before stay written, the failing chunk
+// writes none of its results). An overflow or a NaN fails like a domain
+// error. n < 1 evaluates nothing and reports success. Nothing is printed.
+// Re-entrant.
 void meva(const std::string& expr, const std::vector<std::string>& names, int count,
           const int* ivals, const double* rvals, const cplx* cvals, const int* types, int ld, int n,
           int* ires, double* rres, cplx* cres, int& type);
