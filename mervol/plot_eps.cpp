@@ -189,7 +189,8 @@ void gopen(const std::string& file0, const std::string& format, const std::strin
   g.bold = g.ital = false;
   g.ihalin = g.ivalin = 0;
   g.JPANEL = -1;
-  for (const char* l : {"%%EndSetup", "%%Page: 1 1", "/saveobj save def", "mervoldict begin"}) gput(l);
+  for (const char* l : {"%%EndSetup", "%%Page: 1 1", "/saveobj save def", "mervoldict begin"})
+    gput(l);
   gcomnt(" ");
   gcomnt("------ Graphics ------");
   gcomnt(" ");

@@ -53,7 +53,8 @@ bool dash_numbers(const std::string& pattern, std::vector<double>& lengths) {
   size_t from = 0;
   while (true) {
     size_t comma = p.find(',', from);
-    std::string item = p.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    size_t len = comma == std::string::npos ? std::string::npos : comma - from;
+    std::string item = p.substr(from, len);
     double v;
     if (rtrim(item).empty() || static_cast<int>(lengths.size()) == kMaxDash ||
         !exprutil::toreal(item, v, 10))
@@ -229,5 +230,6 @@ void gclip(double x1, double y1, double x2, double y2) {
   double ax = xgrf(x1), bx = xgrf(x2), ay = ygrf(y1), by = ygrf(y2);
   std::string line = "gsave " + rshr2(std::min(ax, bx), std::min(ay, by)) + " " +
                      rshr2(std::max(ax, bx), std::max(ay, by));
-  gput(line + (g.border ? " rect gsave borderarea grestore clip" : " rect gsave area grestore clip"));
+  line += g.border ? " rect gsave borderarea grestore clip" : " rect gsave area grestore clip";
+  gput(line);
 }
