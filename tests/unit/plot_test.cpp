@@ -202,4 +202,74 @@ TEST(Plot, ClipOnEmptyWindowWritesNothing) {
   clrerr();
 }
 
+// The state the settings leave, legal and illegal values alike.
+TEST(Plot, SettingsState) {
+  ginit();
+  const std::string file = testing::TempDir() + "plot_unit_settings.ps";
+  testing::internal::CaptureStdout();
+  gopen(file, "ps", "landscape");
+  GrafData& g = grafdata;
+  EXPECT_FALSE(g.port);
+  EXPECT_TRUE(g.autox && g.autoy && g.border);
+  EXPECT_EQ(g.icolor, 1);
+  gsets("dash", "5,,4");
+  EXPECT_EQ(g.dash, "5,,4");  // kept although illegal
+  gsets("dash", "dotted");
+  EXPECT_EQ(g.dash, "1");
+  gsets("dash", "dot-dashed");
+  EXPECT_EQ(g.dash, "5,2,1,2");
+  gsets("dash", std::string(40, '1'));
+  EXPECT_EQ(g.dash, std::string(32, '1'));
+  gsets("dash", "solid");
+  EXPECT_EQ(g.dash, "");
+  gsets("align", "center,top");
+  EXPECT_EQ(g.ihalin, 1);
+  EXPECT_EQ(g.ivalin, 2);
+  gsets("align", "right");
+  EXPECT_EQ(g.ihalin, 2);
+  EXPECT_EQ(g.ivalin, 2);
+  gsets("align", "bottom,nowhere");  // the first part stays applied
+  EXPECT_EQ(g.ivalin, 0);
+  gsets("align", ",left");
+  EXPECT_EQ(g.ihalin, 2);
+  gsets("autoscale", "x");
+  EXPECT_TRUE(g.autox);
+  EXPECT_FALSE(g.autoy);
+  gsets("autoscale", "y,x");
+  EXPECT_TRUE(g.autox && g.autoy);
+  gsets("autoscale", "both");
+  EXPECT_FALSE(g.autox || g.autoy);
+  gsets("color", "magenta");
+  EXPECT_EQ(g.icolor, 7);
+  gsets("color", "pink");
+  EXPECT_EQ(g.icolor, 0);
+  gsetr("marksize", 8);
+  EXPECT_DOUBLE_EQ(g.sizem, 4.0);
+  gsetr("marksize", -1);
+  EXPECT_DOUBLE_EQ(g.sizem, 4.0);
+  gsetr("linewidth", 0.5);
+  gsetr("linewidth", -0.5);
+  EXPECT_DOUBLE_EQ(g.width, 0.5);
+  gseti("fill", 12);
+  gseti("fill", 16);
+  EXPECT_EQ(g.ifill, 12);
+  gsetl("border", false);
+  gsetl("italic", true);
+  EXPECT_FALSE(g.border);
+  EXPECT_TRUE(g.ital);
+  gsets("font", "Symbol");
+  gsets("font", "symbol");
+  EXPECT_EQ(g.font, "Symbol");
+  gclose();
+  testing::internal::GetCapturedStdout();
+  const std::string doc = slurp(file);
+  EXPECT_NE(doc.find("\n300 425 translate\n90 rotate\n0 0 0 setrgbcolor\n"), std::string::npos);
+  EXPECT_NE(doc.find("\n[ 1 ] 0 setdash\n[ 5 2 1 2 ] 0 setdash\n"), std::string::npos);
+  EXPECT_NE(doc.find("\n1 0 1 setrgbcolor\n0.5 setlinewidth\n"
+                     "/fillmode { 1 paint 1.7 4 0 hatch } def\n"),
+            std::string::npos);
+  std::remove(file.c_str());
+  clrerr();
+}
+
 }  // namespace
