@@ -83,8 +83,8 @@ bool existmacro(const std::string& name) {
 bool plot_value(const std::string& name, Operand& r) {
   const GrafData& g = grafdata;
   const std::pair<const char*, double> values[] = {
-      {"plotx0", g.xu0}, {"ploty0", g.yu0}, {"plotx1", g.xu1},   {"ploty1", g.yu1},
-      {"viewx0", g.xd0}, {"viewy0", g.yd0}, {"viewx1", g.xd1},   {"viewy1", g.yd1},
+      {"plotx0", g.xu0}, {"ploty0", g.yu0}, {"plotx1", g.xu1}, {"ploty1", g.yu1},
+      {"viewx0", g.xd0}, {"viewy0", g.yd0}, {"viewx1", g.xd1}, {"viewy1", g.yd1},
       {"fitchisq", g.chisq}, {"fitprob", g.prob}};
   for (const auto& v : values)
     if (name == v.first) return set_real(r, v.second), true;
