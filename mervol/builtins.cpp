@@ -10,6 +10,8 @@
 #include "mervol/mervoldata.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
+#include "mervol/plot_cmd.h"
+#include "mervol/plot_file.h"
 #include "mervol/printcmd.h"
 #include "mervol/sysos.h"
 #include "mervol/vardata.h"
@@ -168,7 +170,11 @@ Dispatch dispatch() {
   if (cmd == "syntax") { cmdsyn(par, count, kWordLen); return Dispatch::next; }
   if (cmd == "alias") { cmdali(par, count); return Dispatch::next; }
   if (cmd == "print" || cmd == "error") { cmdpri(cmd, par, count); return Dispatch::next; }
-  if (cmd == "plot") return Dispatch::next;
+  if (cmd == "plot") {
+    cmdplo(par, count, kWordLen);
+    if (!haverr()) getgrf(par, count, kWordLen);
+    return Dispatch::next;
+  }
   if (cmd == "readline") { cmdrln(par, count, cyc.rlunit); return Dispatch::next; }
   if (cmd == "type") { cmdtyp(par, count); return Dispatch::next; }
   if (cmd == "help") { cmdhlp(par, count, cyc.hlpdir); return Dispatch::next; }

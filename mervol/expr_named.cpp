@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <utility>
 
 #include "mervol/expr.h"
 #include "mervol/expr_util.h"
+#include "mervol/grafdata.h"
 #include "mervol/numutil.h"
 #include "mervol/results.h"
 #include "mervol/special.h"
@@ -77,6 +79,18 @@ bool existmacro(const std::string& name) {
   }
 }
 
+// The windows of the plot state and the last fit's chi-square and probability.
+bool plot_value(const std::string& name, Operand& r) {
+  const GrafData& g = grafdata;
+  const std::pair<const char*, double> values[] = {
+      {"plotx0", g.xu0}, {"ploty0", g.yu0}, {"plotx1", g.xu1}, {"ploty1", g.yu1},
+      {"viewx0", g.xd0}, {"viewy0", g.yd0}, {"viewx1", g.xd1}, {"viewy1", g.yd1},
+      {"fitchisq", g.chisq}, {"fitprob", g.prob}};
+  for (const auto& v : values)
+    if (name == v.first) return set_real(r, v.second), true;
+  return false;
+}
+
 bool no_args(const std::string& name, Operand& r) {
   if (name == "cputime") return set_real(r, timnow()), true;
   if (name == "walltime") return set_int(r, iwall()), true;
@@ -100,10 +114,7 @@ bool no_args(const std::string& name, Operand& r) {
   if (name == "irank") return set_int(r, vardata::irank), true;
   if (name == "master") return set_int(r, vardata::irank == 0 ? 1 : 0), true;
   if (name == "maxint") return set_int(r, 2147483647), true;
-  // No plot or fit has been made: the window and fit values are 0.
-  for (const char* n : {"fitchisq", "fitprob", "plotx0", "ploty0", "plotx1", "ploty1", "viewx0",
-                        "viewy0", "viewx1", "viewy1"})
-    if (name == n) return set_real(r, 0.0), true;
+  if (plot_value(name, r)) return true;
   if (name == "getcwd") return set_text(r, ugtcwd()), true;
   if (name == "gethostid") return set_int(r, igthid()), true;
   return false;
@@ -115,7 +126,13 @@ bool one_int(const std::string& name, Operand& r) {
     if (r.ival == INT32_MIN) seed = INT32_MIN;
     return set_real(r, ran1(seed)), true;
   }
-  // fitpar and fiterr: no fit parameters exist (mfit 0), so every index fails.
+  if (name == "fitpar" || name == "fiterr") {
+    const GrafData& g = grafdata;
+    const DynArray<double>& t = name == "fitpar" ? g.afit : g.dafit;
+    int k = r.ival;
+    if (k < 1 || k > g.mfit || k > t.capacity()) return false;
+    return set_real(r, t(k)), true;
+  }
   return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "mervol/builtins.h"
 #include "mervol/cycle.h"
+#include "mervol/grafdata.h"
 #include "mervol/input.h"
 #include "mervol/macros.h"
 #include "mervol/mervoldata.h"
@@ -496,6 +497,7 @@ void setup(int maxpar, const std::string& ext, const std::string& libdir, const 
   cyc.incmt = false;
   mervoldata.icrank = 0;
   vardata::npid = vardata::irank = 0;
+  ginit();
   cyc.tbeg = timnow();
 }
 

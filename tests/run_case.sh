@@ -11,6 +11,8 @@
 #   sorted          compare the output sorted (parallel loops print in any order)
 #   expected.status the exit status (0 when absent)
 #   stdin           used as standard input instead of /dev/null
+# Every PostScript file (*.ps) the run wrote is rendered by Ghostscript; a
+# non-zero status or any "Error" in its output fails the case.
 set -u
 case_dir=$1; prog=$2; driver=$3; libdir=$4
 work=$(mktemp -d)
@@ -47,4 +49,18 @@ for exp in expected.*; do
   if [ ! -f "$actual" ]; then echo "missing output file $name"; fail=1; continue; fi
   compare "$exp" "$actual" || { echo "difference in $name"; fail=1; }
 done
+render() {  # file
+  local log
+  log=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage "$1" 2>&1 < /dev/null)
+  local rc=$?
+  if [ $rc -ne 0 ] || printf '%s' "$log" | grep -q Error; then
+    echo "Ghostscript fails on $1 (status $rc):"; printf '%s\n' "$log"; return 1
+  fi
+}
+while IFS= read -r -d '' ps; do
+  if ! command -v gs >/dev/null 2>&1; then
+    echo "gs not found: cannot render $ps (tools/setup.sh installs ghostscript)"; fail=1; break
+  fi
+  render "$ps" || fail=1
+done < <(find . -name '*.ps' ! -name 'expected.*' -type f -print0)
 exit $fail

@@ -6,7 +6,9 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+# The end-to-end cases render every PostScript file they write.
+command -v gs >/dev/null 2>&1 || need+=(ghostscript)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -q && $SUDO apt-get install -y -q "${need[@]}"
+  $SUDO apt-get update -q && $SUDO apt-get -y -q install "${need[@]}"
 fi

@@ -3,9 +3,12 @@
 // driver's own words are looked up first.
 #include "labelling/labcmds.h"
 #include "main/telva.h"
+#include "tests/driver/plot_words.h"
 
 int main() {
   std::vector<CommandSlot> extra;
   extra.push_back({"testvertexcolor", 0, testvertexcolor});
+  extra.push_back({"plotsetting", 0, plotsetting});
+  extra.push_back({"plotopen", 0, plotopen});
   telva(command_table(), extra);
 }

@@ -1,0 +1,219 @@
+// The EPS document: its fixed header, prolog, set-up and trailer, the comment
+// and raw lines of the body, and the plot file opened for reading.
+#include "mervol/plot_eps.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+
+#include "mervol/grafdata.h"
+#include "mervol/mervoldata.h"
+#include "mervol/messages.h"
+#include "mervol/plot_set.h"
+#include "mervol/textutil.h"
+
+namespace {
+
+using textutil::rtrim;
+
+// The document is an output unit of the interpreter, so that it is flushed
+// with the others before a parallel loop forks and before a fatal end.
+constexpr int kPlotUnit = 99;
+constexpr int kGrfUnit = 61;
+constexpr size_t kLineText = 400;
+
+std::string g_outname;      // file name of the open document
+bool g_outfailed = false;   // a write or close failure was reported
+
+std::unique_ptr<std::ifstream> g_grf;
+std::string g_grfname;
+
+// Header and prolog, lines 1 to 38 of the document.
+const char* const kHead[] = {
+    "%!PS-Adobe-3.0 EPSF-3.0",
+    "%%Creator: Mervol",
+    "%%Pages: 1",
+    "%%DocumentFonts: (atend)",
+    "%%BoundingBox: 40 40 540 790",
+    "%%EndComments",
+    "%%BeginProlog",
+    "%",
+    "% ------ Definitions ------",
+    "%",
+    "/mervoldict 20 dict def",
+    "mervoldict begin",
+    "/font { exch findfont exch scalefont setfont } def",
+    "/arcpath { /te exch def /tb exch def /b exch def",
+    "           /a exch def /y exch def /x exch def newpath",
+    "           x y translate 1 b a div scale 0 0 a tb te arc",
+    "           1 a b div scale 0 x sub 0 y sub translate",
+    "           te tb sub 359.9 ge { closepath } if } def",
+    "/rect { newpath 4 copy moveto pop exch lineto 3 copy",
+    "        pop lineto exch lineto pop closepath } def",
+    "/area { fillmode } def",
+    "/borderarea { gsave fillmode grestore stroke } def",
+    "/paint { gsave /sat exch def currentrgbcolor sat add",
+    "         exch sat add 3 -1 roll sat add 3 1 roll exch",
+    "         setrgbcolor fill grestore } def",
+    "/hatch { gsave /angle exch def /spacing exch def ",
+    "         setlinewidth clip pathbbox",
+    "         2 { 3 index 2 index add 2 div } repeat",
+    "         translate angle rotate",
+    "         2 { 3 index 2 index sub } repeat",
+    "         dup mul exch dup mul add sqrt 2 div ",
+    "         /delta exch def pop pop pop pop",
+    "         delta -1 mul spacing delta {",
+    "         newpath dup delta -1 mul exch moveto",
+    "         delta exch lineto stroke } for grestore } def",
+    "end",
+    "%%EndProlog",
+    "%%BeginSetup",
+};
+
+std::ofstream* out() { return mervoldata.unit(kPlotUnit); }
+
+void write_failed() {
+  if (g_outfailed) return;
+  g_outfailed = true;
+  errmsg("Cannot write output plot file " + strq(g_outname) + ".");
+}
+
+bool no_document() {
+  if (!grafdata.closed && out()) return false;
+  errmsg("No plot file open.");
+  return true;
+}
+
+bool is_directory(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void gput(const std::string& line) {
+  std::ofstream* f = out();
+  if (!f) return;
+  *f << line << '\n';
+  if (!*f) write_failed();
+}
+
+bool gcomnt(const std::string& text) {
+  if (no_document()) return false;
+  std::string t = rtrim(text.substr(0, kLineText));
+  gput(t.empty() ? std::string() : "% " + t);
+  return true;
+}
+
+bool gwrite(const std::string& line) {
+  if (no_document()) return false;
+  gput(rtrim(line.substr(0, kLineText)));
+  return true;
+}
+
+void gclose() {
+  GrafData& g = grafdata;
+  if (g.clip && !g.closed) {
+    g.clip = false;
+    gput("grestore");
+  }
+  if (no_document()) return;
+  gcomnt(" ");
+  gcomnt("------ Trailer ------");
+  gcomnt(" ");
+  for (const char* l : {"end", "saveobj restore", "showpage", "%%Trailer"}) gput(l);
+  std::string fonts = "%%DocumentFonts: ";
+  for (int k = 1; k <= g.nfonts; ++k) fonts += textutil::trim(g.fonts[k]) + " ";
+  gput(fonts);
+  std::ofstream* f = out();
+  f->flush();
+  if (!*f) write_failed();
+  f->close();
+  if (f->fail() && !g_outfailed) {
+    g_outfailed = true;
+    errmsg("Cannot close output plot file " + strq(g_outname) + ".");
+  }
+  mervoldata.closeunit(kPlotUnit);
+  g.closed = true;
+}
+
+void gopen(const std::string& file0, const std::string& format, const std::string& orientation) {
+  GrafData& g = grafdata;
+  if (rtrim(format) != "ps") {
+    errmsg("Illegal plot format " + strq(format) + ".");
+    return;
+  }
+  if (out()) gclose();
+  g.closed = true;
+  const std::string file = textutil::trim(file0);
+  chknam(file);
+  g_outname = file;
+  g_outfailed = false;
+  if (file.empty() || is_directory(file) || !mervoldata.openunit(kPlotUnit, file, false)) {
+    errmsg("Cannot open output plot file " + strq(file) + ".");
+    return;
+  }
+  for (const char* l : kHead) gput(l);
+  g.closed = false;
+  gcomnt(" ");
+  gcomnt("------ Initializations ------");
+  gcomnt(" ");
+  gput("1 setlinejoin");
+  gput("300 425 translate");
+  g.xoffst = g.yoffst = 0.0;
+  g.xd0 = g.yd0 = -250.0;
+  g.xd1 = g.yd1 = 250.0;
+  const std::string orient = rtrim(orientation);
+  if (orient == "portrait") {
+    g.port = true;
+  } else if (orient == "landscape") {
+    g.port = false;
+    gput("90 rotate");
+  } else {
+    errmsg("Illegal plot orientation " + strq(orientation) + ".");
+    return;
+  }
+  g.xu0 = g.xd0, g.xu1 = g.xd1, g.yu0 = g.yd0, g.yu1 = g.yd1;
+  gsets("autoscale", "on");
+  gsets("color", "black");
+  gsetr("linewidth", 1.0);
+  gsets("dash", " ");
+  gseti("fill", 0);
+  g.border = true;
+  g.clip = false;
+  g.tsize = 12.0;
+  g.sizem = 3.0;
+  g.nfonts = 0;
+  g.font = "Helvetica";
+  g.bold = g.ital = false;
+  g.ihalin = g.ivalin = 0;
+  g.JPANEL = -1;
+  for (const char* l : {"%%EndSetup", "%%Page: 1 1", "/saveobj save def", "mervoldict begin"})
+    gput(l);
+  gcomnt(" ");
+  gcomnt("------ Graphics ------");
+  gcomnt(" ");
+}
+
+void gfile(const std::string& file0) {
+  const std::string file = textutil::trim(file0);
+  chknam(file);
+  auto in = std::make_unique<std::ifstream>(file);
+  if (file.empty() || is_directory(file) || !in->is_open()) {
+    errmsg("Cannot open input plot file " + strq(file) + ".");
+    return;
+  }
+  g_grf = std::move(in);
+  g_grfname = file;
+  grafdata.iugrf = kGrfUnit;
+}
+
+std::istream* grfin() { return grafdata.iugrf > 0 ? g_grf.get() : nullptr; }
+
+std::string grfname() { return g_grfname; }
+
+void grfclose() {
+  g_grf.reset();
+  grafdata.iugrf = 0;
+}
