@@ -343,39 +343,9 @@ void PeakReader::nmrview_header() {
 // The format word from the dimension labels, used when no line allows a guess.
 void PeakReader::label_word() {
   const auto& t = telvadata;
-  int n = ndim_;
-  std::vector<std::string> lab(n);
-  for (int k = 0; k < n; ++k) lab[k] = rtrim(t.lab(k + 1, l_));
-  bool single = std::all_of(lab.begin(), lab.end(), [](const std::string& s) { return s.size() == 1; });
-  std::string w;
-  if (single) {
-    for (auto& s : lab) w += s;
-  } else {
-    for (auto& s : lab) {
-      char c = 'X';
-      for (char x : textio::upper(s))
-        if (x < '0' || x > '9') {
-          c = x;
-          break;
-        }
-      w += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-  }
-  bool done = false;
-  for (int k = 0; k < n && !done; ++k)
-    for (int j = k + 1; j < n && !done; ++j) {
-      if (w[k] == w[j]) continue;
-      const std::string &a = lab[k], &b = lab[j];
-      size_t lk = a.size(), lj = b.size();
-      bool pair = (lk == lj && lk > 1 && a.substr(1) == b.substr(1)) ||
-                  (lj + 1 == lk && a.substr(1) == b) || (lj == lk + 1 && a == b.substr(1));
-      if (!pair) continue;
-      for (int i : {k, j})
-        if (w[i] >= 'a' && w[i] <= 'z') w[i] = char(w[i] - 'a' + 'A');
-      done = true;
-    }
-  if (n == 2 && std::string("HN NH HC CH").find(w) == std::string::npos) w = "hH";
-  fmt0_ = w;
+  std::vector<std::string> lab;
+  for (int k = 1; k <= ndim_; ++k) lab.push_back(rtrim(t.lab(k, l_)));
+  fmt0_ = labfmt(lab);
 }
 
 PeakReader::Went PeakReader::data_line() {

@@ -2,6 +2,7 @@
 #include "files/pikfmt.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "mervol/messages.h"
 #include "mervol/textutil.h"
@@ -64,6 +65,46 @@ int pikfmt(const std::string& word, int nmin, int nmax, int el[4], int perm[4]) 
   }
   if (!ok) return reject();
   return n;
+}
+
+std::string labfmt(const std::vector<std::string>& labels) {
+  const size_t n = labels.size();
+  std::vector<std::string> lab;
+  for (const auto& s : labels) lab.push_back(textutil::rtrim(s));
+  bool single = std::all_of(lab.begin(), lab.end(), [](const std::string& s) { return s.size() == 1; });
+  std::string w;
+  for (const auto& s : lab) {
+    if (single) {
+      w += s;
+      continue;
+    }
+    char c = 'X';
+    for (char x : s) {
+      if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+      if (x < '0' || x > '9') {
+        c = x;
+        break;
+      }
+    }
+    w += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  // The first pair of labels that differ only by a leading letter (HN and N,
+  // H1 and N1) marks a proton and its heavy atom: both letters upper case.
+  bool done = false;
+  for (size_t k = 0; k < n && !done; ++k)
+    for (size_t j = k + 1; j < n && !done; ++j) {
+      if (w[k] == w[j]) continue;
+      const std::string &a = lab[k], &b = lab[j];
+      size_t lk = a.size(), lj = b.size();
+      bool pair = (lk == lj && lk > 1 && a.substr(1) == b.substr(1)) ||
+                  (lj + 1 == lk && lk > 0 && a.substr(1) == b) || (lj == lk + 1 && a == b.substr(1));
+      if (!pair) continue;
+      for (size_t i : {k, j})
+        if (w[i] >= 'a' && w[i] <= 'z') w[i] = char(w[i] - 'a' + 'A');
+      done = true;
+    }
+  if (n == 2 && std::string("HN NH HC CH").find(w) == std::string::npos) w = "hH";
+  return w;
 }
 
 void naked(std::string& text, const std::string& set) {

@@ -3,6 +3,7 @@
 // heavy-atom look-up that assigns the heteronuclear dimensions.
 #pragma once
 #include <string>
+#include <vector>
 
 // Canonical dimensions of a peak list: 1 first proton, 2 second proton,
 // 3 heavy atom bound to the proton of 2, 4 heavy atom bound to the proton of 1.
@@ -14,6 +15,13 @@
 // "Illegal peak list format "W"." and returns -1; the arrays may then be
 // partly written. A blank word with nmin <= 0 is accepted with count 0.
 int pikfmt(const std::string& word, int nmin, int nmax, int el[4], int perm[4]);
+
+// The format word derived from NMRView dimension labels: single-character
+// labels as they stand, else the first non-digit letter of each label in
+// lower case, the first proton/heavy-atom pair (labels equal but for a
+// leading letter) in upper case; a 2-letter word that names no HN or HC
+// pair becomes "hH".
+std::string labfmt(const std::vector<std::string>& labels);
 
 // Turns every character of text that occurs in set into a blank, in place.
 void naked(std::string& text, const std::string& set);

@@ -3,9 +3,11 @@
 // driver's own words are looked up first.
 #include "labelling/labcmds.h"
 #include "main/telva.h"
+#include "tests/driver/peakdump.h"
 
 int main() {
   std::vector<CommandSlot> extra;
   extra.push_back({"testvertexcolor", 0, testvertexcolor});
+  extra.push_back({"peakdump", 0, peakdump});
   telva(command_table(), extra);
 }
