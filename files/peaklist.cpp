@@ -506,11 +506,12 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
       if (sub != "?" && dot != std::string::npos) {
         int num;
         if (!iword(sub.substr(0, dot), num)) fail();
+        // In error mode a failed look-up ends the read at once.
         int r = iresid(num, "*", mode_);
-        if (haverr()) throw Failed{false};
+        if (r < 1 && mode_ == 0) throw Failed{false};
         if (r >= 1) {
           a = iatom(textio::cut(sub.substr(dot + 1), 5), r, mode_);
-          if (haverr()) throw Failed{false};
+          if (a < 1 && mode_ == 0) throw Failed{false};
         }
       }
       poss[k].push_back(a);
@@ -585,7 +586,7 @@ void PeakReader::ansig_line(int p) {
     std::string res = s.substr(size_t(base + 4 * k), 4), atom = s.substr(size_t(base + 8 * n + 4 * k), 4);
     if (blank(res) || blank(atom)) continue;
     int a = iaxp("residue " + res + " and name " + atom, mode_, {}, {}, 0);
-    if (haverr()) fail();
+    if (a < 1 && mode_ == 0) fail();
     if (a < 1) return;
     ja[k][0] = a;
   }

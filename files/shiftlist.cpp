@@ -118,11 +118,12 @@ int ShiftReader::multiple() {
       if (bad()) break;
       continue;
     }
+    // In error mode a failed look-up has set the error flag and ends the call.
     int r = iresid(res, "*", mode_);
-    if (haverr()) break;
+    if (r < 1 && mode_ == 0) break;
     if (r < 1) continue;
     int a = iatom(textio::cut(w[3], 5), r, mode_);
-    if (haverr()) break;
+    if (a < 1 && mode_ == 0) break;
     if (a < 1) continue;
     ++t.ncu;
     t.iacu.grow(t.ncu, 5000), t.cu.grow(t.ncu, 5000), t.dcu.grow(t.ncu, 5000);
@@ -188,10 +189,14 @@ ShiftReader::Row ShiftReader::star_row(Entry& e) {
   auto w = textio::split(s, 25, 20);
   auto word = [&](int c) -> const std::string& { return w[size_t(c - 1)]; };
   if (g.label && g.seq && g.auth && !g.shift) {
-    int a, q;
-    if (int(w.size()) < std::max(g.seq, g.auth) || !iword(word(g.auth), a) || !iword(word(g.seq), q))
-      return Row::bad;
-    resmap_.emplace_back(a, q);
+    // A residue loop may hold several rows on one line (5 in the files
+    // written here); each row gives one pair of the map.
+    if (int(w.size()) < std::max(g.seq, g.auth)) return Row::bad;
+    for (size_t b = 0; b + size_t(std::max(g.seq, g.auth)) <= w.size(); b += size_t(ntag_)) {
+      int a, q;
+      if (!iword(w[b + size_t(g.auth) - 1], a) || !iword(w[b + size_t(g.seq) - 1], q)) return Row::bad;
+      resmap_.emplace_back(a, q);
+    }
     return Row::skip;
   }
   int rescol = index_ ? g.seq : g.auth;
@@ -239,12 +244,11 @@ bool ShiftReader::store(Entry& e) {
   auto& t = telvadata;
   bool none = std::fabs(e.shift) > 900.0;
   int m = none ? 2 : mode_;
+  // In error mode a failed look-up has set the error flag and ends the call.
   int r = iresid(e.res, "*", m);
-  if (haverr()) return false;
-  if (r < 1) return true;
+  if (r < 1) return m != 0;
   int a = iatom(e.name, r, m);
-  if (haverr()) return false;
-  if (a < 1) return true;
+  if (a < 1) return m != 0;
   int num = e.hasnum ? e.num : a;
   if (none) num = -std::abs(num);
   int old = t.iprot(a, col_);

@@ -9,5 +9,6 @@ int main() {
   std::vector<CommandSlot> extra;
   extra.push_back({"testvertexcolor", 0, testvertexcolor});
   extra.push_back({"peakdump", 0, peakdump});
+  extra.push_back({"shiftdump", 0, shiftdump});
   telva(command_table(), extra);
 }

@@ -3,6 +3,8 @@
 // stored.
 #include "tests/driver/peakdump.h"
 
+#include <cstdlib>
+
 #include "files/textio.h"
 #include "mervol/messages.h"
 #include "model/telvadata.h"
@@ -62,4 +64,21 @@ void peakdump(Words&, int&, int) {
          " int " + num(v.intensity, 1) + " flag0 " + std::to_string(v.flag0);
     line(s);
   }
+}
+
+void shiftdump(Words& par, int& count, int) {
+  const auto& t = telvadata;
+  int l = count > 0 ? std::atoi(par[0].c_str()) : 1;
+  if (l < 1 || !t.iprot.allocated() || l > t.iprot.extent(2)) return;
+  line("column " + std::to_string(l) + " name " + (l <= t.cslnam.extent() ? t.cslnam(l) : std::string()));
+  for (int a = 1; a <= t.na; ++a) {
+    bool ref = t.iprotr.allocated() && l <= t.iprotr.extent(2) && t.iprotr(a, l) != -999999;
+    if (t.iprot(a, l) == -999999 && !ref) continue;
+    std::string s = "  " + atom(a) + " " + std::to_string(t.iprot(a, l)) + " " + num(t.shift(a, l), 3) + " " +
+                    num(t.dshift(a, l), 3);
+    if (ref) s += " ref " + std::to_string(t.iprotr(a, l)) + " " + num(t.shiftr(a, l), 3);
+    line(s);
+  }
+  for (int i = 1; i <= t.ncu; ++i)
+    line("  single " + atom(t.iacu(i)) + " " + num(t.cu(i), 3) + " " + num(t.dcu(i), 3));
 }
