@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "files/library.h"
+#include "files/peaklist.h"
 #include "files/sequence.h"
+#include "files/shiftlist.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
@@ -126,6 +128,10 @@ void readf(Words& par, int& count, int) {
     read_library(in, file, mode);
   else if (action == "seq")
     read_sequence(in, file);
+  else if (action == "peaks" || action == "xpk")
+    readpeaks(in, file, mode);
+  else if (action == "prot" || action == "bmrb" || action == "nmrview")
+    readshifts(in, file, mode, action == "prot" ? kShiftXeasy : action == "bmrb" ? kShiftStar : kShiftNmrview);
   else
     errmsg("Files of type " + strq(action) + " cannot be read yet.");
 }

@@ -4,11 +4,14 @@
 #include "labelling/labcmds.h"
 #include "main/telva.h"
 #include "tests/driver/plot_words.h"
+#include "tests/driver/peakdump.h"
 
 int main() {
   std::vector<CommandSlot> extra;
   extra.push_back({"testvertexcolor", 0, testvertexcolor});
   extra.push_back({"plotsetting", 0, plotsetting});
   extra.push_back({"plotopen", 0, plotopen});
+  extra.push_back({"peakdump", 0, peakdump});
+  extra.push_back({"shiftdump", 0, shiftdump});
   telva(command_table(), extra);
 }

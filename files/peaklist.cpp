@@ -1,0 +1,796 @@
+// Peak-list reader: passes over the file, header rules of the three layouts,
+// XEASY, NMRView and ANSIG peak lines, the format guess and the end of a list.
+#include "files/peaklist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "files/pikfmt.h"
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/lookup.h"
+#include "model/pikpoi.h"
+#include "model/telvadata.h"
+
+namespace {
+
+using textio::rtrim;
+
+constexpr int kLineWidth = 3000;
+constexpr int kMargin = 5000;  // growth step of the peak and NMRView records
+
+// Thrown after the message that ends a read; `trim` tells whether the record
+// capacities are cut back to the stored counts.
+struct Failed {
+  bool trim = true;
+};
+
+bool blank(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+}
+
+bool starts(const std::string& s, const char* p) { return s.compare(0, std::char_traits<char>::length(p), p) == 0; }
+
+std::string lefted(std::string s) {
+  lefstr(s);
+  return rtrim(s);
+}
+
+// Real of fixed-column exponent input with d implied decimals: blanks are
+// ignored, a blank field is 0, a mantissa without a point has its last d
+// digits as the fraction, and the exponent may be led by E, D or a sign alone.
+bool ereal(const std::string& field, int d, double& value) {
+  std::string s;
+  for (char c : field)
+    if (c != ' ') s += c;
+  if (s.empty()) {
+    value = 0.0;
+    return true;
+  }
+  size_t i = 0, n = s.size();
+  bool neg = false;
+  if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
+  std::string digits;
+  int frac = -1;
+  for (; i < n; ++i) {
+    if (s[i] >= '0' && s[i] <= '9') {
+      digits += s[i];
+      if (frac >= 0) ++frac;
+    } else if (s[i] == '.' && frac < 0) {
+      frac = 0;
+    } else {
+      break;
+    }
+  }
+  if (digits.empty()) return false;
+  int exp = 0;
+  if (i < n) {
+    if (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd') ++i;
+    else if (s[i] != '+' && s[i] != '-') return false;
+    if (!textio::readint(s.substr(i), int(n - i), exp)) return false;
+  }
+  double m = std::stod(digits);
+  int scale = exp - (frac >= 0 ? frac : d);
+  value = (neg ? -m : m) * std::pow(10.0, scale);
+  return std::isfinite(value);
+}
+
+// Integer field: blanks ignored.
+bool ifield(const std::string& s, int& v) { return textio::readintbn(s, int(s.size()), v); }
+// Integer of a word (first 10 characters) and real of a word (first 20).
+bool iword(const std::string& w, int& v) { return textio::readint(w, 10, v); }
+bool rword(const std::string& w, double& v) { return textio::readreal(textio::cut(w, 20), v); }
+
+// The NMRView column map of header line 6: column numbers of the label,
+// position, width and bounds columns of each dimension and of the named
+// columns (0 when absent).
+struct ColumnMap {
+  std::vector<int> lab, pos, wid, bnd;
+  int vol = 0, inten = 0, stat = 0, comment = 0, flag0 = 0;
+};
+
+class PeakReader {
+ public:
+  PeakReader(std::istream& in, int mode, const std::string& filter, std::string& format,
+             double weight, bool integrated, bool assigned, bool intensity, bool killed)
+      : in_(in), mode_(mode), format_(format), weight_(weight), integrated_(integrated),
+        assigned_(assigned), intensity_(intensity), killed_(killed), l_(telvadata.npkl) {
+    if (!blank(filter)) {
+      size_t b = 0;
+      for (;;) {
+        size_t e = filter.find(',', b);
+        filters_.push_back(filter.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        if (e == std::string::npos) break;
+        b = e + 1;
+      }
+    }
+    const auto& t = telvadata;
+    if (t.iprot.allocated() && l_ <= t.iprot.extent(2))
+      for (int a = t.na; a >= 1; --a)
+        if (t.iprot(a, l_) > 0) protnum_[t.iprot(a, l_)] = a;
+  }
+
+  void run();
+
+ private:
+  enum class Went { on, new_pass };
+
+  void start_pass();
+  void rewind();
+  Went read_lines();
+  bool header_line();
+  void end_header();
+  void dimension_count(int n);
+  void apply_format();
+  void nmrview_header();
+  void label_word();
+  Went data_line();
+  void comment_line();
+  void xeasy_line(int p);
+  Went nmrview_line(int p);
+  void ansig_line(int p);
+  int assignment(const std::string& word, bool& number);
+  void finish(int p, const double* pos, bool setpos, const std::vector<std::vector<int>>& poss);
+  void guess(const int* ja);
+  void end_list();
+  void newnv();
+  [[noreturn]] void fail();
+  std::string field(const std::vector<std::string>& f, int c);
+
+  std::istream& in_;
+  int mode_;
+  std::vector<std::string> filters_;
+  std::string& format_;
+  double weight_;
+  bool integrated_, assigned_, intensity_, killed_;
+  int l_;
+  std::unordered_map<int, int> protnum_;  // XEASY atom number -> first atom
+
+  // state of a pass
+  int start_ = 0, npeaks_ = 0, nvpeaks_ = 0;
+  int ndim_ = 0, lnum_ = 0, nfilt_ = 0, hdrlen_ = 0;
+  bool header_ = true, guess_ = false, nmrview_ = false, ansig_ = false, stored_ = false;
+  std::string line_, fmt0_;
+  ColumnMap cols_;
+};
+
+void PeakReader::fail() {
+  errmsg("Cannot read line " + intp(lnum_) + ":@/" + strp(rtrim(line_)));
+  throw Failed{};
+}
+
+void PeakReader::start_pass() {
+  auto& t = telvadata;
+  start_ = npeaks_ = t.npeaks;
+  nvpeaks_ = t.nvpeaks;
+  ndim_ = lnum_ = nfilt_ = hdrlen_ = 0;
+  header_ = true;
+  guess_ = nmrview_ = ansig_ = stored_ = false;
+  for (int k = 1; k <= 4; ++k) {
+    t.tolpkl(k, l_) = 0.0;
+    t.sw(k, l_).clear(), t.sf(k, l_).clear(), t.lab(k, l_).clear();
+  }
+  t.specnam(l_).clear();
+  fmt0_.clear();
+  cols_ = ColumnMap();
+  in_.clear();
+  in_.seekg(0);
+}
+
+// Back to the first data line after a guess: the header stays as read.
+void PeakReader::rewind() {
+  in_.clear();
+  in_.seekg(0);
+  std::string skip;
+  for (int i = 0; i < hdrlen_; ++i) textio::getline(in_, skip, kLineWidth);
+  lnum_ = hdrlen_;
+  nfilt_ = 0;
+}
+
+void PeakReader::run() {
+  for (;;) {
+    start_pass();
+    if (read_lines() == Went::new_pass) continue;
+    if (header_) end_header();
+    if (guess_) {
+      if (blank(fmt0_) && ndim_ == 2) fmt0_ = "hH";
+      if (blank(fmt0_)) {
+        errmsg("Cannot guess peak list format.");
+        throw Failed{};
+      }
+      format_ = fmt0_;
+      continue;
+    }
+    end_list();
+    return;
+  }
+}
+
+PeakReader::Went PeakReader::read_lines() {
+  while (textio::getline(in_, line_, kLineWidth)) {
+    ++lnum_;
+    if (header_ && header_line()) continue;
+    if (data_line() == Went::new_pass) return Went::new_pass;
+  }
+  return Went::on;
+}
+
+// The header rules in their order; false when the line ends the header.
+bool PeakReader::header_line() {
+  auto& t = telvadata;
+  const std::string& s = line_;
+  if (!s.empty() && s[0] == '#') {
+    if (starts(s, "# Number of dimensions")) {
+      int n;
+      if (!ifield(s.size() > 22 ? s.substr(22, 20) : std::string(), n)) fail();
+      dimension_count(n);
+      apply_format();
+    } else if (s.find("ELVAFORMAT") != std::string::npos) {
+      std::string word = textio::cut(lefted(s.size() > 12 ? s.substr(12) : std::string()), 5);
+      word = rtrim(word);
+      if (blank(format_)) {
+        format_ = word;
+      } else if (rtrim(format_) != word) {
+        wrnmsg("Inconsistent format specification: " + strq(word) + " format used.");
+        format_ = word;
+      }
+      apply_format();
+    } else if (s.find("TOLERANCE") != std::string::npos) {
+      auto w = textio::split(s, ndim_ + 1, 200);
+      if (int(w.size()) < ndim_ + 1) fail();
+      for (int k = 1; k <= ndim_; ++k)
+        if (!rword(w[k], t.tolpkl(k, l_))) fail();
+    }
+    return true;
+  }
+  if (starts(s, "ANSIG")) {
+    ansig_ = true;
+    return true;
+  }
+  if (ansig_ && lnum_ == 2) {
+    int n;
+    if (!ifield(s.size() > 6 ? s.substr(6, 20) : std::string(), n)) fail();
+    // The fixed-column layout exists for 2 to 4 dimensions only.
+    dimension_count(n == 1 ? 0 : n);
+    apply_format();
+    return true;
+  }
+  if (starts(s, "label")) {
+    nmrview_ = true;
+    return true;
+  }
+  if (nmrview_ && lnum_ >= 2 && lnum_ <= 6) {
+    nmrview_header();
+    return true;
+  }
+  end_header();
+  return false;
+}
+
+// A dimension count outside 1 to 4 is refused where it is read, before a
+// tolerance line could address more than the 4 entries of a list.
+void PeakReader::dimension_count(int n) {
+  if (n < 1 || n > 4) {
+    errmsg("Illegal number of dimensions.");
+    throw Failed{};
+  }
+  ndim_ = n;
+}
+
+void PeakReader::apply_format() {
+  if (blank(format_)) return;
+  auto& t = telvadata;
+  int el[4] = {0, 0, 0, 0}, perm[4] = {0, 0, 0, 0};
+  int n = pikfmt(format_, ndim_, ndim_, el, perm);
+  for (int k = 1; k <= 4; ++k) {
+    if (el[k - 1]) t.ipel(k, l_) = el[k - 1];
+    if (perm[k - 1]) t.iperm(k, l_) = perm[k - 1];
+  }
+  if (n != ndim_) fail();
+}
+
+void PeakReader::end_header() {
+  if (ndim_ < 1 || ndim_ > 4) {
+    errmsg("Illegal number of dimensions.");
+    throw Failed{};
+  }
+  hdrlen_ = lnum_ - 1;
+  header_ = false;
+  guess_ = blank(format_);
+}
+
+void PeakReader::nmrview_header() {
+  auto& t = telvadata;
+  std::string s = line_;
+  if (lnum_ == 2) {
+    auto w = textio::split(s, 5, 20);
+    dimension_count(int(w.size()));
+    for (int k = 1; k <= ndim_; ++k) t.lab(k, l_) = w[k - 1];
+    if (!blank(format_)) apply_format();
+    else label_word();
+  } else if (lnum_ == 3) {
+    t.specnam(l_) = lefted(textio::cut(s, 40));
+  } else if (lnum_ == 4 || lnum_ == 5) {
+    naked(s, "{}");
+    auto w = textio::split(s, 4, 20);
+    for (int k = 1; k <= int(w.size()); ++k) (lnum_ == 4 ? t.sw : t.sf)(k, l_) = w[k - 1];
+  } else {
+    auto w = textio::split(s, 99, 200);
+    for (int c = 1; c <= int(w.size()); ++c) {
+      size_t dot = w[c - 1].find('.');
+      std::string name = dot == std::string::npos ? w[c - 1] : w[c - 1].substr(dot + 1);
+      std::vector<int>* kind = name == "L" ? &cols_.lab : name == "P" ? &cols_.pos
+                             : name == "W" ? &cols_.wid : name == "B" ? &cols_.bnd : nullptr;
+      if (kind && kind->size() < 4) kind->push_back(c);
+      if (name == "vol") cols_.vol = c;
+      if (name == "int") cols_.inten = c;
+      if (name == "stat") cols_.stat = c;
+      if (name == "comment") cols_.comment = c;
+      if (name == "flag0") cols_.flag0 = c;
+    }
+    // Without these columns a peak line would be read from the wrong fields.
+    if (int(cols_.lab.size()) < ndim_ || int(cols_.pos.size()) < ndim_ || !cols_.vol ||
+        !cols_.inten || !cols_.stat || !cols_.flag0)
+      fail();
+  }
+}
+
+// The format word from the dimension labels, used when no line allows a guess.
+void PeakReader::label_word() {
+  const auto& t = telvadata;
+  std::vector<std::string> lab;
+  for (int k = 1; k <= ndim_; ++k) lab.push_back(rtrim(t.lab(k, l_)));
+  fmt0_ = labfmt(lab);
+}
+
+PeakReader::Went PeakReader::data_line() {
+  if (blank(line_)) return Went::on;
+  size_t b = line_.find_first_not_of(" \t");
+  if (!ansig_ && b != std::string::npos && line_[b] == '#') {
+    comment_line();
+    return Went::on;
+  }
+  int p = npeaks_ + 1;
+  alopik(p, kMargin);
+  inipik(p);
+  // Every peak line counts one NMRView record when stored, so every one gets
+  // a reset record of its own.
+  newnv();
+  if (nmrview_) return nmrview_line(p);
+  if (ansig_) ansig_line(p);
+  else xeasy_line(p);
+  return Went::on;
+}
+
+void PeakReader::newnv() {
+  alonvpik(nvpeaks_ + 1, kMargin);
+  ininv(nvpeaks_ + 1);
+}
+
+// A comment right after a stored peak may withdraw it by the filter patterns.
+void PeakReader::comment_line() {
+  if (!stored_) return;
+  stored_ = false;
+  if (filters_.empty()) return;
+  std::string s = line_;
+  s[s.find('#')] = ' ';
+  if (blank(s)) return;
+  s = lefted(s);
+  for (const auto& f : filters_)
+    if (match(s, f)) {
+      --npeaks_;
+      ++nfilt_;
+      return;
+    }
+}
+
+// One XEASY assignment word: an atom number (number true, 0 or less
+// unassigned), "?" and other single characters unassigned, or NAME.RESIDUE.
+int PeakReader::assignment(const std::string& word0, bool& number) {
+  std::string w = rtrim(textio::cut(word0, 20));
+  number = false;
+  if (w.empty()) return 0;
+  if (w[0] == '-' || (w[0] >= '0' && w[0] <= '9')) {
+    number = true;
+    int m = 0;
+    if (w != "-" && !iword(w, m)) fail();
+    return m;
+  }
+  if (w.size() == 1) return 0;
+  size_t dot = w.find('.');
+  if (dot == std::string::npos || dot < 1 || dot + 1 >= w.size()) fail();
+  int num;
+  if (!iword(w.substr(dot + 1), num)) fail();
+  int r = iresid(num, "*", mode_);
+  if (r < 1) return 0;
+  return iatom(textio::cut(w.substr(0, dot), 5), r, mode_);
+}
+
+void PeakReader::xeasy_line(int p) {
+  auto& t = telvadata;
+  auto w = textio::split(line_, 19, 200);
+  stored_ = false;
+  const int n = ndim_;
+  double x;
+  // A name such as HB2.12 in column 2 of a continuation line is no position.
+  bool head = w.size() >= 2 && w[1].find('.') != std::string::npos && rword(w[1], x);
+  double pos[4] = {0, 0, 0, 0};
+  size_t first, tags;
+  if (head) {
+    if (int(w.size()) < 2 * n + 7) fail();
+    if (!iword(w[0], t.npk(p)) || t.npk(p) < 0) fail();
+    for (int k = 0; k < n; ++k)
+      if (!rword(w[1 + k], pos[k])) fail();
+    if (!iword(w[n + 1], t.icolor(p))) fail();
+    if (!rword(w[n + 3], t.vol(p))) fail();
+    t.vol(p) *= weight_;
+    t.intmod(p) = w[n + 5].substr(0, 1);
+    first = n + 7, tags = 2 * n + 7;
+  } else {
+    if (npeaks_ > start_) coppik(npeaks_, p);
+    t.qf(p) = t.volcon(p) = 1.0;
+    first = 0, tags = n;
+  }
+  std::vector<std::vector<int>> ja(n, std::vector<int>(1, 0));
+  bool numbers[4] = {false, false, false, false}, all_unassigned_numbers = true;
+  for (int k = 0; k < n; ++k) {
+    std::string word = first + k < w.size() ? w[first + k] : std::string();
+    ja[k][0] = assignment(word, numbers[k]);
+    if (!numbers[k] || ja[k][0] > 0) all_unassigned_numbers = false;
+  }
+  for (size_t i = tags; i + 1 < w.size(); ++i) {
+    double* dst = w[i] == "#QU" ? &t.qf(p) : w[i] == "#VC" ? &t.volcon(p) : w[i] == "#SUP" ? &t.suppik(p) : nullptr;
+    if (dst && !rword(w[i + 1], *dst)) fail();
+  }
+  if (assigned_ && all_unassigned_numbers) return;
+  if (integrated_ && t.intmod(p) == "-") return;
+  t.ipkl(p) = l_;
+  bool missing = false;
+  for (int k = 0; k < n; ++k) {
+    if (!numbers[k]) continue;
+    int m = ja[k][0];
+    ja[k][0] = 0;
+    if (m <= 0) continue;
+    auto it = protnum_.find(m);
+    if (it != protnum_.end()) ja[k][0] = it->second;
+    else missing = true;
+  }
+  if (missing) wrnmsg("Assignment of peak " + intp(t.npk(p)) + " not found in chemical shift list.");
+  if (guess_) {
+    int a[4] = {0, 0, 0, 0};
+    for (int k = 0; k < n; ++k) a[k] = ja[k][0];
+    guess(a);
+    return;
+  }
+  finish(p, pos, head, ja);
+}
+
+// Brace fields of an NMRView line joined into one field each; field 1 is the
+// peak number, the column named by word c of header line 6 is field c + 1.
+std::vector<std::string> nmrview_fields(const std::string& line) {
+  auto w = textio::split(line, 99, 200);
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (w[i].find('{') == std::string::npos) continue;
+    for (size_t j = i + 1; w[i].find('}') == std::string::npos && j < w.size(); ++j) {
+      w[i] += " " + w[j];
+      w[j].clear();
+    }
+  }
+  std::vector<std::string> f;
+  for (auto& s : w)
+    if (!s.empty()) f.push_back(s);
+  return f;
+}
+
+std::string PeakReader::field(const std::vector<std::string>& f, int c) {
+  if (c < 1 || c > int(f.size())) fail();
+  return f[c - 1];
+}
+
+PeakReader::Went PeakReader::nmrview_line(int p) {
+  auto& t = telvadata;
+  const int n = ndim_;
+  auto f = nmrview_fields(line_);
+  std::vector<std::vector<int>> poss(n);
+  for (int k = 0; k < n; ++k) {
+    for (std::string sub : textio::split(field(f, cols_.lab[k] + 1), 1 << 30, 20)) {
+      naked(sub, "{}");
+      sub = lefted(sub);
+      size_t dot = sub.find('.');
+      int a = 0;
+      if (sub != "?" && dot != std::string::npos) {
+        int num;
+        if (!iword(sub.substr(0, dot), num)) fail();
+        // In error mode a failed look-up ends the read at once.
+        int r = iresid(num, "*", mode_);
+        if (r < 1 && mode_ == 0) throw Failed{false};
+        if (r >= 1) {
+          a = iatom(textio::cut(sub.substr(dot + 1), 5), r, mode_);
+          if (a < 1 && mode_ == 0) throw Failed{false};
+        }
+      }
+      poss[k].push_back(a);
+    }
+  }
+  if (!iword(field(f, cols_.stat + 1), t.istat(p))) fail();
+  if (killed_ && t.istat(p) == -1) {
+    ++nfilt_;
+    return Went::on;
+  }
+  if (!iword(f[0], t.npk(p)) || t.npk(p) < 0) fail();
+  double pos[4] = {0, 0, 0, 0};
+  for (int k = 0; k < n; ++k)
+    if (!rword(field(f, cols_.pos[k] + 1), pos[k])) fail();
+  nvrec& nv = t.nvpeak(nvpeaks_ + 1);
+  if (!rword(field(f, cols_.inten + 1), nv.intensity) || !rword(field(f, cols_.vol + 1), nv.volume) ||
+      !iword(field(f, cols_.flag0 + 1), nv.flag0))
+    fail();
+  t.vol(p) = (intensity_ ? nv.intensity : nv.volume) * weight_;
+  nv.volisvol = !intensity_;
+  double x;
+  for (int k = 0; k < n; ++k) {
+    if (k < int(cols_.wid.size())) {
+      if (!rword(field(f, cols_.wid[k] + 1), x)) fail();
+      nv.width[k] = float(x);
+    }
+    if (k < int(cols_.bnd.size())) {
+      if (!rword(field(f, cols_.bnd[k] + 1), x)) fail();
+      nv.bounds[k] = float(x);
+    }
+  }
+  if (cols_.comment) {
+    std::string c = field(f, cols_.comment + 1);
+    naked(c, "{}");
+    size_t e = c.find("ELVAFORMAT");
+    if (guess_ && e != std::string::npos) {
+      auto w = textio::split(c.substr(e + 10), 1, 20);
+      format_ = w.empty() ? std::string() : w[0];
+      return Went::new_pass;
+    }
+    size_t tol = c.find("TOLERANCE");
+    if (tol != std::string::npos) {
+      auto w = textio::split(c, n + 1, 200);
+      if (int(w.size()) < n + 1) fail();
+      for (int k = 1; k <= n; ++k)
+        if (!rword(w[k], t.tolpkl(k, l_))) fail();
+    }
+  }
+  t.ipkl(p) = l_;
+  if (guess_) {
+    int a[4] = {0, 0, 0, 0};
+    for (int k = 0; k < n; ++k) a[k] = poss[k][0];
+    guess(a);
+    return Went::on;
+  }
+  finish(p, pos, true, poss);
+  return Went::on;
+}
+
+void PeakReader::ansig_line(int p) {
+  auto& t = telvadata;
+  const int n = ndim_;
+  std::string s = line_;
+  const int base = (n + 1) * 13 + 54 + 12 * (n - 2);
+  if (int(s.size()) < base + 12 * n) s.resize(size_t(base + 12 * n), ' ');
+  double pos[4] = {0, 0, 0, 0}, inten;
+  for (int k = 0; k < n; ++k)
+    if (!ereal(s.substr(size_t(13 * k), 13), 6, pos[k])) fail();
+  if (!ereal(s.substr(size_t(13 * n), 13), 6, inten)) fail();
+  std::vector<std::vector<int>> ja(n, std::vector<int>(1, 0));
+  for (int k = 0; k < n; ++k) {
+    std::string res = s.substr(size_t(base + 4 * k), 4), atom = s.substr(size_t(base + 8 * n + 4 * k), 4);
+    if (blank(res) || blank(atom)) continue;
+    int a = iaxp("residue " + res + " and name " + atom, mode_, {}, {}, 0);
+    if (a < 1 && mode_ == 0) fail();
+    if (a < 1) return;
+    ja[k][0] = a;
+  }
+  t.npk(p) = lnum_ - 2;
+  t.ipkl(p) = l_;
+  t.vol(p) = inten * weight_;
+  if (guess_) {
+    int a[4] = {0, 0, 0, 0};
+    for (int k = 0; k < n; ++k) a[k] = ja[k][0];
+    guess(a);
+    return;
+  }
+  finish(p, pos, true, ja);
+}
+
+void PeakReader::finish(int p, const double* pos, bool setpos, const std::vector<std::vector<int>>& poss) {
+  auto& t = telvadata;
+  const int n = ndim_;
+  if (setpos)
+    for (int k = 1; k <= n; ++k) t.ppm(t.iperm(k, l_), p) = pos[k - 1];
+  size_t m = poss[0].size();
+  for (int k = 1; k < n; ++k) m = std::min(m, poss[k].size());
+  m = std::max<size_t>(m, 1);
+  const bool several = std::any_of(poss.begin(), poss.end(), [](const auto& v) { return v.size() != 1; });
+  if (several) {
+    alopik(p + int(m) - 1, kMargin);
+    for (int i = 1; i < int(m); ++i) coppik(p + i - 1, p + i);
+  }
+  for (int i = 0; i < int(m); ++i) {
+    int rec = p + i, at[5] = {0, 0, 0, 0, 0};
+    for (int k = 1; k <= n; ++k) at[t.iperm(k, l_)] = poss[k - 1][size_t(i)];
+    if (n >= 1) t.ipa(1, rec) = at[1];
+    if (n >= 2) t.ipa(2, rec) = at[2];
+    // The heavy atoms of canonical dimensions 3 and 4 are checked, not stored.
+    for (int c : {3, 4}) {
+      int h = at[c == 3 ? 2 : 1];
+      if (n < c || h <= 0 || iaob(h, t.ipel(c, l_)) == at[c]) continue;
+      if (several)
+        wrnmsg("Inconsistency for assignment possibility " + intp(i + 1) + " of peak " + intp(t.npk(rec)) + ".");
+      else
+        wrnmsg("Inconsistent assignment for peak " + intp(t.npk(p)) + ".");
+    }
+  }
+  int last = p + int(m) - 1;
+  if (assigned_) {
+    // Every possibility is tested alike; those without both protons go.
+    int keep = p - 1;
+    for (int rec = p; rec <= last; ++rec)
+      if (t.ipa(1, rec) >= 1 && t.ipa(2, rec) >= 1) coppik(rec, ++keep);
+    if (keep < p) return;
+    last = keep;
+  }
+  npeaks_ = last;
+  ++nvpeaks_;
+  stored_ = true;
+}
+
+// The permutation of the list from the first line whose atoms allow it;
+// the file is then read again from its first data line.
+void PeakReader::guess(const int* ja) {
+  auto& t = telvadata;
+  const int n = ndim_;
+  for (int k = 0; k < n; ++k) {
+    if (ja[k] <= 0) return;
+    for (int j = 0; j < k; ++j)
+      if (ja[j] == ja[k]) return;
+  }
+  int pairs = 0, pp[2] = {0, 0}, qq[2] = {0, 0};
+  for (int p = 0; p < n; ++p) {
+    if (t.iael(ja[p]) >= 2) continue;
+    for (int q = 0; q < n; ++q)
+      if (ja[q] == t.iah(ja[p])) {
+        if (pairs < 2) pp[pairs] = p, qq[pairs] = q;
+        ++pairs;
+      }
+  }
+  if (n == 3 && pairs != 1) return;
+  if (n == 4 && (pairs != 2 || qq[0] == qq[1])) return;
+  int perm[4] = {1, 2, 3, 4}, col[4] = {0, 1, 2, 3};  // col[c-1]: file column of canonical c
+  if (n == 2 && t.iael(ja[0]) >= 2) perm[0] = 2, perm[1] = 1, col[0] = 1, col[1] = 0;
+  if (n == 3) {
+    int r = 3 - pp[0] - qq[0];
+    perm[r] = 1, perm[pp[0]] = 2, perm[qq[0]] = 3;
+    col[0] = r, col[1] = pp[0], col[2] = qq[0];
+  }
+  if (n == 4) {
+    perm[pp[0]] = 1, perm[pp[1]] = 2, perm[qq[1]] = 3, perm[qq[0]] = 4;
+    col[0] = pp[0], col[1] = pp[1], col[2] = qq[1], col[3] = qq[0];
+  }
+  for (int k = 1; k <= n; ++k) {
+    t.iperm(k, l_) = perm[k - 1];
+    t.ipel(k, l_) = std::max(t.iael(ja[col[k - 1]]), 1);
+  }
+  guess_ = false;
+  rewind();
+}
+
+void PeakReader::end_list() {
+  auto& t = telvadata;
+  if (nfilt_ > 0) putlin(3, intp(nfilt_) + " peaks filtered out.");
+  t.npeaks = npeaks_;
+  t.nvpeaks = nvpeaks_;
+  const int n = ndim_;
+  double tol[4];
+  std::string sw[4], sf[4], lab[4];
+  for (int k = 1; k <= n; ++k)
+    tol[k - 1] = t.tolpkl(k, l_), sw[k - 1] = t.sw(k, l_), sf[k - 1] = t.sf(k, l_), lab[k - 1] = t.lab(k, l_);
+  for (int k = 1; k <= n; ++k) {
+    int c = t.iperm(k, l_);
+    t.tolpkl(c, l_) = tol[k - 1];
+    if (nmrview_) t.sw(c, l_) = sw[k - 1], t.sf(c, l_) = sf[k - 1], t.lab(c, l_) = lab[k - 1];
+  }
+  t.ndim(l_) = n;
+  pikpoi();
+  for (int p = start_ + 1; p <= t.npeaks; ++p)
+    if (t.intmod(p) != "-") t.iparef(1, p) = t.ipa(1, p), t.iparef(2, p) = t.ipa(2, p);
+  alopik(t.npeaks, 0);
+  alonvpik(t.nvpeaks, 0);
+}
+
+}  // namespace
+
+void getpik(std::istream& in, int mode, const std::string& filter, std::string& format,
+            double weight, bool integrated, bool assigned, bool intensity, bool killed) {
+  PeakReader r(in, mode, filter, format, weight, integrated, assigned, intensity, killed);
+  try {
+    r.run();
+  } catch (const Failed& f) {
+    if (f.trim) {
+      alopik(telvadata.npeaks, 0);
+      alonvpik(telvadata.nvpeaks, 0);
+    }
+  }
+}
+
+namespace {
+
+// What a peak-list read may change, kept so that a failed read can put the
+// peaks and lists back as they were.
+struct PeakState {
+  int npeaks, nvpeaks, npkl;
+  IArr npk, ipkl, ipa, iparef, icolor, inpk, istat, ndim, iperm, ipel, iprot, iprotr;
+  RArr ppm, vol, qf, suppik, pupl, volcon, tolpkl, acal, shift, dshift, shiftr;
+  SArr intmod, pklnam, cslnam, specnam, sw, sf, lab;
+  LArr psel, aobs;
+  DArr<nvrec> nvpeak;
+
+  template <class F>
+  static void each(Telvadata& t, PeakState& s, F f) {
+    f(t.npk, s.npk), f(t.ipkl, s.ipkl), f(t.ipa, s.ipa), f(t.iparef, s.iparef);
+    f(t.icolor, s.icolor), f(t.inpk, s.inpk), f(t.istat, s.istat), f(t.ndim, s.ndim);
+    f(t.iperm, s.iperm), f(t.ipel, s.ipel), f(t.iprot, s.iprot), f(t.iprotr, s.iprotr);
+    f(t.ppm, s.ppm), f(t.vol, s.vol), f(t.qf, s.qf), f(t.suppik, s.suppik), f(t.pupl, s.pupl);
+    f(t.volcon, s.volcon), f(t.tolpkl, s.tolpkl), f(t.acal, s.acal), f(t.shift, s.shift);
+    f(t.dshift, s.dshift), f(t.shiftr, s.shiftr), f(t.intmod, s.intmod), f(t.pklnam, s.pklnam);
+    f(t.cslnam, s.cslnam), f(t.specnam, s.specnam), f(t.sw, s.sw), f(t.sf, s.sf), f(t.lab, s.lab);
+    f(t.psel, s.psel), f(t.aobs, s.aobs), f(t.nvpeak, s.nvpeak);
+  }
+  void save() {
+    auto& t = telvadata;
+    npeaks = t.npeaks, nvpeaks = t.nvpeaks, npkl = t.npkl;
+    each(t, *this, [](auto& live, auto& kept) { kept = live; });
+  }
+  void restore() {
+    auto& t = telvadata;
+    t.npeaks = npeaks, t.nvpeaks = nvpeaks, t.npkl = npkl;
+    each(t, *this, [](auto& live, auto& kept) { live = std::move(kept); });
+  }
+};
+
+}  // namespace
+
+void readpeaks(std::istream& in, const std::string& file, int mode) {
+  auto& t = telvadata;
+  bool append = option("append");
+  std::string filter = getpar("filter"), format = textio::cut(getpar("format"), 20);
+  PeakState kept;
+  kept.save();
+  int first = 1;
+  if (append) {
+    first = t.npeaks + 1;
+  } else {
+    t.npkl = 0, t.npeaks = 0, t.nvpeaks = 0;
+  }
+  ++t.npkl;
+  alopkl();
+  getpik(in, mode, filter, format, rparam("weight"), option("integrated"), option("assigned"),
+         option("intensity"), option("killed"));
+  if (haverr()) {
+    kept.restore();
+    return;
+  }
+  t.pklnam(t.npkl) = file;
+  for (int a = 1; a <= t.na; ++a) t.aobs(a, t.npkl) = true;
+  auto counts = [&](int from, int& n, int& m) {
+    n = m = 0;
+    for (int p = from; p <= t.npeaks; ++p) {
+      n += t.inpk(p) > 0;
+      m += t.ipa(1, p) > 0 && t.ipa(2, p) > 0;
+    }
+  };
+  int n, m;
+  counts(first, n, m);
+  putlin(2, "Peak list " + strq(file) + " read, " + plural(n, "peak") + ", " + plural(m, "assignment") + ".");
+  counts(1, n, m);
+  putlin(4, "Total: " + plural(n, "peak") + ", " + plural(m, "assignment") + ".");
+}

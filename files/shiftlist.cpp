@@ -1,0 +1,360 @@
+// Chemical-shift list reader: the three layouts, the comparison of a list
+// added to a column, the move of group entries to their pseudo-atom, and the
+// read command's copying of a list into the columns of the peak lists.
+#include "files/shiftlist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/chkcsl.h"
+#include "model/lookup.h"
+#include "model/telvadata.h"
+
+namespace {
+
+using textio::rtrim;
+
+constexpr int kLineWidth = 200;
+constexpr int kNoEntry = -999999;
+
+bool iword(const std::string& w, int& v) { return textio::readint(w, 10, v); }
+bool rword(const std::string& w, double& v) { return textio::readreal(w, v); }
+
+// Column numbers of the NMR-STAR 2.1 tags of the current loop (0: absent).
+struct StarTags {
+  int label = 0, num = 0, auth = 0, seq = 0, name = 0, shift = 0, dev = 0;
+};
+
+// One entry of a shift line as read from the file.
+struct Entry {
+  int num = 0;        // atom number in the list
+  bool hasnum = true; // false: the atom is numbered by its index
+  double shift = 0.0, dev = 0.0;
+  std::string name;
+  int res = 0;
+};
+
+class ShiftReader {
+ public:
+  ShiftReader(std::istream& in, int layout, bool add, int mode, int col, bool index)
+      : in_(in), layout_(layout), add_(add), mode_(mode), col_(col), index_(index) {}
+  int multiple();
+  int column();
+
+ private:
+  bool next();
+  bool bad();
+  enum class Row { skip, entry, bad };
+  Row star_row(Entry& e);
+  Row xeasy_row(Entry& e);
+  Row nmrview_row(Entry& e);
+  bool store(Entry& e);
+  void compare(int a, const Entry& e);
+  void report();
+  void to_pseudo();
+
+  std::istream& in_;
+  int layout_;
+  bool add_;
+  int mode_, col_;
+  bool index_;
+  std::string raw_, line_;
+  int lnum_ = 0;
+  // NMR-STAR loop state: -1 outside a loop, else the number of tags seen.
+  int ntag_ = -1;
+  StarTags tags_;
+  std::vector<std::pair<int, int>> resmap_;  // (author number, sequential number)
+  // Comparison with the entries already in the column.
+  int npairs_ = 0, nsig_ = 0;
+  double sumabs_ = 0.0, sum_ = 0.0, t1_ = 0.0, t2_ = 0.0;
+  // With `add`: the largest number in the column and how often each is used.
+  int maxnum_ = 0;
+  std::unordered_map<int, int> used_;
+  int count_ = 0;
+};
+
+// The next non-blank line without its comment; false at the end of the file.
+bool ShiftReader::next() {
+  while (textio::getline(in_, raw_, kLineWidth)) {
+    ++lnum_;
+    line_ = raw_;
+    textio::uncomment(line_);
+    if (!textutil::trim(line_).empty()) return true;
+  }
+  return false;
+}
+
+// A line that does not read: an error that ends the call, a warning, or
+// nothing, by the look-up mode. True when the call ends.
+bool ShiftReader::bad() {
+  if (mode_ == 0 || mode_ == 1) {
+    std::string text = "Cannot read line " + intp(lnum_) + ":@/" + strp(rtrim(raw_));
+    if (mode_ == 0) {
+      errmsg(text);
+      return true;
+    }
+    wrnmsg(text);
+  }
+  return false;
+}
+
+int ShiftReader::multiple() {
+  auto& t = telvadata;
+  t.ncu = 0;
+  while (next()) {
+    auto w = textio::split(line_, 25, 20);
+    double v, dv;
+    int res;
+    if (w.size() < 5 || !rword(w[1], v) || !rword(w[2], dv) || !iword(w[4], res)) {
+      if (bad()) break;
+      continue;
+    }
+    // In error mode a failed look-up has set the error flag and ends the call.
+    int r = iresid(res, "*", mode_);
+    if (r < 1 && mode_ == 0) break;
+    if (r < 1) continue;
+    int a = iatom(textio::cut(w[3], 5), r, mode_);
+    if (a < 1 && mode_ == 0) break;
+    if (a < 1) continue;
+    ++t.ncu;
+    t.iacu.grow(t.ncu, 5000), t.cu.grow(t.ncu, 5000), t.dcu.grow(t.ncu, 5000);
+    t.iacu(t.ncu) = a, t.cu(t.ncu) = v, t.dcu(t.ncu) = dv;
+  }
+  t.iacu.grow(t.ncu, 0), t.cu.grow(t.ncu, 0), t.dcu.grow(t.ncu, 0);
+  return t.ncu;
+}
+
+ShiftReader::Row ShiftReader::xeasy_row(Entry& e) {
+  auto w = textio::split(line_, 25, 20);
+  if (w.size() < 5 || !iword(w[0], e.num) || !rword(w[1], e.shift) || !rword(w[2], e.dev) ||
+      !iword(w[4], e.res))
+    return Row::bad;
+  e.name = textio::cut(w[3], 5);
+  return Row::entry;
+}
+
+ShiftReader::Row ShiftReader::nmrview_row(Entry& e) {
+  auto w = textio::split(line_, 25, 20);
+  if (w.size() < 2) return Row::bad;
+  size_t dot = w[0].find('.');
+  if (dot == std::string::npos || !iword(w[0].substr(0, dot), e.res) || !rword(w[1], e.shift))
+    return Row::bad;
+  e.name = textio::cut(w[0].substr(dot + 1), 5);
+  e.hasnum = false;
+  e.dev = 0.0;
+  return Row::entry;
+}
+
+ShiftReader::Row ShiftReader::star_row(Entry& e) {
+  std::string s = line_;
+  lefstr(s);
+  std::string first = textio::split(s, 1, 400)[0];
+  if (first == "loop_") {
+    ntag_ = 0;
+    tags_ = StarTags();
+    return Row::skip;
+  }
+  if (first == "stop_") {
+    ntag_ = -1;
+    return Row::skip;
+  }
+  // Lines outside a loop ("save_", saveframe tags) are never rows.
+  if (ntag_ < 0) return Row::skip;
+  StarTags& g = tags_;
+  if (s[0] == '_') {
+    ++ntag_;
+    std::string tag = rtrim(s);
+    if (tag == "_Residue_label") g.label = ntag_;
+    if (tag == "_Atom_shift_assign_ID") g.num = ntag_;
+    if (tag == "_Residue_author_seq_code") g.auth = ntag_;
+    if (tag == "_Residue_seq_code") g.seq = ntag_;
+    if (tag == "_Atom_name") g.name = ntag_;
+    if (tag == "_Chem_shift_value") g.shift = ntag_;
+    if (tag == "_Chem_shift_value_error") g.dev = ntag_;
+    return Row::skip;
+  }
+  if (ntag_ == 0) return Row::skip;
+  int m1 = std::min({g.dev, g.shift, g.name, g.auth + g.seq, g.num});
+  int m2 = std::min({g.label, g.seq, g.auth});
+  if (m1 + m2 <= 0) return Row::skip;
+  auto w = textio::split(s, 25, 20);
+  auto word = [&](int c) -> const std::string& { return w[size_t(c - 1)]; };
+  if (g.label && g.seq && g.auth && !g.shift) {
+    // A residue loop may hold several rows on one line (5 in the files
+    // written here); each row gives one pair of the map.
+    if (int(w.size()) < std::max(g.seq, g.auth)) return Row::bad;
+    for (size_t b = 0; b + size_t(std::max(g.seq, g.auth)) <= w.size(); b += size_t(ntag_)) {
+      int a, q;
+      if (!iword(w[b + size_t(g.auth) - 1], a) || !iword(w[b + size_t(g.seq) - 1], q)) return Row::bad;
+      resmap_.emplace_back(a, q);
+    }
+    return Row::skip;
+  }
+  int rescol = index_ ? g.seq : g.auth;
+  bool mapped = false;
+  if (rescol == 0) {
+    // A residue is only known through the residue loop's map.
+    if (g.seq == 0 || resmap_.empty()) return Row::bad;
+    rescol = g.seq, mapped = true;
+  }
+  if (!g.shift || !g.name) return Row::bad;
+  int need = std::max({g.num, g.shift, g.dev, g.name, rescol});
+  if (int(w.size()) < need) return Row::bad;
+  e.hasnum = g.num > 0;
+  if (e.hasnum && !iword(word(g.num), e.num)) return Row::bad;
+  if (!rword(word(g.shift), e.shift)) return Row::bad;
+  e.dev = 0.0;
+  if (g.dev && word(g.dev) != "." && !rword(word(g.dev), e.dev)) return Row::bad;
+  e.name = textio::cut(word(g.name), 5);
+  if (!iword(word(rescol), e.res)) return Row::bad;
+  if (mapped)
+    for (auto& [auth, seq] : resmap_)
+      if (seq == e.res) {
+        e.res = auth;
+        break;
+      }
+  return Row::entry;
+}
+
+void ShiftReader::compare(int a, const Entry& e) {
+  const auto& t = telvadata;
+  ++npairs_;
+  double d = t.shift(a, col_) - e.shift;
+  sumabs_ += std::fabs(d), sum_ += d;
+  // Heavy atoms take the heteronuclear tolerance, protons and pseudo-atoms
+  // the proton tolerance.
+  double thr = std::max({t.dshift(a, col_), e.dev, t.iael(a) > 1 ? t2_ : t1_});
+  if (std::fabs(d) > thr) {
+    ++nsig_;
+    putlin(3, "Deviation of " + realf(d, 8, 3) + " ppm in atom " + strp(adescr(a)));
+  }
+}
+
+// Looks the entry's atom up and stores it; false when the call ends.
+bool ShiftReader::store(Entry& e) {
+  auto& t = telvadata;
+  bool none = std::fabs(e.shift) > 900.0;
+  int m = none ? 2 : mode_;
+  // In error mode a failed look-up has set the error flag and ends the call.
+  int r = iresid(e.res, "*", m);
+  if (r < 1) return m != 0;
+  int a = iatom(e.name, r, m);
+  if (a < 1) return m != 0;
+  int num = e.hasnum ? e.num : a;
+  if (none) num = -std::abs(num);
+  int old = t.iprot(a, col_);
+  if (old > 0 && !add_) {
+    if (num < 0) return true;
+    errmsg("Atom " + strp(t.anam(a)) + " of " + strp(t.rnam(r)) + " " + intp(t.ir(r)) +
+           " occurs twice in the proton list.");
+  }
+  if (old > 0 && num > 0) compare(a, e);
+  if (add_) {
+    if (old > 0) return true;
+    auto it = used_.find(num);
+    if (it != used_.end() && it->second - (old == num) > 0) num = num < 0 ? -(++maxnum_) : ++maxnum_;
+    if (old != kNoEntry) --used_[old];
+    ++used_[num];
+    maxnum_ = std::max(maxnum_, std::abs(num));
+  }
+  t.iprot(a, col_) = num, t.shift(a, col_) = e.shift, t.dshift(a, col_) = e.dev;
+  if (num > 0) ++count_;
+  return true;
+}
+
+void ShiftReader::report() {
+  if (npairs_ == 0) return;
+  putlin(3, intp(nsig_) + " significant deviations, average deviation " + realf(sumabs_ / npairs_, 0, 3) +
+                " ppm.");
+  putlin(3, "New proton list should be shifted by " + realf(sum_ / npairs_, 0, 3) + " ppm.");
+}
+
+// A group whose members all carry one entry is given to its pseudo-atom.
+void ShiftReader::to_pseudo() {
+  auto& t = telvadata;
+  for (int i = 1; i <= t.na; ++i) {
+    if (t.nqa(i) <= 1 || t.iprot(i, col_) > 0) continue;
+    int first = t.iqa(1, i), num = t.iprot(first, col_);
+    if (num == kNoEntry) continue;
+    bool same = true;
+    for (int k = 2; k <= t.nqa(i) && same; ++k) same = t.iprot(t.iqa(k, i), col_) == num;
+    if (!same) continue;
+    t.iprot(i, col_) = num, t.shift(i, col_) = t.shift(first, col_), t.dshift(i, col_) = t.dshift(first, col_);
+    for (int k = 1; k <= t.nqa(i); ++k) {
+      int m = t.iqa(k, i);
+      t.iprot(m, col_) = kNoEntry, t.shift(m, col_) = kNoShift, t.dshift(m, col_) = 0.0;
+    }
+  }
+}
+
+int ShiftReader::column() {
+  auto& t = telvadata;
+  for (int a = 1; a <= t.na; ++a) {
+    int& n = t.iprot(a, col_);
+    if (!add_) {
+      n = kNoEntry, t.shift(a, col_) = kNoShift, t.dshift(a, col_) = 0.0;
+    } else {
+      maxnum_ = std::max(maxnum_, n);
+      if (n != kNoEntry) ++used_[n];
+    }
+  }
+  t1_ = std::max(t.tolppm[0], t.tolppm[1]);
+  t2_ = std::max(t.tolppm[2], t.tolppm[3]);
+  while (next()) {
+    Entry e;
+    Row row = layout_ == kShiftXeasy ? xeasy_row(e) : layout_ == kShiftStar ? star_row(e) : nmrview_row(e);
+    if (row == Row::skip) continue;
+    if (row == Row::bad) {
+      if (bad()) return count_;
+      continue;
+    }
+    if (!store(e)) return count_;
+  }
+  report();
+  to_pseudo();
+  chkcsl(col_, wrnmsg);
+  return count_;
+}
+
+}  // namespace
+
+int getpro(std::istream& in, int layout, bool add, int mode, int col, bool multiple, bool index) {
+  ShiftReader r(in, layout, add, mode, col, index);
+  return multiple ? r.multiple() : r.column();
+}
+
+void readshifts(std::istream& in, const std::string& file, int mode, int layout) {
+  auto& t = telvadata;
+  if (option("reference")) t.refcsl = true;
+  int c = option("append") ? t.npkl + 1 : 1;
+  if (c > t.npkl) {
+    // Room for the column without counting it as a peak list.
+    ++t.npkl;
+    alopkl();
+    --t.npkl;
+  }
+  int s = getpro(in, layout, option("add"), mode, c, option("multiple"), option("index"));
+  if (haverr()) return;
+  t.cslnam(c) = file;
+  for (int j = c; j <= std::max(c, t.npkl); ++j) {
+    for (int a = 1; a <= t.na; ++a) {
+      if (j != c) t.iprot(a, j) = t.iprot(a, c), t.shift(a, j) = t.shift(a, c), t.dshift(a, j) = t.dshift(a, c);
+      if (option("reference")) {
+        t.iprotr(a, j) = t.iprot(a, c), t.shiftr(a, j) = t.shift(a, c);
+      } else if (c == 1 && !t.refcsl) {
+        t.iprotr(a, j) = kNoEntry, t.shiftr(a, j) = kNoShift;
+      }
+    }
+    t.cslnam(j) = t.cslnam(c);
+  }
+  putlin(2, "Chemical shift list " + strq(file) + " read, " + plural(s, "chemical shift") + ".");
+}
