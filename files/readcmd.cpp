@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "files/library.h"
+#include "files/restrread.h"
 #include "files/sequence.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
@@ -126,6 +127,14 @@ void readf(Words& par, int& count, int) {
     read_library(in, file, mode);
   else if (action == "seq")
     read_sequence(in, file);
+  else if (action == "upl" || action == "lol")
+    read_distances(in, file, mode, action == "upl");
+  else if (action == "aco")
+    read_angles(in, file, mode);
+  else if (action == "cco")
+    read_couplings(in, file, mode);
+  else if (action == "xplor")
+    read_xplor(in, file, mode);
   else
     errmsg("Files of type " + strq(action) + " cannot be read yet.");
 }
