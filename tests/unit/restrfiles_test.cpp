@@ -18,8 +18,10 @@
 #include "files/couplrestr.h"
 #include "files/distrestr.h"
 #include "files/readcmd.h"
+#include "files/restrwrite.h"
 #include "files/xplor.h"
 #include "mervol/mervoldata.h"
+#include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
@@ -775,6 +777,62 @@ TEST_F(RestrFiles, XplorDihedralOnOtherAtomsIsShifted) {
   EXPECT_GT(std::fabs(std::remainder(shift, 2 * M_PI)), 0.5);
   EXPECT_DOUBLE_EQ(t.weiaco(1), 1.0);
   EXPECT_EQ(t.inaco(1), 1);
+}
+
+// The write command's restraint kinds after their option specs are parsed.
+std::string write_kind(const std::string& kind, const std::vector<std::string>& words, std::string& file) {
+  Words par(words.begin(), words.end());
+  par.resize(kMaxWords);
+  int count = int(words.size());
+  std::ostringstream out;
+  std::string msg = run([&] {
+    setcmd("write " + kind);
+    if (kind == "upl" || kind == "lol") {
+      params(par, count, restrwrite::kDistanceSpec);
+      if (!haverr()) restrwrite::write_distances(out, "f." + kind, kind == "upl");
+    } else if (kind == "aco") {
+      params(par, count, restrwrite::kAngleSpec);
+      if (!haverr()) restrwrite::write_angles(out, "f.aco", par, count);
+    } else {
+      params(par, count, restrwrite::kCouplingSpec);
+      if (!haverr()) restrwrite::write_couplings(out, "f.cco");
+    }
+  });
+  file = out.str();
+  return msg;
+}
+
+TEST_F(RestrFiles, WriteCommandKinds) {
+  load_dco("7 LEU HA 8 THR H 5.0 #peak 3\n6 VAL HA 7 LEU H 3.0\n5 ALA HA 6 VAL H\n");
+  std::string file;
+  EXPECT_EQ(write_kind("upl", {"sorted", "nocomments"}, file),
+            "    Distance restraint file \"f.upl\" written, 2 upper limits, 3 assignments.\n");
+  EXPECT_EQ(file,
+            "  6 VAL  HA      7 LEU  H       3.00\n"
+            "  5 ALA  HA      6 VAL  H       0.00\n"
+            "  7 LEU  HA      8 THR  H       5.00\n");
+  EXPECT_EQ(write_kind("lol", {"xplor"}, file),
+            "    Distance restraint file \"f.lol\" written, 0 lower limits, 0 assignments.\n");
+  EXPECT_EQ(file, "");
+  EXPECT_EQ(write_kind("upl", {"bogus"}, file).substr(0, 10), "*** ERROR:");
+  std::istringstream in("6 VAL PHI -60 -40 2.0\n6 VAL PSI 100 140\n7 LEU PHI -60 -40 OR\n7 LEU PHI 40 60\n");
+  run([&] { getaco(in, 0, 1); });
+  EXPECT_EQ(write_kind("aco", {}, file),
+            "    Angle restraint file \"f.aco\" written, 4 restraints for 3 angles.\n");
+  EXPECT_EQ(file,
+            "   6 VAL   PHI     -60.0   -40.0 2.00E+00\n"
+            "   6 VAL   PSI     100.0   140.0\n"
+            "   7 LEU   PHI     -60.0   -40.0 OR\n"
+            "   7 LEU   PHI      40.0    60.0\n");
+  EXPECT_EQ(write_kind("aco", {"xplor"}, file),
+            "*** ERROR: Only standard angle restraints supported in X-PLOR format.\n");
+  EXPECT_EQ(write_kind("aco", {"redac", "structures=5"}, file), "*** ERROR: Angle statistics not initialized.\n");
+  EXPECT_EQ(write_kind("aco", {"structures=5"}, file).substr(0, 10), "*** ERROR:");
+  std::istringstream cc("6 VAL H 6 VAL HA 8.0\n");
+  run([&] { getcco(cc, 0); });
+  EXPECT_EQ(write_kind("cco", {"karpluscurves"}, file),
+            "    Coupling constant file \"f.cco\" written, 1 coupling.\n");
+  EXPECT_EQ(file, "   6 VAL  H       6 VAL  HA       8.00    2.00  1.00E+00    0.00    0.00    0.00\n");
 }
 
 class FourDigitResidues : public ::testing::Test {
