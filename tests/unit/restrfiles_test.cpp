@@ -757,6 +757,35 @@ TEST_F(RestrFiles, XplorStatementsLinesAndLowerCopies) {
   }
 }
 
+TEST_F(RestrFiles, XplorStatementWordsBracesAndCutFiles) {
+  struct Case {
+    const char* text;
+    int want;
+    bool ok;
+  } cases[] = {
+      {"AS (resid 5 and name HA) (resid 6 and name H) 4 4 1\n", 1, true},
+      {"assignx (resid 5 and name HA) (resid 6 and name H) 4 4 1\n", 0, true},
+      {"a (resid 5 and name HA) (resid 6 and name H) 4 4 1\n", 0, true},
+      {"assign (resid 5 and name HA) {x {y} (z)} (resid 6 and name H) 4 4 1\n", 1, true},
+      {"assign (resid 5 and name HA) (resid 6 and name H) 4 4 1 ! or (resid 1)\n", 1, true},
+      {"assign (resid 5 and name HA) (resid 6 and name H) 4 4\n", 0, true},
+      {"assign (resid 5 and name HA)\n", 0, true},
+      {"assign (resid 5 and name HA) (resid 6 and name H\n", 0, true},
+      {"assign (resid 5 and name HA) (resid 6 and name H)) 4 4 1\n", 0, false},
+      {"assign 4 (resid 5 and name HA) (resid 6 and name H) 0 1\n", 0, false},
+  };
+  const Telvadata& t = telvadata;
+  for (const Case& c : cases) {
+    clear_restraints();
+    std::istringstream in(c.text);
+    int nd = 0, na = 0;
+    run([&] { getxpl(in, false, 0, {}, {}, 0, nd, na); });
+    EXPECT_EQ(!haverr(), c.ok) << c.text;
+    EXPECT_EQ(nd, c.want) << c.text;
+    EXPECT_EQ(t.ndco, c.want) << c.text;
+  }
+}
+
 TEST_F(RestrFiles, XplorDihedralOnOtherAtomsIsShifted) {
   std::istringstream in(
       "assign (resid 7 and name H) (resid 7 and name N) (resid 7 and name CA) (resid 7 and name HA)\n"
