@@ -7,6 +7,7 @@
 
 #include "files/library.h"
 #include "files/peaklist.h"
+#include "files/restrread.h"
 #include "files/sequence.h"
 #include "files/shiftlist.h"
 #include "mervol/messages.h"
@@ -132,6 +133,14 @@ void readf(Words& par, int& count, int) {
     readpeaks(in, file, mode);
   else if (action == "prot" || action == "bmrb" || action == "nmrview")
     readshifts(in, file, mode, action == "prot" ? kShiftXeasy : action == "bmrb" ? kShiftStar : kShiftNmrview);
+  else if (action == "upl" || action == "lol")
+    read_distances(in, file, mode, action == "upl");
+  else if (action == "aco")
+    read_angles(in, file, mode);
+  else if (action == "cco")
+    read_couplings(in, file, mode);
+  else if (action == "xplor")
+    read_xplor(in, file, mode);
   else
     errmsg("Files of type " + strq(action) + " cannot be read yet.");
 }

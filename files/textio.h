@@ -42,4 +42,7 @@ std::string fmti(long long v, int w);
 std::string fmtf(double v, int w, int d);
 // Left-aligned text cut or blank-padded to w characters.
 std::string fmta(const std::string& s, int w);
+// Exponent form with one digit before the point and d decimals
+// ("5.00E-01"), right-aligned in w columns; asterisks when it does not fit.
+std::string fmte(double v, int w, int d);
 }  // namespace textio

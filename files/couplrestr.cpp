@@ -1,0 +1,148 @@
+// Scalar-coupling restraint files and the vicinal-pair test.
+#include "files/couplrestr.h"
+
+#include <string>
+#include <vector>
+
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+#include "model/lookup.h"
+#include "model/telvadata.h"
+
+namespace {
+
+using textio::fmta;
+using textio::fmte;
+using textio::fmtf;
+using textio::fmti;
+
+bool numeric_start(const std::string& w) {
+  return !w.empty() && std::string("-+0123456789").find(w[0]) != std::string::npos;
+}
+
+bool bonded(int a, int b) {
+  const Telvadata& t = telvadata;
+  for (int j = 1; j <= t.nbond(a); ++j)
+    if (t.ibond(j, a) == b) return true;
+  return false;
+}
+
+// The first atom named `name` coupled to atom a: after it upwards, then
+// before it downwards; 0 when none.
+int coupled_by_name(int a, const std::string& name) {
+  const Telvadata& t = telvadata;
+  std::string want = textio::rtrim(textio::cut(name, 5));
+  for (int b = a + 1; b <= t.na; ++b)
+    if (textio::rtrim(t.anam(b)) == want && coupld(a, b)) return b;
+  for (int b = a - 1; b >= 1; --b)
+    if (textio::rtrim(t.anam(b)) == want && coupld(a, b)) return b;
+  return 0;
+}
+
+}  // namespace
+
+bool coupld(int a, int b) {
+  const Telvadata& t = telvadata;
+  if (a <= 0 || b <= 0) return false;
+  sorta(a, b);
+  int d = t.iaunit(b);
+  if (d < 1 || d > t.nd) return false;
+  return bonded(a, t.ida(2, d)) && bonded(b, t.ida(3, d));
+}
+
+void getcco(std::istream& in, int mode) {
+  Telvadata& t = telvadata;
+  const int base = t.ncco;
+  int nacc = 0, lnum = 0, res1 = 0;
+  std::string rnam1;
+  std::string line;
+  auto fail = [&]() {
+    errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+    alocco(base, 0);
+  };
+  while (textio::getline(in, line, 200)) {
+    ++lnum;
+    textio::uncomment(line);
+    std::vector<std::string> w = textio::split(line, 12);
+    if (w.empty()) continue;
+    if (!numeric_start(w[0])) {
+      w.insert(w.begin(), 2, std::string());
+      if (w.size() > 12) w.resize(12);
+    } else {
+      if (w.size() < 2 || !textio::readint(w[0], 10, res1)) return fail();
+      rnam1 = textio::cut(w[1], 5);
+    }
+    if (w.size() == 2) continue;
+    if (w.size() < 5 || textio::rtrim(rnam1).empty()) return fail();
+    bool second = numeric_start(w[3]);
+    int res2 = 0;
+    std::string rnam2;
+    if (second) {
+      if (!textio::readint(w[3], 10, res2)) return fail();
+      rnam2 = textio::cut(w[4], 5);
+    } else {
+      w.insert(w.begin() + 3, 2, std::string());
+      if (w.size() > 12) w.resize(12);
+    }
+    if (w.size() < 7) return fail();
+    int n = base + nacc + 1;
+    alocco(n, 1000);
+    int r1 = iresid(res1, rnam1, mode);
+    if (haverr()) return fail();
+    int a1 = r1 > 0 ? iatom(textio::cut(w[2], 5), r1, mode) : 0;
+    if (haverr()) return fail();
+    if (a1 == 0) continue;
+    int a2 = 0;
+    if (second) {
+      int r2 = iresid(res2, rnam2, mode);
+      if (haverr()) return fail();
+      a2 = r2 > 0 ? iatom(textio::cut(w[5], 5), r2, mode) : 0;
+      if (haverr()) return fail();
+    } else {
+      a2 = coupled_by_name(a1, w[5]);
+    }
+    if (a2 == 0) continue;
+    if (!coupld(a1, a2)) {
+      std::string text = "Atoms " + strp(adesc(a1)) + " and " + strp(adesc(a2)) + " are not scalar coupled.";
+      if (mode == 0) {
+        errmsg(text);
+        return fail();
+      }
+      if (mode == 1) wrnmsg(text);
+      continue;
+    }
+    sorta(a1, a2);
+    t.iccoa(1, n) = a1, t.iccoa(2, n) = a2;
+    t.tolcco(n) = 2.0, t.weicco(n) = 1.0;
+    t.ckar(1, n) = t.ckar(2, n) = t.ckar(3, n) = 0.0;
+    t.ccosel(n) = true;
+    if (!textio::readreal(w[6], t.cco(n))) return fail();
+    if (w.size() > 7 && !textio::readreal(w[7], t.tolcco(n))) return fail();
+    if (w.size() > 8 && !textio::readreal(w[8], t.weicco(n))) return fail();
+    for (int k = 1; k <= 3; ++k)
+      if (int(w.size()) > 8 + k && !textio::readreal(w[size_t(8 + k)], t.ckar(k, n))) return fail();
+    ++nacc;
+  }
+  t.ncco = base + nacc;
+  alocco(t.ncco, 0);
+}
+
+int putcco(std::ostream& out, bool karplus) {
+  const Telvadata& t = telvadata;
+  int count = 0;
+  for (int i = 1; i <= t.ncco; ++i) {
+    if (!t.ccosel(i)) continue;
+    ++count;
+    int a = t.iccoa(1, i), b = t.iccoa(2, i);
+    int ra = t.iar(a), rb = t.iar(b);
+    out << fmti(t.ir(ra), 4) << ' ' << fmta(t.rnam(ra), 5) << fmta(t.anamo(a), 5) << fmti(t.ir(rb), 4)
+        << ' ' << fmta(t.rnam(rb), 5) << fmta(t.anamo(b), 5) << fmtf(t.cco(i), 8, 2)
+        << fmtf(t.tolcco(i), 8, 2);
+    if (karplus || t.weicco(i) != 1.0) out << fmte(t.weicco(i), 10, 2);
+    if (karplus)
+      for (int k = 1; k <= 3; ++k) out << fmtf(t.ckar(k, i), 8, 2);
+    out << '\n';
+  }
+  return count;
+}

@@ -1,0 +1,291 @@
+// Distance-restraint files: reader and writer of the own line format of
+// upper and lower limits, and the XPLOR form of the writer.
+#include "files/distrestr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/lookup.h"
+#include "model/restrgroups.h"
+#include "model/telvadata.h"
+
+namespace {
+
+using textio::fmta;
+using textio::fmte;
+using textio::fmtf;
+using textio::fmti;
+
+bool numeric_start(const std::string& w) {
+  return !w.empty() && std::string("-+0123456789").find(w[0]) != std::string::npos;
+}
+
+void cannot_read(int lnum, const std::string& line) {
+  errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+}
+
+// The comment tags survive comment removal with "@" in place of "#".
+void protect_tags(std::string& line) {
+  for (const char* tag : {"#peak", "#ASS", "#SUP", "#QF", "#CAP"}) {
+    size_t p = line.find(tag);
+    if (p != std::string::npos) line[p] = '@';
+  }
+}
+
+// Bound word 7 of a line: absent (or a tag) and 0 both mark a further
+// assignment of the restraint before it.
+bool continuation_line(const std::vector<std::string>& w) {
+  if (w.size() < 7 || w[6].empty() || w[6][0] == '@') return true;
+  double v = 0.0;
+  return textio::readreal(w[6], v) && v == 0.0;
+}
+
+// Reads bound, weight and tagged values of line words `w` into record n;
+// false on an error (messages given except the final line report).
+bool line_values(const std::vector<std::string>& w, int n, bool first) {
+  Telvadata& t = telvadata;
+  int nw = int(w.size());
+  t.dco(n) = 0.0;
+  if (nw >= 7 && w[6][0] != '@') {
+    if (!textio::readreal(w[6], t.dco(n))) return false;
+    if (t.dco(n) < 0.0) {
+      errmsg("Negative distance bound.");
+      return false;
+    }
+  }
+  if (t.dco(n) == 0.0 && first) {
+    errmsg("Illegal ambiguous distance restraint.");
+    return false;
+  }
+  if ((nw == 8 || nw == 10 || nw == 12 || nw == 14) && w[7][0] != '<' && w[7][0] != '>')
+    if (!textio::readreal(w[7], t.weidco(n))) return false;
+  for (int k = 7; k <= nw - 1; ++k) {
+    const std::string& tag = w[size_t(k - 1)];
+    const std::string& val = w[size_t(k)];
+    bool ok = true;
+    if (tag == "@peak")
+      ok = textio::readint(val, 10, t.idcpk(n));
+    else if (tag == "@SUP")
+      ok = textio::readreal(val, t.supdco(n));
+    else if (tag == "@QF")
+      ok = textio::readreal(val, t.qfdco(n));
+    else if (tag == "@CAP")
+      ok = textio::readreal(val, t.dcocap(n));
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void getdco(std::istream& in, int mode) {
+  Telvadata& t = telvadata;
+  const int base = t.ndco;
+  int nacc = 0, lnum = 0, res1 = 0;
+  std::string rnam1;  // blank: no full line yet
+  // A dropped head line takes its further assignments with it, so that they
+  // do not join the restraint before it.
+  bool dropping = false;
+  std::string line;
+  auto fail = [&]() {
+    cannot_read(lnum, line);
+    alodco(base, 0);
+  };
+  while (textio::getline(in, line, 200)) {
+    ++lnum;
+    protect_tags(line);
+    textio::uncomment(line);
+    std::vector<std::string> w = textio::split(line, 15);
+    if (w.empty()) continue;
+    if (!numeric_start(w[0])) {
+      w.insert(w.begin(), 2, std::string());
+      if (w.size() > 15) w.resize(15);
+    } else {
+      if (w.size() < 2 || !textio::readint(w[0], 10, res1)) return fail();
+      rnam1 = textio::cut(w[1], 5);
+    }
+    if (w.size() == 2) continue;
+    if (w.size() < 6 || textio::rtrim(rnam1).empty()) return fail();
+    std::string anam1 = textio::cut(w[2], 5), rnam2 = textio::cut(w[4], 5);
+    std::string anam2 = textio::cut(w[5], 5);
+    int res2 = 0;
+    if (!textio::readint(w[3], 10, res2)) return fail();
+    bool cont = continuation_line(w);
+    if (dropping && cont) continue;
+    dropping = false;
+    int n = base + nacc + 1;
+    alodco(n, 1000);
+    inidco(n);
+    int atoms[2] = {0, 0};
+    const int rnum[2] = {res1, res2};
+    const std::string rname[2] = {rnam1, rnam2}, aname[2] = {anam1, anam2};
+    bool found = true;
+    for (int k = 0; k < 2 && found; ++k) {
+      int r = iresid(rnum[k], rname[k], mode);
+      if (haverr()) return fail();
+      if (r > 0) atoms[k] = iatom(aname[k], r, mode);
+      if (haverr()) return fail();
+      found = atoms[k] > 0;
+    }
+    if (!found) {
+      dropping = !cont;
+      continue;
+    }
+    ++nacc;
+    sorta(atoms[0], atoms[1]);
+    t.idcoa(1, n) = atoms[0], t.idcoa(2, n) = atoms[1];
+    if (!line_values(w, n, nacc == 1)) return fail();
+  }
+  t.ndco = base + nacc;
+  alodco(t.ndco, 0);
+  dcopoi();
+  for (int i = 1; i <= t.ndco; ++i)
+    for (int j = i + 1; j < i + t.indco(i); ++j) t.idcpk(j) = t.idcpk(i), t.qfdco(j) = t.qfdco(i);
+  t.indcap = 0;
+  for (int i = 1; i <= t.ndco; ++i)
+    if (t.dcocap(i) < 1e10) t.indcap = 1;
+}
+
+namespace {
+
+struct DcoWriter {
+  std::ostream& out;
+  bool xplor, nocomments;
+  int width1;          // columns of the first residue number
+  int lasthead = 0;    // group head of the last head line written
+  int supcol = 0;      // column of "#SUP" in that line's comment, 0 when none
+
+  std::string atoms(int a, int b) const {
+    const Telvadata& t = telvadata;
+    int ra = t.iar(a), rb = t.iar(b);
+    if (xplor)
+      return "(resid" + fmti(t.ir(ra), 5) + " and name " + fmta(t.anamo(a), 5) + ") (resid" +
+             fmti(t.ir(rb), 5) + " and name " + fmta(t.anamo(b), 5) + ")";
+    return fmti(t.ir(ra), width1) + " " + fmta(t.rnam(ra), 5) + fmta(t.anamo(a), 5) +
+           fmti(t.ir(rb), 4) + " " + fmta(t.rnam(rb), 5) + fmta(t.anamo(b), 5);
+  }
+
+  // "#SUP" and the other items: keyword padded to 4 columns, value in 6.
+  static void item(std::string& c, const char* key, double v) {
+    size_t last = c.find_last_not_of(' ');
+    size_t at = last == std::string::npos ? 1 : last + 2;
+    std::string s = fmta(key, 4) + fmtf(v, 6, 2);
+    c.replace(at, s.size(), s);
+  }
+
+  static std::string squeezed_from(const std::string& c, size_t from) {
+    std::string tail = c.substr(from);
+    squeze(tail);
+    return textio::rtrim(c.substr(0, from) + tail);
+  }
+
+  void head(int h, int a, int b) {
+    const Telvadata& t = telvadata;
+    double bound = std::fabs(t.dco(h));
+    lasthead = h;
+    supcol = 0;
+    if (xplor) {
+      bool up = t.dco(h) >= 0.0;
+      double x2 = up ? bound : 0.0, x3 = up ? 0.0 : 990.0 - bound;
+      out << "assign " << atoms(a, b) << fmtf(bound, 8, 2) << fmtf(x2, 8, 2) << fmtf(x3, 8, 2)
+          << '\n';
+      return;
+    }
+    std::string c(200, ' ');
+    if (t.weidco(h) != 1.0) c.replace(0, 10, fmte(t.weidco(h), 10, 2));
+    if (!nocomments) {
+      if (t.idcpk(h) > 0) c.replace(12, 15, "#peak" + fmti(t.idcpk(h), 10));
+      if (t.supdco(h) != 0.0) item(c, "#SUP", t.supdco(h));
+      if (t.qfdco(h) != 1.0) item(c, "#QF", t.qfdco(h));
+      if (t.dcocap(h) < 1e10) item(c, "#CAP", t.dcocap(h));
+    }
+    std::string text = squeezed_from(c, 12);
+    size_t p = text.find("#SUP");
+    if (p != std::string::npos) supcol = int(p) + 1;
+    out << atoms(a, b) << fmtf(bound, 7, 2) << text << '\n';
+  }
+
+  void continuation(int i, int a, int b) {
+    const Telvadata& t = telvadata;
+    if (xplor) {
+      out << "    or " << atoms(a, b) << '\n';
+      return;
+    }
+    std::string c(200, ' ');
+    if (t.weidco(i) != 1.0) c.replace(0, 10, fmte(t.weidco(i), 10, 2));
+    std::string text = textio::rtrim(c);
+    if (!nocomments && t.supdco(i) != 0.0) {
+      int p = std::max(supcol, int(text.size()) + 2);
+      c.replace(size_t(p - 1), 10, fmta("#SUP", 4) + fmtf(t.supdco(i), 6, 2));
+      text = squeezed_from(c, size_t(p - 1));
+    }
+    out << atoms(a, b) << fmtf(0.0, 7, 2) << text << '\n';
+  }
+};
+
+}  // namespace
+
+void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped, bool xplor,
+            bool nocomments, int& nrestraints, int& nlines) {
+  const Telvadata& t = telvadata;
+  nrestraints = nlines = 0;
+  auto headof = [&](int i) { return t.indco(i) >= 1 ? i : i + t.indco(i); };
+  // Runs of taken lines of one group, each written as a unit.
+  std::vector<std::pair<int, int>> runs;
+  for (int i = 1; i <= t.ndco; ++i) {
+    int h = headof(i);
+    if (!t.dcosel(i) || (t.dco(h) >= 0.0) != upper) continue;
+    ++nlines;
+    if (t.indco(i) > 0) ++nrestraints;
+    if (!runs.empty() && runs.back().second == i - 1 && headof(runs.back().first) == h)
+      runs.back().second = i;
+    else
+      runs.emplace_back(i, i);
+  }
+  auto mapped = [&](int i) {
+    std::pair<int, int> p(t.idcoa(1, i), t.idcoa(2, i));
+    if (swapped && t.ias.allocated()) {
+      if (p.first >= 1 && p.first <= t.na) p.first = t.ias(p.first);
+      if (p.second >= 1 && p.second <= t.na) p.second = t.ias(p.second);
+    }
+    if (order) sorta(p.first, p.second);
+    return p;
+  };
+  if (sorted) {
+    std::vector<std::pair<int, int>> key(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+      std::pair<int, int> best(0, 0);
+      for (int i = runs[r].first; i <= runs[r].second; ++i) {
+        std::pair<int, int> p = mapped(i);
+        if (p.first > p.second) std::swap(p.first, p.second);
+        if (i == runs[r].first || p < best) best = p;
+      }
+      key[r] = best;
+    }
+    std::vector<size_t> idx(runs.size());
+    for (size_t r = 0; r < idx.size(); ++r) idx[r] = r;
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t x, size_t y) { return key[x] < key[y]; });
+    std::vector<std::pair<int, int>> s;
+    for (size_t r : idx) s.push_back(runs[r]);
+    runs.swap(s);
+  }
+  bool narrow = true;
+  for (int r = 1; r <= t.nr; ++r) narrow = narrow && t.ir(r) >= -99 && t.ir(r) <= 999;
+  DcoWriter w{out, xplor, nocomments, narrow ? 3 : 4};
+  for (const auto& run : runs)
+    for (int i = run.first; i <= run.second; ++i) {
+      std::pair<int, int> p = mapped(i);
+      int h = headof(i);
+      if (i == h || w.lasthead != h)
+        w.head(h, p.first, p.second);
+      else
+        w.continuation(i, p.first, p.second);
+    }
+}

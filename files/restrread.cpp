@@ -1,0 +1,122 @@
+// The read command's restraint kinds: what is replaced or kept, the reader
+// call and the summary lines. New records are read behind the old ones and
+// moved to the front only after a successful read, so that a bad file
+// leaves the restraints as they were.
+#include "files/restrread.h"
+
+#include <vector>
+
+#include "files/anglerestr.h"
+#include "files/couplrestr.h"
+#include "files/distrestr.h"
+#include "files/textio.h"
+#include "files/xplor.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+#include "mervol/params.h"
+#include "model/telvadata.h"
+
+void read_distances(std::istream& in, const std::string& file, int mode, bool upper) {
+  Telvadata& t = telvadata;
+  const int old = t.ndco;
+  getdco(in, mode);
+  if (haverr()) return;
+  if (!upper)
+    for (int i = old + 1; i <= t.ndco; ++i) t.dco(i) = -t.dco(i);
+  int base = old;
+  if (!option("append")) {
+    // Keep the whole groups of the other kind, in order, then the new ones.
+    int n = 0;
+    for (int i = 1; i <= old; ++i)
+      if (t.indco(i) > 0 && (upper ? t.dco(i) < 0.0 : t.dco(i) > 0.0))
+        for (int k = 0; k < t.indco(i); ++k) copdco(i + k, ++n);
+    for (int i = old + 1; i <= t.ndco; ++i) copdco(i, ++n);
+    base = n - (t.ndco - old);
+    t.ndco = n;
+    alodco(t.ndco, 0);
+  }
+  int r = 0;
+  for (int i = base + 1; i <= t.ndco; ++i) r += t.indco(i) > 0;
+  putlin(2, "Distance restraint file " + strq(file) + " read, " +
+                plural(r, upper ? "upper limit" : "lower limit") + ", " +
+                plural(t.ndco - base, "assignment") + ".");
+  int heads = 0, single = 0;
+  for (int i = 1; i <= t.ndco; ++i) heads += t.indco(i) > 0, single += t.indco(i) == 1;
+  putlin(4, "Total: " + plural(heads, "distance restraint") + ", " + plural(t.ndco, "assignment") + ".");
+  putlin(4, "Total: " + plural(single, "unambiguous distance restraint") + ".");
+}
+
+void read_angles(std::istream& in, const std::string& file, int mode) {
+  Telvadata& t = telvadata;
+  const int old = t.naco;
+  getaco(in, mode, iparam("type"));
+  if (haverr()) return;
+  int base = old;
+  if (!option("append")) {
+    for (int i = old + 1; i <= t.naco; ++i) copaco(i, i - old);
+    t.naco -= old;
+    base = 0;
+    aloaco(t.naco, 0);
+  }
+  std::vector<bool> marked(size_t(std::max(t.nd, 0)) + 1, false);
+  for (int i = base + 1; i <= t.naco; ++i)
+    if (t.iacod(i) >= 1 && t.iacod(i) <= t.nd) marked[size_t(t.iacod(i))] = true;
+  int m = 0;
+  for (int d = 1; d <= t.nd; ++d) m += marked[size_t(d)];
+  putlin(2, "Angle restraint file " + strq(file) + " read, " + plural(t.naco - base, "restraint") +
+                " for " + plural(m, "angle") + ".");
+}
+
+void read_couplings(std::istream& in, const std::string& file, int mode) {
+  Telvadata& t = telvadata;
+  const int old = t.ncco;
+  getcco(in, mode);
+  if (haverr()) return;
+  int base = old;
+  if (!option("append")) {
+    for (int i = old + 1; i <= t.ncco; ++i) copcco(i, i - old);
+    t.ncco -= old;
+    base = 0;
+    alocco(t.ncco, 0);
+  }
+  putlin(2, "Coupling constants file " + strq(file) + " read, " + plural(t.ncco - base, "coupling") + ".");
+}
+
+namespace {
+
+// A comma- or blank-separated list of words of at most `wlen` characters.
+std::vector<std::string> list_words(std::string text, int wlen) {
+  for (char& c : text)
+    if (c == ',') c = ' ';
+  return textio::split(text, 50, wlen);
+}
+
+}  // namespace
+
+void read_xplor(std::istream& in, const std::string& file, int mode) {
+  std::vector<std::string> segids = list_words(getpar("segids"), 5);
+  std::vector<std::string> offwords = list_words(getpar("segoffsets"), 20);
+  if (segids.size() != offwords.size()) {
+    errmsg("Inconsistent segment id/offset declaration.");
+    return;
+  }
+  std::vector<int> offsets;
+  for (const std::string& w : offwords) {
+    int v = 0;
+    if (!textio::readintbn(textio::fmta(w, 20), 20, v)) {
+      errmsg("Illegal segment offset " + strq(w) + ".");
+      return;
+    }
+    offsets.push_back(v);
+  }
+  int d = 0, g = 0;
+  getxpl(in, option("append"), mode, segids, offsets, int(segids.size()), d, g);
+  if (haverr()) return;
+  std::string head = "XPLOR restraint file " + strq(file) + " read, ";
+  if (d == 0 && g > 0)
+    putlin(2, head + plural(g, "angle restraint") + ".");
+  else if (d > 0 && g == 0)
+    putlin(2, head + plural(d, "distance restraint") + ".");
+  else
+    putlin(2, head + intp(d) + " distance and " + plural(g, "angle restraint") + ".");
+}

@@ -1,0 +1,296 @@
+// XPLOR restraint reader: statements collected over lines, their atom
+// selections, distance restraints with "or" alternatives and lower-limit
+// copies, and dihedral restraints mapped onto the molecule's torsion angles.
+#include "files/xplor.h"
+
+#include <cmath>
+
+#include "files/anglerestr.h"
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/geometry.h"
+#include "model/lookup.h"
+#include "model/molecule.h"
+#include "model/telvadata.h"
+
+namespace {
+
+constexpr double kTol = double(0.001f);
+
+enum class Kind { none, assign, orstat };
+
+// Statement word: a leading part (2 to 6 letters) of "ASSIGN", or "OR".
+Kind leading_word(const std::string& up, size_t& end) {
+  end = 0;
+  while (end < up.size() && up[end] >= 'A' && up[end] <= 'Z') ++end;
+  if (end < 2) return Kind::none;
+  std::string w = up.substr(0, end);
+  if (w == "OR") return Kind::orstat;
+  if (end <= 6 && std::string("ASSIGN").compare(0, end, w) == 0) return Kind::assign;
+  return Kind::none;
+}
+
+// Scans the statement text from `from` for its top-level groups. Returns
+// false on a syntax error; `open` tells whether a group is still open and
+// `after` is the position behind the last closed group.
+bool scan_groups(const std::string& s, size_t from, std::vector<std::string>& sel, bool& open,
+                 size_t& after) {
+  sel.clear();
+  int depth = 0, braces = 0;
+  size_t start = 0;
+  after = from;
+  for (size_t i = from; i < s.size(); ++i) {
+    char c = s[i];
+    if (depth == 0) {
+      if (c == '{') {
+        ++braces;
+      } else if (c == '}' && braces > 0) {
+        --braces;
+      } else if (braces > 0) {
+        continue;
+      } else if (c == '(') {
+        depth = 1;
+        start = i + 1;
+      } else if (c == ')') {
+        return false;
+      } else if (c != ' ') {
+        // Text after the last group is the numbers' business.
+        if (sel.size() >= 2) break;
+        return false;
+      }
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      if (i == start || textio::rtrim(s.substr(start, i - start)).empty() || sel.size() == 4)
+        return false;
+      sel.push_back(s.substr(start, std::min<size_t>(i - start, 200)));
+      after = i + 1;
+    }
+  }
+  open = depth > 0;
+  return true;
+}
+
+struct XplorReader {
+  XplorReader(std::istream& i, bool app, int m, const std::vector<std::string>& ids,
+              const std::vector<int>& off, int n)
+      : in(i), append(app), mode(m), segids(ids), segoff(off), nseg(n) {}
+  std::istream& in;
+  bool append;
+  int mode;
+  const std::vector<std::string>& segids;
+  const std::vector<int>& segoff;
+  int nseg;
+
+  Telvadata& t = telvadata;
+  int dbase = 0, abase = 0;  // records before the file
+  int nd = 0, na = 0;        // records of the file
+  int head = 0;              // current distance-restraint head
+  bool dropping = false;     // the last "assign" was dropped: so are its "or"s
+  bool coords = false;       // coordinates computed for the dihedrals
+  std::vector<double> pending;  // lower bound per new distance record
+  double num[4] = {0, 0, 0, 0};
+  int atoms[4] = {0, 0, 0, 0};
+  int lnum = 0;
+  std::string line;
+
+  bool error() {
+    errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+    return false;
+  }
+
+  bool distance(Kind kind) {
+    double u = num[0] + num[2], l = num[0] - num[1];
+    if (u >= 900.0 && l <= kTol) {
+      if (kind == Kind::assign) dropping = true;
+      return true;
+    }
+    int n = dbase + nd + 1;
+    alodco(n, 1000);
+    pending.resize(size_t(nd + 1));
+    pending[size_t(nd)] = -1.0;
+    if (kind == Kind::orstat) {
+      copdco(n - 1, n);
+      t.dco(n) = 0.0;
+      t.indco(n) = head - n;
+      ++t.indco(head);
+    } else {
+      inidco(n);
+      head = n;
+      if (u >= 900.0) {
+        t.dco(n) = -l;
+      } else {
+        t.dco(n) = u;
+        if (l > kTol) pending[size_t(nd)] = l;
+      }
+      t.indco(n) = 1;
+    }
+    int a = atoms[0], b = atoms[1];
+    sorta(a, b);
+    t.idcoa(1, n) = a, t.idcoa(2, n) = b;
+    t.weidco(n) = 1.0;
+    t.idcpk(n) = lnum;
+    ++nd;
+    return true;
+  }
+
+  bool pair_fits(int a, int b) const {
+    int ua = t.iaunit(a), ub = t.iaunit(b);
+    if (ua == ub) return true;
+    if (ub >= 1 && (a == t.ida(2, ub) || a == t.ida(3, ub))) return true;
+    return ua >= 1 && (b == t.ida(2, ua) || b == t.ida(3, ua));
+  }
+
+  bool dihedral() {
+    if (!pair_fits(atoms[0], atoms[2]) || !pair_fits(atoms[1], atoms[3])) return error();
+    int tor_index = 0;
+    for (int d = 1; d <= t.ndfree && tor_index == 0; ++d)
+      if ((t.ida(2, d) == atoms[1] && t.ida(3, d) == atoms[2]) ||
+          (t.ida(2, d) == atoms[2] && t.ida(3, d) == atoms[1]))
+        tor_index = d;
+    if (tor_index == 0) {
+      if (mode == 0) {
+        errmsg("Unknown angle on line " + intp(lnum) + ".");
+        return error();
+      }
+      if (mode == 1) wrnmsg("Unknown angle on line " + intp(lnum) + ".");
+      return true;
+    }
+    if (!coords) gener(), coords = true;
+    int n = abase + na + 1;
+    aloaco(n, 1000);
+    double now = tor(&t.coo(1, atoms[0]), &t.coo(1, atoms[1]), &t.coo(1, atoms[2]), &t.coo(1, atoms[3]));
+    double c = num[1] + (t.dval(tor_index) - now) * kDeg;
+    t.aco(1, n) = acomod((c - num[2]) / kDeg);
+    t.aco(2, n) = acomod((c + num[2]) / kDeg);
+    t.iacod(n) = tor_index;
+    if (t.aco(1, n) == t.aco(2, n)) {
+      errmsg("Upper and lower limit are equal for " + strq(ddescr(tor_index)) + ".");
+      return error();
+    }
+    t.acowid(n) = acowidth(t.aco(1, n), t.aco(2, n));
+    t.iactyp(n) = 1, t.inaco(n) = 1, t.weiaco(n) = 1.0;
+    ++na;
+    return true;
+  }
+
+  // A complete statement: look-ups, numbers, then the restraint.
+  bool statement(Kind kind, const std::vector<std::string>& sel, const std::vector<std::string>& words) {
+    if (kind == Kind::orstat && dropping) return true;
+    if (kind == Kind::assign) dropping = false;
+    int found[4] = {0, 0, 0, 0};
+    for (size_t k = 0; k < sel.size(); ++k) {
+      found[k] = iaxp(sel[k], mode, segids, segoff, nseg);
+      if (haverr()) return error();
+      if (found[k] < 1) {
+        if (kind == Kind::assign) dropping = true;
+        return true;
+      }
+    }
+    for (size_t k = 0; k < words.size(); ++k)
+      if (!textio::readreal(words[k], num[k])) {
+        errmsg("Illegal value " + strq(words[k]) + ".");
+        return error();
+      }
+    for (size_t k = 0; k < sel.size(); ++k) atoms[k] = found[k];
+    return sel.size() == 2 ? distance(kind) : dihedral();
+  }
+
+  // Appends a copy of every group whose head has a lower bound besides its
+  // upper bound, the copy carrying the lower bound.
+  void lower_copies() {
+    int last = dbase + nd;
+    for (int h = dbase + 1; h <= last; ++h) {
+      if (t.indco(h) < 1 || pending[size_t(h - dbase - 1)] <= kTol) continue;
+      int size = t.indco(h);
+      int n0 = dbase + nd + 1;
+      alodco(n0 + size - 1, 1000);
+      for (int k = 0; k < size; ++k) {
+        copdco(h + k, n0 + k);
+        t.dco(n0 + k) = k == 0 ? -pending[size_t(h - dbase - 1)] : 0.0;
+        t.indco(n0 + k) = k == 0 ? size : -k;
+      }
+      nd += size;
+    }
+  }
+
+  // Moves the new records of a kind to the front when they replace the old.
+  void replace() {
+    if (nd > 0) {
+      if (!append)
+        for (int i = 1; i <= nd; ++i) copdco(dbase + i, i);
+      t.ndco = (append ? dbase : 0) + nd;
+    }
+    if (na > 0) {
+      if (!append)
+        for (int i = 1; i <= na; ++i) copaco(abase + i, i);
+      t.naco = (append ? abase : 0) + na;
+    }
+    alodco(t.ndco, 0);
+    aloaco(t.naco, 0);
+  }
+
+  bool run() {
+    dbase = t.ndco, abase = t.naco;
+    std::string text;
+    Kind kind = Kind::none;
+    size_t wordend = 0;
+    while (textio::getline(in, line, 400)) {
+      ++lnum;
+      textio::uncomment(line, '!');
+      if (textio::rtrim(line).empty()) continue;
+      std::string up = line;
+      upcase(up);
+      lefstr(up);
+      if (kind == Kind::none) {
+        kind = leading_word(up, wordend);
+        if (kind == Kind::none) continue;
+        if (kind == Kind::orstat && head == 0 && !dropping) return error();
+        text = up;
+      } else {
+        text += " " + up;
+      }
+      if (text.size() > 400) text.resize(400);
+      std::vector<std::string> sel;
+      bool open = false;
+      size_t after = 0;
+      if (!scan_groups(text, wordend, sel, open, after)) return error();
+      if (open || sel.size() < 2) continue;
+      std::vector<std::string> words = textio::split(text.substr(after), 5);
+      size_t need = sel.size() == 4 ? 4 : kind == Kind::assign ? 3 : 0;
+      if (sel.size() == 3) {
+        if (!words.empty()) return error();
+        continue;
+      }
+      if (words.size() < need) continue;
+      words.resize(need);
+      Kind k = kind;
+      kind = Kind::none;
+      text.clear();
+      if (!statement(k, sel, words)) return false;
+    }
+    lower_copies();
+    replace();
+    return true;
+  }
+};
+
+}  // namespace
+
+void getxpl(std::istream& in, bool append, int mode, const std::vector<std::string>& segids,
+            const std::vector<int>& segoff, int nseg, int& ndist, int& nang) {
+  Telvadata& t = telvadata;
+  int dbefore = t.ndco, abefore = t.naco;
+  XplorReader r(in, append, mode, segids, segoff, nseg);
+  bool ok = r.run();
+  ndist = nang = 0;
+  if (!ok) {
+    t.ndco = dbefore, t.naco = abefore;
+    alodco(t.ndco, 0);
+    aloaco(t.naco, 0);
+    return;
+  }
+  ndist = r.nd, nang = r.na;
+}
