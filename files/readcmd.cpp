@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "files/library.h"
+#include "files/readstr.h"
 #include "files/sequence.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
@@ -126,6 +127,8 @@ void readf(Words& par, int& count, int) {
     read_library(in, file, mode);
   else if (action == "seq")
     read_sequence(in, file);
+  else if (action == "ang" || action == "cor" || action == "pdb")
+    read_structures(in, file, action, mode);
   else
     errmsg("Files of type " + strq(action) + " cannot be read yet.");
 }

@@ -1,11 +1,17 @@
 // Test driver: the product's command table plus the command words of
 // handlers that have no slot in it, so that tests can reach them. The
 // driver's own words are looked up first.
+#include "files/writecmd.h"
 #include "labelling/labcmds.h"
 #include "main/telva.h"
+
+namespace {
+void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
+}  // namespace
 
 int main() {
   std::vector<CommandSlot> extra;
   extra.push_back({"testvertexcolor", 0, testvertexcolor});
+  extra.push_back({"write", 0, write_handler});
   telva(command_table(), extra);
 }
