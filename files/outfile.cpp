@@ -30,20 +30,21 @@ bool OutFile::open(const std::string& name, bool append) {
   bool exists = ::stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return false;
   if (exists && ::access(target_.c_str(), W_OK) != 0) return false;
-  if (exists && !S_ISREG(st.st_mode)) {
-    // Devices and pipes cannot be replaced; their output is held until commit.
-    direct_ = true;
-    buffer_.str("");
-    buffer_.clear();
-    return true;
-  }
   fs::path dir = p.parent_path();
   std::string pattern = (dir.empty() ? std::string(".") : dir.string()) + "/." +
                         p.filename().string() + ".XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd < 0) return false;
+  int fd = exists && !S_ISREG(st.st_mode) ? -1 : ::mkstemp(buf.data());
+  if (fd < 0) {
+    if (!exists) return false;
+    // Devices, pipes and files in a directory closed to new files cannot be
+    // replaced: their output is held until commit.
+    direct_ = true;
+    buffer_.str("");
+    buffer_.clear();
+    return true;
+  }
   temp_ = buf.data();
   mode_t mode;
   if (exists) {

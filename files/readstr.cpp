@@ -44,7 +44,8 @@ void read_requested(std::istream& in, const std::string& file, Kind& k, int styp
   int next = 0;
   for (int s = 1; s <= n; ++s) {
     if (s > 1 && next < 0) {
-      errmsg(k.label + " does not contain enough structures.");
+      // An angle file is named by its file name, a coordinate file by its kind.
+      errmsg((k.format == 0 ? strp(file) : k.label) + " does not contain enough structures.");
       return;
     }
     if (!read_one(in, k, styp, tf, next, mode)) return;
