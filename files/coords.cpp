@@ -188,7 +188,7 @@ class Reader {
     if (first_chain_ == ' ') first_chain_ = chain;
     if (chains_ == "first") {
       if (chain != first_chain_) return 2;
-    } else if (chains_ != "*" && chains_ != "all" && !match(std::string(1, chain), chains_)) {
+    } else if (chains_ != "*" && chains_ != "all" && !match(chains_, std::string(1, chain))) {
       return 0;
     }
     auto it = rids.find(std::string(1, chain) + textio::cut(intstr(r.num), 4));

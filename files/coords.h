@@ -11,7 +11,7 @@
 // Reads one structure into the current structure (slot 0). format: 1 own
 // format, 2 PDB, 3 PDB whose B-factor column may hold extra coordinate digits
 // (lowered to 2 when the file does not announce them). chains: "first", "*",
-// "all" or a chain pattern. next: 0 on the first call for a file; on return
+// "all" or a chain letter. next: 0 on the first call for a file; on return
 // -1 when the file is exhausted, else the line number of the first record of
 // the next structure, which is kept for the next call. mode: look-up mode
 // (0 error, 1 warning, 2 skip). With i0styp 0 the reader decides whether the
