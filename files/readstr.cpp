@@ -3,6 +3,8 @@
 // ensemble or, with `structure`, only the requested one made current.
 #include "files/readstr.h"
 
+#include <algorithm>
+
 #include "files/angles.h"
 #include "files/coords.h"
 #include "files/sequence.h"
@@ -70,15 +72,23 @@ void read_all(std::istream& in, const std::string& file, Kind& k, int styp, int 
   for (int s = K + 1; s <= last; ++s) t.target(s) = -1.0, t.istyp(s) = 1;
   double tf = 0.0;
   int next = 0, s = K;
+  // The ensemble grows by doubling while a file is read and is cut back to
+  // the slots used (never below its earlier capacity) at the end.
+  const int cap0 = t.isstr.extent();
+  bool ok = true;
   do {
     ++s;
-    if (!read_one(in, k, styp, tf, next, mode)) return;
+    if (!(ok = read_one(in, k, styp, tf, next, mode))) break;
+    if (s > t.isstr.extent()) alostr(s, s);
     copstr(0, s);
     if (t.nsstr + 1 > t.isstr.extent()) alostr(t.nsstr + 1, -1);
     ++t.nsstr;
     t.isstr(t.nsstr) = s;
     putlin(4, structure_kind() + intp(s) + " read, f = " + realp(t.tf, 5) + ".");
   } while (next >= 0);
+  int used = std::max(cap0, ok ? s : s - 1);
+  if (t.isstr.extent() > used) alostr(used, 0);
+  if (!ok) return;
   copstr(1, 0);
   putlin(2, k.label + " " + strq(file) + " read, " + plural(s - K, "conformer") + ".");
 }
