@@ -26,19 +26,12 @@
 
 namespace {
 
-struct WriteCtx {
-  std::string action, file, version;
-};
-
-// A writer returns the report of its summary line, or nothing after an
-// error; the report runs only once the file is in place.
-using Summary = std::function<void()>;
-using Writer = Summary (*)(std::ostream& out, const WriteCtx& c);
+using Summary = WriteSummary;
 
 struct WriteKind {
   const char* action;
-  const char* spec;  // options of the kind
-  Writer writer;     // nullptr: no writer yet
+  const char* spec;   // options of the kind
+  KindWriter writer;  // nullptr: no writer yet
 };
 
 const char* const kActions =
@@ -264,8 +257,8 @@ Summary write_coordinates(std::ostream& out, const WriteCtx& c) {
   };
 }
 
-// The file kinds. A kind without a writer reports that it cannot be written
-// yet; a new writer is one entry here.
+// The file kinds in the order of dispatch. A kind without a writer reports
+// that it cannot be written yet; a new writer is one entry here.
 const WriteKind kKinds[] = {
     {"lib", "names", write_library},
     {"seq", "pure", write_sequence},
