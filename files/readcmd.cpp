@@ -8,6 +8,7 @@
 #include "files/library.h"
 #include "files/peaklist.h"
 #include "files/restrread.h"
+#include "files/readstr.h"
 #include "files/sequence.h"
 #include "files/shiftlist.h"
 #include "mervol/messages.h"
@@ -141,6 +142,8 @@ void readf(Words& par, int& count, int) {
     read_couplings(in, file, mode);
   else if (action == "xplor")
     read_xplor(in, file, mode);
+  else if (action == "ang" || action == "cor" || action == "pdb")
+    read_structures(in, file, action, mode);
   else
     errmsg("Files of type " + strq(action) + " cannot be read yet.");
 }

@@ -115,21 +115,21 @@ std::string fmtf(double v, int w, int d) {
   return buf;
 }
 
+std::string fmte(double v, int w, int d) {
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%.*E", d, v);
+  std::string s = n > 0 ? std::string(buf, size_t(n)) : std::string();
+  size_t e = s.find('E');
+  // A three-digit exponent takes the place of the letter.
+  if (e != std::string::npos && s.size() - e > 4) s.erase(e, 1);
+  if (s.empty() || int(s.size()) > w) return std::string(size_t(w), '*');
+  return std::string(size_t(w) - s.size(), ' ') + s;
+}
+
 std::string fmta(const std::string& s, int w) {
   std::string t = cut(s, w);
   t.resize(size_t(w), ' ');
   return t;
-}
-
-std::string fmte(double v, int w, int d) {
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%.*E", d, v);
-  std::string s = n > 0 ? std::string(buf) : std::string();
-  size_t e = s.find('E');
-  // Three-digit exponents drop the letter, as fixed-width exponent edits do.
-  if (e != std::string::npos && s.size() - e > 4) s.erase(e, 1);
-  if (s.empty() || int(s.size()) > w) return std::string(size_t(w), '*');
-  return std::string(size_t(w) - s.size(), ' ') + s;
 }
 
 }  // namespace textio

@@ -40,9 +40,10 @@ namespace textio {
 // real; a value that does not fit fills the field with asterisks.
 std::string fmti(long long v, int w);
 std::string fmtf(double v, int w, int d);
+// Scientific form with one digit before the point and d after it, a signed
+// exponent of two digits (three without the "E" when needed), right-aligned
+// in w columns: fmte(12.3456, 12, 5) is " 1.23456E+01".
+std::string fmte(double v, int w, int d);
 // Left-aligned text cut or blank-padded to w characters.
 std::string fmta(const std::string& s, int w);
-// Exponent form with one digit before the point and d decimals
-// ("5.00E-01"), right-aligned in w columns; asterisks when it does not fit.
-std::string fmte(double v, int w, int d);
 }  // namespace textio

@@ -1,0 +1,166 @@
+// Torsion-angle files: one structure per header line, residue lines with
+// pairs of angle name and value in degrees.
+#include "files/angles.h"
+
+#include <cmath>
+#include <vector>
+
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+#include "model/lookup.h"
+#include "model/molecule.h"
+
+namespace {
+
+constexpr double kDeg = 57.29577951308232;
+constexpr double kPi = 3.141592653589793;
+constexpr int kLineLen = 100;
+constexpr int kAngWords = 10;
+
+// A structure's header line is read by the call that ends the structure
+// before it, so the line is kept from call to call.
+std::string g_line;
+
+void line_error(int lnum, const std::string& line) {
+  errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+}
+
+// Pairs of one data line: false after an error (message given).
+bool read_pairs(const std::vector<std::string>& w, size_t first, int res, int mode, int lnum,
+                const std::string& line, bool& fixed, int& nfree) {
+  Telvadata& t = telvadata;
+  for (size_t k = first; k + 1 < w.size(); k += 2) {
+    int d = iangle(w[k], res, mode);
+    if (haverr()) return false;
+    if (d < 1) continue;
+    double v = 0.0;
+    if (!textio::readreal(w[k + 1], v)) return line_error(lnum, line), false;
+    t.dval(d) = v / kDeg;
+    if (d > t.ndfree)
+      fixed = true;
+    else
+      ++nfree;
+  }
+  return true;
+}
+
+// A continuation line before any residue line has no residue: reported like
+// a residue that is not found.
+void no_residue(int mode, int lnum) {
+  std::string text = "Angles without a residue in line " + intp(lnum) + ".";
+  if (mode == 0)
+    errmsg(text);
+  else if (mode == 1)
+    wrnmsg(text);
+  else
+    clrarg();
+}
+
+}  // namespace
+
+double gettf(const std::string& line) {
+  size_t p = line.find("f=");
+  size_t len = 2;
+  if (p == std::string::npos) p = line.find("f ="), len = 3;
+  if (p == std::string::npos) return 0.0;
+  std::string s = textio::cut(line.substr(p + len), 20);
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return 0.0;
+  s = s.substr(b);
+  size_t e = s.find_first_not_of("+-0123456789.eEdD");
+  if (e != std::string::npos) s.resize(e);
+  if (s.empty()) return 0.0;
+  double v = 0.0;
+  return textio::readreal(s, v) ? v : 0.0;
+}
+
+void getang(std::istream& in, double& tf, int& nline, int mode) {
+  Telvadata& t = telvadata;
+  bool kept = nline > 0;
+  // The kept header line was counted when it ended the previous structure.
+  int lnum = kept ? nline - 1 : 0;
+  nline = -1;
+  tf = 0.0;
+  bool fixed = false, seen = false;
+  int nfree = 0;
+  int res = -1;  // residue of the last numbered line; -1 before any
+  for (;;) {
+    bool cut_off = false;
+    if (!kept && !textio::getline(in, g_line, kLineLen, &cut_off)) {
+      if (in.bad()) return line_error(lnum + 1, "");
+      break;
+    }
+    kept = false;
+    ++lnum;
+    std::string line = g_line;
+    if (!line.empty() && line[0] == '#') {
+      if (!seen) {
+        tf = gettf(line);
+        continue;
+      }
+      nline = lnum;
+      break;
+    }
+    seen = true;
+    if (cut_off) wrnmsg("Line " + intp(lnum) + " is longer than 100 characters; the rest is ignored.");
+    textio::uncomment(line);
+    std::vector<std::string> w = textio::split(line, kAngWords + 1);
+    if (w.empty()) continue;
+    if (int(w.size()) > kAngWords) {
+      wrnmsg("Line " + intp(lnum) + " has more than 10 words; the rest is ignored.");
+      w.resize(kAngWords);
+    }
+    if (w.size() % 2 != 0) return line_error(lnum, line);
+    size_t first = 2;
+    if (std::string("-+0123456789").find(w[0][0]) != std::string::npos) {
+      int num = 0;
+      if (!textio::readint(w[0], 10, num)) return line_error(lnum, line);
+      res = iresid(num, w[1], mode);
+      if (haverr()) return;
+      if (res < 1) continue;
+    } else {
+      if (res < 0) {
+        no_residue(mode, lnum);
+        if (haverr()) return;
+        continue;
+      }
+      if (res == 0) continue;
+      first = 0;
+      if (w.size() > 8) w.resize(8);
+    }
+    if (!read_pairs(w, first, res, mode, lnum, line, fixed, nfree)) return;
+  }
+  if (nfree < t.ndfree) wrnmsg(plural(t.ndfree - nfree, "free angle") + " not defined.");
+  if (fixed) gencor(1);
+  gener();
+}
+
+double angle_degrees(double rad) {
+  return (std::fmod(std::fmod(rad, 2.0 * kPi) + 3.0 * kPi, 2.0 * kPi) - kPi) * kDeg;
+}
+
+void putang(std::ostream& out, const std::string& header, bool all) {
+  const Telvadata& t = telvadata;
+  std::string h = textio::rtrim(header);
+  if (!h.empty()) out << h << "\n";
+  bool wide = false;
+  for (int i = 1; i <= t.nr; ++i) wide = wide || t.ir(i) < -99 || t.ir(i) > 999;
+  const int nw = wide ? 4 : 3;
+  const std::string indent(size_t(nw) + 6, ' ');
+  for (int i = 1; i <= t.nr; ++i) {
+    std::string l = textio::fmti(t.ir(i), nw) + " " + textio::fmta(t.rnam(i), 5);
+    int n = 0;
+    for (int j = t.ifird(i); j <= t.ifird(i + 1) - 1; ++j) {
+      int d = t.idord(j);
+      if (!all && d > t.ndfree) continue;
+      if (n > 0 && n % 4 == 0) {
+        out << l << "\n";
+        l = indent;
+      }
+      l.append(" ").append(textio::fmta(t.dnam(d), 5)).append(textio::fmtf(angle_degrees(t.dval(d)), 9, 3));
+      ++n;
+    }
+    out << l << "\n";
+  }
+}

@@ -1,0 +1,328 @@
+// Coordinate reader: one structure per call from an own-format or PDB file,
+// mapped onto the molecule by residue and atom name; torsion angles from the
+// coordinates and the choice between a flexible and a rigid structure.
+#include "files/coords.h"
+
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "files/angles.h"
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/geometry.h"
+#include "model/lookup.h"
+#include "model/molecule.h"
+#include "model/superpose.h"
+
+namespace {
+
+constexpr int kLineLen = 200;
+constexpr double kPresent = 1e8;
+constexpr char kDigitsRemark[] = "B-FACTOR COLUMN STORES ADDITIONAL COORDINATE DIGITS";
+
+// State that lives from one call to the next of the same file.
+struct CorState {
+  std::string line;          // first record of the next structure
+  int nstruct = 0;           // number of the structure within the file
+  bool digits = false;       // the file announced extra coordinate digits
+  std::vector<double> tfs;   // target-function values by structure number, -1 unset
+} g;
+
+// One atom record, whichever the format.
+struct Record {
+  std::string atom, res;
+  int num = 0;
+  double x[3] = {0, 0, 0};
+};
+
+void line_error(int lnum, const std::string& line) {
+  errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+}
+
+bool present(int a) {
+  const Telvadata& t = telvadata;
+  return std::fabs(t.coo(1, a)) < kPresent && std::fabs(t.coo(2, a)) < kPresent &&
+         std::fabs(t.coo(3, a)) < kPresent;
+}
+
+// Real number filling columns col .. col+w-1 (1-based); blanks alone do not read.
+bool field_real(const std::string& p, int col, int w, double& v) {
+  return textio::readreal(p.substr(size_t(col - 1), size_t(w)), v);
+}
+
+bool read_own(std::string p, Record& r) {
+  p.resize(56, ' ');
+  r.atom = textutil::trim(p.substr(6, 5));
+  r.res = textutil::trim(p.substr(18, 5));
+  if (!textio::readint(p.substr(11, 6), 6, r.num)) return false;
+  return field_real(p, 24, 11, r.x[0]) && field_real(p, 35, 11, r.x[1]) &&
+         field_real(p, 46, 11, r.x[2]);
+}
+
+// Digit of a single column; a blank counts as 0.
+bool digit_at(char c, int& d) {
+  if (c == ' ') return d = 0, true;
+  if (c < '0' || c > '9') return false;
+  d = c - '0';
+  return true;
+}
+
+bool read_digits(const std::string& p, Record& r) {
+  int code = 0, dig[3];
+  std::string s = p.substr(60, 2);
+  if (s != "  " && !textio::readintbn(s, 2, code)) return false;
+  if (!digit_at(p[62], dig[0]) || !digit_at(p[64], dig[1]) || !digit_at(p[65], dig[2])) return false;
+  for (int k = 0; k < 3; ++k) r.x[k] += corfield::digit_increment(code, k, dig[k]);
+  return true;
+}
+
+void pdb_remark(const std::string& line) {
+  if (line.find(kDigitsRemark) != std::string::npos) g.digits = true;
+  size_t p = line.find("Structure");
+  if (p == std::string::npos) return;
+  std::string rest = line.substr(p + 9);
+  size_t c = rest.find(',');
+  if (c != std::string::npos) rest.resize(c);
+  int k = 0;
+  // A structure number outside 1..100000 names no structure of a file.
+  if (!textio::readint(rest, 10, k) || k < 1 || k > 100000) return;
+  if (int(g.tfs.size()) < k) g.tfs.resize(size_t(k), -1.0);
+  g.tfs[size_t(k - 1)] = gettf(line);
+}
+
+// Residue of each residue identifier (chain letter and number).
+const std::unordered_map<std::string, int>& rid_numbers() {
+  static std::unordered_map<std::string, int> m;
+  m.clear();
+  const Telvadata& t = telvadata;
+  for (int i = 1; i <= t.nr; ++i) m.emplace(textio::rtrim(t.rid(i)), t.ir(i));
+  return m;
+}
+
+// One call's reading of the lines of one structure.
+class Reader {
+ public:
+  Reader(std::istream& in, int& format, const std::string& chains, double& tf, int mode)
+      : in_(in), format_(format), chains_(textio::rtrim(chains)), tf_(tf), mode_(mode),
+        seen_(size_t(telvadata.nr) + 1, 0) {}
+
+  // Returns the continuation state; false after an error (message given).
+  bool run(int& next, bool cont) {
+    int lnum = cont ? next - 1 : 0;
+    next = -1;
+    bool use_kept = cont;
+    const auto& rids = rid_numbers();
+    std::string line;
+    for (;;) {
+      if (use_kept) {
+        line = g.line;
+        use_kept = false;
+      } else if (!textio::getline(in_, line, kLineLen)) {
+        if (in_.bad()) return line_error(lnum + 1, ""), false;
+        return true;
+      }
+      ++lnum;
+      Record r;
+      int got = format_ == 1 ? own_line(line, lnum, r) : pdb_line(line, lnum, r, rids);
+      if (got < 0) return false;
+      if (got == 0) continue;
+      if (got == 2) return true;
+      int k = residue(r);
+      if (haverr()) return false;
+      if (k < 1) continue;
+      if (k != last_ && seen_[size_t(k)]) {
+        next = lnum;
+        g.line = line;
+        return true;
+      }
+      seen_[size_t(k)] = 1;
+      last_ = k;
+      int a = iatom(r.atom, k, mode_);
+      if (haverr()) return false;
+      Telvadata& t = telvadata;
+      if (a < 1 || (t.iael(a) == 0 && t.ipseud == 0)) continue;
+      for (int m = 0; m < 3; ++m) t.coo(m + 1, a) = r.x[m];
+    }
+  }
+
+ private:
+  std::istream& in_;
+  int& format_;
+  std::string chains_;
+  double& tf_;
+  int mode_;
+  std::vector<char> seen_;
+  int last_ = 0;
+  char first_chain_ = ' ';
+  int cnum_ = 0, ck_ = 0;
+  std::string cname_;
+  bool cached_ = false;
+
+  // 1 a record, 0 a line passed over, 2 the end of the structure, -1 an error.
+  int own_line(std::string& line, int lnum, Record& r) {
+    textio::uncomment(line);
+    if (textutil::trim(line).empty()) return 0;
+    if (lnum == 1) tf_ = gettf(line);
+    if (lnum <= 3) return 0;
+    if (!read_own(line, r)) return line_error(lnum, line), -1;
+    return 1;
+  }
+
+  int pdb_line(const std::string& line, int lnum, Record& r,
+               const std::unordered_map<std::string, int>& rids) {
+    if (textutil::trim(line).empty()) return 0;
+    if (line.compare(0, 6, "HEADER") == 0) tf_ = gettf(line);
+    if (line.compare(0, 6, "REMARK") == 0) pdb_remark(line);
+    if (line.compare(0, 5, "ATOM ") != 0) return 0;
+    if (!g.digits) format_ = 2;
+    std::string p = line;
+    p.resize(66, ' ');
+    char chain = p[21] == ' ' ? 'A' : p[21];
+    if (!textio::readintbn(p.substr(22, 4), 4, r.num) || !field_real(p, 31, 8, r.x[0]) ||
+        !field_real(p, 39, 8, r.x[1]) || !field_real(p, 47, 8, r.x[2]))
+      return line_error(lnum, line), -1;
+    if (format_ == 3 && !read_digits(p, r)) return line_error(lnum, line), -1;
+    if (first_chain_ == ' ') first_chain_ = chain;
+    if (chains_ == "first") {
+      if (chain != first_chain_) return 2;
+    } else if (chains_ != "*" && chains_ != "all" && !match(chains_, std::string(1, chain))) {
+      return 0;
+    }
+    auto it = rids.find(std::string(1, chain) + textio::cut(intstr(r.num), 4));
+    if (it != rids.end()) r.num = it->second;
+    if (!corfield::read_name(p.substr(12, 5), r.atom)) return 0;
+    r.res = textutil::trim(p.substr(17, 4));
+    return 1;
+  }
+
+  // Residue of a record; consecutive records of one residue ask only once.
+  int residue(const Record& r) {
+    if (cached_ && r.num == cnum_ && r.res == cname_) return ck_;
+    ck_ = iresid(r.num, r.res, mode_);
+    cnum_ = r.num, cname_ = r.res, cached_ = true;
+    return ck_;
+  }
+};
+
+void pseudo_positions() {
+  Telvadata& t = telvadata;
+  for (int i = 1; i <= t.na; ++i) {
+    int n = t.nqa1(i);
+    if (n < 1) continue;
+    double s[3] = {0, 0, 0};
+    bool all = true;
+    for (int k = 1; k <= n && all; ++k) {
+      int m = t.iqa(k, i);
+      all = present(m);
+      for (int c = 0; c < 3 && all; ++c) s[c] += t.coo(c + 1, m);
+    }
+    if (!all) continue;
+    bool had = present(i), off = false;
+    for (int c = 0; c < 3; ++c) {
+      s[c] /= n;
+      off = off || std::fabs(t.coo(c + 1, i) - s[c]) > double(0.001f);
+      t.coo(c + 1, i) = s[c];
+    }
+    if (had && off) wrnmsg("@_Inaccurate position for " + strp(adescr(i)) + " corrected.");
+  }
+}
+
+void report_missing(int mode) {
+  const Telvadata& t = telvadata;
+  if (mode == 2) return;
+  int m = 0;
+  for (int a = 1; a <= t.na; ++a) m += !present(a);
+  if (m < 1) return;
+  if (m <= 10 || inflev() >= 4)
+    for (int a = 1; a <= t.na; ++a)
+      if (!present(a)) wrnmsg("@_Coordinates of " + strp(adescr(a)) + " missing.");
+  wrnmsg("Coordinates of " + plural(m, "atom") + " missing.");
+}
+
+// Torsion angles from the coordinates; returns the number of free ones defined.
+int torsions_from_coordinates() {
+  Telvadata& t = telvadata;
+  int defined = 0;
+  for (int k = 1; k <= t.nd; ++k) {
+    double v = calang(k, 0);
+    bool free = k <= t.ndfree;
+    if (v > 2.0 * 3.141592653589793) {
+      if (free) t.dval(k) = 0.0;
+    } else if (free) {
+      t.dval(k) = v;
+      ++defined;
+    } else if (std::fabs(v - t.dval(k)) > double(0.0001f)) {
+      t.dval(k) = v;
+    }
+  }
+  return defined;
+}
+
+// Keeps the generated coordinates when they match the coordinates as read
+// within the tolerance after superposition; otherwise the structure is rigid.
+void decide_flexible(int format) {
+  Telvadata& t = telvadata;
+  std::vector<double> read;
+  read.reserve(size_t(3) * size_t(t.na + 1));
+  for (int a = 0; a <= t.na; ++a)
+    for (int c = 0; c < 3; ++c) read.push_back(t.coo(c + 1, a));
+  t.i0styp = 1;
+  gener();
+  std::vector<double> x, y;
+  for (int a = 1; a <= t.na; ++a) {
+    const double* r = &read[size_t(3 * a)];
+    if (!(std::fabs(r[0]) < kPresent && std::fabs(r[1]) < kPresent && std::fabs(r[2]) < kPresent))
+      continue;
+    for (int c = 0; c < 3; ++c) x.push_back(t.coo(c + 1, a)), y.push_back(r[c]);
+  }
+  int np = int(x.size() / 3);
+  double tol = double(0.003f) * std::sqrt(double(t.nr)) * (format == 2 ? 10.0 : 1.0);
+  if (np <= 3) {
+    wrnmsg("Too few atoms. Assuming a rigid structure.");
+    t.i0styp = 2;
+  } else if (rmsd(x.data(), y.data(), np, 0, nullptr, 0) > tol) {
+    t.i0styp = 2;
+  } else {
+    return;
+  }
+  for (int a = 0; a <= t.na; ++a)
+    for (int c = 0; c < 3; ++c) t.coo(c + 1, a) = read[size_t(3 * a + c)];
+  gener();
+}
+
+}  // namespace
+
+void getcor(std::istream& in, int& format, const std::string& chains, double& tf, int& next,
+            int mode) {
+  Telvadata& t = telvadata;
+  bool cont = next > 0;
+  if (!cont) {
+    // Remarks and the digits announcement of one file do not carry over to the next.
+    g.tfs.clear();
+    g.digits = false;
+  }
+  for (int a = 1; a <= t.na; ++a)
+    for (int c = 1; c <= 3; ++c) t.coo(c, a) = kNoCoord;
+  g.nstruct = (cont ? g.nstruct : 0) + 1;
+  tf = 0.0;
+  Reader reader(in, format, chains, tf, mode);
+  if (!reader.run(next, cont)) return;
+  if (g.nstruct <= int(g.tfs.size()) && g.tfs[size_t(g.nstruct - 1)] >= 0.0)
+    tf = g.tfs[size_t(g.nstruct - 1)];
+  pseudo_positions();
+  report_missing(mode);
+  int defined = torsions_from_coordinates();
+  if (defined < t.ndfree) {
+    t.i0styp = 2;
+    if (mode != 2) wrnmsg(plural(t.ndfree - defined, "free angle") + " not defined.");
+  }
+  gencor(1);
+  if (t.i0styp == 1 || t.i0styp == 2) {
+    gener();
+    return;
+  }
+  decide_flexible(format);
+}

@@ -1,0 +1,50 @@
+// Coordinate files, the system's own format and PDB: the reader `getcor`,
+// the atom-record writer `putcor`, the PDB header `pdbhed` and trailer
+// `pdbend`, and the field rules they share.
+#pragma once
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "model/telvadata.h"
+
+// Reads one structure into the current structure (slot 0). format: 1 own
+// format, 2 PDB, 3 PDB whose B-factor column may hold extra coordinate digits
+// (lowered to 2 when the file does not announce them). chains: "first", "*",
+// "all" or a chain letter. next: 0 on the first call for a file; on return
+// -1 when the file is exhausted, else the line number of the first record of
+// the next structure, which is kept for the next call. mode: look-up mode
+// (0 error, 1 warning, 2 skip). With i0styp 0 the reader decides whether the
+// structure is flexible (1) or rigid (2).
+void getcor(std::istream& in, int& format, const std::string& chains, double& tf, int& next,
+            int mode);
+
+// Output modes of the coordinate writers.
+enum CorMode { kCorOwn = 1, kCorConnect = 2, kCorPdb = 3, kCorPdbDigits = 4 };
+
+// Writes the atom lines (and in the PDB modes the TER records) of the current
+// structure. marks(1..na) selects the atoms; chainids holds one character per
+// residue (index 0 for residue 1), "-" for a residue of no chain.
+void putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
+            const std::string& chainids, bool old);
+// PDB header without details: HEADER, EXPDTA and, in mode 4, the remark that
+// announces the extra coordinate digits.
+void pdbhed(std::ostream& out, int nstruct, const std::string& version, int mode);
+// PDB trailer without details: the END record.
+void pdbend(std::ostream& out);
+
+// Field rules, shared by reader and writer.
+namespace corfield {
+// Atom name of a PDB atom-name field (columns 13-17); false for a record of
+// an alternate location "B" to "Z", which is skipped.
+bool read_name(std::string field, std::string& name);
+// Columns 13-17 of an ATOM record for atom a.
+std::string atom_field(int a, bool old);
+// The 6-character extra-digits field of the coordinates.
+std::string extra_digits(double x, double y, double z);
+// Correction of one coordinate: sign from bit `bit` (0 x, 1 y, 2 z) of the
+// sign code, digit x 0.0001 in single precision.
+double digit_increment(int code, int bit, int digit);
+// "dd-mm-yyyy" as "dd-MON-yy".
+std::string pdb_date(const std::string& date);
+}  // namespace corfield

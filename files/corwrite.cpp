@@ -1,0 +1,187 @@
+// Coordinate writers: atom lines of the own format, PDB ATOM and TER records,
+// the PDB header without details and the END record; the field rules of the
+// atom names and the extra coordinate digits.
+#include <cmath>
+#include <vector>
+
+#include "files/coords.h"
+#include "files/textio.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+
+namespace {
+
+using textio::fmta;
+using textio::fmtf;
+using textio::fmti;
+
+constexpr double kPresent = 1e8;
+
+// Element symbols of the atomic numbers 1 to 110, two characters each.
+constexpr char kElements[] =
+    "H HeLiBeB C N O F NeNaMgAlSiP S ClArK CaScTiV CrMnFeCoNiCuZnGaGeAsSeBrKrRbSrY ZrNbMoTcRuRhPdAgCd"
+    "InSnSbTeI XeCsBaLaCePrNdPmSmEuGdTbDyHoErTmYbLuHfTaW ReOsIrPtAuHgTlPbBiPoAtRnFrRaAcThPaU NpPuAm"
+    "CmBkCfEsFmMdNoLrRfDbSgBhHsMtDs";
+static_assert(sizeof(kElements) == 221, "110 element symbols");
+
+std::string element(int code) {
+  if (code < 1 || code > 110) return " ?";
+  std::string s(kElements + 2 * (code - 1), 2);
+  if (s[1] == ' ') s = std::string(" ") + s[0];
+  upcase(s);
+  return s;
+}
+
+bool written(int a, const LArr& marks, int nchains) {
+  const Telvadata& t = telvadata;
+  if (!marks(a)) return false;
+  for (int c = 1; c <= 3; ++c)
+    if (!(std::fabs(t.coo(c, a)) < kPresent)) return false;
+  if (t.iael(a) == 0 && t.ipseud == 0) return false;
+  return nchains <= 1 || t.iael(a) <= 110;
+}
+
+int count_chains(const std::string& ids) {
+  int n = 1;
+  for (size_t i = 1; i < ids.size(); ++i) n += ids[i] != ids[i - 1] && ids[i] != '-';
+  return n;
+}
+
+std::string own_line(int a, int serial) {
+  const Telvadata& t = telvadata;
+  int r = t.iar(a);
+  return fmti(serial, 5) + " " + fmta(t.anamo(a), 5) + fmti(t.ir(r), 6) + " " + fmta(t.rnam(r), 5) +
+         fmtf(t.coo(1, a), 11, 4) + fmtf(t.coo(2, a), 11, 4) + fmtf(t.coo(3, a), 11, 4);
+}
+
+std::string atom_record(int a, int serial, int mode, double bfactor, char chain, bool old) {
+  const Telvadata& t = telvadata;
+  int r = t.iar(a);
+  std::string l = "ATOM" + fmti(serial, 7) + " " + corfield::atom_field(a, old);
+  l += mode == kCorPdb ? fmta(t.rnam(r), 3) + " " : fmta(t.rnam(r), 4);
+  l += std::string(1, chain) + fmti(t.ir(r), 4) + "    ";
+  for (int c = 1; c <= 3; ++c) l += fmtf(t.coo(c, a), 8, 3);
+  l += fmtf(1.0, 6, 2);
+  if (mode == kCorPdb) return l + fmtf(bfactor, 6, 2) + std::string(10, ' ') + element(t.iael(a));
+  return l + corfield::extra_digits(t.coo(1, a), t.coo(2, a), t.coo(3, a));
+}
+
+std::string ter_record(int a, int serial, char chain) {
+  const Telvadata& t = telvadata;
+  int r = t.iar(a);
+  return "TER " + fmti(serial, 7) + std::string(6, ' ') + fmta(t.rnam(r), 4) + std::string(1, chain) +
+         fmti(t.ir(r), 4);
+}
+
+// One extra digit: the part of c lost by writing it with three decimals.
+void lost_digit(double c, int& digit, bool& negative) {
+  double back = 0.0;
+  double d = textio::readreal(fmtf(c, 8, 3), back) ? c - back : 0.0;
+  negative = d < 0.0;
+  long v = std::lround(std::fabs(d) * 10000.0);
+  digit = v > 8 ? 9 : int(v);
+}
+
+}  // namespace
+
+namespace corfield {
+
+bool read_name(std::string f, std::string& name) {
+  f.resize(5, ' ');
+  if (f[4] == 'A') f[4] = ' ';
+  if (f[4] >= 'B' && f[4] <= 'Z') return false;
+  if (f[0] >= '0' && f[0] <= '9') {
+    name = textutil::trim(f.substr(1)) + f[0];
+  } else {
+    name = textutil::trim(f);
+  }
+  return true;
+}
+
+std::string atom_field(int a, bool old) {
+  const Telvadata& t = telvadata;
+  std::string n = textutil::rtrim(t.anamo(a));
+  std::string f = fmta(n, 4).insert(0, 1, ' ');
+  if (!old) {
+    if (f[4] != ' ') f = fmta(n, 4) + " ";
+    return f;
+  }
+  int b = t.ibond(1, a);
+  if (t.iael(a) == 1 && b >= 1 && b <= t.na) {
+    std::string bn = textutil::rtrim(t.anamo(b));
+    if (n.size() > bn.size() && n.back() >= '0' && n.back() <= '9')
+      return fmta(n.back() + n.substr(0, n.size() - 1), 5);
+  }
+  return f;
+}
+
+std::string extra_digits(double x, double y, double z) {
+  const double c[3] = {x, y, z};
+  int flag = 0, dig[3];
+  for (int k = 0; k < 3; ++k) {
+    bool neg = false;
+    lost_digit(c[k], dig[k], neg);
+    if (neg) flag |= 1 << k;
+  }
+  std::string f = flag ? fmti(flag, 2) : std::string("  ");
+  return f + char('0' + dig[0]) + "." + char('0' + dig[1]) + char('0' + dig[2]);
+}
+
+double digit_increment(int code, int bit, int digit) {
+  float inc = float(digit) * 0.0001f;
+  return double((code >> bit) & 1 ? -inc : inc);
+}
+
+std::string pdb_date(const std::string& date) {
+  static const char kMonths[] = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+  int m = 0;
+  if (date.size() >= 10) m = (date[3] - '0') * 10 + (date[4] - '0');
+  std::string mon = m >= 1 && m <= 12 ? std::string(kMonths + 3 * (m - 1), 3) : std::string("???");
+  return date.substr(0, 2) + "-" + mon + "-" + (date.size() >= 10 ? date.substr(8, 2) : "??");
+}
+
+}  // namespace corfield
+
+void putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
+            const std::string& chainids, bool old) {
+  const Telvadata& t = telvadata;
+  if (mode < kCorOwn || mode > kCorPdbDigits) return;
+  int nchains = count_chains(chainids);
+  auto chain = [&](int a) { return chainids[size_t(t.iar(a) - 1)]; };
+  if (mode == kCorOwn || mode == kCorConnect) {
+    // Bonded atoms may come later in the table: serial numbers first.
+    std::vector<int> serial(size_t(t.na) + 1, 0);
+    int n = 0;
+    for (int a = 1; a <= t.na; ++a)
+      if (written(a, marks, nchains)) serial[size_t(a)] = ++n;
+    for (int a = 1; a <= t.na; ++a) {
+      if (!serial[size_t(a)]) continue;
+      std::string l = own_line(a, serial[size_t(a)]);
+      if (mode == kCorConnect)
+        for (int k = 1; k <= 4; ++k) {
+          int b = t.ibond(k, a);
+          l += fmti(b >= 1 && b <= t.na ? serial[size_t(b)] : 0, 6);
+        }
+      out << l << "\n";
+    }
+    return;
+  }
+  int n = 0;
+  for (int a = 1; a <= t.na; ++a) {
+    if (!written(a, marks, nchains)) continue;
+    out << atom_record(a, ++n, mode, bfactor, chain(a), old) << "\n";
+    if (a == t.na || chain(a + 1) != chain(a)) out << ter_record(a, ++n, chain(a)) << "\n";
+  }
+}
+
+void pdbhed(std::ostream& out, int nstruct, const std::string& version, int mode) {
+  out << "HEADER    " << fmta("STRUCTURE FROM TELVA " + version, 40) << corfield::pdb_date(uxdate())
+      << "   1PDB\n";
+  if (nstruct == 1)
+    out << "EXPDTA    NMR, 1 STRUCTURE\n";
+  else
+    out << "EXPDTA    NMR, " << nstruct << " STRUCTURES\n";
+  if (mode == kCorPdbDigits) out << "REMARK  99 B-FACTOR COLUMN STORES ADDITIONAL COORDINATE DIGITS.\n";
+}
+
+void pdbend(std::ostream& out) { out << "END\n"; }

@@ -1,0 +1,125 @@
+// Structures read from torsion-angle and coordinate files: the sequence from
+// the file when needed, then one structure per reader call, stored in the
+// ensemble or, with `structure`, only the requested one made current.
+#include "files/readstr.h"
+
+#include <algorithm>
+
+#include "files/angles.h"
+#include "files/coords.h"
+#include "files/sequence.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+#include "mervol/params.h"
+#include "model/molecule.h"
+#include "model/telvadata.h"
+
+namespace {
+
+// The chain selection of the last PDB read; the other kinds pass it on.
+std::string g_chains;
+
+struct Kind {
+  std::string label;  // "Angle file", "DG coordinate file", "PDB coordinate file"
+  int format = 0;     // 0 angles, 1 own coordinates, 2 PDB, 3 PDB with extra digits
+};
+
+// Reads one structure into slot 0; false after an error.
+bool read_one(std::istream& in, Kind& k, int styp, double& tf, int& next, int mode) {
+  if (k.format == 0) {
+    getang(in, tf, next, mode);
+  } else {
+    telvadata.i0styp = styp;
+    getcor(in, k.format, g_chains, tf, next, mode);
+  }
+  if (haverr()) return false;
+  // The readers set the current structure's value; slot 0 carries it.
+  telvadata.tf = tf;
+  return true;
+}
+
+std::string structure_kind() { return telvadata.i0styp == 1 ? "Flexible structure " : "Rigid structure "; }
+
+void read_requested(std::istream& in, const std::string& file, Kind& k, int styp, int mode) {
+  int n = iparam("structure");
+  double tf = 0.0;
+  int next = 0;
+  for (int s = 1; s <= n; ++s) {
+    if (s > 1 && next < 0) {
+      // An angle file is named by its file name, a coordinate file by its kind.
+      errmsg((k.format == 0 ? strp(file) : k.label) + " does not contain enough structures.");
+      return;
+    }
+    if (!read_one(in, k, styp, tf, next, mode)) return;
+  }
+  putlin(2, structure_kind() + strq(file) + " read, f = " + realp(telvadata.tf, 5) + ".");
+}
+
+void read_all(std::istream& in, const std::string& file, Kind& k, int styp, int mode) {
+  Telvadata& t = telvadata;
+  int K = 0;
+  if (option("append")) {
+    int last = t.target.allocated() ? t.target.ubound() : 0;
+    for (int s = 1; s <= last; ++s) K += t.target(s) >= 0.0;
+  }
+  if (K == 0) t.istyp(0) = 1;
+  for (int i = 1; i <= t.nsstr; ++i)
+    if (t.isstr(i) > K) {
+      t.nsstr = i - 1;
+      break;
+    }
+  int last = t.target.allocated() ? t.target.ubound() : 0;
+  for (int s = K + 1; s <= last; ++s) t.target(s) = -1.0, t.istyp(s) = 1;
+  double tf = 0.0;
+  int next = 0, s = K;
+  // The ensemble grows by doubling while a file is read and is cut back to
+  // the slots used (never below its earlier capacity) at the end.
+  const int cap0 = t.isstr.extent();
+  bool ok = true;
+  do {
+    ++s;
+    if (!(ok = read_one(in, k, styp, tf, next, mode))) break;
+    if (s > t.isstr.extent()) alostr(s, s);
+    copstr(0, s);
+    if (t.nsstr + 1 > t.isstr.extent()) alostr(t.nsstr + 1, -1);
+    ++t.nsstr;
+    t.isstr(t.nsstr) = s;
+    putlin(4, structure_kind() + intp(s) + " read, f = " + realp(t.tf, 5) + ".");
+  } while (next >= 0);
+  int used = std::max(cap0, ok ? s : s - 1);
+  if (t.isstr.extent() > used) alostr(used, 0);
+  if (!ok) return;
+  copstr(1, 0);
+  putlin(2, k.label + " " + strq(file) + " read, " + plural(s - K, "conformer") + ".");
+}
+
+}  // namespace
+
+void read_structures(std::istream& in, const std::string& file, const std::string& action, int mode) {
+  Telvadata& t = telvadata;
+  Kind k;
+  if (action == "ang") {
+    k = {"Angle file", 0};
+    t.i0styp = 1;
+  } else {
+    k.label = action == "cor" ? "DG coordinate file" : "PDB coordinate file";
+    k.format = action == "cor" ? 1 : option("bfactor") ? 2 : 3;
+    if (action == "pdb") g_chains = getpar("chains");
+    t.i0styp = option("rigid") ? 2 : option("flexible") ? 1 : 0;
+  }
+  if (t.nr == 0 || option("new")) {
+    extseq(in, k.format, g_chains);
+    if (haverr()) return;
+    iniseq();
+    if (haverr()) return;
+    putlin(2, "Sequence read from file " + strq(file) + ", " + plural(t.nr, "residue") + ".");
+    in.clear();
+    in.seekg(0);
+  }
+  // The type chosen above, or the flexible type that a new molecule starts with.
+  int styp = t.i0styp;
+  if (havpar("structure"))
+    read_requested(in, file, k, styp, mode);
+  else
+    read_all(in, file, k, styp, mode);
+}

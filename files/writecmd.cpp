@@ -1,0 +1,129 @@
+// The write command: works out the file kind, opens the output, parses the
+// kind's options, calls its writer and reports. The output replaces the named
+// file only when the whole command succeeded.
+#include "files/writecmd.h"
+
+#include "files/library.h"
+#include "files/outfile.h"
+#include "files/sequence.h"
+#include "files/writestr.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/lookup.h"
+#include "model/telvadata.h"
+
+namespace {
+
+struct WriteKind {
+  const char* action;
+  const char* spec;   // options of the kind
+  KindWriter writer;  // nullptr: no writer yet
+};
+
+const char* const kActions =
+    "lib|seq|aco|ang|cor|pcs|pdb|rdc|upl|lol|cco|peaks|xpk|sparky|assign|prot|bmrb";
+
+WriteSummary write_library(std::ostream& out, const WriteCtx& c) {
+  putlib(out, option("names") ? 0 : 1);
+  std::string file = c.file;
+  return [file] {
+    putlin(2, "Library file " + strq(file) + " written, " + plural(telvadata.naa, "residue type") + ".");
+  };
+}
+
+WriteSummary write_sequence(std::ostream& out, const WriteCtx& c) {
+  putseq(out, option("pure"));
+  std::string file = c.file;
+  return [file] {
+    putlin(2, "Sequence file " + strq(file) + " written, " + plural(telvadata.nr, "residue") + ".");
+  };
+}
+
+// The file kinds in the order of dispatch. A kind without a writer reports
+// that it cannot be written yet; a new writer is one entry here.
+const WriteKind kKinds[] = {
+    {"lib", "names", write_library},
+    {"seq", "pure", write_sequence},
+    {"pcs", "calculated", nullptr},
+    {"rdc", "calculated", nullptr},
+    {"aco", "redac xplor **", nullptr},
+    {"cco", "karpluscurves", nullptr},
+    {"cor", "all connect selected", write_coordinates},
+    {"pdb", "bfactor=@r=0.0 chains=*=* details selected all old", write_coordinates},
+    {"ang", "fixed all", write_angles},
+    {"upl", "sorted swapped xplor nocomments", nullptr},
+    {"lol", "sorted swapped xplor nocomments", nullptr},
+    {"peaks", "format=*= reference names", nullptr},
+    {"xpk", "format=*= reference names", nullptr},
+    {"sparky", "format=*= reference names", nullptr},
+    {"assign", " ", nullptr},
+    {"prot", "list=@i=1 nmrstar=1<@i<4=2 details multiple", nullptr},
+    {"bmrb", "list=@i=1 nmrstar=1<@i<4=2 details multiple", nullptr},
+};
+
+const WriteKind* find_kind(const std::string& action) {
+  for (const WriteKind& k : kKinds)
+    if (action == k.action) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
+void writef(Words& par, int& count, const std::string& version) {
+  if (count < 1) {
+    errmsg("Missing parameter \"file\".");
+    return;
+  }
+  const std::string& first = par[0];
+  size_t slash = first.rfind('/'), dot = first.rfind('.');
+  bool name_first = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  if (name_first)
+    params(par, count, "file=* ** append");
+  else
+    params(par, count, std::string("action=") + kActions + " " + "file=@f.$action ** append");
+  if (haverr()) return;
+  WriteCtx c;
+  c.version = version;
+  c.file = getpar("file");
+  if (name_first) {
+    size_t s = c.file.rfind('/'), d = c.file.rfind('.');
+    c.action = d != std::string::npos && (s == std::string::npos || d > s) ? c.file.substr(d + 1) : "";
+    if (c.action.size() > 20) c.action.resize(20);
+  } else {
+    c.action = getpar("action");
+  }
+  bool append = option("append");
+  setcmd("write " + c.action);
+  Telvadata& t = telvadata;
+  if (t.nr == 0 && c.action != "lib") {
+    errmsg("No sequence present.");
+    return;
+  }
+  chknam(c.file);
+  OutFile out;
+  if (!out.open(c.file, append)) {
+    errmsg("Output file " + strq(c.file) + " cannot be opened.");
+    return;
+  }
+  for (int a = 1; a <= t.na; ++a) t.anamo(a) = pseutr(a);
+  const WriteKind* kind = find_kind(c.action);
+  if (!kind) {
+    errmsg("Unknown file type " + strq(c.action) + ".");
+    return;
+  }
+  params(par, count, kind->spec);
+  if (haverr()) return;
+  if (!kind->writer) {
+    errmsg("Files of type " + strq(c.action) + " cannot be written yet.");
+    return;
+  }
+  WriteSummary report = kind->writer(out.stream(), c);
+  if (haverr() || !report) return;
+  if (!out.commit()) {
+    errmsg("Output file " + strq(c.file) + " cannot be written.");
+    return;
+  }
+  report();
+}

@@ -1,0 +1,25 @@
+// The write command, and what the writer of a file kind receives from it.
+#pragma once
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "mervol/words.h"
+
+// Writes the file kind named by the action word or the file's extension;
+// `version` is the program version for the headers of coordinate files.
+void writef(Words& par, int& count, const std::string& version);
+
+// A kind's writer is called with the output and the command's context after
+// the kind's options were parsed (the option getters of mervol/params.h give
+// them; a kind with a second option spec parses it itself). It returns the
+// report of its summary line, which the command runs once the file is in
+// place; a report that prints nothing is []{}; an empty function (or the
+// error flag) means the writer failed, and the file is left as it was.
+struct WriteCtx {
+  std::string action;   // the file kind
+  std::string file;     // the file name as given, with the default extension
+  std::string version;  // the program version text
+};
+using WriteSummary = std::function<void()>;
+using KindWriter = WriteSummary (*)(std::ostream& out, const WriteCtx& c);

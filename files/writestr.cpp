@@ -1,0 +1,232 @@
+// The structure kinds of the write command: output atoms, PDB chain
+// identifiers, the header lines of the own format, and ensembles written
+// model by model after superposition onto the first.
+#include "files/writestr.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#include "files/angles.h"
+#include "files/coords.h"
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/molecule.h"
+#include "model/superpose.h"
+#include "model/telvadata.h"
+
+namespace {
+
+// Walks the selected structures of the ensemble through slot 0 and gives the
+// current structure back afterwards, with its value and type.
+void each_structure(const std::function<void(int k)>& body) {
+  Telvadata& t = telvadata;
+  double tf = t.tf;
+  int styp = t.i0styp;
+  stswap();
+  for (int k = 1; k <= t.nsstr; ++k) {
+    copstr(t.isstr(k), 0);
+    body(k);
+  }
+  stswap();
+  t.tf = tf, t.i0styp = styp;
+}
+
+std::string angle_header() { return "# Structure from TELVA, f =" + textio::fmte(telvadata.tf, 12, 5); }
+
+}  // namespace
+
+WriteSummary write_angles(std::ostream& out, const WriteCtx& c) {
+  bool fixed = option("fixed");
+  std::string file = c.file;
+  if (!option("all")) {
+    putang(out, angle_header(), fixed);
+    return [file] { putlin(2, "Angle file " + strq(file) + " written."); };
+  }
+  each_structure([&](int) { putang(out, angle_header(), fixed); });
+  int n = telvadata.nsstr;
+  return [file, n] { putlin(2, "Angle file " + strq(file) + " written, " + plural(n, "conformer") + "."); };
+}
+
+namespace {
+
+bool linker(int r) {
+  const Telvadata& t = telvadata;
+  for (int a = t.ifira(r); a < t.ifira(r + 1); ++a)
+    if (t.iael(a) >= 1 && t.iael(a) <= 110) return false;
+  return true;
+}
+
+// PDB chain identifier of each residue (index 0 for residue 1).
+std::string chain_ids(std::string text) {
+  const Telvadata& t = telvadata;
+  text = textutil::rtrim(text);
+  std::string ids(size_t(t.nr), 'A');
+  if (text == "*" && t.nr >= 1 && !t.rid(1).empty() && t.rid(1)[0] >= 'A' && t.rid(1)[0] <= 'Z') {
+    for (int i = 1; i <= t.nr; ++i) ids[size_t(i - 1)] = t.rid(i).empty() ? ' ' : t.rid(i)[0];
+    return ids;
+  }
+  if (text == "*") text = "A";
+  ids.assign(size_t(t.nr), text.empty() ? ' ' : text[0]);
+  if (text.size() <= 1) return ids;
+  size_t index = 1;
+  bool prev_linker = true;
+  char last = ' ';
+  for (int i = 1; i <= t.nr; ++i) {
+    char& id = ids[size_t(i - 1)];
+    bool l = linker(i);
+    if (l) {
+      id = '-';
+      if (!prev_linker || i == 1) ++index;
+    } else {
+      id = index <= text.size() ? text[index - 1] : char(last + 1);
+      last = id;
+    }
+    prev_linker = l;
+  }
+  return ids;
+}
+
+bool has_coordinates(int a) {
+  const Telvadata& t = telvadata;
+  for (int c = 1; c <= 3; ++c)
+    if (!(std::fabs(t.coo(c, a)) < 1e8)) return false;
+  return true;
+}
+
+// A missing output atom of an ensemble structure, as a plain line.
+void report_missing(int slot, int a) {
+  const Telvadata& t = telvadata;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, " %11d %11d %s %11d %.8E %.8E %.8E", slot, a,
+                textutil::rtrim(t.anam(a)).c_str(), t.ir(t.iar(a)), t.coo(1, a), t.coo(2, a),
+                t.coo(3, a));
+  std::cout << buf << '\n';
+}
+
+// Superimposes the current structure onto the reference positions of the
+// output atoms; atoms without coordinates in either are left out of the fit.
+void superimpose(const std::vector<int>& atoms, const std::vector<double>& ref) {
+  Telvadata& t = telvadata;
+  std::vector<double> x, y;
+  for (size_t i = 0; i < atoms.size(); ++i) {
+    int a = atoms[i];
+    const double* r = &ref[3 * i];
+    if (!has_coordinates(a) || !(std::fabs(r[0]) < 1e8 && std::fabs(r[1]) < 1e8 && std::fabs(r[2]) < 1e8))
+      continue;
+    for (int c = 1; c <= 3; ++c) x.push_back(t.coo(c, a));
+    y.insert(y.end(), r, r + 3);
+  }
+  rmsd(x.data(), y.data(), int(x.size() / 3), 1, &t.coo(1, 1), t.na);
+}
+
+struct CorSettings {
+  bool pdb = false;
+  int mode = kCorOwn;
+  double bfactor = 0.0;
+  bool old = false;
+  std::string ids;
+  LArr marks;
+  int natoms = 0, nres = 0;
+};
+
+void output_atoms(CorSettings& s) {
+  const Telvadata& t = telvadata;
+  bool selected = option("selected");
+  s.marks.alloc(t.na);
+  std::vector<char> res(size_t(t.nr) + 1, 0);
+  for (int a = 1; a <= t.na; ++a) {
+    bool out = (!selected || t.asel(a)) && std::fabs(t.coo(1, a)) < 1e8 && (t.ipseud != 0 || t.iael(a) > 0);
+    s.marks(a) = out;
+    if (out) ++s.natoms, res[size_t(t.iar(a))] = 1;
+  }
+  for (int r = 1; r <= t.nr; ++r) s.nres += res[size_t(r)];
+}
+
+void own_header(std::ostream& out, const CorSettings& s, const WriteCtx& c, int nstruct) {
+  const Telvadata& t = telvadata;
+  if (nstruct < 0)
+    out << (t.i0styp == 2 ? std::string("Rigid structure from TELVA")
+                          : "Structure from TELVA, f =" + textio::fmte(t.tf, 12, 5))
+        << "\n";
+  else
+    out << "Structures from TELVA\n";
+  out << "TELVA " << c.version << ", " << uxdate() << "\n";
+  int m = nstruct < 0 ? 1 : nstruct;
+  out << "Number of residues:" << textio::fmti(s.nres * m, 6) << " Number of atoms:"
+      << textio::fmti(s.natoms * m, 8);
+  if (nstruct >= 0) out << " Number of subunits:" << textio::fmti(nstruct, 5);
+  out << "\n";
+}
+
+void write_ensemble(std::ostream& out, const CorSettings& s) {
+  const Telvadata& t = telvadata;
+  std::vector<int> atoms;
+  for (int a = 1; a <= t.na; ++a)
+    if (s.marks(a)) atoms.push_back(a);
+  bool fit = s.natoms > 3;
+  std::vector<double> ref;
+  each_structure([&](int k) {
+    if (fit) {
+      for (int a : atoms)
+        if (!has_coordinates(a)) report_missing(t.isstr(k), a);
+      if (k == 1) {
+        for (int a : atoms)
+          for (int c = 1; c <= 3; ++c) ref.push_back(t.coo(c, a));
+      } else {
+        superimpose(atoms, ref);
+      }
+    }
+    if (s.pdb) out << "MODEL" << textio::fmti(k, 9) << "\n";
+    putcor(out, s.mode, s.marks, s.bfactor, s.ids, s.old);
+    if (s.pdb) out << "ENDMDL\n";
+  });
+}
+
+}  // namespace
+
+WriteSummary write_coordinates(std::ostream& out, const WriteCtx& c) {
+  Telvadata& t = telvadata;
+  CorSettings s;
+  s.pdb = c.action == "pdb";
+  if (s.pdb) {
+    s.mode = havpar("bfactor") ? kCorPdb : kCorPdbDigits;
+    s.bfactor = rparam("bfactor");
+    s.old = option("old");
+    s.ids = chain_ids(getpar("chains"));
+    if (option("details")) {
+      errmsg("PDB files with details cannot be written yet.");
+      return {};
+    }
+  } else {
+    s.mode = option("connect") ? kCorConnect : kCorOwn;
+    s.ids.assign(size_t(t.nr), 'A');
+  }
+  output_atoms(s);
+  bool all = option("all");
+  int nstruct = t.nsstr;
+  if (!all) {
+    if (s.pdb)
+      pdbhed(out, 1, c.version, s.mode);
+    else
+      own_header(out, s, c, -1);
+    gener();
+    putcor(out, s.mode, s.marks, s.bfactor, s.ids, s.old);
+  } else {
+    if (s.pdb)
+      pdbhed(out, nstruct, c.version, s.mode);
+    else
+      own_header(out, s, c, nstruct);
+    write_ensemble(out, s);
+  }
+  if (s.pdb) pdbend(out);
+  std::string head = std::string(s.pdb ? "PDB" : "DG") + " coordinate file ", file = c.file;
+  if (!all) return [head, file] { putlin(2, head + strq(file) + " written."); };
+  return [head, file, nstruct] {
+    putlin(2, head + strq(file) + " written, " + plural(nstruct, "conformer") + ".");
+  };
+}

@@ -1,0 +1,15 @@
+// Optimal rigid superposition of two point sets and the root-mean-square
+// deviation after it (least-squares rotation without reflections).
+#pragma once
+
+// Coordinates are stored point by point: point k of a set is x[3k], x[3k+1],
+// x[3k+2] (k counted from 0).
+//
+// Returns the RMSD of x onto y after superposition; with fewer than 4 points
+// it returns 0 and changes nothing. mode < 0 replaces x by its superimposed
+// coordinates, mode 0 only computes, mode > 0 applies the same rotation and
+// translation to the m points of z (x itself stays unchanged). A nearly
+// singular correlation (coplanar or collinear points) gives the warning
+// "Degenerate atom configuration for RMSD calculation." and the result is
+// still computed.
+double rmsd(double* x, const double* y, int n, int mode, double* z, int m);

@@ -1,0 +1,3 @@
+# the library directory differs between checkouts
+s|/[^ "]*/lib/|TELVALIB/|g
+s/[0-9][0-9]-[A-Z][A-Z][A-Z]-[0-9][0-9]   1PDB/DD-MON-YY   1PDB/
