@@ -14,22 +14,26 @@
 
 namespace restrwrite {
 
-void write_distances(std::ostream& out, const std::string& file, bool upper) {
+WriteSummary write_distances(std::ostream& out, const WriteCtx& c) {
+  bool upper = c.action == "upl";
   int r = 0, a = 0;
   putdco(out, upper, 1, option("sorted"), option("swapped"), option("xplor"), option("nocomments"), r, a);
-  if (haverr()) return;
-  putlin(2, "Distance restraint file " + strq(file) + " written, " +
-                plural(r, upper ? "upper limit" : "lower limit") + ", " + plural(a, "assignment") + ".");
+  if (haverr()) return {};
+  std::string file = c.file;
+  return [=] {
+    putlin(2, "Distance restraint file " + strq(file) + " written, " +
+                  plural(r, upper ? "upper limit" : "lower limit") + ", " + plural(a, "assignment") + ".");
+  };
 }
 
-void write_angles(std::ostream& out, const std::string& file, Words& par, int& count) {
+WriteSummary write_angles(std::ostream& out, const WriteCtx& c) {
   bool xplor = option("xplor"), redac = option("redac");
-  params(par, count, redac ? kAngleRedacSpec : " ");
-  if (haverr()) return;
+  params(*c.par, *c.count, redac ? kAngleRedacSpec : " ");
+  if (haverr()) return {};
   int structures = redac ? iparam("structures") : -1;
   double maxwidth = redac ? rparam("maxwidth") : 0.0;
   int n = putaco(out, xplor, structures, maxwidth);
-  if (haverr()) return;
+  if (haverr()) return {};
   const Telvadata& t = telvadata;
   std::vector<bool> named(size_t(std::max(t.nd, 0)) + 1, false);
   int m = 0;
@@ -37,13 +41,18 @@ void write_angles(std::ostream& out, const std::string& file, Words& par, int& c
     int d = t.iacod(i);
     if (d >= 1 && d <= t.nd && !named[size_t(d)]) named[size_t(d)] = true, ++m;
   }
-  putlin(2, "Angle restraint file " + strq(file) + " written, " + plural(n, "restraint") + " for " +
-                plural(m, "angle") + ".");
+  std::string file = c.file;
+  return [=] {
+    putlin(2, "Angle restraint file " + strq(file) + " written, " + plural(n, "restraint") + " for " +
+                  plural(m, "angle") + ".");
+  };
 }
 
-void write_couplings(std::ostream& out, const std::string& file) {
+WriteSummary write_couplings(std::ostream& out, const WriteCtx& c) {
   int n = putcco(out, option("karpluscurves"));
-  putlin(2, "Coupling constant file " + strq(file) + " written, " + plural(n, "coupling") + ".");
+  if (haverr()) return {};
+  std::string file = c.file;
+  return [=] { putlin(2, "Coupling constant file " + strq(file) + " written, " + plural(n, "coupling") + "."); };
 }
 
 }  // namespace restrwrite

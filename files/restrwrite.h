@@ -1,36 +1,36 @@
 // The write command's restraint kinds. For each kind: the option spec that
 // the command parses after the first-level options (and after `setcmd` with
-// "write " and the action), and the function to call with the open output
-// file and its name once that spec is parsed. Each function calls the
-// writer and prints the kind's summary line at level 2; a writer error
-// (message given, error flag set) prints no summary.
+// "write " and the action), and the kind's writer. Each writer returns the
+// report of the kind's summary line (level 2); a writer error (message
+// given, error flag set) returns no report.
 #pragma once
 #include <ostream>
 #include <string>
 
+#include "files/writecmd.h"
 #include "mervol/words.h"
 
 namespace restrwrite {
 
-// `upl` and `lol`: write_distances(out, file, action == "upl"). Summary:
+// `upl` and `lol`. Summary:
 //   Distance restraint file "f" written, N upper limits, M assignments.
 // ("lower limit" for lol).
 inline const char* const kDistanceSpec = "sorted swapped xplor nocomments";
-void write_distances(std::ostream& out, const std::string& file, bool upper);
+WriteSummary write_distances(std::ostream& out, const WriteCtx& c);
 
-// `aco`: parse kAngleSpec, then call write_angles with the remaining words;
-// it parses kAngleRedacSpec with `redac` and a spec of one blank otherwise.
+// `aco`: after kAngleSpec, write_angles parses the remaining words of the
+// context with kAngleRedacSpec under `redac` and a spec of one blank otherwise.
 // Summary:
 //   Angle restraint file "f" written, N restraints for M angles.
 // Errors: "Only standard angle restraints supported in X-PLOR format.",
 // "Angle statistics not initialized.".
 inline const char* const kAngleSpec = "redac xplor **";
 inline const char* const kAngleRedacSpec = "structures=@i=10 maxwidth=@r=270.0";
-void write_angles(std::ostream& out, const std::string& file, Words& par, int& count);
+WriteSummary write_angles(std::ostream& out, const WriteCtx& c);
 
-// `cco`: write_couplings(out, file). Summary:
+// `cco`. Summary:
 //   Coupling constant file "f" written, N couplings.
 inline const char* const kCouplingSpec = "karpluscurves";
-void write_couplings(std::ostream& out, const std::string& file);
+WriteSummary write_couplings(std::ostream& out, const WriteCtx& c);
 
 }  // namespace restrwrite

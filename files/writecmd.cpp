@@ -5,6 +5,7 @@
 
 #include "files/library.h"
 #include "files/outfile.h"
+#include "files/restrwrite.h"
 #include "files/sequence.h"
 #include "files/writestr.h"
 #include "mervol/messages.h"
@@ -48,13 +49,13 @@ const WriteKind kKinds[] = {
     {"seq", "pure", write_sequence},
     {"pcs", "calculated", nullptr},
     {"rdc", "calculated", nullptr},
-    {"aco", "redac xplor **", nullptr},
-    {"cco", "karpluscurves", nullptr},
+    {"aco", restrwrite::kAngleSpec, restrwrite::write_angles},
+    {"cco", restrwrite::kCouplingSpec, restrwrite::write_couplings},
     {"cor", "all connect selected", write_coordinates},
     {"pdb", "bfactor=@r=0.0 chains=*=* details selected all old", write_coordinates},
     {"ang", "fixed all", write_angles},
-    {"upl", "sorted swapped xplor nocomments", nullptr},
-    {"lol", "sorted swapped xplor nocomments", nullptr},
+    {"upl", restrwrite::kDistanceSpec, restrwrite::write_distances},
+    {"lol", restrwrite::kDistanceSpec, restrwrite::write_distances},
     {"peaks", "format=*= reference names", nullptr},
     {"xpk", "format=*= reference names", nullptr},
     {"sparky", "format=*= reference names", nullptr},
@@ -119,6 +120,8 @@ void writef(Words& par, int& count, const std::string& version) {
     errmsg("Files of type " + strq(c.action) + " cannot be written yet.");
     return;
   }
+  c.par = &par;
+  c.count = &count;
   WriteSummary report = kind->writer(out.stream(), c);
   if (haverr() || !report) return;
   if (!out.commit()) {

@@ -20,6 +20,8 @@ struct WriteCtx {
   std::string action;   // the file kind
   std::string file;     // the file name as given, with the default extension
   std::string version;  // the program version text
+  Words* par = nullptr;  // the words left after the kind's options
+  int* count = nullptr;
 };
 using WriteSummary = std::function<void()>;
 using KindWriter = WriteSummary (*)(std::ostream& out, const WriteCtx& c);

@@ -814,18 +814,25 @@ std::string write_kind(const std::string& kind, const std::vector<std::string>& 
   par.resize(kMaxWords);
   int count = int(words.size());
   std::ostringstream out;
+  WriteCtx c;
+  c.action = kind;
+  c.file = "f." + kind;
+  c.par = &par;
+  c.count = &count;
   std::string msg = run([&] {
     setcmd("write " + kind);
+    WriteSummary report;
     if (kind == "upl" || kind == "lol") {
       params(par, count, restrwrite::kDistanceSpec);
-      if (!haverr()) restrwrite::write_distances(out, "f." + kind, kind == "upl");
+      if (!haverr()) report = restrwrite::write_distances(out, c);
     } else if (kind == "aco") {
       params(par, count, restrwrite::kAngleSpec);
-      if (!haverr()) restrwrite::write_angles(out, "f.aco", par, count);
+      if (!haverr()) report = restrwrite::write_angles(out, c);
     } else {
       params(par, count, restrwrite::kCouplingSpec);
-      if (!haverr()) restrwrite::write_couplings(out, "f.cco");
+      if (!haverr()) report = restrwrite::write_couplings(out, c);
     }
+    if (report) report();
   });
   file = out.str();
   return msg;
