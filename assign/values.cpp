@@ -150,4 +150,6 @@ double ran1(int& idum) {
 
 double ran1() { return ran1_next(); }
 
+void ran1_restart() { IFF = 0; }
+
 }  // namespace value_class

@@ -61,5 +61,7 @@ void gauss_restart();
 // argument to 1. A deviate in [0, 1).
 double ran1(int& idum);
 double ran1();
+// Forgets the initialisation of ran1 (tests only).
+void ran1_restart();
 
 }  // namespace value_class
