@@ -60,6 +60,11 @@ void adjust_ar(peaklist& l) {
 
 void swap_ids(peaklist& l, int i, int j) { std::swap(l.ids[i - 1], l.ids[j - 1]); }
 
+// 0..m-1 from a single-precision uniform; the product is formed in double
+// precision, where u < 1 keeps it below m (in single precision it can round
+// up to m).
+int draw(int m) { return static_cast<int>(static_cast<double>(urand24()) * m); }
+
 }  // namespace
 
 int storage(const peaklist& l) { return l.ids ? l.len : 0; }
@@ -184,14 +189,14 @@ void rand_peaksall(peaklist& l) {
   if (!l.ids) return;
   int a = l.cursor + 1, b = l.nextpos - 1, m = b - a + 1;
   if (m <= 1) return;
-  for (int i = a; i <= b; ++i) swap_ids(l, i, a + static_cast<int>(urand24() * static_cast<float>(m)));
+  for (int i = a; i <= b; ++i) swap_ids(l, i, a + draw(m));
 }
 
 void rand_peaksend(peaklist& l, int k) {
   if (!l.ids) return;
   int a = l.nextpos - k, b = l.nextpos - 1;
   if (k <= 1 || b < a) return;
-  for (int i = a; i <= b; ++i) swap_ids(l, i, a + static_cast<int>(urand24() * static_cast<float>(k)));
+  for (int i = a; i <= b; ++i) swap_ids(l, i, a + draw(k));
 }
 
 void print_list(const peaklist& l) {

@@ -208,6 +208,23 @@ TEST(Peaklist, ShufflesKeepTheEntries) {
   urand2_restart();
 }
 
+TEST(Peaklist, ShuffleDrawsStayInRange) {
+  // Three entries and a sentinel just past them in the storage.
+  peaklist l;
+  init_peaklist(l, 10);
+  for (int id : {1, 2, 3, 99}) add_peak(l, id);
+  del_peak(l, 4);
+  for (int round = 0; round < 200000; ++round) {
+    rand_peaksall(l);
+    rand_peaksend(l, 3);
+  }
+  std::vector<int> e = entries(l);
+  std::sort(e.begin(), e.end());
+  EXPECT_EQ(e, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(l.ids[3], 99);
+  urand2_restart();
+}
+
 TEST(Peaklist, PrintsEntriesNotYetRead) {
   peaklist l = make({7, 8, 9});
   int id;

@@ -8,6 +8,7 @@
 #include "assign/score.h"
 #include "capture.h"
 #include "mervol/mervoldata.h"
+#include "mervol/sysos.h"
 #include "model/spectradata.h"
 
 namespace {
@@ -58,6 +59,12 @@ TEST(ScoreCommand, StepLinesInOrder) {
   EXPECT_EQ(run_score({"file=results.old/ass.txt"}), steps("results.old/ass.txt", "results_s.txt"));
   // A second command starts again from an empty problem.
   EXPECT_EQ(run_score({"file=run1.ass.txt"}), steps("run1.ass.txt", "run1_s.txt"));
+}
+
+TEST(ScoreCommand, ParseErrorGoesOnWithTheDefault) {
+  EXPECT_EQ(run_score({"bogus=1"}),
+            "*** ERROR: Unknown parameter name \"bogus\".\n" + steps("ass.txt", "ass_s.txt"));
+  clrerr();
 }
 
 TEST(ScoreCommand, LongNameIsCutTo80) {
