@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <random>
 #include <string>
 #include <vector>
 #if __has_include("mervol/numutil.h")
@@ -15,16 +14,6 @@ double ran1(int& idum);
 #include "mervol/sysos.h"
 
 LpgCounters lpg_counters;
-
-namespace {
-std::mt19937& gen2() {
-  static std::mt19937 g;
-  return g;
-}
-}  // namespace
-
-double urand2() { return gen2()() * (1.0 / 4294967296.0); }
-void urand2_restart() { gen2().seed(std::mt19937::default_seed); }
 
 void rperm(int* a, int n) {
   if (n < 1) return;

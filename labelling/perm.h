@@ -1,6 +1,8 @@
-// Random permutations, lexicographic successors with operation counters,
-// arrays of uniform deviates, and the engine's second uniform generator.
+// Random permutations, lexicographic successors with operation counters and
+// arrays of uniform deviates; the engine's second uniform generator (urand2)
+// is the process-wide one of mervol/sysrand.h.
 #pragma once
+#include "mervol/sysrand.h"
 
 // Arrays are passed as a pointer to entry 1 (a[0] is entry 1).
 
@@ -23,9 +25,3 @@ struct LpgCounters {
   int s[15] = {};
 };
 extern LpgCounters lpg_counters;
-
-// The second uniform generator: never seeded, identical in every run; a
-// deviate in [0, 1).
-double urand2();
-// Restarts the second generator at its default seed (tests only).
-void urand2_restart();

@@ -1,0 +1,97 @@
+// Run steps of the assignment with their start and end lines, and the fatal
+// report of the subsystem. A step whose work is not built yet prints its
+// lines and leaves the record as it is.
+#include "assign/control.h"
+
+#include <iostream>
+
+#include "assign/exppeakbuilder.h"
+#include "assign/freeline.h"
+#include "files/textio.h"
+#include "mervol/sysos.h"
+
+namespace control_class {
+
+using textio::rtrim;
+
+void print_statusstarts(const std::string& text) { freeline::Line().s(">> Start ").s(rtrim(text)).s("...").put(); }
+
+void print_statusstarti(const std::string& text, int n) {
+  freeline::Line().s(">> Start ").s(rtrim(text)).i(n).s("...").put();
+}
+
+void print_statusstartr(const std::string& text, double x) {
+  freeline::Line().s(">> Start ").s(rtrim(text)).r(x).s("...").put();
+}
+
+void print_statusstartc(const std::string& text, const std::string& text2) {
+  freeline::Line().s(">> Start ").s(rtrim(text)).s(" ").s(rtrim(text2)).s("...").put();
+}
+
+void print_statusend(const std::string& text) { freeline::Line().s(">> End ").s(text).put(); }
+
+void load_spectra(datastruct&) {
+  print_statusstarts("read spectra");
+  print_statusend("read spectra");
+}
+
+void load_atoms(datastruct&) {
+  freeline::line("read atoms");
+  freeline::line("end read atoms");
+}
+
+void load_res(datastruct&) {
+  print_statusstarts("read residue library");
+  print_statusend("read residue library");
+}
+
+void make_coh(datastruct&) {
+  print_statusstarts("make coherences");
+  print_statusend("make coherences");
+}
+
+void load_exppeaks(datastruct& d) {
+  print_statusstarts("load expected peaks");
+  exppeakbuilder_class::build_peaks(d.exppeaks, d.atoms, d.cohs);
+  datastruct_class::calc_degfactor(d);
+  print_statusend("load expected peaks");
+}
+
+void init_score(datastruct&) {
+  print_statusstarts("make scoring tables");
+  print_statusend("make scoring tables");
+}
+
+void load_assignment(datastruct&, const std::string& file) {
+  print_statusstartc("load assignment", file);
+  print_statusend("load assignment");
+}
+
+void rebuild_assignment(datastruct&) {
+  print_statusstarts("rebuild assignment");
+  print_statusend("rebuild assignment");
+}
+
+std::string score_line(double s) { return "Score  " + textio::fmtf(s, 9, 5); }
+
+void score_assignment(datastruct& d) {
+  print_statusstarts("score assignment");
+  std::cout << score_line(d.score) << '\n';
+  print_statusend("score assignment");
+}
+
+void write_localscore(datastruct&, const std::string& file) {
+  print_statusstartc("write local scoring to file", file);
+  print_statusend("write local scoring to file");
+}
+
+}  // namespace control_class
+
+namespace error_class {
+
+void print_err(const std::string& message) {
+  freeline::Line().s("*** ERROR: ").s(message).put();
+  stopit(1);
+}
+
+}  // namespace error_class

@@ -1,0 +1,144 @@
+// The score command's frame: the step lines in order, the "Scoring... "
+// line, the score line, the score-file name and the fatal report.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "assign/control.h"
+#include "assign/score.h"
+#include "capture.h"
+#include "mervol/mervoldata.h"
+#include "mervol/sysos.h"
+#include "model/spectradata.h"
+
+namespace {
+
+// The lines of one score command whose expected-peak table is not empty.
+std::string run_score(const std::vector<std::string>& words) {
+  Words par(words);
+  par.resize(kMaxWords);
+  int count = (int)words.size();
+  spectradata.nexp = 1;
+  Capture cap;
+  scorefunction(par, count, kWordLen);
+  spectradata.nexp = 0;
+  return cap.str();
+}
+
+std::string steps(const std::string& file, const std::string& scorefile) {
+  return " >> Start read spectra...\n"
+         " >> End read spectra\n"
+         " read atoms\n"
+         " end read atoms\n"
+         " >> Start read residue library...\n"
+         " >> End read residue library\n"
+         " >> Start make coherences...\n"
+         " >> End make coherences\n"
+         " >> Start load expected peaks...\n"
+         " >> End load expected peaks\n"
+         " >> Start make scoring tables...\n"
+         " >> End make scoring tables\n"
+         " Scoring... " + file + std::string(80 - file.size(), ' ') + "\n"
+         " >> Start load assignment " + file + "...\n"
+         " >> End load assignment\n"
+         " >> Start rebuild assignment...\n"
+         " >> End rebuild assignment\n"
+         " >> Start score assignment...\n"
+         "Score    0.00000\n"
+         " >> End score assignment\n"
+         " >> Start write local scoring to file " + scorefile + "...\n"
+         " >> End write local scoring to file\n";
+}
+
+}  // namespace
+
+TEST(ScoreCommand, StepLinesInOrder) {
+  EXPECT_EQ(run_score({}), steps("ass.txt", "ass_s.txt"));
+  EXPECT_EQ(run_score({"file=run1.ass.txt"}), steps("run1.ass.txt", "run1_s.txt"));
+  EXPECT_EQ(run_score({"file=./ass.txt"}), steps("./ass.txt", "_s.txt"));
+  EXPECT_EQ(run_score({"file=results.old/ass.txt"}), steps("results.old/ass.txt", "results_s.txt"));
+  // A second command starts again from an empty problem.
+  EXPECT_EQ(run_score({"file=run1.ass.txt"}), steps("run1.ass.txt", "run1_s.txt"));
+}
+
+TEST(ScoreCommand, ParseErrorGoesOnWithTheDefault) {
+  EXPECT_EQ(run_score({"bogus=1"}),
+            "*** ERROR: Unknown parameter name \"bogus\".\n" + steps("ass.txt", "ass_s.txt"));
+  clrerr();
+}
+
+TEST(ScoreCommand, LongNameIsCutTo80) {
+  std::string longname = std::string(90, 'a') + ".txt";
+  std::string shown = std::string(80, 'a');
+  EXPECT_EQ(run_score({"file=" + longname}), steps(shown, std::string(74, 'a') + "_s.txt"));
+}
+
+TEST(ScoreName, Rule) {
+  struct Case {
+    std::string file, want;
+  };
+  const Case cases[] = {
+      {"run1.ass.txt", "run1_s.txt"},
+      {"./ass.txt", "_s.txt"},
+      {"results.old/ass.txt", "results_s.txt"},
+      {"ass.txt", "ass_s.txt"},
+      {"ass.txt      ", "ass_s.txt"},
+      {"assignment", "assignment_s.txt"},
+      {"dir/assignment", "dir/assignment_s.txt"},
+      {".", "_s.txt"},
+      {std::string(80, 'b'), std::string(74, 'b') + "_s.txt"},
+      {std::string(74, 'c') + ".x", std::string(74, 'c') + "_s.txt"},
+      {std::string(75, 'd') + ".x", std::string(74, 'd') + "_s.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(score_name(c.file), c.want) << c.file;
+}
+
+TEST(ScoreLine, NineColumnsFiveDecimals) {
+  EXPECT_EQ(control_class::score_line(0.0), "Score    0.00000");
+  EXPECT_EQ(control_class::score_line(-12.345678), "Score  -12.34568");
+  EXPECT_EQ(control_class::score_line(123.0), "Score  123.00000");
+  EXPECT_EQ(control_class::score_line(1.0e6), "Score  *********");
+}
+
+TEST(StatusLines, FreeFormat) {
+  using namespace control_class;
+  Capture cap;
+  print_statusstarts("read spectra   ");
+  print_statusstarti("generation ", 12);
+  print_statusstartr("threshold", 0.5);
+  print_statusstartc("load assignment", "run1.ass.txt    ");
+  print_statusend("read spectra");
+  print_statusend("local  ");
+  EXPECT_EQ(cap.str(),
+            " >> Start read spectra...\n"
+            " >> Start generation 12...\n"
+            " >> Start threshold 0.5...\n"
+            " >> Start load assignment run1.ass.txt...\n"
+            " >> End read spectra\n"
+            " >> End local  \n");
+}
+
+TEST(PrintErr, EndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        std::cout.rdbuf(std::cerr.rdbuf());
+        error_class::print_err("No expected peaks");
+      },
+      testing::ExitedWithCode(1), "^ [*][*][*] ERROR: No expected peaks\n");
+}
+
+TEST(ScoreCommand, SafeModeRefusesTheScoreFileName) {
+  // The assignment file lies in the safe directory, but the score-file name
+  // cut at the first "." does not: nothing is read or written.
+  EXPECT_EXIT(
+      {
+        std::cout.rdbuf(std::cerr.rdbuf());
+        mervoldata.safe = true;
+        mervoldata.safdir = "/safe.dir";
+        Words par{"file=/safe.dir/run1.ass.txt"};
+        int count = 1;
+        spectradata.nexp = 1;
+        scorefunction(par, count, kWordLen);
+      },
+      testing::ExitedWithCode(1), "^[*][*][*] FATAL ERROR: Illegal restricted filename \"/safe_s.txt\".\n$");
+}
