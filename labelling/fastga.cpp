@@ -183,6 +183,10 @@ void low_level_ga_fast(int seed, int printed, int popsize, int evosteps, double 
     pop.sortby(fitness);
     reproduce(pop, popsize, 100, eval, seed, mutation, marks, cross);
   }
+  if (garun::lastpopulation) {
+    garun::lastpopulation->resize(popsize);
+    for (int m = 1; m <= popsize; ++m) (*garun::lastpopulation)[m - 1] = pop.member(m);
+  }
   garun::endrun(log, 100, best, mutation, popsize, evosteps, sch, uniqs);
 }
 

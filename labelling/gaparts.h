@@ -22,6 +22,8 @@ void initflagmembers(const selection& pairs, const occmat& uniqs, const dupesmat
 // smallest integer when nothing clashes); lowers best to the largest code.
 int evaluateflags(const flagrecord& member, schedule& sch, const occmat& uniqs,
                   const dupesmat& allowed, int& best);
+// When set, both forms leave their final gene population here (tests).
+extern lab_ga::population* lastpopulation;
 }  // namespace garun
 
 // The flag genetic algorithm with cheaper generations: the same random draws,

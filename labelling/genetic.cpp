@@ -248,6 +248,8 @@ void loadallowed(dupesmat& allowed) {
     for (int e = 1; e <= 21; ++e) allowed(f, e) = lab_labeldata.iallowed_dupes(f, e);
 }
 
+lab_ga::population* lastpopulation = nullptr;
+
 void initflagmembers(const selection& pairs, const occmat& uniqs, const dupesmat& allowed,
                      std::vector<flagrecord>& members, schedule& sch) {
   for (auto& m : members) {
@@ -352,6 +354,7 @@ void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite
       if (eval[m]) fitness[m] = garun::evaluateflags(members[m], sch, uniqs, allowed, best);
     nextgeneration(pop, popsize, fitness, eval, 100, seed, mutation);
   }
+  if (garun::lastpopulation) *garun::lastpopulation = pop;
   endrun(log, 100, best, mutation, popsize, evosteps, sch, uniqs);
 }
 
