@@ -2,10 +2,16 @@
 // handlers that have no slot in it, so that tests can reach them. The
 // driver's own words are looked up first.
 #include "labelling/labcmds.h"
+#include "labelling/unslotted.h"
 #include "main/telva.h"
 
 int main() {
   std::vector<CommandSlot> extra;
   extra.push_back({"testvertexcolor", 0, testvertexcolor});
+  extra.push_back({"pairlabelschedule", 0, pairlabelschedule});
+  extra.push_back({"paramsearchga", 0, paramsearchga});
+  extra.push_back({"selectsample", 0, selectsample});
+  extra.push_back({"showmethepeaks", 0, showmethepeaks});
+  extra.push_back({"putthreadstogether", 0, putthreadstogether});
   telva(command_table(), extra);
 }
