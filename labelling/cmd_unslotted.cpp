@@ -1,6 +1,5 @@
-// Labelling commands without a slot in the command table: one genetic-algorithm
-// run (pairlabelschedule), the grid of runs (paramsearchga), the atoms of one
-// sample (selectsample) and the peak list (showmethepeaks).
+// Labelling commands without a table slot: genetic-algorithm runs (pairlabelschedule,
+// paramsearchga), the atoms of one sample (selectsample), the peaks (showmethepeaks).
 #include "labelling/unslotted.h"
 
 #include "labelling/labcmds.h"

@@ -1,6 +1,5 @@
-// Merging the results of several runs: putthreadstogether reads the labelling
-// files base1..baseN, scores every labelling found and keeps the ten best
-// distinct ones as stored labellings 1 to 10 (uniquepairs::collectresults).
+// Merging the results of several runs (putthreadstogether): the labelling files
+// base1..baseN are scored and the ten best distinct labellings kept.
 #include <string>
 #include <vector>
 

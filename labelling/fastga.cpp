@@ -1,9 +1,5 @@
-// The flag genetic algorithm of the fastsched command with cheap generations.
-// Its flag records never change during a run and after the first generation
-// the same two members are evaluated every time, so their fitness is taken
-// from the previous evaluation; the population is reordered through an index
-// and crossed over with a marker table. Random draws, population and output
-// are those of uniquepairs::low_level_ga.
+// The flag genetic algorithm of the fastsched command with cheap generations:
+// the same random draws, population and output as uniquepairs::low_level_ga.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -143,6 +139,10 @@ void reproduce(Population& pop, int n, int length, std::vector<char>& eval, int&
 
 }  // namespace
 
+// The flag records never change during a run, and after the first generation
+// the same two members are evaluated every time: their fitness is taken from
+// the previous evaluation. The population is reordered through an index and
+// crossed over with a marker table instead of list searches.
 void low_level_ga_fast(int seed, int printed, int popsize, int evosteps, double elite,
                        double mutation) {
   if (popsize < 2) {  // no room for two children: only the straightforward form applies

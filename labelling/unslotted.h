@@ -1,6 +1,5 @@
-// Labelling commands and routines without a slot in the command table: the
-// genetic-algorithm runs, the selection of one sample's atoms, the peak list,
-// and the merge of the labelling files of several runs.
+// Labelling commands and routines without a slot in the command table: GA runs,
+// one sample's atoms, the peak list and the merge of several runs.
 #pragma once
 #include <functional>
 #include <string>
