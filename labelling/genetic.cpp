@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "labelling/gaparts.h"
 #include "labelling/labeldata.h"
 #include "labelling/labutil.h"
 #include "labelling/perm.h"
@@ -20,8 +21,6 @@
 
 namespace lab_ga {
 
-namespace {
-
 int rankchoice(int n, int& seed, double& r) {
   int t = n * (n + 1) / 2;
   r = ran1(seed) * t;
@@ -32,6 +31,8 @@ int rankchoice(int n, int& seed, double& r) {
   }
   return n + 1;
 }
+
+namespace {
 
 bool insetlist(const std::vector<int>& s, int x) { return std::find(s.begin(), s.end(), x) != s.end(); }
 
@@ -191,6 +192,12 @@ int ceillog2(long long n) {
   return k;
 }
 
+}  // namespace
+
+namespace garun {
+
+namespace {
+
 std::string fitfield(const std::string& s, int w) {
   return (int)s.size() > w ? std::string(w, '*') : std::string(w - s.size(), ' ') + s;
 }
@@ -198,6 +205,8 @@ std::string rstrip(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
+
+}  // namespace
 
 // Start of a run: pair list, the printed argument, the display text, the
 // log header. Returns the open log.
@@ -238,6 +247,46 @@ void loadallowed(dupesmat& allowed) {
   for (int f = 1; f <= 21; ++f)
     for (int e = 1; e <= 21; ++e) allowed(f, e) = lab_labeldata.iallowed_dupes(f, e);
 }
+
+lab_ga::population* lastpopulation = nullptr;
+
+void initflagmembers(const selection& pairs, const occmat& uniqs, const dupesmat& allowed,
+                     std::vector<flagrecord>& members, schedule& sch) {
+  for (auto& m : members) {
+    for (int i = 1; i <= kSelMax && i <= kFlagLen; ++i) {
+      m.front[i] = pairs.front[i];
+      m.end[i] = pairs.end[i];
+    }
+    m.count = 100;
+    for (int i = 1; i <= 100; ++i) {
+      m.front[i] = urand2() > 0.5 ? 1 : 0;
+      m.end[i] = urand2() > 0.5 ? 1 : 0;
+    }
+    convert_logical_to_labeling(m, sch, uniqs, 5);
+    fillschednrs(sch, uniqs);
+    int clashes = 0;
+    checkschedule(sch, clashes, allowed, uniqs);
+  }
+}
+
+int evaluateflags(const flagrecord& member, schedule& sch, const occmat& uniqs,
+                  const dupesmat& allowed, int& best) {
+  convert_logical_to_labeling(member, sch, uniqs, 5);
+  fillschednrs(sch, uniqs);
+  int clashes = 0;
+  checkschedule(sch, clashes, allowed, uniqs);
+  double sc = scoreschedule(sch, 1.0, 1.0, 1.0, uniqs);
+  best = std::min(best, sch.maxcode);
+  return clashes > 0 ? (int)(sc / clashes) : INT_MIN;
+}
+
+}  // namespace garun
+
+namespace {
+
+using garun::endrun;
+using garun::loadallowed;
+using garun::startrun;
 
 // Orders the population by ascending fitness (fitness sorted alongside) and
 // breeds the next generation over genomes of the given length.
@@ -293,21 +342,7 @@ void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite
   int best = 999999;
   static schedule sch;
   initschedule(sch);
-  for (auto& m : members) {
-    for (int i = 1; i <= kSelMax && i <= kFlagLen; ++i) {
-      m.front[i] = pairs.front[i];
-      m.end[i] = pairs.end[i];
-    }
-    m.count = 100;
-    for (int i = 1; i <= 100; ++i) {
-      m.front[i] = urand2() > 0.5 ? 1 : 0;
-      m.end[i] = urand2() > 0.5 ? 1 : 0;
-    }
-    convert_logical_to_labeling(m, sch, uniqs, 5);
-    fillschednrs(sch, uniqs);
-    int clashes = 0;
-    checkschedule(sch, clashes, allowed, uniqs);
-  }
+  garun::initflagmembers(pairs, uniqs, allowed, members, sch);
   plain::Line().s("th.min").i(100).s("log(#)").i(7).put();
   lab_ga::population pop(popsize);
   for (auto& g : pop) {
@@ -315,18 +350,11 @@ void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite
     for (int i = 1; i <= 100; ++i) g[i] = i;
   }
   for (int step = 1; step <= evosteps; ++step) {
-    for (int m = 0; m < popsize; ++m) {
-      if (!eval[m]) continue;
-      convert_logical_to_labeling(members[m], sch, uniqs, 5);
-      fillschednrs(sch, uniqs);
-      int clashes = 0;
-      checkschedule(sch, clashes, allowed, uniqs);
-      double sc = scoreschedule(sch, 1.0, 1.0, 1.0, uniqs);
-      fitness[m] = clashes > 0 ? (int)(sc / clashes) : INT_MIN;
-      best = std::min(best, sch.maxcode);
-    }
+    for (int m = 0; m < popsize; ++m)
+      if (eval[m]) fitness[m] = garun::evaluateflags(members[m], sch, uniqs, allowed, best);
     nextgeneration(pop, popsize, fitness, eval, 100, seed, mutation);
   }
+  if (garun::lastpopulation) *garun::lastpopulation = pop;
   endrun(log, 100, best, mutation, popsize, evosteps, sch, uniqs);
 }
 

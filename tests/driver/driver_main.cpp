@@ -3,6 +3,7 @@
 // driver's own words are looked up first.
 #include "files/writecmd.h"
 #include "labelling/labcmds.h"
+#include "labelling/unslotted.h"
 #include "main/telva.h"
 #include "tests/driver/plot_words.h"
 #include "tests/driver/peakdump.h"
@@ -19,5 +20,10 @@ int main() {
   extra.push_back({"peakdump", 0, peakdump});
   extra.push_back({"shiftdump", 0, shiftdump});
   extra.push_back({"write", 0, write_handler});
+  extra.push_back({"pairlabelschedule", 0, pairlabelschedule});
+  extra.push_back({"paramsearchga", 0, paramsearchga});
+  extra.push_back({"selectsample", 0, selectsample});
+  extra.push_back({"showmethepeaks", 0, showmethepeaks});
+  extra.push_back({"putthreadstogether", 0, putthreadstogether});
   telva(command_table(), extra);
 }

@@ -1,0 +1,117 @@
+// Merging the results of several runs (putthreadstogether): the labelling files
+// base1..baseN are scored and the ten best distinct labellings kept.
+#include <string>
+#include <vector>
+
+#include "labelling/intset.h"
+#include "labelling/labeldata.h"
+#include "labelling/labutil.h"
+#include "labelling/plainline.h"
+#include "labelling/uniquepairs_search.h"
+#include "labelling/unslotted.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+
+namespace {
+
+constexpr int kBaseField = 15;   // the base name is cut to this field
+constexpr int kMaxRuns = 999;    // run numbers have 3 digits
+constexpr int kBest = 10;
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+namespace uniquepairs {
+
+namespace {
+
+// Ranking value of a labelling: its score (all weights 1) times 100, cut to
+// an integer, times the number of distinct values of its 21 by 21 code matrix.
+int rankkey(schedule& sch, const occmat& uniqs) {
+  fillschednrs(sch, uniqs);
+  double score = scoreschedule(sch, 1.0, 1.0, 1.0, uniqs);
+  return (int)(score * 100.0) * countschednrs(sch);
+}
+
+// Reads run file f and turns the stored labellings into its ten candidates.
+void collectrun(const std::string& base, int count, int f, const occmat& uniqs,
+                std::vector<schedule>& cand, std::vector<int>& keys) {
+  plain::Line().s("number'").s("'count").i(count).s("base filename").s(base).s("Filnr:").i(f).put();
+  std::string run = std::to_string(f);
+  run.resize(3, ' ');
+  plain::Line().s("number converted to string'").s(run).s("'").put();
+  std::string name = base + rtrim(run);
+  putlin(2, "collecting file" + strp(name));
+  plain::line(name);
+  chknam(name);
+  read_labeling_from_disk(name);  // a file that cannot be opened leaves the labellings as they are
+  static schedule test;
+  for (int k = 1; k <= kLabCount; ++k) {
+    import_pairs(k, test);
+    int c = (f - 1) * kLabCount + k;
+    keys[c - 1] = rankkey(test, uniqs);
+    copyschedule(test, cand[c - 1]);
+  }
+}
+
+}  // namespace
+
+void collectresults(const std::string& basename, int count) {
+  std::string base = rtrim(basename.substr(0, kBaseField));
+  if (count < 1 || count > kMaxRuns) {
+    errmsg("The number of runs must lie between 1 and " + intp(kMaxRuns) + ", not " + intp(count) + ".");
+    return;
+  }
+  selection pairs;
+  occmat uniqs(21);
+  std::string ban;
+  initdata(pairs, uniqs, ban, 1);
+  int n = count * kLabCount;
+  std::vector<schedule> cand(n);
+  plain::Line().i(0).put();
+  std::vector<int> keys(n, 0);
+  plain::Line().i(0).put();
+  std::vector<int> order(n);
+  plain::Line().i(0).put();
+  std::vector<schedule> best(kBest);
+  plain::Line().i(0).put();
+  for (int c = 1; c <= n; ++c) order[c - 1] = c;
+  for (int f = 1; f <= count; ++f) collectrun(base, count, f, uniqs, cand, keys);
+  lab_utils::sortthispls(order.data(), keys.data(), n, false);
+
+  mset::intset taken;
+  mset::initset(taken);
+  int nbest = 0;
+  for (int i = 0; i < n && nbest < kBest; ++i) {
+    schedule& c = cand[order[i] - 1];
+    outputsequence_with_label(c, uniqs);
+    int fp = fingerprintschedule(c);
+    if (mset::setfindpos(taken, fp) >= 1) continue;
+    mset::setaddnode(taken, fp);
+    copyschedule(c, best[nbest++]);
+  }
+  mset::destroyset(taken);
+  // export_pairs sets the size only when it stores an entry: an empty best
+  // labelling, and every slot beyond the distinct candidates, stays empty.
+  for (int k = 1; k <= kLabCount; ++k) {
+    lab_labeldata.ilabelsize[k] = 0;
+    if (k <= nbest) export_pairs(best[k - 1], uniqs, k);
+  }
+  outputsequence_with_label_multiple(best.data(), uniqs, 5);
+}
+
+}  // namespace uniquepairs
+
+void putthreadstogether(Words& par, int& count, int /*len*/) {
+  params(par, count, "count=@i=1 filename=*=NO");
+  int runs = iparam("count");
+  std::string base = getpar("filename").substr(0, kBaseField);
+  if (haverr()) return;  // the values are undefined after an option fault
+  uniquepairs::collectresults(base, runs);
+}

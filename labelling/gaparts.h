@@ -1,0 +1,38 @@
+// Pieces shared by the straightforward and the fast form of the flag genetic
+// algorithm: start and end of a run, member set-up and evaluation, parent choice.
+#pragma once
+#include <fstream>
+#include <vector>
+#include "labelling/uniquepairs_search.h"
+
+namespace uniquepairs {
+namespace garun {
+// Pair list, the printed argument, the display text lines and the log header.
+void startrun(selection& pairs, occmat& uniqs, int printed, int seed, int popsize, int steps,
+              double elite, double mutation, std::ofstream& log);
+// Result line of the log, the schedule evaluated last and its pairs.
+void endrun(std::ofstream& log, int n, int best, double mutation, int popsize, int steps,
+            schedule& sch, const occmat& uniqs);
+void loadallowed(dupesmat& allowed);
+// Random flags for every member (second uniform generator), each converted,
+// coded and checked once.
+void initflagmembers(const selection& pairs, const occmat& uniqs, const dupesmat& allowed,
+                     std::vector<flagrecord>& members, schedule& sch);
+// Fitness of one flag record: the schedule score per clashing pair (the
+// smallest integer when nothing clashes); lowers best to the largest code.
+int evaluateflags(const flagrecord& member, schedule& sch, const occmat& uniqs,
+                  const dupesmat& allowed, int& best);
+// When set, both forms leave their final gene population here (tests).
+extern lab_ga::population* lastpopulation;
+}  // namespace garun
+
+// The flag genetic algorithm with cheaper generations: the same random draws,
+// population and output as low_level_ga.
+void low_level_ga_fast(int seed, int printed, int popsize, int evosteps, double elite,
+                       double mutation);
+}  // namespace uniquepairs
+
+namespace lab_ga {
+// Rank-weighted choice of one of n sorted members (1 = best); r is the scaled draw.
+int rankchoice(int n, int& seed, double& r);
+}  // namespace lab_ga
