@@ -3,7 +3,9 @@
 #include "mervol/plot_sub.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "mervol/dynarray.h"
 #include "mervol/expr.h"
 #include "mervol/expr_array.h"
 #include "mervol/grafdata.h"
@@ -178,15 +180,20 @@ void fit(int count, PlotColumns* cols) {
     errmsg("Missing list data for fitting.");
     return;
   }
+  // A refused fit (a zero standard deviation) leaves the last fit as it was.
   const int m = count - 3;
-  g.mfit = m;
-  g.afit.release();
-  g.dafit.release();
-  g.afit.allocate(1, m);
-  g.dafit.allocate(1, m);
+  DynArray<double> a, da;
+  a.allocate(1, m);
+  da.allocate(1, m);
+  double chisq, prob;
   if (!gfit(cols->col(1), cols->col(2), cols->col(3), cols->rows, cols->col(4), cols->rows, m,
-            g.afit.data(), g.dafit.data(), g.chisq, g.prob))
+            a.data(), da.data(), chisq, prob))
     return;
+  g.mfit = m;
+  g.afit = std::move(a);
+  g.dafit = std::move(da);
+  g.chisq = chisq;
+  g.prob = prob;
   putlin(3, "chi^2 = " + realp(g.chisq, 2) + ", probability " + "= " + realp(100.0 * g.prob, 1) +
                 " %%");
   for (int k = 1; k <= m; ++k) {
