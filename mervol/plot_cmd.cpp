@@ -1,6 +1,6 @@
 // The plot command: picks the sub-command, echoes the command into the open
-// document and runs the document, settings, clipping and text-line
-// sub-commands.
+// document, evaluates list-mode words and runs the document, settings,
+// clipping and text-line sub-commands (the drawing ones are in plot_sub).
 #include "mervol/plot_cmd.h"
 
 #include "mervol/grafdata.h"
@@ -8,13 +8,12 @@
 #include "mervol/params.h"
 #include "mervol/plot_eps.h"
 #include "mervol/plot_set.h"
+#include "mervol/plot_sub.h"
 #include "mervol/textutil.h"
 
 namespace {
 
 using textutil::rtrim;
-
-constexpr size_t kTextLen = 400;
 
 const char* const kCommandSpec =
     "*command=ps|mif|close|file|set|line|polygon|curve|shape|rectangle|arc|"
@@ -35,17 +34,10 @@ const char* const kGroup3 =
     "color=black|white|red|green|blue|cyan|magenta|"
     "yellow=black";
 
-// The first n words joined by single blanks, at most 400 characters.
-std::string joined(const std::string& first, const Words& words, int n) {
-  std::string t = first;
-  for (int i = 0; i < n; ++i) t += (t.empty() ? "" : " ") + rtrim(words[i]);
-  return t.substr(0, kTextLen);
-}
-
 // An empty line and the command as a comment; false when no document is open.
 bool echo(const std::string& sub, const Words& words, int count) {
   if (!gcomnt(" ")) return false;
-  gcomnt(joined(sub, words, count));
+  gcomnt(plot_text(sub, words, count));
   return true;
 }
 
@@ -122,7 +114,19 @@ void cmdplo(Words& words, int& count, int) {
   setcmd("plot " + sub);
   bool document = sub == "ps" || sub == "mif" || sub == "close" || sub == "file";
   if (!document && !echo(sub, words, count)) return;
-  if (sub == "scale" && !paramsok(words, count, "axis=x|y ** exact")) return;
+  std::string axis;
+  bool exact = false;
+  if (sub == "scale") {
+    if (!paramsok(words, count, "axis=x|y ** exact")) return;
+    axis = value("axis");
+    exact = option("exact");
+  }
+  PlotColumns columns;
+  PlotColumns* cols = nullptr;
+  if (grafdata.list && grafdata.ndat > 0 && plot_listsub(sub)) {
+    if (!plot_evaluate(sub, words, count, columns)) return;
+    cols = &columns;
+  }
   if (sub == "ps" || sub == "mif") {
     open_document(sub, words, count);
   } else if (sub == "close") {
@@ -134,11 +138,11 @@ void cmdplo(Words& words, int& count, int) {
   } else if (sub == "clip") {
     clip_command(words, count);
   } else if (sub == "write" || sub == "comment") {
-    std::string text = joined("", words, count);
-    if (text.empty()) text = " ";
+    std::string text = plot_text("", words, count);
+    if (text.empty()) text.assign(1, ' ');
     if (sub == "write") gwrite(text);
     else gcomnt(text);
   } else {
-    errmsg("Plot sub-command " + strq(sub) + " is not available yet.");
+    plot_subcommand(sub, words, count, cols, axis, exact);
   }
 }

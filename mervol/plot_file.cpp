@@ -1,10 +1,188 @@
-// The plot-file reader. Its data blocks and command lines are not run yet:
-// the open file is only closed.
+// The plot-file reader: comments, words with quotes, data blocks that fill
+// the data table and autoscale the user window, command lines run as plot
+// commands, and the document it opens itself when none is open.
 #include "mervol/plot_file.h"
 
-#include "mervol/grafdata.h"
-#include "mervol/plot_eps.h"
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <istream>
 
-void getgrf(Words&, int&, int) {
-  if (grafdata.iugrf > 0) grfclose();
+#include "mervol/dynarray.h"
+#include "mervol/grafdata.h"
+#include "mervol/messages.h"
+#include "mervol/plot_cmd.h"
+#include "mervol/plot_eps.h"
+#include "mervol/plot_scale.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+
+namespace {
+
+constexpr size_t kLineLen = 400;
+constexpr size_t kNumberField = 20;
+
+// One run of the open plot file.
+struct GrfRun {
+  std::string name;
+  int line = 0;
+  bool newblock = true;  // the next data line starts a block
+  bool open_block = false;  // a block is read and not yet completed
+  int c = 0;             // words per line of the block
+  bool first_command = true;
+  bool own_document = false;
+};
+
+std::string where(const GrfRun& r) {
+  return " in line " + intp(r.line) + " of plot file " + strq(r.name) + ".";
+}
+
+// Fits the table to its rows and the user window to the data.
+void complete_block(GrfRun& r) {
+  if (!r.open_block) return;
+  r.open_block = false;
+  GrafData& g = grafdata;
+  const int cols = std::max(r.c, 2);
+  ralo2(g.ydat, g.ndat, cols, 0, 0);
+  g.ncrv = std::max(r.c - 1, 1);
+  if (g.ndat <= 0) return;  // no rows: the windows stay as they are
+  const int ld = g.ydat.extent(1);
+  if (g.autox) autos(&gdat(1, 0), ld, g.ndat, 1, g.xu0, g.xu1, false);
+  if (g.autoy) autos(&gdat(1, 1), ld, g.ndat, g.ncrv, g.yu0, g.yu1, false);
+}
+
+// A data line; false after an error.
+bool data_line(GrfRun& r, const Words& words, int count) {
+  GrafData& g = grafdata;
+  if (r.newblock) {
+    r.newblock = false;
+    r.open_block = true;
+    g.ndat = 0;
+    r.c = count;
+    g.ncrv = count;
+  }
+  if (count != r.c) {
+    errmsg("Different number of columns" + where(r));
+    return false;
+  }
+  ++g.ndat;
+  ralo2(g.ydat, g.ndat, std::max(r.c, 2), g.ndat, 0);
+  for (int k = 0; k < count; ++k) {
+    double v;
+    if (!grfnumber(words[k], v)) {
+      --g.ndat;
+      errmsg("Illegal number " + strq(words[k]) + where(r));
+      return false;
+    }
+    if (r.c == 1) {
+      gdat(g.ndat, 0) = g.ndat;
+      gdat(g.ndat, 1) = v;
+    } else {
+      gdat(g.ndat, k) = v;
+    }
+  }
+  g.list = true;
+  return true;
+}
+
+// The name of the document a plot file opens for itself: its last ".grf"
+// replaced by ".ps", or ".ps" appended.
+std::string own_document_name(const std::string& file) {
+  const size_t p = file.rfind(".grf");
+  return (p == std::string::npos ? file : file.substr(0, p)) + ".ps";
+}
+
+// A command line; false after an error.
+bool command_line(GrfRun& r, Words& words, int& count, int len) {
+  const std::string first = textutil::rtrim(words[0]);
+  if (r.first_command && grafdata.closed && first != "ps" && first != "postscript" &&
+      first != "mif") {
+    gopen(own_document_name(r.name), "ps", "portrait");
+    r.own_document = true;
+  }
+  r.first_command = false;
+  complete_block(r);
+  if (first == "file") {
+    errmsg("Illegal nested plot file" + where(r));
+    return false;
+  }
+  cmdplo(words, count, len);
+  if (haverr()) return false;
+  r.newblock = true;
+  return true;
+}
+
+}  // namespace
+
+bool grfwords(const std::string& line, Words& words, int& count, int maxn) {
+  count = 0;
+  std::string word;
+  bool in_word = false, quoted = false;
+  auto finish = [&]() {
+    if (in_word && !word.empty()) {
+      if (count >= maxn) return false;
+      if (static_cast<int>(words.size()) <= count) words.resize(count + 1);
+      words[count++] = word;
+    }
+    word.clear();
+    in_word = false;
+    return true;
+  };
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\\') {
+      in_word = true;
+      if (i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+        if (line[i + 1] == '"') word += '"';
+        ++i;
+      }
+    } else if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (static_cast<unsigned char>(c) <= 32 && !quoted) {
+      if (!finish()) return false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  return finish();
+}
+
+bool grfnumber(const std::string& word0, double& value) {
+  std::string w = textutil::trim(word0.substr(0, kNumberField));
+  for (char& c : w)
+    if (c == 'd' || c == 'D') c = 'e';
+  if (w.empty() || w.find_first_not_of("0123456789.+-eE") != std::string::npos) return false;
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtod(w.c_str(), &end);
+  return end == w.c_str() + w.size() && errno == 0 && std::isfinite(value);
+}
+
+void getgrf(Words& words, int& count, int len) {
+  std::istream* in = grfin();
+  if (!in) return;
+  GrfRun r;
+  r.name = grfname();
+  grafdata.ncrv = 0;
+  std::string line;
+  while (std::getline(*in, line)) {
+    ++r.line;
+    line = line.substr(0, kLineLen);
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    if (!grfwords(line, words, count, kMaxWords)) {
+      errmsg("More than " + intp(kMaxWords) + " words" + where(r));
+      break;
+    }
+    if (count == 0) continue;
+    const bool data = std::string("0123456789.+-").find(words[0][0]) != std::string::npos;
+    const bool ok = data ? data_line(r, words, count) : command_line(r, words, count, len);
+    if (!ok) break;
+  }
+  grfclose();
+  complete_block(r);
+  if (r.own_document && !grafdata.closed) gclose();
 }

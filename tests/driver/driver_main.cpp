@@ -17,6 +17,9 @@ int main() {
   extra.push_back({"testvertexcolor", 0, testvertexcolor});
   extra.push_back({"plotsetting", 0, plotsetting});
   extra.push_back({"plotopen", 0, plotopen});
+  extra.push_back({"plottext", 0, plottext});
+  extra.push_back({"plotlabel", 0, plotlabel});
+  extra.push_back({"plotmark", 0, plotmark});
   extra.push_back({"peakdump", 0, peakdump});
   extra.push_back({"shiftdump", 0, shiftdump});
   extra.push_back({"write", 0, write_handler});

@@ -1,0 +1,124 @@
+// Least-squares fit over user-supplied basis columns, incomplete gamma
+// function and log-gamma.
+#include "mervol/plot_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "mervol/messages.h"
+#include "mervol/numutil.h"
+
+namespace {
+
+const double kEps = static_cast<double>(3e-7f);
+constexpr int kMaxIter = 100;
+
+}  // namespace
+
+bool gfit(const double*, const double* y, const double* sig, int n, const double* f, int ldf,
+          int m, double* a, double* da, double& chisq, double& q) {
+  const bool weighted = n > 0 && sig[0] > 0.0;
+  if (weighted)
+    for (int i = 0; i < n; ++i)
+      if (sig[i] == 0.0) {
+        errmsg("Standard deviation 0 in row " + intp(i + 1) + " of the fit.");
+        return false;
+      }
+  std::vector<double> w(n, 1.0);
+  if (weighted)
+    for (int i = 0; i < n; ++i) w[i] = 1.0 / sig[i];
+  // Zero rows up to m rows leave the solution alone and keep the
+  // decomposition in its tall form.
+  const int rows = std::max(n, m);
+  std::vector<double> u(static_cast<size_t>(rows) * std::max(m, 1), 0.0), b(rows, 0.0);
+  for (int i = 0; i < n; ++i) {
+    b[i] = y[i] * w[i];
+    for (int k = 0; k < m; ++k) u[i + static_cast<size_t>(k) * rows] = f[i + static_cast<size_t>(k) * ldf] * w[i];
+  }
+  std::vector<double> s(std::max(m, 1), 0.0), v(static_cast<size_t>(std::max(m, 1)) * std::max(m, 1), 0.0);
+  if (m > 0) svd(u.data(), rows, m, rows, m, s.data(), v.data());
+  double smax = -std::numeric_limits<double>::max();
+  for (int k = 0; k < m; ++k) smax = std::max(smax, s[k]);
+  const double thresh = static_cast<double>(1e-5f) * smax;
+  for (int k = 0; k < m; ++k)
+    if (s[k] < thresh) s[k] = 0.0;
+  if (m > 0) svdbs(u.data(), s.data(), v.data(), rows, m, rows, m, b.data(), a);
+  chisq = 0.0;
+  for (int i = 0; i < n; ++i) {
+    double fit = 0.0;
+    for (int k = 0; k < m; ++k) fit += a[k] * f[i + static_cast<size_t>(k) * ldf];
+    const double r = (y[i] - fit) * w[i];
+    chisq += r * r;
+  }
+  q = m >= n ? 1.0 : gammq(static_cast<double>(0.5f * static_cast<float>(n - m)), 0.5 * chisq);
+  for (int k = 0; k < m; ++k) s[k] = s[k] != 0.0 ? 1.0 / (s[k] * s[k]) : 0.0;
+  for (int j = 0; j < m; ++j) {
+    double sum = 0.0;
+    for (int k = 0; k < m; ++k) {
+      const double vjk = v[j + static_cast<size_t>(k) * m];
+      sum += vjk * vjk * s[k];
+    }
+    da[j] = std::sqrt(sum);
+  }
+  if (m < n && !weighted) {
+    const double scale = std::sqrt(chisq / (n - m));
+    for (int j = 0; j < m; ++j) da[j] *= scale;
+  }
+  return true;
+}
+
+double gammq(double a, double x) {
+  if (x < 0.0 || a <= 0.0) fatmsg("Illegal argument to incomplete gamma function.");
+  if (x < a + 1.0) return 1.0 - gser(a, x);
+  return gcf(a, x);
+}
+
+double gser(double a, double x) {
+  if (x < 0.0) fatmsg("Illegal argument to GSER.");
+  if (x == 0.0) return 0.0;
+  double term = 1.0 / a, sum = term;
+  bool converged = false;
+  for (int n = 1; n <= kMaxIter && !converged; ++n) {
+    term *= x / (a + n);
+    sum += term;
+    converged = std::fabs(term) < std::fabs(sum) * kEps;
+  }
+  if (!converged) fatmsg("No convergence in GSER.");
+  return sum * std::exp(-x + a * std::log(x) - gammln(a));
+}
+
+double gcf(double a, double x) {
+  double a0 = 1.0, a1 = x, b0 = 0.0, b1 = 1.0, f = 1.0, gold = 0.0, g = 0.0;
+  bool converged = false;
+  for (int n = 1; n <= kMaxIter && !converged; ++n) {
+    const double an = static_cast<double>(static_cast<float>(n));
+    const double d = an - a;
+    a0 = (a1 + a0 * d) * f;
+    b0 = (b1 + b0 * d) * f;
+    const double e = an * f;
+    a1 = x * a0 + e * a1;
+    b1 = x * b0 + e * b1;
+    if (a1 != 0.0) {
+      f = 1.0 / a1;
+      g = b1 * f;
+      converged = std::fabs((g - gold) / g) < kEps;
+      gold = g;
+    }
+  }
+  if (!converged) fatmsg("No convergence in GCF.");
+  const double t = -x + a * std::log(x) - gammln(a);
+  return t < -50.0 ? 0.0 : std::exp(t) * g;
+}
+
+double gammln(double x) {
+  static const double c[] = {76.18009173,   -86.50532033,    24.01409822,
+                             -1.231739516,  0.00120858003, -0.00000536382};
+  const double y = x - 1.0;
+  double t = y + 5.5;
+  t = (y + 0.5) * std::log(t) - t;
+  double s = 1.0;
+  for (int j = 0; j < 6; ++j) s += c[j] / (y + j + 1);
+  return t + std::log(2.50662827465 * s);
+}

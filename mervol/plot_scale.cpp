@@ -1,0 +1,134 @@
+// Autoscaling, tick spacing, cubic splines and curve thinning.
+#include "mervol/plot_scale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "mervol/messages.h"
+#include "mervol/plot_map.h"
+
+void autos(const double* table, int ld, int n, int ncol, double& lo, double& hi, bool exact) {
+  double m = table[0], big = table[0];
+  for (int j = 0; j < ncol; ++j) {
+    const double* col = table + static_cast<size_t>(j) * ld;
+    for (int i = 0; i < n; ++i) {
+      m = std::min(m, col[i]);
+      big = std::max(big, col[i]);
+    }
+  }
+  if (exact) {
+    lo = m, hi = big;
+  } else if (m == 0.0 && big == 0.0) {
+    lo = -1.0, hi = 1.0;
+  } else if (m == big) {
+    if (m > 0.0) lo = 0.0, hi = 2.0 * big;
+    else lo = 2.0 * m, hi = 0.0;
+  } else {
+    const double d = static_cast<double>(0.05f) * (big - m);
+    if (m == 0.0) lo = 0.0, hi = big + d;
+    else if (big == 0.0) lo = m - d, hi = 0.0;
+    else if (m > 0.0 && 3.0 * d > m) lo = 0.0, hi = big + d;
+    else if (big < 0.0 && 3.0 * d > -big) lo = m - d, hi = 0.0;
+    else lo = m - d, hi = big + d;
+  }
+}
+
+void ticpts(double a, double b, int& i1, int& i2, double& step) {
+  const double r0 = static_cast<double>(0.1f) * (b - a);
+  const double l = std::log10(r0);
+  const int k = static_cast<int>(l);  // truncated toward zero
+  const double p = std::pow(10.0, l >= 0.0 ? k : k - 1);
+  const double r = r0 / p;
+  const double f = r < 1.5 ? 1.0 : r < 3.5 ? 2.0 : r < 7.5 ? 5.0 : 10.0;
+  step = f * p;
+  const double tol = static_cast<double>(1.0001f);
+  i1 = static_cast<int>(a / step);
+  if (a > 0.0 && a > i1 * step * tol) ++i1;
+  i2 = static_cast<int>(b / step);
+  if (b < 0.0 && b < i2 * step * tol) --i2;
+}
+
+void spline(const double* x0, const double* y0, int n, double yp1, double ypn, double* y20) {
+  // 1-based views keep the recurrences as written.
+  const double* x = x0 - 1;
+  const double* y = y0 - 1;
+  double* y2 = y20 - 1;
+  std::vector<double> u(n + 1, 0.0);
+  const double natural = static_cast<double>(0.99e30f);
+  if (yp1 > natural) {
+    y2[1] = u[1] = 0.0;
+  } else {
+    y2[1] = -0.5;
+    u[1] = (3.0 / (x[2] - x[1])) * ((y[2] - y[1]) / (x[2] - x[1]) - yp1);
+  }
+  for (int i = 2; i <= n - 1; ++i) {
+    const double sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
+    const double p = sig * y2[i - 1] + 2.0;
+    y2[i] = (sig - 1.0) / p;
+    u[i] = (6.0 * ((y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1])) /
+                (x[i + 1] - x[i - 1]) -
+            sig * u[i - 1]) /
+           p;
+  }
+  double qn = 0.0, un = 0.0;
+  if (!(ypn > natural)) {
+    qn = 0.5;
+    un = (3.0 / (x[n] - x[n - 1])) * (ypn - (y[n] - y[n - 1]) / (x[n] - x[n - 1]));
+  }
+  y2[n] = (un - qn * u[n - 1]) / (qn * y2[n - 1] + 1.0);
+  for (int k = n - 1; k >= 1; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
+}
+
+double splint(const double* x0, const double* y0, const double* y20, int n, double t) {
+  const double* x = x0 - 1;
+  const double* y = y0 - 1;
+  const double* y2 = y20 - 1;
+  int klo = 1, khi = n;
+  while (khi - klo > 1) {
+    const int k = (khi + klo) / 2;
+    if (x[k] > t) khi = k;
+    else klo = k;
+  }
+  const double h = x[khi] - x[klo];
+  if (h == 0.0) fatmsg("Illegal parameter for spline.");
+  const double a = (x[khi] - t) / h, b = (t - x[klo]) / h;
+  return a * y[klo] + b * y[khi] +
+         ((a * a * a - a) * y2[klo] + (b * b * b - b) * y2[khi]) * (h * h) / 6.0;
+}
+
+namespace {
+
+// One thinning pass; returns the new number of points.
+int thin_pass(double* x, double* y, int m) {
+  int kept = 1;
+  int j = 1;  // 1-based index of P
+  while (j <= m - 2) {
+    const double xp = xgrf(x[j - 1]), yp = ygrf(y[j - 1]);
+    const double xq = xgrf(x[j]), yq = ygrf(y[j]);
+    const double xr = xgrf(x[j + 1]), yr = ygrf(y[j + 1]);
+    const double cross = (xq - xp) * (yr - yp) - (yq - yp) * (xr - xp);
+    const double d2 = cross * cross / ((xr - xp) * (xr - xp) + (yr - yp) * (yr - yp));
+    if (d2 > 0.25 || yq > std::max(yp, yr) || yq < std::min(yp, yr)) j += 1;
+    else j += 2;
+    x[kept] = x[j - 1];
+    y[kept] = y[j - 1];
+    ++kept;
+  }
+  if (j != m) {
+    x[kept] = x[m - 1];
+    y[kept] = y[m - 1];
+    ++kept;
+  }
+  return kept;
+}
+
+}  // namespace
+
+void redpts(double* x, double* y, int& n) {
+  while (n > 0) {
+    const int m = thin_pass(x, y, n);
+    if (m >= n) break;
+    n = m;
+  }
+}

@@ -1,0 +1,102 @@
+// The least-squares fit and the gamma functions, checked against hand values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "mervol/plot_fit.h"
+
+namespace {
+
+TEST(PlotFit, GammaFunctions) {
+  EXPECT_NEAR(gammq(1.0, 1.0), std::exp(-1.0), 1e-6);
+  EXPECT_NEAR(gammq(1.0, 3.0), std::exp(-3.0), 1e-6);
+  EXPECT_EQ(gammq(2.0, 0.0), 1.0);
+  EXPECT_NEAR(gammq(0.5, 2.0), std::erfc(std::sqrt(2.0)), 1e-6);
+  EXPECT_NEAR(gammln(5.0), std::log(24.0), 1e-9);
+  EXPECT_NEAR(gammln(1.0), 0.0, 1e-9);
+  EXPECT_NEAR(gammln(0.5), 0.5 * std::log(M_PI), 1e-9);
+  EXPECT_NEAR(gser(1.0, 1.0) + gcf(1.0, 1.0), 1.0, 1e-6);
+}
+
+TEST(PlotFitDeathTest, IllegalGammaArgumentIsFatal) {
+  EXPECT_DEATH(gammq(1.0, -1.0), "");
+  EXPECT_DEATH(gammq(0.0, 1.0), "");
+}
+
+// Basis columns 1 and x (and x again) at x = 0..n-1.
+std::vector<double> basis(int n, int m) {
+  std::vector<double> f(static_cast<size_t>(n) * m);
+  for (int i = 0; i < n; ++i) {
+    f[i] = 1.0;
+    for (int k = 1; k < m; ++k) f[i + static_cast<size_t>(k) * n] = i;
+  }
+  return f;
+}
+
+TEST(PlotFit, ExactLineUnweighted) {
+  const int n = 5;
+  std::vector<double> x(n), y(n), sig(n, 0.0);
+  for (int i = 0; i < n; ++i) x[i] = i, y[i] = 2.0 + 3.0 * i;
+  const std::vector<double> f = basis(n, 2);
+  double a[2], da[2], chisq = -1, q = -1;
+  ASSERT_TRUE(gfit(x.data(), y.data(), sig.data(), n, f.data(), n, 2, a, da, chisq, q));
+  EXPECT_NEAR(a[0], 2.0, 1e-12);
+  EXPECT_NEAR(a[1], 3.0, 1e-12);
+  EXPECT_NEAR(chisq, 0.0, 1e-20);
+  EXPECT_NEAR(q, 1.0, 1e-12);
+  EXPECT_NEAR(da[0], 0.0, 1e-9);
+  EXPECT_NEAR(da[1], 0.0, 1e-9);
+}
+
+TEST(PlotFit, WeightedLineWithScatter) {
+  // y = 1, 3, 2 at x = 0, 1, 2 with sigma 1: slope 0.5, intercept 1.5,
+  // residuals -0.5, 1, -0.5, chi^2 1.5, errors from the covariance alone.
+  const double x[] = {0, 1, 2}, y[] = {1, 3, 2}, sig[] = {1, 1, 1};
+  const std::vector<double> f = basis(3, 2);
+  double a[2], da[2], chisq, q;
+  ASSERT_TRUE(gfit(x, y, sig, 3, f.data(), 3, 2, a, da, chisq, q));
+  EXPECT_NEAR(a[0], 1.5, 1e-12);
+  EXPECT_NEAR(a[1], 0.5, 1e-12);
+  EXPECT_NEAR(chisq, 1.5, 1e-12);
+  EXPECT_NEAR(q, std::erfc(std::sqrt(0.75)), 1e-6);  // Q(1/2, chi^2/2)
+  EXPECT_NEAR(da[0], std::sqrt(5.0 / 6.0), 1e-12);
+  EXPECT_NEAR(da[1], std::sqrt(0.5), 1e-12);
+}
+
+TEST(PlotFit, IdenticalBasisColumnsGiveTheMinimumNormSplit) {
+  const int n = 4;
+  std::vector<double> x(n), y(n), sig(n, -1.0);
+  for (int i = 0; i < n; ++i) x[i] = i, y[i] = 2.0 + 3.0 * i;
+  const std::vector<double> f = basis(n, 3);
+  double a[3], da[3], chisq, q;
+  ASSERT_TRUE(gfit(x.data(), y.data(), sig.data(), n, f.data(), n, 3, a, da, chisq, q));
+  EXPECT_NEAR(a[0], 2.0, 1e-9);
+  EXPECT_NEAR(a[1], 1.5, 1e-9);
+  EXPECT_NEAR(a[2], 1.5, 1e-9);
+  for (double e : da) EXPECT_TRUE(std::isfinite(e));
+}
+
+TEST(PlotFit, AsManyParametersAsRows) {
+  const double x[] = {0, 1}, y[] = {2, 5}, sig[] = {0.5, 0.5};
+  const std::vector<double> f = basis(2, 2);
+  double a[2], da[2], chisq, q;
+  ASSERT_TRUE(gfit(x, y, sig, 2, f.data(), 2, 2, a, da, chisq, q));
+  EXPECT_NEAR(a[0], 2.0, 1e-12);
+  EXPECT_NEAR(a[1], 3.0, 1e-12);
+  EXPECT_EQ(q, 1.0);
+  // Not scaled by the scatter: sigma 0.5 through the exact solution.
+  EXPECT_NEAR(da[0], 0.5, 1e-12);
+  EXPECT_NEAR(da[1], std::sqrt(0.5), 1e-12);
+}
+
+TEST(PlotFit, ZeroDeviationInAWeightedFitIsRefused) {
+  const double x[] = {0, 1, 2}, y[] = {1, 3, 2}, sig[] = {1, 0, 1};
+  const std::vector<double> f = basis(3, 2);
+  double a[2] = {7, 7}, da[2] = {7, 7}, chisq = 7, q = 7;
+  EXPECT_FALSE(gfit(x, y, sig, 3, f.data(), 3, 2, a, da, chisq, q));
+  EXPECT_EQ(a[0], 7.0);
+  EXPECT_EQ(chisq, 7.0);
+}
+
+}  // namespace

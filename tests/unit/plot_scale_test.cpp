@@ -1,0 +1,126 @@
+// Scales, ticks, splines and curve thinning of the drawing layer, checked
+// against hand values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "mervol/grafdata.h"
+#include "mervol/plot_scale.h"
+
+namespace {
+
+void default_windows() {
+  GrafData& g = grafdata;
+  g.xu0 = g.yu0 = g.xd0 = g.yd0 = -250.0;
+  g.xu1 = g.yu1 = g.xd1 = g.yd1 = 250.0;
+}
+
+TEST(PlotScale, AutoscaleTable) {
+  const struct {
+    std::vector<double> v;
+    bool exact;
+    double lo, hi;
+  } cases[] = {
+      {{2, 5, 8}, false, 1.7, 8.3},        {{0.5, 5, 8}, false, 0.0, 8.375},
+      {{50, 60}, false, 49.5, 60.5},       {{-3, -2}, false, -3.05, -1.95},
+      {{-8, -5, -0.5}, false, -8.375, 0.0}, {{4, 4}, false, 0.0, 8.0},
+      {{-4, -4}, false, -8.0, 0.0},        {{0, 0}, false, -1.0, 1.0},
+      {{0, 10}, false, 0.0, 10.5},         {{-10, 0}, false, -10.5, 0.0},
+      {{2, 5, 8}, true, 2.0, 8.0},
+  };
+  for (const auto& c : cases) {
+    double lo, hi;
+    autos(c.v.data(), static_cast<int>(c.v.size()), static_cast<int>(c.v.size()), 1, lo, hi,
+          c.exact);
+    EXPECT_NEAR(lo, c.lo, 1e-6) << c.v[0];
+    EXPECT_NEAR(hi, c.hi, 1e-6) << c.v[0];
+  }
+  // Two columns of three rows stored four apart: the fourth entry of each
+  // column is not part of the data.
+  const double table[] = {2, 5, 8, 100, 3, 4, 6, -100};
+  double lo, hi;
+  autos(table, 4, 3, 2, lo, hi, true);
+  EXPECT_EQ(lo, 2.0);
+  EXPECT_EQ(hi, 8.0);
+}
+
+TEST(PlotScale, TickTable) {
+  const struct {
+    double a, b, step;
+    int i1, i2;
+  } cases[] = {
+      {0, 100, 10, 0, 10},  {0, 30, 2, 0, 15},   {0.2, 0.8, 0.05, 4, 16},
+      {-7, 7, 1, -7, 7},    {-250, 250, 50, -5, 5}, {0.9, 3.1, 0.2, 5, 15},
+      {-3.05, -1.95, 0.1, -30, -20},
+  };
+  for (const auto& c : cases) {
+    int i1, i2;
+    double step;
+    ticpts(c.a, c.b, i1, i2, step);
+    EXPECT_NEAR(step, c.step, 1e-12) << c.a << " " << c.b;
+    EXPECT_EQ(i1, c.i1) << c.a << " " << c.b;
+    EXPECT_EQ(i2, c.i2) << c.a << " " << c.b;
+  }
+}
+
+TEST(PlotScale, NaturalSplineThroughThreePoints) {
+  const double x[] = {0, 1, 2}, y[] = {0, 1, 0};
+  double y2[3];
+  spline(x, y, 3, 1e30, 1e30, y2);
+  EXPECT_NEAR(y2[0], 0.0, 1e-12);
+  EXPECT_NEAR(y2[1], -3.0, 1e-12);
+  EXPECT_NEAR(y2[2], 0.0, 1e-12);
+  EXPECT_NEAR(splint(x, y, y2, 3, 0.5), 0.6875, 1e-12);
+  EXPECT_NEAR(splint(x, y, y2, 3, 1.0), 1.0, 1e-12);
+  EXPECT_NEAR(splint(x, y, y2, 3, 1.5), 0.6875, 1e-12);
+}
+
+TEST(PlotScale, SplineWithEndSlopes) {
+  // A cubic's own end slopes reproduce it: y = x^3 on 0..3.
+  const double x[] = {0, 1, 2, 3}, y[] = {0, 1, 8, 27};
+  double y2[4];
+  spline(x, y, 4, 0.0, 27.0, y2);
+  EXPECT_NEAR(splint(x, y, y2, 4, 1.5), 3.375, 1e-12);
+  EXPECT_NEAR(y2[3], 18.0, 1e-12);
+}
+
+TEST(PlotScale, ThinningKeepsEndsOfALine) {
+  default_windows();
+  std::vector<double> x(200), y(200);
+  for (int k = 0; k < 200; ++k) x[k] = k, y[k] = 0.5 * k;
+  int n = 200;
+  redpts(x.data(), y.data(), n);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(x[0], 0.0);
+  EXPECT_EQ(x[1], 199.0);
+  EXPECT_EQ(y[1], 99.5);
+}
+
+TEST(PlotScale, ThinningKeepsTheVertexOfAParabola) {
+  default_windows();
+  std::vector<double> x(201), y(201);
+  for (int k = 0; k <= 200; ++k) x[k] = (k - 100) / 10.0, y[k] = 2.0 * x[k] * x[k];
+  int n = 201;
+  redpts(x.data(), y.data(), n);
+  EXPECT_LT(n, 201);
+  EXPECT_GT(n, 3);
+  bool vertex = false;
+  for (int i = 0; i < n; ++i) vertex = vertex || (x[i] == 0.0 && y[i] == 0.0);
+  EXPECT_TRUE(vertex);
+  EXPECT_EQ(x[0], -10.0);
+  EXPECT_EQ(x[n - 1], 10.0);
+}
+
+TEST(PlotScale, ThinningOfFewPoints) {
+  default_windows();
+  double x[] = {0, 1}, y[] = {0, 1};
+  int n = 2;
+  redpts(x, y, n);
+  EXPECT_EQ(n, 2);
+  n = 1;
+  redpts(x, y, n);
+  EXPECT_EQ(n, 1);
+}
+
+}  // namespace
