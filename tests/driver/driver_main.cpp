@@ -5,6 +5,7 @@
 #include "main/telva.h"
 #include "tests/driver/plot_words.h"
 #include "tests/driver/peakdump.h"
+#include "tests/driver/shiftwords.h"
 
 int main() {
   std::vector<CommandSlot> extra;
@@ -13,5 +14,6 @@ int main() {
   extra.push_back({"plotopen", 0, plotopen});
   extra.push_back({"peakdump", 0, peakdump});
   extra.push_back({"shiftdump", 0, shiftdump});
+  extra.push_back({"shiftatoms", 1, shiftatoms});
   telva(command_table(), extra);
 }
