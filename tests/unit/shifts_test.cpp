@@ -324,3 +324,47 @@ TEST_F(Molecule, RandomCoilFallsBackToThePseudoAtom) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two 2D peaks on HA 1 (dimension 1) and H 2 (dimension 2); the second is
+// not selected.
+struct Peaks : Molecule {
+  void SetUp() override {
+    Molecule::SetUp();
+    auto& t = telvadata;
+    t.npkl = 1;
+    alopkl();
+    t.ndim(1) = 2;
+    alopik(2, 0);
+    t.npeaks = 2;
+    const double pos[2][2] = {{4.30, 8.10}, {4.50, 8.20}};
+    for (int p = 1; p <= 2; ++p) {
+      inipik(p);
+      t.ipkl(p) = 1;
+      t.ppm(1, p) = pos[p - 1][0], t.ppm(2, p) = pos[p - 1][1];
+      t.ipa(1, p) = at("HA", 1), t.ipa(2, p) = at("H", 2);
+    }
+    t.psel(2) = false;
+    give("HA", 1, 4.35);
+    give("H", 2, 8.15);
+  }
+};
+
+TEST_F(Peaks, CheckUsesEveryPeakAdaptOnlySelectedOnes) {
+  auto& t = telvadata;
+  std::string out = run(shifts, {"check"});
+  // HA 1: 4.30 and 4.50, median 4.40, spread 0.15 beyond 0.02 ppm.
+  EXPECT_NE(out.find("HA    ALA    1     4.350     4.400     0.150     2"), std::string::npos) << out;
+  EXPECT_NE(out.find("2 shifts with spread larger than tolerance."), std::string::npos) << out;
+  out = run(shifts, {"adapt"});
+  EXPECT_NE(out.find("2 atom chemical shifts adapted."), std::string::npos) << out;
+  EXPECT_DOUBLE_EQ(t.shift(at("HA", 1), 1), 4.30);
+  EXPECT_DOUBLE_EQ(t.shift(at("H", 2), 1), 8.10);
+  // purge looks at selected peaks only: the second keeps its assignment.
+  out = run(shifts, {"adapt", "purge"});
+  EXPECT_NE(out.find("0 peak assignments deleted."), std::string::npos) << out;
+  EXPECT_EQ(t.ipa(1, 2), at("HA", 1));
+}
+
+}  // namespace
