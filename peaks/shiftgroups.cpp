@@ -70,7 +70,9 @@ void absentforvalues(Flags& p) {
   for (int q = 1; q <= na; ++q) {
     if (d.iael(q) != 0 || p[size_t(q)] || pseudovalue(q)) continue;
     p[size_t(q)] = 1;
-    for (int b = 1; b <= na; ++b)
+    // The atoms a pseudo-atom represents belong to its residue.
+    int r = d.iar(q);
+    for (int b = d.ifira(r); b < d.ifira(r + 1); ++b)
       if (d.iaq(b) == q) p[size_t(b)] = 0;
   }
   for (int a = 1; a <= na; ++a)

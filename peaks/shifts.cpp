@@ -99,8 +99,8 @@ void d2o(const DArr<bool>& mask) {
   putlin(2, plural(n, "labile proton shift") + " deleted.");
 }
 
-// Every allocated column, also beyond npkl: a list read with `append` keeps
-// its column after the peak lists are gone.
+// Every allocated column, also beyond npkl: a shift list read with `append`
+// has a column of its own behind those of the peak lists.
 void renumber(const DArr<bool>& mask) {
   Telvadata& d = telvadata;
   for (int l = 1; l <= d.iprot.extent(2); ++l)
