@@ -83,6 +83,7 @@ void PairMatch::rotate(int i, int j, int k, int a, int b, int c) {
     dm_[size_t(s)] = dist(s, ms);
     for (int r = 0; r < n; ++r) p_[size_t(r) * n + s] = dist(r, ms);
   }
+  maxdm_ = *std::max_element(dm_.begin(), dm_.end());
 }
 
 // The n^3 pass. For fixed (i, j) every term of both tests is a contiguous
@@ -99,6 +100,14 @@ void PairMatch::rotations() {
   for (int k = 0; k < n; ++k) dm_[size_t(k)] = dist(k, m_[size_t(k)]);
   for (int r = 0; r < n; ++r)
     for (int k = 0; k < n; ++k) p_[size_t(r) * n + k] = dist(r, m_[size_t(k)]);
+  rmin_.assign(size_t(n), std::numeric_limits<float>::infinity());
+  cmin_.assign(size_t(n), std::numeric_limits<float>::infinity());
+  for (int r = 0; r < n; ++r)
+    for (int k = 0; k < n; ++k) {
+      rmin_[size_t(r)] = std::min(rmin_[size_t(r)], dist(r, k));
+      cmin_[size_t(k)] = std::min(cmin_[size_t(k)], dist(r, k));
+    }
+  maxdm_ = *std::max_element(dm_.begin(), dm_.end());
   const float* dm = dm_.data();
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
@@ -107,6 +116,13 @@ void PairMatch::rotations() {
       while (k < n) {
         const int mi = m_[size_t(i)], mj = m_[size_t(j)];
         const float a = dm[i] + dm[j], dimj = dist(i, mj), djmi = dist(j, mi);
+        // No k can pass either test when even the largest d(k, m(k)) stays
+        // below the smallest sums the row and column minima allow (rounding
+        // is monotonic, so the bound is exact).
+        const float top = a + maxdm_;
+        if (!(top > dimj + rmin_[size_t(j)] + cmin_[size_t(mi)]) &&
+            !(top > rmin_[size_t(i)] + djmi + cmin_[size_t(mj)]))
+          break;
         const float* pi = &p_[size_t(i) * n];
         const float* pj = &p_[size_t(j) * n];
         const float* ci = &dt_[size_t(mi) * n];

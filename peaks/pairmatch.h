@@ -29,6 +29,8 @@ class PairMatch {
   std::vector<float> dt_;   // transposed distances: dt_[j*n+i] = d(i, j)
   std::vector<float> p_;    // p_[r*n+k] = d(r, m(k))
   std::vector<float> dm_;   // dm_[k] = d(k, m(k))
+  float maxdm_ = 0.0f;      // the largest of dm_
+  std::vector<float> rmin_, cmin_;  // row and column minima of d
   std::vector<float> rowmin_;
   std::vector<int> rowarg_;
   std::vector<char> freei_, freej_;

@@ -97,11 +97,13 @@ TEST(PairMatch, SameAsPlainLoops) {
   for (int n : {2, 3, 4, 7, 16, 33, 70}) {
     for (int rep = 0; rep < 6; ++rep) {
       std::vector<float> d(size_t(n) * n);
-      // Small integers give many ties; reals near a diagonal mimic noisy pairs.
+      // Small integers give many ties; reals near a diagonal mimic noisy
+      // pairs, with a zero diagonal the noise-free case.
       for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-          d[size_t(i) * n + j] =
-              rep % 2 ? float(gen() % 5) : float(std::abs(i - j)) * 0.01f + float(gen() % 1000) * 1e-4f;
+        for (int j = 0; j < n; ++j) {
+          float near = float(std::abs(i - j)) * 0.01f + float(gen() % 1000) * 1e-4f;
+          d[size_t(i) * n + j] = rep % 3 == 1 ? float(gen() % 5) : rep % 3 == 2 && i == j ? 0.0f : near;
+        }
       pm.match(d, n);
       EXPECT_EQ(pm.partners(), plainmatch(d, n)) << "n " << n << " rep " << rep;
     }
