@@ -7,6 +7,7 @@
 #include "main/telva.h"
 #include "tests/driver/plot_words.h"
 #include "tests/driver/peakdump.h"
+#include "tests/driver/shiftwords.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -28,5 +29,6 @@ int main() {
   extra.push_back({"selectsample", 0, selectsample});
   extra.push_back({"showmethepeaks", 0, showmethepeaks});
   extra.push_back({"putthreadstogether", 0, putthreadstogether});
+  extra.push_back({"shiftatoms", 1, shiftatoms});
   telva(command_table(), extra);
 }
