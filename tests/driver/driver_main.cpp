@@ -6,6 +6,7 @@
 #include "main/telva.h"
 #include "tests/driver/plot_words.h"
 #include "tests/driver/peakdump.h"
+#include "tests/driver/peaksel.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -18,6 +19,7 @@ int main() {
   extra.push_back({"plotopen", 0, plotopen});
   extra.push_back({"peakdump", 0, peakdump});
   extra.push_back({"shiftdump", 0, shiftdump});
+  extra.push_back({"peaksel", 0, peaksel});
   extra.push_back({"write", 0, write_handler});
   telva(command_table(), extra);
 }
