@@ -24,9 +24,10 @@ using textio::rtrim;
 std::string pikword(int nd, const int perm[4], const int elem[4]) {
   auto el = [&](int d) { return d >= 1 && d <= 4 ? elem[d - 1] : 0; };
   bool protons = el(1) == 1 && el(2) == 1;
-  // A two-letter word of a heteronuclear pair keeps upper case: pikfmt
-  // takes its H and its N or C as dimensions 1 and 2 by the letters alone.
-  bool hetpair = nd == 2 && !(el(perm[0]) == 1 && el(perm[1]) == 1);
+  // A two-letter word that is not a proton pair keeps upper case ("HN",
+  // "NH", "CN"), except for a heavy atom in dimension 1 with a proton in 2:
+  // "NH" would read as a proton and its heavy atom, "nH" reads in column order.
+  bool hetpair = nd == 2 && !(el(1) == 1 && el(2) == 1) && !(el(1) != 1 && el(2) == 1);
   std::string w;
   for (int k = 0; k < nd; ++k) {
     int d = perm[k], e = el(d);
