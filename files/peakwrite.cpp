@@ -258,7 +258,7 @@ void xeasy_header(std::ostream& out, const Layout& lay) {
 void nmrview_header(std::ostream& out, const Layout& lay) {
   const Telvadata& t = telvadata;
   std::vector<std::string> lab;
-  std::string sw, sf, spec;
+  std::string sw, sf, dataset;
   for (int k = 0; k < lay.nd; ++k) {
     int d = lay.perm[k];
     std::string l = lay.ref ? rtrim(t.lab(d, lay.ref)) : "";
@@ -268,10 +268,10 @@ void nmrview_header(std::ostream& out, const Layout& lay) {
     if (lay.ref) sw += rtrim(t.sw(d, lay.ref)), sf += rtrim(t.sf(d, lay.ref));
     sw += '}', sf += '}';
   }
-  if (lay.ref) spec = rtrim(t.specnam(lay.ref));
+  if (lay.ref) dataset = rtrim(t.specnam(lay.ref));
   out << "label dataset sw sf\n";
   for (size_t k = 0; k < lab.size(); ++k) out << (k ? " " : "") << lab[k];
-  out << '\n' << spec << '\n' << sw << '\n' << sf << '\n';
+  out << '\n' << dataset << '\n' << sw << '\n' << sf << '\n';
   for (const std::string& l : lab)
     for (const char* x : {".L", ".P", ".W", ".B"}) out << l << x << "  ";
   out << "vol  int stat flag0\n";
