@@ -226,7 +226,9 @@ bool choose_layout(const std::string& format, Layout& lay) {
     }
     lay.nd = std::clamp(nd0, 0, 4);
     for (int k = 1; k <= 4; ++k) {
-      lay.perm[k - 1] = k <= lay.nd ? t.iperm(k, lay.ref) : 0;
+      int d = t.iperm(k, lay.ref);
+      // A list made without a layout shows its dimensions in column order.
+      lay.perm[k - 1] = k > lay.nd ? 0 : d >= 1 && d <= 4 ? d : k;
       lay.elem[k - 1] = t.ipel(k, lay.ref);
     }
   } else {
