@@ -45,6 +45,9 @@ std::string extra_digits(double x, double y, double z);
 // Correction of one coordinate: sign from bit `bit` (0 x, 1 y, 2 z) of the
 // sign code, digit x 0.0001 in single precision.
 double digit_increment(int code, int bit, int digit);
+// Element symbol of an atomic number 1..110, two characters left-justified
+// ("H ", "Cl"); "? " otherwise.
+std::string elsym(int code);
 // "dd-mm-yyyy" as "dd-MON-yy".
 std::string pdb_date(const std::string& date);
 }  // namespace corfield

@@ -24,9 +24,18 @@ constexpr char kElements[] =
     "CmBkCfEsFmMdNoLrRfDbSgBhHsMtDs";
 static_assert(sizeof(kElements) == 221, "110 element symbols");
 
+}  // namespace
+
+std::string corfield::elsym(int code) {
+  if (code < 1 || code > 110) return "? ";
+  return std::string(kElements + 2 * (code - 1), 2);
+}
+
+namespace {
+
 std::string element(int code) {
   if (code < 1 || code > 110) return " ?";
-  std::string s(kElements + 2 * (code - 1), 2);
+  std::string s = corfield::elsym(code);
   if (s[1] == ' ') s = std::string(" ") + s[0];
   upcase(s);
   return s;

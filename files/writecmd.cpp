@@ -3,10 +3,13 @@
 // file only when the whole command succeeded.
 #include "files/writecmd.h"
 
+#include "files/asswrite.h"
 #include "files/library.h"
 #include "files/outfile.h"
+#include "files/peakwrite.h"
 #include "files/restrwrite.h"
 #include "files/sequence.h"
+#include "files/shiftwrite.h"
 #include "files/writestr.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
@@ -56,12 +59,12 @@ const WriteKind kKinds[] = {
     {"ang", "fixed all", write_angles},
     {"upl", restrwrite::kDistanceSpec, restrwrite::write_distances},
     {"lol", restrwrite::kDistanceSpec, restrwrite::write_distances},
-    {"peaks", "format=*= reference names", nullptr},
-    {"xpk", "format=*= reference names", nullptr},
-    {"sparky", "format=*= reference names", nullptr},
-    {"assign", " ", nullptr},
-    {"prot", "list=@i=1 nmrstar=1<@i<4=2 details multiple", nullptr},
-    {"bmrb", "list=@i=1 nmrstar=1<@i<4=2 details multiple", nullptr},
+    {"peaks", peakwrite::kPeakSpec, peakwrite::write_peaks},
+    {"xpk", peakwrite::kPeakSpec, peakwrite::write_peaks},
+    {"sparky", peakwrite::kPeakSpec, peakwrite::write_peaks},
+    {"assign", asswrite::kAssignSpec, asswrite::write_assign},
+    {"prot", shiftwrite::kShiftSpec, shiftwrite::write_shifts},
+    {"bmrb", shiftwrite::kShiftSpec, shiftwrite::write_shifts},
 };
 
 const WriteKind* find_kind(const std::string& action) {

@@ -1,0 +1,319 @@
+// Peak-list writers: the layout choice, the XEASY and NMRView headers and
+// the peak lines of the three layouts, grouped peaks included.
+#include "files/peakwrite.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "files/pikfmt.h"
+#include "files/shiftwrite.h"
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+#include "mervol/params.h"
+#include "model/telvadata.h"
+
+using textio::fmta;
+using textio::fmte;
+using textio::fmtf;
+using textio::fmti;
+using textio::rtrim;
+
+std::string pikword(int nd, const int perm[4], const int elem[4]) {
+  auto el = [&](int d) { return d >= 1 && d <= 4 ? elem[d - 1] : 0; };
+  bool protons = el(1) == 1 && el(2) == 1;
+  // A two-letter word that is not a proton pair keeps upper case ("HN",
+  // "NH", "CN"), except for a heavy atom in dimension 1 with a proton in 2:
+  // "NH" would read as a proton and its heavy atom, "nH" reads in column order.
+  bool hetpair = nd == 2 && !(el(1) == 1 && el(2) == 1) && !(el(1) != 1 && el(2) == 1);
+  std::string w;
+  for (int k = 0; k < nd; ++k) {
+    int d = perm[k], e = el(d);
+    char c = e == 1 ? 'H' : e == 6 ? 'C' : e == 7 ? 'N' : '?';
+    if (!protons && (d == 3 || d == 4)) c = c == 'H' ? 'W' : c == 'C' ? 'K' : c == 'N' ? 'S' : c;
+    if ((d == 1 || d == 4) && !hetpair) c = char(std::tolower(static_cast<unsigned char>(c)));
+    w += c;
+  }
+  return w;
+}
+
+namespace {
+
+constexpr int kNoEntry = -999999;
+
+// The file columns of one written list.
+struct Layout {
+  int nd = 0;
+  int perm[4] = {0, 0, 0, 0};
+  int elem[4] = {0, 0, 0, 0};
+  int ref = 0;  // the list whose header items are written (0: none)
+  std::string word;
+};
+
+// Writes one peak at a time, keeping the head of the last group written so
+// that continuation lines and skipped members belong to one file only.
+class PeakWriter {
+ public:
+  PeakWriter(std::ostream& out, int kind, const Layout& lay, bool reference, bool names)
+      : out_(out), kind_(kind), lay_(lay), ref_(reference), names_(names) {}
+  void reset() { last_ = 0; }
+  void write(int i, int ordinal);
+
+ private:
+  void atoms(int i, int at[5]) const;
+  static int head(int i);
+  std::string numbers(int i, const int at[5]) const;
+  std::string names(const int at[5]) const;
+  void xeasy(int i);
+  void nmrview(int i, int ordinal);
+  void sparky(int i);
+
+  std::ostream& out_;
+  int kind_;
+  const Layout& lay_;
+  bool ref_, names_;
+  int last_ = 0;
+};
+
+int PeakWriter::head(int i) {
+  int p = telvadata.inpk(i);
+  return p >= 1 ? i : i + p;
+}
+
+// Atoms of canonical dimensions 1..4 (at[1..4]): the two assigned atoms and
+// the heavy atoms bound to them.
+void PeakWriter::atoms(int i, int at[5]) const {
+  const Telvadata& t = telvadata;
+  const IArr& a = ref_ ? t.iparef : t.ipa;
+  at[1] = a(1, i), at[2] = a(2, i);
+  at[3] = at[2] > 0 ? iaob(at[2], lay_.elem[2]) : 0;
+  at[4] = at[1] > 0 ? iaob(at[1], lay_.elem[3]) : 0;
+  for (int d = 1; d <= 4; ++d) at[d] = std::max(at[d], 0);
+}
+
+std::string PeakWriter::numbers(int i, const int at[5]) const {
+  const Telvadata& t = telvadata;
+  int l = t.ipkl(i);
+  bool list = t.iprot.allocated() && l >= 1 && l <= t.iprot.extent(2);
+  std::string s;
+  for (int k = 0; k < lay_.nd; ++k) {
+    int a = at[lay_.perm[k]];
+    int n = a > 0 && list ? t.iprot(a, l) : 0;
+    s += fmti(std::max(n, 0), 6);
+  }
+  return s;
+}
+
+std::string PeakWriter::names(const int at[5]) const {
+  const Telvadata& t = telvadata;
+  std::string s = " ";
+  for (int k = 0; k < lay_.nd; ++k) {
+    int a = at[lay_.perm[k]];
+    s += fmta(a > 0 ? rtrim(t.anamo(a)) + "." + std::to_string(t.ir(t.iar(a))) : "-", 10);
+  }
+  return s;
+}
+
+void PeakWriter::xeasy(int i) {
+  const Telvadata& t = telvadata;
+  int at[5];
+  atoms(i, at);
+  std::string s = rtrim(names_ ? names(at) : numbers(i, at));
+  if (std::fabs(t.volcon(i) - 1.0) > 0.0001 && !ref_) s += " #VC" + fmtf(t.volcon(i), 8, 5);
+  if (t.qf(i) != 1.0) s += " #QU" + fmtf(t.qf(i), 6, 3);
+  if (t.suppik(i) != 0.0) s += " #SUP" + fmtf(t.suppik(i), 6, 2);
+  int h = head(i);
+  if (t.inpk(i) < 1 && h == last_) {
+    int indent = lay_.nd <= 2 ? 54 : lay_.nd == 3 ? 62 : 70;
+    out_ << std::string(size_t(indent), ' ') << s << '\n';
+    return;
+  }
+  last_ = h;
+  std::string line = fmti(t.npk(i), 7);
+  for (int k = 0; k < lay_.nd; ++k) line += fmtf(t.ppm(lay_.perm[k], i), 8, 3);
+  std::string mode = t.intmod(i).empty() ? std::string(" ") : t.intmod(i).substr(0, 1);
+  line += fmti(t.icolor(i), 2) + " U " + fmte(t.vol(i), 11, 3) + fmte(0.0, 11, 3) + " " + mode + " 0";
+  out_ << line << s << '\n';
+}
+
+void PeakWriter::nmrview(int i, int ordinal) {
+  const Telvadata& t = telvadata;
+  int h = head(i);
+  if (t.inpk(i) < 1 && h == last_) return;
+  last_ = h;
+  int first = ref_ ? i : h, end = ref_ ? i : h + std::max(t.inpk(h), 1) - 1;
+  std::vector<std::string> col(size_t(lay_.nd));
+  for (int m = first; m <= std::min(end, t.npeaks); ++m) {
+    if (!t.psel(m)) continue;
+    int at[5];
+    atoms(m, at);
+    for (int k = 0; k < lay_.nd; ++k) {
+      int a = at[lay_.perm[k]];
+      std::string& c = col[size_t(k)];
+      if (!c.empty()) c += ' ';
+      c += a > 0 ? std::to_string(t.ir(t.iar(a))) + "." + rtrim(t.anamo(a)) : "?";
+    }
+  }
+  nvrec rec;
+  if (ordinal >= 1 && ordinal <= t.nvpeaks) rec = t.nvpeak(ordinal);
+  std::string line = fmti(t.npk(i), 7);
+  for (int k = 0; k < lay_.nd; ++k)
+    line += " {" + col[size_t(k)] + "}" + fmtf(t.ppm(lay_.perm[k], i), 8, 3) + fmtf(rec.width[k], 7, 3) +
+            fmtf(rec.bounds[k], 7, 3);
+  if (rec.volisvol)
+    line += fmtf(t.vol(i), 11, 3) + fmtf(rec.intensity, 11, 3);
+  else
+    line += fmtf(rec.volume, 11, 3) + fmtf(t.vol(i), 11, 3);
+  line += fmti(t.istat(i), 3) + fmti(rec.flag0, 3);
+  out_ << line << '\n';
+}
+
+void PeakWriter::sparky(int i) {
+  const Telvadata& t = telvadata;
+  int at[5];
+  atoms(i, at);
+  std::string label;
+  int prev = 0;
+  for (int k = 0; k < lay_.nd; ++k) {
+    int a = at[lay_.perm[k]];
+    if (k > 0) label += '-';
+    if (a < 1) {
+      label += '?';
+      prev = 0;
+      continue;
+    }
+    int r = t.iar(a);
+    if (r != prev) {
+      char code = rcode(t.rnam(r));
+      label += (code == 'X' ? rtrim(t.rnam(r)) : std::string(1, code)) + std::to_string(t.ir(r));
+    }
+    label += rtrim(t.anam(a));
+    prev = r;
+  }
+  label.resize(std::max(label.size(), size_t(9 * lay_.nd)), ' ');
+  std::string line = label;
+  for (int k = 0; k < lay_.nd; ++k) line += fmtf(t.ppm(lay_.perm[k], i), 11, 3);
+  line += fmte(t.vol(i), 11, 3) + " ga NP" + std::to_string(t.npk(i));
+  out_ << line << '\n';
+}
+
+void PeakWriter::write(int i, int ordinal) {
+  if (i == 0) return reset();
+  if (kind_ == kPeakXeasy) xeasy(i);
+  else if (kind_ == kPeakNmrview) nmrview(i, ordinal);
+  else sparky(i);
+}
+
+// The layout: columns of the smallest dimension count among the lists that
+// hold selected peaks, header items from the first such list.
+bool choose_layout(const std::string& format, Layout& lay) {
+  const Telvadata& t = telvadata;
+  std::vector<bool> marked(size_t(std::max(t.npkl, 0)) + 1, false);
+  for (int i = 1; i <= t.npeaks; ++i) {
+    int l = t.ipkl(i);
+    if (t.psel(i) && l >= 1 && l <= t.npkl) marked[size_t(l)] = true;
+  }
+  int nd0 = 0;
+  for (int l = 1; l <= t.npkl; ++l)
+    if (marked[size_t(l)] && (lay.ref == 0 || t.ndim(l) < nd0)) nd0 = t.ndim(l), lay.ref = l;
+  if (lay.ref == 0 && t.npkl >= 1) lay.ref = 1, nd0 = t.ndim(1);
+  if (rtrim(format).empty()) {
+    if (lay.ref == 0) {
+      errmsg("No peak list present.");
+      return false;
+    }
+    lay.nd = std::clamp(nd0, 0, 4);
+    for (int k = 1; k <= 4; ++k) {
+      int d = t.iperm(k, lay.ref);
+      // A list made without a layout shows its dimensions in column order.
+      lay.perm[k - 1] = k > lay.nd ? 0 : d >= 1 && d <= 4 ? d : k;
+      lay.elem[k - 1] = t.ipel(k, lay.ref);
+    }
+  } else {
+    int n = pikfmt(format, 2, lay.ref ? nd0 : 4, lay.elem, lay.perm);
+    if (n < 0) return false;
+    lay.nd = n;
+  }
+  lay.word = pikword(lay.nd, lay.perm, lay.elem);
+  return true;
+}
+
+void xeasy_header(std::ostream& out, const Layout& lay) {
+  const Telvadata& t = telvadata;
+  out << "# Number of dimensions" << fmti(lay.nd, 2) << '\n';
+  out << "#FORMAT xeasy" << fmti(lay.nd, 1) << "D\n";
+  for (int k = 1; k <= lay.nd; ++k) out << "#INAME" << fmti(k, 2) << ' ' << lay.word[size_t(k - 1)] << '\n';
+  out << "#TELVAFORMAT " << lay.word << '\n';
+  if (lay.ref == 0) return;
+  bool any = false;
+  for (int d = 1; d <= lay.nd; ++d) any = any || t.tolpkl(d, lay.ref) > 0.0;
+  if (!any) return;
+  out << "#TOLERANCE";
+  for (int k = 0; k < lay.nd; ++k) out << fmtf(t.tolpkl(lay.perm[k], lay.ref), 9, 4);
+  out << '\n';
+}
+
+// A list read from another layout has no labels: the column's letter of the
+// format word stands in, so that the file names its columns and reads back.
+void nmrview_header(std::ostream& out, const Layout& lay) {
+  const Telvadata& t = telvadata;
+  std::vector<std::string> lab;
+  std::string sw, sf, dataset;
+  for (int k = 0; k < lay.nd; ++k) {
+    int d = lay.perm[k];
+    std::string l = lay.ref ? rtrim(t.lab(d, lay.ref)) : "";
+    lab.push_back(l.empty() ? lay.word.substr(size_t(k), 1) : l);
+    if (k) sw += ' ', sf += ' ';
+    sw += '{', sf += '{';
+    if (lay.ref) sw += rtrim(t.sw(d, lay.ref)), sf += rtrim(t.sf(d, lay.ref));
+    sw += '}', sf += '}';
+  }
+  if (lay.ref) dataset = rtrim(t.specnam(lay.ref));
+  out << "label dataset sw sf\n";
+  for (size_t k = 0; k < lab.size(); ++k) out << (k ? " " : "") << lab[k];
+  out << '\n' << dataset << '\n' << sw << '\n' << sf << '\n';
+  for (const std::string& l : lab)
+    for (const char* x : {".L", ".P", ".W", ".B"}) out << l << x << "  ";
+  out << "vol  int stat flag0\n";
+}
+
+}  // namespace
+
+bool putpik(std::ostream& out, int kind, const std::string& format, bool reference, bool names,
+            int& peaks, int& assigned) {
+  const Telvadata& t = telvadata;
+  peaks = assigned = 0;
+  Layout lay;
+  if (!choose_layout(format, lay)) return false;
+  if (kind == kPeakXeasy) xeasy_header(out, lay);
+  else if (kind == kPeakNmrview) nmrview_header(out, lay);
+  PeakWriter w(out, kind, lay, reference, names);
+  w.write(0, 0);
+  const IArr& a = reference ? t.iparef : t.ipa;
+  int ordinal = 0;
+  for (int i = 1; i <= t.npeaks; ++i) {
+    bool head = t.inpk(i) >= 1;
+    if (head || i == 1) ++ordinal;
+    if (!t.psel(i) || (reference && !head)) continue;
+    if (head) ++peaks;
+    if (a(1, i) > 0 && a(2, i) > 0) ++assigned;
+    w.write(i, ordinal);
+  }
+  return true;
+}
+
+namespace peakwrite {
+
+WriteSummary write_peaks(std::ostream& out, const WriteCtx& c) {
+  int kind = c.action == "xpk" ? kPeakNmrview : c.action == "sparky" ? kPeakSparky : kPeakXeasy;
+  int p = 0, a = 0;
+  if (!putpik(out, kind, getpar("format"), option("reference"), option("names"), p, a) || haverr()) return {};
+  std::string file = c.file;
+  return [=] {
+    putlin(2, "Peak list " + strq(file) + " written, " + plural(p, "peak") + ", " + plural(a, "assignment") + ".");
+  };
+}
+
+}  // namespace peakwrite

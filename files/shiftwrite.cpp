@@ -1,0 +1,256 @@
+// Chemical-shift list writers: the XEASY proton list, NMR-STAR 2.1 and 3
+// with the optional polymer saveframe, and the one-letter residue codes.
+#include "files/shiftwrite.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "files/coords.h"
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+#include "mervol/params.h"
+#include "model/telvadata.h"
+
+using textio::fmta;
+using textio::fmtf;
+using textio::fmti;
+
+namespace {
+
+constexpr int kNoEntry = -999999;
+
+struct Code {
+  const char* name;
+  char code;
+};
+constexpr Code kCodes[] = {
+    {"ALA", 'A'}, {"ARG", 'R'}, {"ASN", 'N'}, {"ASP", 'D'}, {"CYS", 'C'}, {"GLN", 'Q'},
+    {"GLU", 'E'}, {"GLY", 'G'}, {"HIS", 'H'}, {"ILE", 'I'}, {"LEU", 'L'}, {"LYS", 'K'},
+    {"MET", 'M'}, {"PHE", 'F'}, {"PRO", 'P'}, {"SER", 'S'}, {"THR", 'T'}, {"TRP", 'W'},
+    {"TYR", 'Y'}, {"VAL", 'V'}, {"ADE", 'A'}, {"CYT", 'C'}, {"GUA", 'G'}, {"THY", 'T'},
+    {"URA", 'U'}, {"A  ", 'A'}, {"C  ", 'C'}, {"G  ", 'G'}, {"T  ", 'T'}, {"U  ", 'U'},
+};
+
+// The ambiguity-code comment block of the details form.
+constexpr const char* kAmbiguityBlock[] = {
+    "#####################" "##############################################",
+    "#       Chemical Shif" "t Ambiguity Index Value Definitions          #",
+    "#                    " "                                             #",
+    "# The values other th" "an 1 are used for those atoms with different #",
+    "# chemical shifts tha" "t cannot be assigned to stereospecific atoms #",
+    "# or to specific resi" "dues or chains.                              #",
+    "#                    " "                                             #",
+    "#   Index Value      " "      Definition                             #",
+    "#                    " "                                             #",
+    "#      1             " "Unique (including isolated methyl protons,   #",
+    "#                    " "     geminal atoms, and geminal methyl       #",
+    "#                    " "     groups with identical chemical shifts)  #",
+    "#                    " "     (e.g. ILE HD11, HD12, HD13 protons)     #",
+    "#      2             " "Ambiguity of geminal atoms or geminal methyl #",
+    "#                    " "     proton groups (e.g. ASP HB2 and HB3     #",
+    "#                    " "     protons, LEU CD1 and CD2 carbons, or    #",
+    "#                    " "     LEU HD11, HD12, HD13 and HD21, HD22,    #",
+    "#                    " "     HD23 methyl protons)                    #",
+    "#      3             " "Aromatic atoms on opposite sides of          #",
+    "#                    " "     symmetrical rings (e.g. TYR HE1 and HE2 #",
+    "#                    " "     protons)                                #",
+    "#      4             " "Intraresidue ambiguities (e.g. LYS HG and    #",
+    "#                    " "     HD protons or TRP HZ2 and HZ3 protons)  #",
+    "#      5             " "Interresidue ambiguities (LYS 12 vs. LYS 27) #",
+    "#      6             " "Intermolecular ambiguities (e.g. ASP 31 CA   #",
+    "#                    " "     in monomer 1 and ASP 31 CA in monomer 2 #",
+    "#                    " "     of an asymmetrical homodimer, duplex    #",
+    "#                    " "     DNA assignments, or other assignments   #",
+    "#                    " "     that may apply to atoms in one or more  #",
+    "#                    " "     molecule in the molecular assembly)     #",
+    "#      9             " "Ambiguous, specific ambiguity not defined    #",
+    "#                    " "                                             #",
+    "#####################" "##############################################",
+};
+
+// One text line; a "blank line" of the format holds one blank.
+void line(std::ostream& out, const std::string& s) { out << s << '\n'; }
+
+bool has_entry(int a, int list) { return telvadata.iprot(a, list) > kNoEntry; }
+
+bool methyl(int a) {
+  const Telvadata& t = telvadata;
+  int h = t.iah(a);
+  return t.numpro(a) == 3 && h >= 1 && t.iael(h) == 6;
+}
+
+int proton_list(std::ostream& out, int list, bool multiple) {
+  const Telvadata& t = telvadata;
+  auto row = [&](int num, double v, double dv, int a) {
+    line(out, fmti(num, 6) + fmtf(v, 8, 3) + fmtf(dv, 8, 3) + " " + fmta(t.anamo(a), 5) + fmti(t.ir(t.iar(a)), 4));
+  };
+  if (multiple) {
+    for (int i = 1; i <= t.ncu; ++i) row(t.iacu(i), t.cu(i), t.dcu(i), t.iacu(i));
+    return t.ncu;
+  }
+  int n = 0;
+  for (int a = 1; a <= t.na; ++a) {
+    if (!t.asel(a) || !has_entry(a, list)) continue;
+    int num = t.iprot(a, list);
+    row(std::abs(num), num > 0 ? t.shift(a, list) : kNoShift, t.dshift(a, list), a);
+    if (num > 0) ++n;
+  }
+  return n;
+}
+
+void polymer(std::ostream& out) {
+  const Telvadata& t = telvadata;
+  for (const char* s : {" ", "save_polymer", "   _Saveframe_category               monomeric_polymer", " ",
+                        "        ##############################", "        #  Polymer residue sequence  #",
+                        "        ##############################", " ", ""})
+    line(out, s);
+  line(out, "   _Residue_count                             " + fmti(t.nr, 5));
+  line(out, "   _Mol_residue_sequence");
+  line(out, ";");
+  std::string codes;
+  for (int r = 1; r <= t.nr; ++r) {
+    codes += rcode(t.rnam(r));
+    if (codes.size() == 20 || r == t.nr) line(out, codes), codes.clear();
+  }
+  line(out, ";");
+  bool plain = true;
+  for (int r = 1; r <= t.nr; ++r) plain = plain && t.ir(r) == r;
+  line(out, " ");
+  line(out, "   loop_");
+  line(out, "      _Residue_seq_code");
+  if (!plain) line(out, "      _Residue_author_seq_code");
+  line(out, "      _Residue_label");
+  line(out, " ");
+  std::string s;
+  for (int r = 1; r <= t.nr; ++r) {
+    s += fmti(r, 5) + (plain ? "" : fmti(t.ir(r), 5)) + "   " + fmta(t.rnam(r), 4);
+    if (r % 5 == 0 || r == t.nr) line(out, s), s.clear();
+  }
+  for (const char* x : {"", "   stop_", "", "save_", " ", "     ###################################",
+                        "     #  Assigned chemical shift lists  #", "     ###################################", " "})
+    line(out, x);
+  for (const char* x : kAmbiguityBlock) line(out, x);
+}
+
+void star_head(std::ostream& out, int version) {
+  if (version == 2) {
+    for (const char* s :
+         {" ", "save_shift_set_1", "   _Saveframe_category              assigned_chemical_shifts", " ", "  loop_",
+          "     _Atom_shift_assign_ID", "     _Residue_author_seq_code", "     _Residue_seq_code",
+          "     _Residue_label", "     _Atom_name", "     _Atom_type", "     _Chem_shift_value",
+          "     _Chem_shift_value_error", "     _Chem_shift_ambiguity_type", " "})
+      line(out, s);
+  } else {
+    for (const char* s : {" ", "save_assigned_chem_shift_list_1",
+                          "       _Assigned_chem_shift_list.Sf_category                  assigned_chemical_shifts",
+                          " ", "  loop_", "     _Atom_chem_shift.ID", "     _Atom_chem_shift.Auth_seq_ID",
+                          "     _Atom_chem_shift.Seq_ID", "     _Atom_chem_shift.Comp_ID",
+                          "     _Atom_chem_shift.Atom_ID", "     _Atom_chem_shift.Atom_type",
+                          "     _Atom_chem_shift.Val", "     _Atom_chem_shift.Val_err",
+                          "     _Atom_chem_shift.Ambiguity_code", " "})
+      line(out, s);
+  }
+}
+
+int star_rows(std::ostream& out, int form, const ShiftTable& w) {
+  const Telvadata& t = telvadata;
+  int n = 0;
+  for (int i = 1; i <= t.na; ++i) {
+    if (w.num[size_t(i)] == 0) continue;
+    ++n;
+    int r = t.iar(i);
+    int id = form == kStarList ? std::abs(w.num[size_t(i)]) : n;
+    line(out, fmti(id, 9) + fmti(t.ir(r), 5) + fmti(r, 6) + "   " + fmta(t.rnam(r), 5) + fmta(t.anamo(i), 5) + " " +
+                  corfield::elsym(t.iael(i) > 0 ? t.iael(i) : 1) + fmtf(w.val[size_t(i)], 8, 3) +
+                  fmtf(w.err[size_t(i)], 7, 3) + fmti(w.code[size_t(i)], 3));
+  }
+  return n;
+}
+
+}  // namespace
+
+char rcode(const std::string& name) {
+  std::string s = name;
+  s.resize(5, ' ');
+  std::string key = s.substr(0, 4) == "RADE" || s.substr(0, 4) == "RCYT" || s.substr(0, 4) == "RGUA"
+                        ? s.substr(1, 3) : s.substr(0, 3);
+  for (const Code& c : kCodes)
+    if (key == c.name) return c.code;
+  return 'X';
+}
+
+void setshi(int j, int atom, int list, int code, ShiftTable& w) {
+  const Telvadata& t = telvadata;
+  size_t e = size_t(j);
+  if (!has_entry(atom, list) || !(w.num[e] < 1 || w.val[e] > 990.0)) return;
+  w.num[e] = t.iprot(atom, list);
+  w.code[e] = code;
+  w.val[e] = t.shift(atom, list);
+  w.err[e] = t.dshift(atom, list);
+}
+
+void fillshifts(int list, int form, ShiftTable& w) {
+  const Telvadata& t = telvadata;
+  for (int a = 1; a <= t.na; ++a) {
+    if (!t.asel(a) || !has_entry(a, list)) continue;
+    if (t.iael(a) > 0 || (form == kStarList && methyl(a))) {
+      setshi(a, a, list, t.iapg(a) <= 0 ? 1 : 2, w);
+      continue;
+    }
+    int r = t.iar(a);
+    for (int j = t.ifira(r); j < t.ifira(r + 1); ++j) {
+      if (t.iaq(j) != a) continue;
+      if (t.iael(j) > 0) {
+        setshi(j, a, list, t.iapg(j) == 0 ? 1 : 2, w);
+      } else if (methyl(j)) {
+        setshi(j, a, list, 2, w);
+      } else {
+        for (int m = t.ifira(r); m < t.ifira(r + 1); ++m)
+          if (t.iaq(m) == j) setshi(m, a, list, t.iap(m) == 0 ? 1 : 2, w);
+      }
+    }
+  }
+  // Partners whose values agree (or one of which has none) are not ambiguous.
+  for (int i = 1; i <= t.na; ++i) {
+    size_t e = size_t(i);
+    int p = t.iapg(i);
+    if (w.code[e] <= 1 || p < 1 || p > t.na) continue;
+    double v = w.val[size_t(p)];
+    if (v == 999.0 || std::fabs(v - w.val[e]) < 0.001) w.code[e] = 1;
+  }
+}
+
+int putpro(std::ostream& out, int list, int form, int version, bool multiple) {
+  if (form == kProtList) return proton_list(out, list, multiple);
+  if (version != 2 && version != 3) {
+    errmsg("Unsupported NMR-STAR format " + strq(std::to_string(version)) + ".");
+    return -1;
+  }
+  ShiftTable w(telvadata.na);
+  fillshifts(list, form, w);
+  if (form == kStarDetails) polymer(out);
+  star_head(out, version);
+  int n = star_rows(out, form, w);
+  for (const char* s : {"", "   stop_", "", "save_"}) line(out, s);
+  return n;
+}
+
+namespace shiftwrite {
+
+WriteSummary write_shifts(std::ostream& out, const WriteCtx& c) {
+  const Telvadata& t = telvadata;
+  int list = iparam("list");
+  int columns = t.iprot.allocated() ? t.iprot.extent(2) : 0;
+  if (list < 1 || list > columns) {
+    errmsg("Illegal chemical shift list number " + std::to_string(list) + ".");
+    return {};
+  }
+  int form = c.action == "prot" ? kProtList : option("details") ? kStarDetails : kStarList;
+  int n = putpro(out, list, form, iparam("nmrstar"), option("multiple"));
+  if (n < 0 || haverr()) return {};
+  std::string file = c.file;
+  return [=] { putlin(2, "Chemical shift list " + strq(file) + " written, " + plural(n, "chemical shift") + "."); };
+}
+
+}  // namespace shiftwrite
