@@ -7,6 +7,7 @@
 #include "main/telva.h"
 #include "tests/driver/plot_words.h"
 #include "tests/driver/peakdump.h"
+#include "tests/driver/atomdump.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -19,6 +20,7 @@ int main() {
   extra.push_back({"plotopen", 0, plotopen});
   extra.push_back({"peakdump", 0, peakdump});
   extra.push_back({"shiftdump", 0, shiftdump});
+  extra.push_back({"obsdump", 0, obsdump});
   extra.push_back({"write", 0, write_handler});
   extra.push_back({"pairlabelschedule", 0, pairlabelschedule});
   extra.push_back({"paramsearchga", 0, paramsearchga});
