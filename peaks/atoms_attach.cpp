@@ -154,7 +154,7 @@ int attach(const LArr& mask, bool overwrite, bool all) {
       int p[3];
       if (!placer.place(a, rms, p) || k != 0) continue;
       ++count;
-      putlin(4, strp(textio::fmta(adescr(a), 14)) + realf(rms, 7, 2) + "  " +
+      putlin(4, strn(adescr(a), -14) + realf(rms, 7, 2) + "  " +
                     strp(textio::fmta(d.anam(p[0]), 5) + textio::fmta(d.anam(p[1]), 5) +
                          textio::fmta(d.anam(p[2]), 5)));
     }

@@ -79,7 +79,7 @@ void checkpair(int a, int p, double cut, double threshold, double share, bool si
     if (!show) continue;
     if (first) {
       int r = d.iar(a);
-      putlin(2, strp(pairlabel(d.anam(a), d.anam(p))) + " " + strn(d.rnam(r), -5) + intn(d.ir(r), 3));
+      putlin(2, strn(pairlabel(d.anam(a), d.anam(p)), -7) + " " + strn(d.rnam(r), -5) + intn(d.ir(r), 3));
       first = false;
     }
     Tally t = measure(a, p, k, ua, up);
