@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "files/textio.h"
 #include "mervol/messages.h"
@@ -18,17 +19,23 @@ namespace {
 
 const double kNone = double(1e20f);  // no restraint between the two atoms
 
-// Smallest positive bounds of the restraints a-k and p-k.
-void bounds(int a, int p, int k, double& ua, double& up) {
+// Smallest positive bounds of the restraints from a (ua) and from p (up) to
+// every other atom, in one pass over the restraints.
+void bounds(int a, int p, std::vector<double>& ua, std::vector<double>& up) {
   const Telvadata& d = telvadata;
-  ua = up = kNone;
+  ua.assign(d.na + 1, kNone);
+  up.assign(d.na + 1, kNone);
+  auto take = [&](int x, int k, double b) {
+    if (k < 1 || k > d.na) return;
+    if (x == a) ua[k] = std::min(ua[k], b);
+    if (x == p) up[k] = std::min(up[k], b);
+  };
   for (int r = 1; r <= d.ndco; ++r) {
-    if (d.dco(r) <= 0.0) continue;
+    double b = d.dco(r);
+    if (b <= 0.0) continue;
     int i = d.idcoa(1, r), j = d.idcoa(2, r);
-    int other = i == k ? j : j == k ? i : 0;
-    if (other == 0) continue;
-    if (other == a) ua = std::min(ua, d.dco(r));
-    if (other == p) up = std::min(up, d.dco(r));
+    take(i, j, b);
+    if (j != i) take(j, i, b);
   }
 }
 
@@ -70,10 +77,11 @@ Tally measure(int a, int p, int k, double ua, double up) {
 void checkpair(int a, int p, double cut, double threshold, double share, bool single) {
   const Telvadata& d = telvadata;
   bool first = true;
+  std::vector<double> uav, upv;
+  bounds(a, p, uav, upv);
   for (int k = 1; k <= d.na; ++k) {
     if (d.iap(k) > 0) continue;
-    double ua, up;
-    bounds(a, p, k, ua, up);
+    double ua = uav[k], up = upv[k];
     bool ha = ua < kNone, hp = up < kNone;
     bool show = (ha && hp && std::abs(ua - up) >= cut) || (ha != hp && single);
     if (!show) continue;
