@@ -1,6 +1,7 @@
-// Group pointers of multiply assigned peaks.
+// Group pointers of multiply assigned peaks, volume shares and group equality.
 #include "model/pikpoi.h"
 
+#include "model/restrgroups.h"
 #include "model/telvadata.h"
 
 void pikpoi() {
@@ -17,4 +18,21 @@ void pikpoi() {
       h = i;
     }
   }
+}
+
+void pikvol() {
+  auto& t = telvadata;
+  for (int i = 1; i <= t.npeaks; ++i) {
+    int n = t.inpk(i);
+    if (n < 1) continue;
+    double s = 0.0;
+    for (int k = i; k < i + n; ++k) s += t.volcon(k);
+    if (s > 0.0)
+      for (int k = i; k < i + n; ++k) t.volcon(k) /= s;
+  }
+}
+
+bool pikeq(int i, int j) {
+  const auto& t = telvadata;
+  return samepairs(t.inpk, t.ipa, i, j);
 }

@@ -1,9 +1,15 @@
 // Group pointers of multiply assigned peaks: consecutive peak records with
 // the same number and list form one group (one measured peak with its
-// alternative assignments).
+// alternative assignments); volume shares and equality of groups.
 #pragma once
 
 // Rebuilds inpk over the npeaks records: the first record of a group holds
 // the number of records in it, every further record the first record's index
 // minus its own.
 void pikpoi();
+// Scales the volume contributions `volcon` of each group to sum 1; a group
+// whose contributions sum to 0 or less keeps them.
+void pikvol();
+// True when peak records i and j head different groups holding the same
+// multiset of unordered atom pairs; false for i = j and continuation lines.
+bool pikeq(int i, int j);

@@ -171,17 +171,6 @@ void substitute(Words& par, int& count) {
   putlin(2, intp(n) + " out of " + plural(d.na, "atom") + " substitued by pseudoatoms.");
 }
 
-// Actions whose work is not built yet: their options and selection are read
-// all the same, then the action reports that it is missing.
-void pending(Words& par, int& count, const std::string& action, const std::string& spec) {
-  params(par, count, spec);
-  if (haverr()) return;
-  DArr<bool> mask;
-  getsel("selection", 1, mask);
-  if (haverr()) return;
-  errmsg("Action " + strq(action) + " of the command \"atoms\" is not available yet.");
-}
-
 }  // namespace
 
 void atoms(Words& par, int& count, int len) {
@@ -200,21 +189,19 @@ void atoms(Words& par, int& count, int len) {
   } else if (action == "list") {
     list(par, count);
   } else if (action == "calibrate") {
-    pending(par, count, action,
-            "selection=*= peaklists=@ii=1..1 constant=@r=-1.0 dref=@r=3.4 volcut=@r=0.66");
+    atomcalibrate(par, count);
   } else if (action == "stereo") {
-    pending(par, count, action, "selection=*= delete|list");
+    atomstereo(par, count);
   } else if (action == "swap") {
-    pending(par, count, action, "selection=*=");
+    atomswap(par, count);
   } else if (action == "shifts") {
     shifts(par, count, len);
   } else if (action == "brovik") {
-    pending(par, count, action,
-            "selection=*= cutoff=@r=0.4 threshold=@r=0.4 fraction=@r=100.0 single");
+    atombrovik(par, count);
   } else if (action == "observable") {
-    pending(par, count, action, "selection=*= list=*= ");
+    atomobservable(par, count);
   } else if (action == "attach") {
-    pending(par, count, action, "selection=*= overwrite all");
+    atomattach(par, count);
   } else if (action == "substitute") {
     substitute(par, count);
   }

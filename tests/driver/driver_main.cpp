@@ -9,6 +9,7 @@
 #include "tests/driver/peakdump.h"
 #include "tests/driver/shiftwords.h"
 #include "tests/driver/peaksel.h"
+#include "tests/driver/atomdump.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -25,6 +26,7 @@ int main() {
   extra.push_back({"peakdump", 0, peakdump});
   extra.push_back({"shiftdump", 0, shiftdump});
   extra.push_back({"peaksel", 0, peaksel});
+  extra.push_back({"obsdump", 0, obsdump});
   extra.push_back({"write", 0, write_handler});
   extra.push_back({"pairlabelschedule", 0, pairlabelschedule});
   extra.push_back({"paramsearchga", 0, paramsearchga});
