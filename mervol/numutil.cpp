@@ -196,6 +196,51 @@ double gasdev(int& idum) {
   return q * f;
 }
 
+void gasdev_fill(int& idum, double* out, long n) {
+  long k = 0;
+  while (k < n && idum <= 0) out[k++] = gasdev(idum);  // re-seeding calls
+  if (k == n) return;
+  // The state lives in locals while the loop runs; the arithmetic is that of
+  // ran1 and gasdev, so the deviates are the same as from n single calls.
+  int id = idum, id2 = g_idum2, iy = g_iy;
+  int iv[NTAB + 1];
+  std::copy(g_iv, g_iv + NTAB + 1, iv);
+  bool iset = g_iset;
+  double gset = g_gset;
+  auto uni = [&]() {
+    int q = id / IQ1;
+    id = IA1 * (id - q * IQ1) - q * IR1;
+    if (id < 0) id += IM1;
+    q = id2 / IQ2;
+    id2 = IA2 * (id2 - q * IQ2) - q * IR2;
+    if (id2 < 0) id2 += IM2;
+    int j = 1 + iy / NDIV;
+    iy = iv[j] - id2;
+    iv[j] = id;
+    if (iy < 1) iy += IMM1;
+    return std::min(AM * iy, RNMX);
+  };
+  for (; k < n; ++k) {
+    if (iset) {
+      iset = false;
+      out[k] = gset;
+      continue;
+    }
+    double p, q, r;
+    do {
+      p = 2.0 * uni() - 1.0;
+      q = 2.0 * uni() - 1.0;
+      r = p * p + q * q;
+    } while (r >= 1.0 || r == 0.0);
+    double f = std::sqrt(-2.0 * std::log(r) / r);
+    gset = p * f;
+    iset = true;
+    out[k] = q * f;
+  }
+  idum = id, g_idum2 = id2, g_iy = iy, g_iset = iset, g_gset = gset;
+  std::copy(iv, iv + NTAB + 1, g_iv);
+}
+
 int numday(int& year, int month, int day) {
   if (year < 0) ++year;
   int jy = year, jm;

@@ -5,6 +5,8 @@
 #include "main/telva.h"
 #include "tests/driver/plot_words.h"
 #include "tests/driver/peakdump.h"
+#include "labelling/overlap.h"
+#include "tests/driver/overlapwords.h"
 
 int main() {
   std::vector<CommandSlot> extra;
@@ -13,5 +15,9 @@ int main() {
   extra.push_back({"plotopen", 0, plotopen});
   extra.push_back({"peakdump", 0, peakdump});
   extra.push_back({"shiftdump", 0, shiftdump});
+  extra.push_back({"scorepeakspg", 0, scorepeakspg});
+  extra.push_back({"scorepeaksmc", 0, scorepeakspgmc});
+  extra.push_back({"overlaptests", 0, overlaptests});
+  extra.push_back({"overlapbench", 0, overlapbench});
   telva(command_table(), extra);
 }
