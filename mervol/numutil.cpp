@@ -220,23 +220,39 @@ void gasdev_fill(int& idum, double* out, long n) {
     if (iy < 1) iy += IMM1;
     return std::min(AM * iy, RNMX);
   };
-  for (; k < n; ++k) {
-    if (iset) {
-      iset = false;
-      out[k] = gset;
-      continue;
-    }
-    double p, q, r;
-    do {
-      p = 2.0 * uni() - 1.0;
-      q = 2.0 * uni() - 1.0;
-      r = p * p + q * q;
-    } while (r >= 1.0 || r == 0.0);
+  if (iset && k < n) out[k++] = gset, iset = false;
+  // The accepted points of the polar method are found in chunks without a
+  // branch on acceptance; the logarithms and roots of the previous chunk are
+  // computed in the same loop, where they overlap the serial generator.
+  constexpr int kChunk = 256;
+  double pt[2][3][kChunk];
+  int cur = 0;
+  long need = (n - k + 1) / 2, done = 0, ready = 0;
+  auto emit = [&] {
+    const double* c = &pt[cur ^ 1][0][0];
+    double r = c[2 * kChunk + done];
     double f = std::sqrt(-2.0 * std::log(r) / r);
-    gset = p * f;
-    iset = true;
-    out[k] = q * f;
+    out[k++] = c[kChunk + done] * f;
+    if (k < n) out[k++] = c[done] * f;
+    else gset = c[done] * f, iset = true;
+    ++done;
+  };
+  while (need > 0) {
+    long want = std::min<long>(need, kChunk), got = 0;
+    need -= want;
+    double* c = &pt[cur][0][0];
+    while (got < want) {
+      double p = 2.0 * uni() - 1.0;
+      double q = 2.0 * uni() - 1.0;
+      double r = p * p + q * q;
+      c[got] = p, c[kChunk + got] = q, c[2 * kChunk + got] = r;
+      got += (r < 1.0) & (r != 0.0);
+      if (done < ready) emit();
+    }
+    while (done < ready) emit();
+    cur ^= 1, ready = want, done = 0;
   }
+  while (done < ready) emit();
   idum = id, g_idum2 = id2, g_iy = iy, g_iset = iset, g_gset = gset;
   std::copy(iv, iv + NTAB + 1, g_iv);
 }
