@@ -2,11 +2,11 @@
 // handlers that have no slot in it, so that tests can reach them. The
 // driver's own words are looked up first.
 #include "labelling/labcmds.h"
-#include "main/telva.h"
-#include "tests/driver/plot_words.h"
-#include "tests/driver/peakdump.h"
 #include "labelling/overlap.h"
+#include "main/telva.h"
 #include "tests/driver/overlapwords.h"
+#include "tests/driver/peakdump.h"
+#include "tests/driver/plot_words.h"
 
 int main() {
   std::vector<CommandSlot> extra;

@@ -230,13 +230,30 @@ TEST_F(Overlap, EstimateLineShowsExistingPeaks) {
   EXPECT_EQ(cap.str(), "    Peak 1 with Mcpro_ov 1: 0.000 Mcpro_ov 1: 0.985\n    Outcome for 1: MC: 0.985\n");
 }
 
-TEST_F(Overlap, SelfTestsNeedThreePeaks) {
-  setpeaks(2);
-  peak(1, 4, 2), peak(2, 8, 6);
+TEST_F(Overlap, SelfTestsNeedTheirData) {
+  struct Case {
+    void (*change)();
+    const char* why;
+  };
+  const Case cases[] = {
+      {[] { setpeaks(2), peak(1, 4, 2), peak(2, 8, 6); }, "fewer than three peaks"},
+      {[] { telvadata.npkl = 0; }, "no peak list"},
+      {[] { telvadata.ncstat.fill(0); }, "no shift statistics"},
+      {[] { telvadata.ipa(2, 3) = 0; }, "peak 3 has no atom in dimension 2"},
+      {[] { telvadata.shift(5, 1) = kNoShift; }, "the atom of dimension 3 of peak 3 has no shift"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.change();
+    Capture cap;
+    score_test::run(4, 7, score_test::Cycles());
+    EXPECT_TRUE(haverr());
+    EXPECT_EQ(cap.str(), std::string("*** ERROR: Overlap tests 4 to 7 skipped: ") + c.why + ".\n");
+  }
+  SetUp();
   Capture cap;
-  score_test::run(4, 7, score_test::Cycles());
-  EXPECT_TRUE(haverr());
-  EXPECT_EQ(cap.str(), "*** ERROR: Overlap tests 4 to 7 skipped: fewer than three peaks.\n");
+  EXPECT_TRUE(score_test::have_test_data());
+  EXPECT_FALSE(haverr());
 }
 
 TEST_F(Overlap, CycleCountsDivided) {
