@@ -196,6 +196,67 @@ double gasdev(int& idum) {
   return q * f;
 }
 
+void gasdev_fill(int& idum, double* out, long n) {
+  long k = 0;
+  while (k < n && idum <= 0) out[k++] = gasdev(idum);  // re-seeding calls
+  if (k == n) return;
+  // The state lives in locals while the loop runs; the arithmetic is that of
+  // ran1 and gasdev, so the deviates are the same as from n single calls.
+  int id = idum, id2 = g_idum2, iy = g_iy;
+  int iv[NTAB + 1];
+  std::copy(g_iv, g_iv + NTAB + 1, iv);
+  bool iset = g_iset;
+  double gset = g_gset;
+  auto uni = [&]() {
+    int q = id / IQ1;
+    id = IA1 * (id - q * IQ1) - q * IR1;
+    if (id < 0) id += IM1;
+    q = id2 / IQ2;
+    id2 = IA2 * (id2 - q * IQ2) - q * IR2;
+    if (id2 < 0) id2 += IM2;
+    int j = 1 + iy / NDIV;
+    iy = iv[j] - id2;
+    iv[j] = id;
+    if (iy < 1) iy += IMM1;
+    return std::min(AM * iy, RNMX);
+  };
+  if (iset && k < n) out[k++] = gset, iset = false;
+  // The accepted points of the polar method are found in chunks without a
+  // branch on acceptance; the logarithms and roots of the previous chunk are
+  // computed in the same loop, where they overlap the serial generator.
+  constexpr int kChunk = 256;
+  double pt[2][3][kChunk];
+  int cur = 0;
+  long need = (n - k + 1) / 2, done = 0, ready = 0;
+  auto emit = [&] {
+    const double* c = &pt[cur ^ 1][0][0];
+    double r = c[2 * kChunk + done];
+    double f = std::sqrt(-2.0 * std::log(r) / r);
+    out[k++] = c[kChunk + done] * f;
+    if (k < n) out[k++] = c[done] * f;
+    else gset = c[done] * f, iset = true;
+    ++done;
+  };
+  while (need > 0) {
+    long want = std::min<long>(need, kChunk), got = 0;
+    need -= want;
+    double* c = &pt[cur][0][0];
+    while (got < want) {
+      double p = 2.0 * uni() - 1.0;
+      double q = 2.0 * uni() - 1.0;
+      double r = p * p + q * q;
+      c[got] = p, c[kChunk + got] = q, c[2 * kChunk + got] = r;
+      got += (r < 1.0) & (r != 0.0);
+      if (done < ready) emit();
+    }
+    while (done < ready) emit();
+    cur ^= 1, ready = want, done = 0;
+  }
+  while (done < ready) emit();
+  idum = id, g_idum2 = id2, g_iy = iy, g_iset = iset, g_gset = gset;
+  std::copy(iv, iv + NTAB + 1, g_iv);
+}
+
 int numday(int& year, int month, int day) {
   if (year < 0) ++year;
   int jy = year, jm;

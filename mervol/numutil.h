@@ -28,6 +28,8 @@ int looks(const std::string& word, const std::string* table, int n, bool nearest
 double ran1(int& idum);
 // Gaussian deviate of mean 0 and variance 1 from the same generator.
 double gasdev(int& idum);
+// out[0..n-1] = n successive gasdev(idum) calls, without the call overhead.
+void gasdev_fill(int& idum, double* out, long n);
 
 // Days from 1 January 1970 to the date; a negative year is first increased
 // by 1 in the caller's variable.

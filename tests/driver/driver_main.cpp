@@ -4,8 +4,9 @@
 #include "files/writecmd.h"
 #include "labelling/labcmds.h"
 #include "labelling/unslotted.h"
+#include "labelling/overlap.h"
 #include "main/telva.h"
-#include "tests/driver/plot_words.h"
+#include "tests/driver/overlapwords.h"
 #include "tests/driver/peakdump.h"
 #include "tests/driver/shiftwords.h"
 #include "tests/driver/peaksel.h"
@@ -14,6 +15,7 @@
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
 }  // namespace
+#include "tests/driver/plot_words.h"
 
 int main() {
   std::vector<CommandSlot> extra;
@@ -34,5 +36,9 @@ int main() {
   extra.push_back({"showmethepeaks", 0, showmethepeaks});
   extra.push_back({"putthreadstogether", 0, putthreadstogether});
   extra.push_back({"shiftatoms", 1, shiftatoms});
+  extra.push_back({"scorepeakspg", 0, scorepeakspg});
+  extra.push_back({"scorepeaksmc", 0, scorepeakspgmc});
+  extra.push_back({"overlaptests", 0, overlaptests});
+  extra.push_back({"overlapbench", 0, overlapbench});
   telva(command_table(), extra);
 }
