@@ -1,6 +1,7 @@
 // Test driver: the product's command table plus the command words of
 // handlers that have no slot in it, so that tests can reach them. The
 // driver's own words are looked up first.
+#include "files/libcmd.h"
 #include "files/writecmd.h"
 #include "labelling/labcmds.h"
 #include "main/telva.h"
@@ -19,5 +20,6 @@ int main() {
   extra.push_back({"peakdump", 0, peakdump});
   extra.push_back({"shiftdump", 0, shiftdump});
   extra.push_back({"write", 0, write_handler});
+  extra.push_back({"library", 0, libary});
   telva(command_table(), extra);
 }
