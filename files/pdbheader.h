@@ -53,10 +53,15 @@ void use_ss_data(int minstr, int n, const std::vector<std::string>& names, const
 std::vector<std::pair<int, int>> disulfides();
 
 // The self-tests of the secondary-structure routines; plain lines only.
+// Each runs the routine given (the system's own by default) on its fixed
+// example and prints whether the result is the expected one.
 namespace code_tests {
-void test_analyze_ss_data();
-void test_get_helix_chirality();
-void test_get_turn_info();
+using AnalyzeFn = void (*)(const std::string&, int, std::vector<int>[5]);
+using ChiralityFn = void (*)(const std::string&, const std::vector<int>&, int, std::vector<int>&);
+using TurnFn = void (*)(const std::string[3], int, std::vector<int>&, const std::string&);
+void test_analyze_ss_data(AnalyzeFn routine = analyze_ss_data);
+void test_get_helix_chirality(ChiralityFn routine = get_helix_chirality);
+void test_get_turn_info(TurnFn routine = get_turn_info);
 // Start of the last run of value in list(1..n) that does not begin at 1;
 // 1 when there is none. Prints a plain line with the result.
 int last_index(const std::vector<int>& list, int n, int value);

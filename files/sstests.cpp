@@ -44,11 +44,11 @@ std::string turn_row(int n, char len, const std::vector<std::pair<int, int>>& tu
 
 namespace code_tests {
 
-void test_analyze_ss_data() {
+void test_analyze_ss_data(AnalyzeFn routine) {
   const std::string name = "test_analyze_ss_data";
   const std::string summary = " HHHH HHHHHHHGGGG  EEEEEIIII HHEEEE H E ";
   std::vector<int> lists[5];
-  analyze_ss_data(summary, 40, lists);
+  routine(summary, 40, lists);
   struct Case {
     int list;
     std::vector<int> want;
@@ -69,13 +69,13 @@ void test_analyze_ss_data() {
   }
 }
 
-void test_get_helix_chirality() {
+void test_get_helix_chirality(ChiralityFn routine) {
   const std::string name = "test_get_helix_chirality";
   std::string chir = std::string(10, '-') + std::string(20, '+') + std::string(10, '-') + std::string(10, '+');
   std::vector<int> list = padded({2, 8, 15, 22, 27, 30, 35, 40, 42, 44}, 50);
   std::vector<int> want = padded({6, 6, 1, 1, 1, 1, 6, 6, 1, 1}, 50);
   std::vector<int> got;
-  get_helix_chirality(chir, list, 50, got);
+  routine(chir, list, 50, got);
   put("********");
   if (got == want) {
     put(name + ": chirality determination works");
@@ -86,7 +86,7 @@ void test_get_helix_chirality() {
   put(name + " -> real:  ", got);
 }
 
-void test_get_turn_info() {
+void test_get_turn_info(TurnFn routine) {
   const std::string name = "test_get_turn_info";
   std::string rows[3] = {turn_row(50, '3', {{4, 7}, {15, 18}, {26, 29}, {44, 47}}),
                          turn_row(50, '4', {{9, 13}, {15, 19}, {32, 36}}), turn_row(50, '5', {{37, 42}})};
@@ -96,7 +96,7 @@ void test_get_turn_info() {
     for (int i = s; i <= e; ++i) summary[size_t(i - 1)] = c;
   std::vector<int> turns = padded({5, 6, 10, 12, 16, 18, 38, 41, 45, 46}, 50);
   std::vector<int> want = padded({4, 6, 10, 13, 15, 19, 37, 42, 44, 46}, 50);
-  get_turn_info(rows, 50, turns, summary);
+  routine(rows, 50, turns, summary);
   put("********");
   if (turns == want) {
     put(name + ": turn determination works");
