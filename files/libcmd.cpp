@@ -300,6 +300,8 @@ void remove(Words& par, int& count) {
     if (haverr()) return;
   }
   if (rm.nres + rm.nat + rm.nang > 0) {
+    // The atom and angle tables go with the molecule.
+    t.na = t.nd = 0;
     dstroy();
     t.nr = 0;
   }
