@@ -74,6 +74,21 @@ int main(int argc, char** argv) {
     }
   }, n);
   long adr = allocations - a0;
+  // The same over the pairs whose distance can change (one or two torsions).
+  std::vector<int> vi, vj;
+  for (long k = 0; k < n; ++k) {
+    double lo, hi;
+    drange(pi[size_t(k)], pj[size_t(k)], lo, hi);
+    if (lo != hi && hi < 1000.0) vi.push_back(pi[size_t(k)]), vj.push_back(pj[size_t(k)]);
+  }
+  const long nv = long(vi.size());
+  double tv = best_ns([&] {
+    for (long k = 0; k < nv; ++k) {
+      double lo, hi;
+      drange(vi[size_t(k)], vj[size_t(k)], lo, hi);
+      sink += lo + hi;
+    }
+  }, nv);
   double tc = best_ns([&] {
     for (long k = 0; k < n; ++k) sink += cdist(pi[size_t(k)], pj[size_t(k)], 0);
   }, n);
@@ -104,6 +119,7 @@ int main(int argc, char** argv) {
   std::printf("molecule: %d residues, %d atoms; %ld neighbour pairs\n", t.nr, t.na, n);
   std::printf("drange: %.1f ns per call, %ld allocations in %ld calls x 5; cdist %.1f ns; ratio %.1f\n", tr,
               adr, n, tc, tr / tc);
+  std::printf("drange over the %ld pairs with a torsion between them: %.1f ns per call\n", nv, tv);
   std::printf("dr6sum (6 pairs): %.1f ns per call, %ld allocations; 6 x cdist2 %.1f ns; ratio %.2f\n", t6, a6,
               t6c, t6 / t6c);
   std::printf("angave, 1000 angles: %.2f s (means %.3f %.3f)\n", secs, m1, m2);
