@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "model/telvadata.h"
 
@@ -27,11 +28,16 @@ enum CorMode { kCorOwn = 1, kCorConnect = 2, kCorPdb = 3, kCorPdbDigits = 4 };
 // residue (index 0 for residue 1), "-" for a residue of no chain.
 void putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
             const std::string& chainids, bool old);
-// PDB header without details: HEADER, EXPDTA and, in mode 4, the remark that
-// announces the extra coordinate digits.
-void pdbhed(std::ostream& out, int nstruct, const std::string& version, int mode);
-// PDB trailer without details: the END record.
-void pdbend(std::ostream& out);
+// Serial numbers that the last putcor call gave the atoms (index a, 0 for
+// an atom it did not write).
+const std::vector<int>& corserials();
+// PDB header: HEADER, EXPDTA, in mode 4 the remark that announces the extra
+// coordinate digits and, with details, the remarks, SEQRES, HELIX, TURN,
+// SSBOND and crystallographic records (files/pdbheader.cpp).
+void pdbhed(std::ostream& out, int nstruct, const std::string& version, const std::string& chainids,
+            int mode, bool details);
+// PDB trailer: with details the CONECT records of the disulfide bridges, then END.
+void pdbend(std::ostream& out, bool details);
 
 // Field rules, shared by reader and writer.
 namespace corfield {

@@ -1,6 +1,6 @@
-// Coordinate writers: atom lines of the own format, PDB ATOM and TER records,
-// the PDB header without details and the END record; the field rules of the
-// atom names and the extra coordinate digits.
+// Coordinate writers: atom lines of the own format, PDB ATOM and TER records
+// with the serial numbers they gave; the field rules of the atom names and
+// the extra coordinate digits.
 #include <cmath>
 #include <vector>
 
@@ -49,6 +49,8 @@ bool written(int a, const LArr& marks, int nchains) {
   if (t.iael(a) == 0 && t.ipseud == 0) return false;
   return nchains <= 1 || t.iael(a) <= 110;
 }
+
+std::vector<int> serials;
 
 int count_chains(const std::string& ids) {
   int n = 1;
@@ -151,9 +153,12 @@ std::string pdb_date(const std::string& date) {
 
 }  // namespace corfield
 
+const std::vector<int>& corserials() { return serials; }
+
 void putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
             const std::string& chainids, bool old) {
   const Telvadata& t = telvadata;
+  serials.assign(size_t(t.na) + 1, 0);
   if (mode < kCorOwn || mode > kCorPdbDigits) return;
   int nchains = count_chains(chainids);
   auto chain = [&](int a) { return chainids[size_t(t.iar(a) - 1)]; };
@@ -163,6 +168,7 @@ void putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
     int n = 0;
     for (int a = 1; a <= t.na; ++a)
       if (written(a, marks, nchains)) serial[size_t(a)] = ++n;
+    serials = serial;
     for (int a = 1; a <= t.na; ++a) {
       if (!serial[size_t(a)]) continue;
       std::string l = own_line(a, serial[size_t(a)]);
@@ -178,19 +184,8 @@ void putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
   int n = 0;
   for (int a = 1; a <= t.na; ++a) {
     if (!written(a, marks, nchains)) continue;
-    out << atom_record(a, ++n, mode, bfactor, chain(a), old) << "\n";
+    serials[size_t(a)] = ++n;
+    out << atom_record(a, n, mode, bfactor, chain(a), old) << "\n";
     if (a == t.na || chain(a + 1) != chain(a)) out << ter_record(a, ++n, chain(a)) << "\n";
   }
 }
-
-void pdbhed(std::ostream& out, int nstruct, const std::string& version, int mode) {
-  out << "HEADER    " << fmta("STRUCTURE FROM TELVA " + version, 40) << corfield::pdb_date(uxdate())
-      << "   1PDB\n";
-  if (nstruct == 1)
-    out << "EXPDTA    NMR, 1 STRUCTURE\n";
-  else
-    out << "EXPDTA    NMR, " << nstruct << " STRUCTURES\n";
-  if (mode == kCorPdbDigits) out << "REMARK  99 B-FACTOR COLUMN STORES ADDITIONAL COORDINATE DIGITS.\n";
-}
-
-void pdbend(std::ostream& out) { out << "END\n"; }

@@ -129,6 +129,7 @@ struct CorSettings {
   int mode = kCorOwn;
   double bfactor = 0.0;
   bool old = false;
+  bool details = false;
   std::string ids;
   LArr marks;
   int natoms = 0, nres = 0;
@@ -198,10 +199,7 @@ WriteSummary write_coordinates(std::ostream& out, const WriteCtx& c) {
     s.bfactor = rparam("bfactor");
     s.old = option("old");
     s.ids = chain_ids(getpar("chains"));
-    if (option("details")) {
-      errmsg("PDB files with details cannot be written yet.");
-      return {};
-    }
+    s.details = option("details");
   } else {
     s.mode = option("connect") ? kCorConnect : kCorOwn;
     s.ids.assign(size_t(t.nr), 'A');
@@ -211,19 +209,19 @@ WriteSummary write_coordinates(std::ostream& out, const WriteCtx& c) {
   int nstruct = t.nsstr;
   if (!all) {
     if (s.pdb)
-      pdbhed(out, 1, c.version, s.mode);
+      pdbhed(out, 1, c.version, s.ids, s.mode, s.details);
     else
       own_header(out, s, c, -1);
     gener();
     putcor(out, s.mode, s.marks, s.bfactor, s.ids, s.old);
   } else {
     if (s.pdb)
-      pdbhed(out, nstruct, c.version, s.mode);
+      pdbhed(out, nstruct, c.version, s.ids, s.mode, s.details);
     else
       own_header(out, s, c, nstruct);
     write_ensemble(out, s);
   }
-  if (s.pdb) pdbend(out);
+  if (s.pdb) pdbend(out, s.details);
   std::string head = std::string(s.pdb ? "PDB" : "DG") + " coordinate file ", file = c.file;
   if (!all) return [head, file] { putlin(2, head + strq(file) + " written."); };
   return [head, file, nstruct] {

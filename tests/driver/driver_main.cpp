@@ -1,6 +1,7 @@
 // Test driver: the product's command table plus the command words of
 // handlers that have no slot in it, so that tests can reach them. The
 // driver's own words are looked up first.
+#include "files/libcmd.h"
 #include "files/writecmd.h"
 #include "labelling/labcmds.h"
 #include "labelling/unslotted.h"
@@ -40,5 +41,6 @@ int main() {
   extra.push_back({"scorepeaksmc", 0, scorepeakspgmc});
   extra.push_back({"overlaptests", 0, overlaptests});
   extra.push_back({"overlapbench", 0, overlapbench});
+  extra.push_back({"library", 0, libary});
   telva(command_table(), extra);
 }

@@ -1,0 +1,2 @@
+# the date of the PDB header varies
+s/[0-9][0-9]-[A-Z][A-Z][A-Z]-[0-9][0-9]   1PDB/DD-MON-YY   1PDB/
