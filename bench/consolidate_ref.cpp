@@ -20,7 +20,7 @@ void plain(const std::vector<double>& v, const std::vector<double>& w, double t,
     const double x = v.front() - t / 2 + double(k) * s;
     double sum = 0, mean = 0;
     for (size_t j = 0; j < v.size(); ++j) {
-      const double z = (v[j] - x) * (1.0 / t);
+      const double z = (v[j] - x) / t;
       sum += w[j] * std::exp(-0.5 * z * z);
       if (std::abs(v[j] - x) <= t) mean += w[j] * v[j];
     }

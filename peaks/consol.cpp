@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -229,7 +230,11 @@ void findclusters(const DArr<bool>& mask, int ambiguity, ConsolWork& w) {
     w.wtot[size_t(a)] = sum;
     const double t = w.tolat[size_t(a)];
     if (!mask(a) || n == 0 || !(sum > 0.0) || !(t > 0.0) || ambiguity <= 0) continue;
-    consolk::density(w.ppma.data() + f, w.weip.data() + f, n, t, sum, tab.grid);
+    try {
+      consolk::density(w.ppma.data() + f, w.weip.data() + f, n, t, sum, tab.grid);
+    } catch (const std::exception&) {
+      aloerr("consol", __LINE__);
+    }
     w.ncl[size_t(a)] = consolk::clusters(tab.grid, t, ambiguity, tab.flag, w.clpos, w.cldens);
   }
   w.cldev.assign(w.clpos.size(), 1e20);

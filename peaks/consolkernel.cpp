@@ -20,7 +20,7 @@ void density(const double* v, const double* w, int n, double t, double wtot, Gri
   const double s = gridstep(t);
   const long long m = gridsize(v[0], v[n - 1], t);
   g.x.resize(size_t(m)), g.rho.resize(size_t(m)), g.dist.resize(size_t(m));
-  const double x0 = v[0] - t / 2, reach = kReach * t, inv = 1.0 / t;
+  const double x0 = v[0] - t / 2, reach = kReach * t;
   int lo = 0, hi = 0;
   for (long long k = 0; k < m; ++k) {
     const double x = x0 + double(k) * s;
@@ -29,7 +29,7 @@ void density(const double* v, const double* w, int n, double t, double wtot, Gri
     while (hi < n && v[hi] <= x + reach) ++hi;
     double sum = 0.0, mean = 0.0;
     for (int j = lo; j < hi; ++j) {
-      const double z = (v[j] - x) * inv;
+      const double z = (v[j] - x) / t;
       sum += w[j] * std::exp(-0.5 * z * z);
       if (std::abs(v[j] - x) <= t) mean += w[j] * v[j];
     }

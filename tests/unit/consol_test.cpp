@@ -53,7 +53,7 @@ TEST(ConsolGrid, WindowedSumsEqualFullSums) {
   for (size_t k = 0; k < g.x.size(); k += 7) {
     double s = 0, m = 0;
     for (size_t j = 0; j < v.size(); ++j) {
-      const double z = (v[j] - g.x[k]) * (1.0 / t);
+      const double z = (v[j] - g.x[k]) / t;
       s += w[j] * std::exp(-0.5 * z * z);
       if (std::abs(v[j] - g.x[k]) <= t) m += w[j] * v[j];
     }
