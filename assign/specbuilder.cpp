@@ -9,7 +9,6 @@
 #include "assign/freeline.h"
 #include "assign/specparam.h"
 #include "files/textio.h"
-#include "mervol/messages.h"
 #include "model/telvadata.h"
 
 namespace specbuilder_class {
@@ -36,7 +35,7 @@ std::vector<Run> find_runs(const Telvadata& t) {
   return runs;
 }
 
-std::string list_name(const Telvadata& t, int k) { return strq(textio::rtrim(t.pklnam(k))); }
+std::string list_name(const Telvadata& t, int k) { return '"' + textio::rtrim(t.pklnam(k)) + '"'; }
 
 // Spectrum k is built from run k, so run k must be the peaks of list k:
 // a list without peaks, or peaks not stored list by list, end the run.
