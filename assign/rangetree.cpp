@@ -217,6 +217,7 @@ void build(rangetree& tree, const double* coords, int ndim, int n) {
   del_rangetree(tree);
   tree.ndim = ndim;
   tree.npoints = n;
+  if (n < 1) return;
   tree.pts.assign(coords, coords + std::size_t(ndim) * n);
   const Sizes s = Counter().level(ndim, n);
   tree.levels.reserve(std::size_t(s.levels));

@@ -40,12 +40,20 @@ int nucleus(int element) {
   }
 }
 
-// A result list of n + 1 entries that lives across calls: the searches run
-// in the innermost loops of the optimisation.
-std::int32_t* scratch(int n) {
-  static thread_local std::vector<std::int32_t> list;
-  if (list.size() < size_t(n) + 1) list.resize(size_t(n) + 1);
-  return list.data();
+// Working storage that lives across calls: the searches run in the
+// innermost loops of the optimisation. A result list of n + 1 entries, a
+// window of ndim intervals and the free hits of the point search.
+struct Work {
+  std::vector<std::int32_t> list;
+  std::vector<double> lo, hi;
+  std::vector<int> free;
+};
+
+Work& work(int npeaks, int ndim) {
+  static thread_local Work w;
+  if (w.list.size() < size_t(npeaks) + 1) w.list.resize(size_t(npeaks) + 1);
+  if (w.lo.size() < size_t(ndim)) w.lo.resize(size_t(ndim)), w.hi.resize(size_t(ndim));
+  return w;
 }
 
 // The table step of a quotient q: floor(q), the last step for q >= last or
@@ -221,10 +229,10 @@ int search_box(const spec& s, const double* lo, const double* hi, std::int32_t* 
 }
 
 void search_rangetree(const spec& s, const DArr<double>& box, DArr<int>& found) {
-  std::vector<double> lo(size_t(s.ndim)), hi(size_t(s.ndim));
-  for (int d = 1; d <= s.ndim; ++d) lo[size_t(d - 1)] = box(d, 1), hi[size_t(d - 1)] = box(d, 2);
-  std::int32_t* res = scratch(s.npeaks);
-  const int n = search_box(s, lo.data(), hi.data(), res);
+  Work& w = work(s.npeaks, s.ndim);
+  for (int d = 1; d <= s.ndim; ++d) w.lo[size_t(d - 1)] = box(d, 1), w.hi[size_t(d - 1)] = box(d, 2);
+  std::int32_t* res = w.list.data();
+  const int n = search_box(s, w.lo.data(), w.hi.data(), res);
   if (n <= 0) return;
   found.alloc(n);
   for (int k = 1; k <= n; ++k) found(k) = res[k];
@@ -233,13 +241,13 @@ void search_rangetree(const spec& s, const DArr<double>& box, DArr<int>& found) 
 void search_pointtree(const spec& s, const DArr<value>& centres, const DArr<double>& limits,
                       const DArr<bool>& fixed, int& peak) {
   static const double kHalf[4] = {0.5, 1.0, 2.0, 0.0};
-  std::vector<double> lo(size_t(s.ndim)), hi(size_t(s.ndim));
-  std::vector<int> free;
-  std::int32_t* res = scratch(s.npeaks);
+  Work& w = work(s.npeaks, s.ndim);
+  std::int32_t* res = w.list.data();
+  std::vector<int>& free = w.free;
   for (int pass = 1; pass <= 4; ++pass) {
     for (int d = 1; d <= s.ndim; ++d) {
-      double& l = lo[size_t(d - 1)];
-      double& h = hi[size_t(d - 1)];
+      double& l = w.lo[size_t(d - 1)];
+      double& h = w.hi[size_t(d - 1)];
       if (pass == 4 || fixed(d)) {
         l = limits(d, 1), h = limits(d, 2);
         continue;
@@ -252,7 +260,7 @@ void search_pointtree(const spec& s, const DArr<value>& centres, const DArr<doub
       // becomes the limits as a whole.
       if (pass >= 2 && (l < limits(d, 1) || h > limits(d, 2))) l = limits(d, 1), h = limits(d, 2);
     }
-    const int n = search_box(s, lo.data(), hi.data(), res);
+    const int n = search_box(s, w.lo.data(), w.hi.data(), res);
     free.clear();
     for (int k = 1; k <= n; ++k)
       if (s.nAss(res[k]) == 0) free.push_back(res[k]);
@@ -265,14 +273,13 @@ void search_pointtree(const spec& s, const DArr<value>& centres, const DArr<doub
 }
 
 void set_numdegpeaks(spec& s) {
-  std::vector<double> lo(size_t(s.ndim)), hi(size_t(s.ndim));
-  std::int32_t* res = scratch(s.npeaks);
+  Work& w = work(s.npeaks, s.ndim);
   for (int p = 1; p <= s.npeaks; ++p) {
     for (int d = 1; d <= s.ndim; ++d) {
-      lo[size_t(d - 1)] = s.ppm(d, p) - s.accSpec(d);
-      hi[size_t(d - 1)] = s.ppm(d, p) + s.accSpec(d);
+      w.lo[size_t(d - 1)] = s.ppm(d, p) - s.accSpec(d);
+      w.hi[size_t(d - 1)] = s.ppm(d, p) + s.accSpec(d);
     }
-    s.numDegPeaks(p) = search_box(s, lo.data(), hi.data(), res);
+    s.numDegPeaks(p) = search_box(s, w.lo.data(), w.hi.data(), w.list.data());
   }
 }
 
@@ -341,6 +348,7 @@ void calc_minmaxf(allspectra& a) {
     for (int d = 1; d <= s.ndim; ++d) {
       const int t = s.nucIdx(d);
       freeline::Line().i(t).put();
+      if (t < 1) continue;  // an element the builder refuses
       a.minF(t) = std::min(s.minMaxFreq(d, 1), a.minF(t));
       a.maxF(t) = std::max(s.minMaxFreq(d, 2), a.maxF(t));
     }
