@@ -7,6 +7,7 @@
 
 #include "assign/exppeakbuilder.h"
 #include "assign/freeline.h"
+#include "assign/specbuilder.h"
 #include "files/textio.h"
 #include "mervol/sysos.h"
 
@@ -30,8 +31,9 @@ void print_statusstartc(const std::string& text, const std::string& text2) {
 
 void print_statusend(const std::string& text) { freeline::Line().s(">> End ").s(text).put(); }
 
-void load_spectra(datastruct&) {
+void load_spectra(datastruct& d) {
   print_statusstarts("read spectra");
+  specbuilder_class::build_spectra(d.spectra);
   print_statusend("read spectra");
 }
 

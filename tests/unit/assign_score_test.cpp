@@ -10,8 +10,22 @@
 #include "mervol/mervoldata.h"
 #include "mervol/sysos.h"
 #include "model/spectradata.h"
+#include "model/telvadata.h"
 
 namespace {
+
+// One loaded peak list of one two-dimensional H-N peak.
+void load_list() {
+  Telvadata& t = telvadata;
+  t.npkl = 1;
+  t.pklnam.alloc(1), t.ndim.alloc(1), t.iperm.alloc(4, 1), t.ipel.alloc(4, 1);
+  t.pklnam(1) = "N15H1.peaks";
+  t.ndim(1) = 2;
+  t.iperm(1, 1) = 1, t.iperm(2, 1) = 2, t.ipel(1, 1) = 1, t.ipel(2, 1) = 7;
+  t.npeaks = 1;
+  t.ipkl.alloc(1), t.ppm.alloc(4, 1);
+  t.ipkl(1) = 1, t.ppm(1, 1) = 8.0, t.ppm(2, 1) = 120.0;
+}
 
 // The lines of one score command whose expected-peak table is not empty.
 std::string run_score(const std::vector<std::string>& words) {
@@ -19,6 +33,7 @@ std::string run_score(const std::vector<std::string>& words) {
   par.resize(kMaxWords);
   int count = (int)words.size();
   spectradata.nexp = 1;
+  load_list();
   Capture cap;
   scorefunction(par, count, kWordLen);
   spectradata.nexp = 0;
@@ -27,6 +42,29 @@ std::string run_score(const std::vector<std::string>& words) {
 
 std::string steps(const std::string& file, const std::string& scorefile) {
   return " >> Start read spectra...\n"
+         " Peak lists:  1\n"
+         " Number of peaks:  1\n"
+         " size of specs 1\n"
+         " Lists:  1\n"
+         " Number of peaks:  1\n"
+         " permutation  1 2 0 0\n"
+         " ipel 1 7 0 0\n"
+         "  2\n"
+         " DIM 2\n"
+         " No var file -> use standard values\n"
+         " build range tree for spec: N15H1               \n"
+         " end build range tree: N15H1               \n"
+         "  \n"
+         " Name N15H1               \n"
+         " Spektrum  1\n"
+         " Atom Types  1 7\n"
+         " Num Peaks  1\n"
+         " Dimension  1\n"
+         "Accuracy picking:    0.030\n"
+         "Accuracy spec:    0.030\n"
+         " Dimension  2\n"
+         "Accuracy picking:    0.400\n"
+         "Accuracy spec:    0.400\n"
          " >> End read spectra\n"
          " read atoms\n"
          " end read atoms\n"
