@@ -10,6 +10,7 @@
 #include "tests/driver/shiftwords.h"
 #include "tests/driver/peaksel.h"
 #include "tests/driver/atomdump.h"
+#include "peaks/peaks.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -34,5 +35,6 @@ int main() {
   extra.push_back({"showmethepeaks", 0, showmethepeaks});
   extra.push_back({"putthreadstogether", 0, putthreadstogether});
   extra.push_back({"shiftatoms", 1, shiftatoms});
+  extra.push_back({"peaks", 1, peaks});
   telva(command_table(), extra);
 }
