@@ -85,7 +85,8 @@ void pikcal(double weight, bool append, bool simple, const DArr<bool>& mask) {
     double u;
     if (simple) {
       int a1 = d.ipa(1, i), a2 = d.ipa(2, i);
-      u = a1 > 0 && a2 > 0 && a1 != a2 ? d.pupl(i) : -1.0;
+      // A peak without an upper limit (1e10) gives no restraint.
+      u = a1 > 0 && a2 > 0 && a1 != a2 && d.pupl(i) < kNoUpl ? d.pupl(i) : -1.0;
     } else {
       u = pdists(i);
     }
