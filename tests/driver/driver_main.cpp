@@ -12,6 +12,7 @@
 #include "tests/driver/shiftwords.h"
 #include "tests/driver/peaksel.h"
 #include "tests/driver/atomdump.h"
+#include "peaks/peaks.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -42,5 +43,6 @@ int main() {
   extra.push_back({"overlaptests", 0, overlaptests});
   extra.push_back({"overlapbench", 0, overlapbench});
   extra.push_back({"library", 0, libary});
+  extra.push_back({"peaks", 1, peaks});
   telva(command_table(), extra);
 }

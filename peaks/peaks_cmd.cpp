@@ -1,0 +1,345 @@
+// The peaks command: option frame, peak mask and dispatch, and the actions
+// select, count, set, delete, unique, unassign and backcal.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "files/textio.h"
+#include "mervol/expr_array.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/lookup.h"
+#include "model/pikpoi.h"
+#include "model/selection.h"
+#include "model/telvadata.h"
+#include "peaks/peaks.h"
+#include "peaks/peaks_actions.h"
+
+namespace {
+
+using textutil::rtrim;
+
+// Writes text into the line at 1-based column c.
+void put(std::string& line, int c, const std::string& text) {
+  if (line.size() < size_t(c - 1) + text.size()) line.resize(c - 1 + text.size(), ' ');
+  line.replace(c - 1, text.size(), text);
+}
+
+// One selected line at level 4: a head line with positions, volume,
+// assignment and upper limit, a continuation line with its assignment only.
+void listline(int i, int& last) {
+  const Telvadata& d = telvadata;
+  const int nd = std::min(4, d.ndim(d.ipkl(i)));
+  std::string asg(30, ' ');
+  if (d.ipa(1, i) > 0) put(asg, 1, textio::fmta(adescr(d.ipa(1, i)), 14));
+  if (d.ipa(2, i) > 0) put(asg, 16, textio::fmta(adescr(d.ipa(2, i)), 14));
+  if (d.npk(i) == last) {
+    putlin(4, std::string(size_t(8 * nd + 19), ' ') + strp(rtrim(asg)));
+    return;
+  }
+  last = d.npk(i);
+  std::string pos;
+  for (int k = 1; k <= nd; ++k) pos += textio::fmtf(d.ppm(k, i), 8, 3);
+  if (d.pupl(i) < 10000.0) put(asg, 31, textio::fmtf(d.pupl(i), 8, 2));
+  asg.resize(38, ' ');
+  putlin(4, intn(d.npk(i), 6) + " " + strp(pos) + reale(d.vol(i), 11, 3) + " " + strp(asg));
+}
+
+void selectcount(const DArr<bool>& mask, bool store) {
+  Telvadata& d = telvadata;
+  if (store)
+    for (int i = 1; i <= d.npeaks; ++i) d.psel(i) = mask(i);
+  if (inflev() > 3) {
+    int last = -1;
+    for (int i = 1; i <= d.npeaks; ++i)
+      if (mask(i)) listline(i, last);
+  }
+  int heads = 0, peaks = 0, lines = 0, prev = 0;
+  bool any = false;
+  for (int i = 1; i <= d.npeaks; ++i) {
+    heads += d.inpk(i) >= 1;
+    if (!mask(i)) continue;
+    ++lines;
+    if (!any || d.npk(i) != prev) ++peaks;
+    any = true;
+    prev = d.npk(i);
+  }
+  putlin(2, intp(peaks) + " of " + plural(heads, "peak") + ", " + intp(lines) + " of " +
+                plural(d.npeaks, "assignment") + " selected.");
+}
+
+bool illegal(int flag, const std::string& expr) {
+  if (flag == 0) return false;
+  errmsg("Illegal function " + strq(rtrim(expr)) + ".");
+  return true;
+}
+
+// `volume`: the expression over the variables volume, intensity and upl.
+bool setvolume(const std::string& expr, const std::vector<int>& sel) {
+  Telvadata& d = telvadata;
+  const int m = int(sel.size());
+  std::vector<int> ordinal(size_t(d.npeaks) + 1, 0);
+  for (int i = 1, o = 0; i <= d.npeaks; ++i) ordinal[size_t(i)] = o += d.inpk(i) >= 1;
+  std::vector<double> v(static_cast<size_t>(3 * m)), res(static_cast<size_t>(m));
+  for (int k = 0; k < m; ++k) {
+    int i = sel[size_t(k)], o = ordinal[size_t(i)];
+    v[size_t(k)] = d.vol(i);
+    v[size_t(m + k)] = o <= d.nvpeaks ? d.nvpeak(o).intensity : d.vol(i);
+    v[size_t(2 * m + k)] = d.pupl(i);
+  }
+  const int types[3] = {2, 2, 2};
+  int flag = 0;
+  rmeva(expr, {"volume", "intensity", "upl"}, 3, nullptr, v.data(), nullptr, types, m, m, res.data(), flag);
+  if (illegal(flag, expr)) return false;
+  for (int k = 0; k < m; ++k) d.vol(sel[size_t(k)]) = res[size_t(k)];
+  return true;
+}
+
+// A real column of the peaks (stride apart in memory) set by an expression.
+bool setreal(const std::string& expr, const std::string& name, double* col, int stride,
+             const std::vector<int>& flags) {
+  const int n = telvadata.npeaks;
+  std::vector<double> w(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) w[size_t(i)] = col[size_t(i) * size_t(stride)];
+  int flag = 0;
+  funcrm(expr, name, w.data(), flags.data(), n, flag);
+  if (illegal(flag, expr)) return false;
+  for (int i = 0; i < n; ++i) col[size_t(i) * size_t(stride)] = w[size_t(i)];
+  return true;
+}
+
+bool setint(const std::string& expr, const std::string& name, int* col, const std::vector<int>& flags) {
+  int flag = 0;
+  funcim(expr, name, col, flags.data(), telvadata.npeaks, flag);
+  return !illegal(flag, expr);
+}
+
+void set(Words& par, int& count, const DArr<bool>& mask) {
+  params(par, count,
+         std::string("volume=*= upl=*= number=*= color=*= ppm1=*= ppm2=*= ppm3=*= ppm4=*= ") +
+             "quality=*= integration=*= ");
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  std::vector<int> sel, flags(size_t(std::max(d.npeaks, 0)), 0);
+  for (int i = 1; i <= d.npeaks; ++i)
+    if (mask(i)) sel.push_back(i), flags[size_t(i - 1)] = 1;
+  const int n = int(sel.size());
+  if (n == 0) {
+    putlin(2, "No peaks selected.");
+    return;
+  }
+  auto opt = [](const std::string& name) { return rtrim(getpar(name).substr(0, 200)); };
+  auto done = [n](const std::string& what) { putlin(2, what + plural(n, "peak") + " set."); };
+  std::string e = opt("volume");
+  if (!e.empty()) {
+    if (!setvolume(e, sel)) return;
+    done("Volume of ");
+  }
+  struct RealOpt {
+    const char *name, *what;
+    double* col;
+    int stride;
+  };
+  auto real = [&](const RealOpt& o) {
+    std::string x = opt(o.name);
+    if (x.empty()) return true;
+    if (!setreal(x, o.name, o.col, o.stride, flags)) return false;
+    done(o.what);
+    return true;
+  };
+  if (!real({"upl", "Upper limit of ", d.pupl.data(), 1})) return;
+  e = opt("number");
+  if (!e.empty()) {
+    if (!setint(e, "number", d.npk.data(), flags)) return;
+    done("Peak number of ");
+  }
+  e = opt("color");
+  if (!e.empty()) {
+    if (!setint(e, "color", d.icolor.data(), flags)) return;
+    done("Color code of ");
+  }
+  if (!real({"quality", "Quality factor of ", d.qf.data(), 1})) return;
+  for (int k = 1; k <= 4; ++k) {
+    std::string name = "ppm" + std::to_string(k);
+    std::string what = "Dimension " + std::to_string(k) + " chemical shift of ";
+    if (!real({name.c_str(), what.c_str(), n ? &d.ppm(k, 1) : nullptr, 4})) return;
+  }
+  e = opt("integration");
+  if (!e.empty()) {
+    for (int i : sel) d.intmod(i) = e.substr(0, 1);
+    done("Integration mode of ");
+  }
+}
+
+void del(const DArr<bool>& mask) {
+  Telvadata& d = telvadata;
+  int n = 0;
+  for (int i = 1; i <= d.npeaks; ++i)
+    if (!mask(i)) coppik(i, ++n);
+  alopik(n, 0);
+  putlin(2, plural(d.npeaks - n, "peak") + " deleted.");
+  d.npeaks = n;
+  pikpoi();
+  pikvol();
+}
+
+void unique(Words& par, int& count, const DArr<bool>& mask) {
+  params(par, count, "mode=average|maximal=average");
+  if (haverr()) return;
+  const bool average = rtrim(getpar("mode")) == "average";
+  Telvadata& d = telvadata;
+  for (int i = 1; i <= d.npeaks - 1; ++i) {
+    if (!mask(i) || d.inpk(i) < 1 || d.ipa(1, i) <= 0 || d.ipa(2, i) <= 0) continue;
+    int c = d.vol(i) > 0.0;
+    for (int j = i + 1; j <= d.npeaks; ++j) {
+      if (!mask(j) || d.inpk(j) < 1 || !pikeq(i, j)) continue;
+      d.npk(j) = -1;
+      if (!average) {
+        d.vol(i) = std::max(d.vol(i), d.vol(j));
+      } else if (d.vol(j) > 0.0) {
+        ++c;
+        d.vol(i) += d.vol(j);
+      }
+    }
+    if (average) d.vol(i) /= std::max(c, 1);
+  }
+  int n = 0;
+  for (int i = 1; i <= d.npeaks;) {
+    int len = std::max(d.inpk(i), 1);
+    if (d.npk(i) >= 0)
+      for (int k = i; k < i + len && k <= d.npeaks; ++k) coppik(k, ++n);
+    i += len;
+  }
+  alopik(n, 0);
+  putlin(2, intp(d.npeaks - n) + " peaks eliminated.");
+  d.npeaks = n;
+}
+
+void unassign(Words& par, int& count, const DArr<bool>& mask) {
+  params(par, count, "dimension=@i=0");
+  if (haverr()) return;
+  const int dim = iparam("dimension");
+  Telvadata& d = telvadata;
+  int cnt = 0;
+  for (int i = 1; i <= d.npeaks; ++i) {
+    if (!mask(i)) continue;
+    ++cnt;
+    if (dim == 0 || dim == 1) d.ipa(1, i) = 0;
+    if (dim == 0 || dim == 2) d.ipa(2, i) = 0;
+  }
+  int n = 0;
+  for (int i = 1; i <= d.npeaks; ++i)
+    if (d.inpk(i) >= 1 || d.ipa(1, i) > 0 || d.ipa(2, i) > 0) coppik(i, ++n);
+  d.npeaks = n;
+  pikpoi();
+  alopik(n, 0);
+  putlin(2, "Assignment of " + plural(cnt, "peak") + " deleted.");
+}
+
+void backcal(Words& par, int& count, const DArr<bool>& mask) {
+  params(par, count, "exponent=@r=6.0");
+  if (haverr()) return;
+  const double e = rparam("exponent");
+  Telvadata& d = telvadata;
+  int cnt = 0;
+  for (int i = 1; i <= d.npeaks; ++i) {
+    if (!mask(i)) continue;
+    ++cnt;
+    // 1e10 marks a peak without an upper limit: it keeps its volume.
+    if (d.pupl(i) <= 0.0 || d.pupl(i) >= kNoCoord) continue;
+    int l = d.ipkl(i);
+    double c = d.acal.allocated() && l >= 1 && l <= d.acal.extent(2) ? d.acal(1, l) : 0.0;
+    d.vol(i) = c / std::pow(d.pupl(i), e);
+  }
+  putlin(2, "Volume of " + plural(cnt, "peak") + " backcalculated from upper limit.");
+}
+
+// Actions that take the peak mask (step 3 of the frame).
+bool masked(const std::string& a) {
+  static const char* const names[] = {"select", "count",      "set",       "delete",   "unique", "unassign",
+                                      "calibrate", "simplecal", "backcal", "distance", "deviations",
+                                      "filter", "fit", "split", "protonize", "align"};
+  for (const char* n : names)
+    if (a == n) return true;
+  return false;
+}
+
+void notyet(const std::string& action) {
+  errmsg("Action " + strq(action) + " of the command \"peaks\" is not available yet.");
+}
+
+void dispatch(const std::string& action, Words& par, int& count, const DArr<bool>& mask) {
+  auto plain = [&](void (*fn)(const DArr<bool>&)) {
+    params(par, count, " ");
+    if (!haverr()) fn(mask);
+  };
+  if (action == "select" || action == "count") {
+    params(par, count, " ");
+    if (!haverr()) selectcount(mask, action == "select");
+  } else if (action == "set") {
+    set(par, count, mask);
+  } else if (action == "delete") {
+    plain(del);
+  } else if (action == "unique") {
+    unique(par, count, mask);
+  } else if (action == "unassign") {
+    unassign(par, count, mask);
+  } else if (action == "deviations") {
+    plain(pkdeviations);
+  } else if (action == "fit") {
+    params(par, count, "apply=@ii=0..0");
+    if (!haverr()) pkfit(mask);
+  } else if (action == "filter") {
+    plain(pkfilter);
+  } else if (action == "align") {
+    plain(pkalign);
+  } else if (action == "protonize") {
+    plain(pkprotonize);
+  } else if (action == "distance") {
+    plain(pkdistance);
+  } else if (action == "calibrate") {
+    params(par, count, "weight=@r=1.0 append simple");
+    if (!haverr()) pikcal(rparam("weight"), option("append"), option("simple"), mask);
+  } else if (action == "simplecal") {
+    params(par, count, "dref=@r=3.8 constant=@r=-1.0 exponent=@r=1.0..20.0=6.0");
+    if (!haverr()) simcal(rparam("dref"), rparam("constant"), rparam("exponent"), mask);
+  } else if (action == "backcal") {
+    backcal(par, count, mask);
+  } else if (action == "create") {
+    params(par, count, "distance=@rr=0.0..4.0 structures=0<@i=1 format=*=hH additional");
+    if (!haverr()) notyet(action);
+  } else if (action == "split") {
+    params(par, count, "keep=@r=0.25 exponent=@r=1.0..20.0=6.0 extension=@r=1.0");
+    if (!haverr()) psplit(mask, rparam("keep"), rparam("exponent"), rparam("extension"));
+  } else if (action == "expected") {
+    params(par, count, "spectrum=*= append useprot");
+    if (!haverr()) notyet(action);
+  } else if (action == "overlap") {
+    params(par, count, "action=pdeg|sim dhydro=@r=0.03 dheavy=@r=0.3 ");
+    if (!haverr()) overlap::ovrlap(rtrim(getpar("action")).substr(0, 20), rparam("dhydro"), rparam("dheavy"));
+  }
+}
+
+}  // namespace
+
+void peaks(Words& par, int& count, int) {
+  params(par, count,
+         std::string("action=select|count|set|delete|unique|deviations|create|unassign|calibrate|") +
+             "simplecal|distance|filter|fit|split|backcal|" + "expected|overlap|protonize|align=select **");
+  if (haverr()) return;
+  const std::string action = rtrim(getpar("action")).substr(0, 20);
+  setcmd("peaks " + action);
+  DArr<bool> mask;
+  if (masked(action)) {
+    params(par, count, "selection=*= **");
+    if (haverr()) return;
+    getsel("selection", 3, mask);
+    if (haverr()) return;
+  }
+  dispatch(action, par, count, mask);
+}
+
+void psplit(const DArr<bool>&, double, double, double) { notyet("split"); }
