@@ -41,45 +41,6 @@ std::string lefted(std::string s) {
   return rtrim(s);
 }
 
-// Real of fixed-column exponent input with d implied decimals: blanks are
-// ignored, a blank field is 0, a mantissa without a point has its last d
-// digits as the fraction, and the exponent may be led by E, D or a sign alone.
-bool ereal(const std::string& field, int d, double& value) {
-  std::string s;
-  for (char c : field)
-    if (c != ' ') s += c;
-  if (s.empty()) {
-    value = 0.0;
-    return true;
-  }
-  size_t i = 0, n = s.size();
-  bool neg = false;
-  if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
-  std::string digits;
-  int frac = -1;
-  for (; i < n; ++i) {
-    if (s[i] >= '0' && s[i] <= '9') {
-      digits += s[i];
-      if (frac >= 0) ++frac;
-    } else if (s[i] == '.' && frac < 0) {
-      frac = 0;
-    } else {
-      break;
-    }
-  }
-  if (digits.empty()) return false;
-  int exp = 0;
-  if (i < n) {
-    if (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd') ++i;
-    else if (s[i] != '+' && s[i] != '-') return false;
-    if (!textio::readint(s.substr(i), int(n - i), exp)) return false;
-  }
-  double m = std::stod(digits);
-  int scale = exp - (frac >= 0 ? frac : d);
-  value = (neg ? -m : m) * std::pow(10.0, scale);
-  return std::isfinite(value);
-}
-
 // Integer field: blanks ignored.
 bool ifield(const std::string& s, int& v) { return textio::readintbn(s, int(s.size()), v); }
 // Integer of a word (first 10 characters) and real of a word (first 20).
@@ -579,8 +540,8 @@ void PeakReader::ansig_line(int p) {
   if (int(s.size()) < base + 12 * n) s.resize(size_t(base + 12 * n), ' ');
   double pos[4] = {0, 0, 0, 0}, inten;
   for (int k = 0; k < n; ++k)
-    if (!ereal(s.substr(size_t(13 * k), 13), 6, pos[k])) fail();
-  if (!ereal(s.substr(size_t(13 * n), 13), 6, inten)) fail();
+    if (!textio::readfixreal(s.substr(size_t(13 * k), 13), 6, pos[k])) fail();
+  if (!textio::readfixreal(s.substr(size_t(13 * n), 13), 6, inten)) fail();
   std::vector<std::vector<int>> ja(n, std::vector<int>(1, 0));
   for (int k = 0; k < n; ++k) {
     std::string res = s.substr(size_t(base + 4 * k), 4), atom = s.substr(size_t(base + 8 * n + 4 * k), 4);

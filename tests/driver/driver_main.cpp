@@ -1,7 +1,9 @@
 // Test driver: the product's command table plus the command words of
 // handlers that have no slot in it, so that tests can reach them. The
 // driver's own words are looked up first.
+#include "files/readcmd.h"
 #include "files/writecmd.h"
+#include "labelling/cstat.h"
 #include "labelling/labcmds.h"
 #include "labelling/unslotted.h"
 #include "labelling/overlap.h"
@@ -40,5 +42,19 @@ int main() {
   extra.push_back({"scorepeaksmc", 0, scorepeakspgmc});
   extra.push_back({"overlaptests", 0, overlaptests});
   extra.push_back({"overlapbench", 0, overlapbench});
+  // "read" itself, so that it is not taken as an abbreviation of "readbrmb"
+  extra.push_back({"read", 0, readf});
+  extra.push_back({"readbrmb", 0, readbrmb});
+  extra.push_back({"mylibraryupdate", 0, mylibraryupdate});
+  extra.push_back({"liboutput", 0, liboutput});
+  extra.push_back({"initlibrary", 0, initlibrary});
+  extra.push_back({"jumbleprots", 0, randomizeprots});
+  extra.push_back({"computeexppeaks", 0, computeexpnrpeaks});
+  extra.push_back({"ComputeExpNrPeaks", 0, computeexpnrpeaks});
+  extra.push_back({"ComputeExpMcPeaks", 0, mccomputeexpmcpeaks});
+  extra.push_back({"ExpOverlapMonteCarlo", 0, expoverlapmontecarlo});
+  extra.push_back({"IntroducePeakNoise", 0, introducepeaknoise});
+  extra.push_back({"setshiftsexpected", 0, setshiftsexpected});
+  extra.push_back({"scorepeaksel", 0, scorepeaksel});
   telva(command_table(), extra);
 }
