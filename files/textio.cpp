@@ -126,6 +126,7 @@ bool readreal(const std::string& word, double& value) {
     if (ne == 0) return false;
   }
   if (i != n) return false;
+  errno = 0;  // a range error left by an earlier call must not count here
   double v = std::strtod(t.c_str(), nullptr);
   if (errno == ERANGE && (v > 1.0 || v < -1.0)) return false;
   value = v;
