@@ -151,9 +151,9 @@ void expoverlapmontecarlo(Words& par, int& count, int) {
 void setshiftsexpected(Words&, int&, int) {
   Telvadata& t = telvadata;
   int na = std::min(t.na, t.cstat.allocated() ? t.cstat.extent(2) : 0);
-  for (int a = 1; a <= na; ++a) {
-    int r = 0, j = 0;
-    if (lab_libextend::libatom(a, r, j)) t.ncstat(a) = t.ncstab(j, r);
+  for (int a = 1; a <= na && t.ncstat.allocated(); ++a) {
+    int type = 0, j = 0;
+    if (lab_libextend::libatom(a, type, j)) t.ncstat(a) = t.ncstab(j, type);
   }
   if (t.shift.extent(2) >= 1)
     for (int a = 1; a <= na && a <= t.shift.extent(1); ++a) t.shift(a, 1) = t.cstat(1, a);
