@@ -159,11 +159,11 @@ double allpeakov(double& r1, double& r2) {
 
 namespace {
 
-// The option spec from its pieces, each appended to the spec so far with the
-// trailing blanks of that removed.
-std::string assemble(std::initializer_list<const char*> pieces) {
+// The options of a command from their parts, each appended to the text so
+// far with the trailing blanks of that removed.
+std::string assemble(std::initializer_list<const char*> parts) {
   std::string s;
-  for (const char* p : pieces) s = textutil::rtrim(s) + p;
+  for (const char* p : parts) s = textutil::rtrim(s) + p;
   return s;
 }
 
