@@ -58,7 +58,7 @@ bool read_f73(const std::string& line, int col, float& value) {
   for (char& c : field)
     if (c == '\t') c = ' ';
   double v;
-  if (!textio::ereal(field, 3, v)) return false;
+  if (!textio::readfixreal(field, 3, v)) return false;
   value = static_cast<float>(v);
   return std::isfinite(value);
 }

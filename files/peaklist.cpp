@@ -41,8 +41,6 @@ std::string lefted(std::string s) {
   return rtrim(s);
 }
 
-using textio::ereal;
-
 // Integer field: blanks ignored.
 bool ifield(const std::string& s, int& v) { return textio::readintbn(s, int(s.size()), v); }
 // Integer of a word (first 10 characters) and real of a word (first 20).
@@ -542,8 +540,8 @@ void PeakReader::ansig_line(int p) {
   if (int(s.size()) < base + 12 * n) s.resize(size_t(base + 12 * n), ' ');
   double pos[4] = {0, 0, 0, 0}, inten;
   for (int k = 0; k < n; ++k)
-    if (!ereal(s.substr(size_t(13 * k), 13), 6, pos[k])) fail();
-  if (!ereal(s.substr(size_t(13 * n), 13), 6, inten)) fail();
+    if (!textio::readfixreal(s.substr(size_t(13 * k), 13), 6, pos[k])) fail();
+  if (!textio::readfixreal(s.substr(size_t(13 * n), 13), 6, inten)) fail();
   std::vector<std::vector<int>> ja(n, std::vector<int>(1, 0));
   for (int k = 0; k < n; ++k) {
     std::string res = s.substr(size_t(base + 4 * k), 4), atom = s.substr(size_t(base + 8 * n + 4 * k), 4);

@@ -67,6 +67,42 @@ bool readintbn(const std::string& word, int ncols, int& value) {
   return exprutil::digitsint(t, value);
 }
 
+bool readfixreal(const std::string& field, int d, double& value) {
+  std::string s;
+  for (char c : field)
+    if (c != ' ') s += c;
+  if (s.empty()) {
+    value = 0.0;
+    return true;
+  }
+  size_t i = 0, n = s.size();
+  bool neg = false;
+  if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
+  std::string digits;
+  int frac = -1;
+  for (; i < n; ++i) {
+    if (s[i] >= '0' && s[i] <= '9') {
+      digits += s[i];
+      if (frac >= 0) ++frac;
+    } else if (s[i] == '.' && frac < 0) {
+      frac = 0;
+    } else {
+      break;
+    }
+  }
+  if (digits.empty()) return false;
+  int exp = 0;
+  if (i < n) {
+    if (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd') ++i;
+    else if (s[i] != '+' && s[i] != '-') return false;
+    if (!readint(s.substr(i), int(n - i), exp)) return false;
+  }
+  long long scale = (long long)exp - (frac >= 0 ? frac : d);
+  std::string text = (neg ? "-" : "") + digits + "e" + std::to_string(scale);
+  value = std::strtod(text.c_str(), nullptr);
+  return std::isfinite(value);
+}
+
 bool readreal(const std::string& word, double& value) {
   std::string t = rtrim(word);
   size_t b = t.find_first_not_of(' ');
@@ -90,7 +126,7 @@ bool readreal(const std::string& word, double& value) {
     if (ne == 0) return false;
   }
   if (i != n) return false;
-  errno = 0;
+  errno = 0;  // a range error left by an earlier call must not count here
   double v = std::strtod(t.c_str(), nullptr);
   if (errno == ERANGE && (v > 1.0 || v < -1.0)) return false;
   value = v;
@@ -131,42 +167,6 @@ std::string fmta(const std::string& s, int w) {
   std::string t = cut(s, w);
   t.resize(size_t(w), ' ');
   return t;
-}
-
-bool ereal(const std::string& field, int d, double& value) {
-  std::string s;
-  for (char c : field)
-    if (c != ' ') s += c;
-  if (s.empty()) {
-    value = 0.0;
-    return true;
-  }
-  size_t i = 0, n = s.size();
-  bool neg = false;
-  if (s[i] == '+' || s[i] == '-') neg = s[i++] == '-';
-  std::string digits;
-  int frac = -1;
-  for (; i < n; ++i) {
-    if (s[i] >= '0' && s[i] <= '9') {
-      digits += s[i];
-      if (frac >= 0) ++frac;
-    } else if (s[i] == '.' && frac < 0) {
-      frac = 0;
-    } else {
-      break;
-    }
-  }
-  if (digits.empty()) return false;
-  int exp = 0;
-  if (i < n) {
-    if (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd') ++i;
-    else if (s[i] != '+' && s[i] != '-') return false;
-    if (!textio::readint(s.substr(i), int(n - i), exp)) return false;
-  }
-  double m = std::stod(digits);
-  int scale = exp - (frac >= 0 ? frac : d);
-  value = (neg ? -m : m) * std::pow(10.0, scale);
-  return std::isfinite(value);
 }
 
 }  // namespace textio

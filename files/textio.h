@@ -34,8 +34,9 @@ bool readintbn(const std::string& word, int ncols, int& value);
 bool readreal(const std::string& word, double& value);
 // Real of a fixed-column field with d implied decimals: blanks are ignored, a
 // blank field is 0, a mantissa without a point has its last d digits as the
-// fraction, and the exponent may be led by E, D or a sign alone.
-bool ereal(const std::string& field, int d, double& value);
+// fraction, and the exponent may be led by E, D or a sign alone. Correctly
+// rounded: "433" with d = 2 is exactly the double nearest 4.33.
+bool readfixreal(const std::string& field, int d, double& value);
 
 }  // namespace textio
 

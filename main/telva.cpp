@@ -96,6 +96,18 @@ int icoman(const std::string& word, const std::vector<std::string>& names, int e
   return remembered;
 }
 
+namespace {
+
+// Slot (1..n) of the word when it equals a name, else 0.
+int exact_slot(const std::string& word, const std::vector<std::string>& names) {
+  std::string w = trim_right(word);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!w.empty() && names[i] == w) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+}  // namespace
+
 void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>& first) {
   std::string libdir = ugtenv("TELVALIB");
   if (libdir.size() > 120) libdir.resize(120);
@@ -137,11 +149,20 @@ void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>
 
   for (;;) {
     mervol(flag, cmd, par, count, kMaxWords, ext, libdir, inifil, hlpdir);
-    int slot = icoman(cmd, first_names, kNameLen);
     const std::vector<CommandSlot>* tab = &first;
+    int slot = exact_slot(cmd, first_names);
+    if (slot == 0 && (slot = exact_slot(cmd, names)) != 0) tab = &table;
     if (slot == 0) {
-      slot = icoman(cmd, names, kNameLen);
-      tab = &table;
+      int in_first = icoman(cmd, first_names, kNameLen);
+      int in_table = icoman(cmd, names, kNameLen);
+      if (in_first != 0 && in_table != 0) {
+        slot = -1;
+      } else if (in_first != 0) {
+        slot = in_first;
+      } else {
+        slot = in_table;
+        tab = &table;
+      }
     }
     if (slot == 0) {
       flag = 1;

@@ -20,7 +20,9 @@ const std::vector<CommandSlot>& command_table();
 int icoman(const std::string& word, const std::vector<std::string>& names, int entrylen);
 
 // Runs the program with the given table; never returns. Words of `first`
-// (the test driver's own) are looked up before the table, so one of them is
-// never taken as an abbreviation of a table word.
+// (the test driver's own) are looked up before the table: an exact word of
+// `first`, then an exact word of the table, then a unique abbreviation over
+// both. So a driver word is never taken as an abbreviation of a table word,
+// nor a table word as an abbreviation of a driver word.
 [[noreturn]] void telva(const std::vector<CommandSlot>& table,
                         const std::vector<CommandSlot>& first = {});

@@ -2,7 +2,9 @@
 // handlers that have no slot in it, so that tests can reach them. The
 // driver's own words are looked up first.
 #include "files/libcmd.h"
+#include "files/readcmd.h"
 #include "files/writecmd.h"
+#include "labelling/cstat.h"
 #include "labelling/labcmds.h"
 #include "labelling/unslotted.h"
 #include "labelling/overlap.h"
@@ -44,5 +46,17 @@ int main() {
   extra.push_back({"overlapbench", 0, overlapbench});
   extra.push_back({"library", 0, libary});
   extra.push_back({"peaks", 1, peaks});
+  extra.push_back({"readbrmb", 0, readbrmb});
+  extra.push_back({"mylibraryupdate", 0, mylibraryupdate});
+  extra.push_back({"liboutput", 0, liboutput});
+  extra.push_back({"initlibrary", 0, initlibrary});
+  extra.push_back({"jumbleprots", 0, randomizeprots});
+  extra.push_back({"computeexppeaks", 0, computeexpnrpeaks});
+  extra.push_back({"ComputeExpNrPeaks", 0, computeexpnrpeaks});
+  extra.push_back({"ComputeExpMcPeaks", 0, mccomputeexpmcpeaks});
+  extra.push_back({"ExpOverlapMonteCarlo", 0, expoverlapmontecarlo});
+  extra.push_back({"IntroducePeakNoise", 0, introducepeaknoise});
+  extra.push_back({"setshiftsexpected", 0, setshiftsexpected});
+  extra.push_back({"scorepeaksel", 0, scorepeaksel});
   telva(command_table(), extra);
 }
