@@ -437,6 +437,32 @@ TEST_F(Dstat, TwoClusters) {
               1e-9);
 }
 
+TEST_F(Dstat, RmsdFunctionsUseTheAtomSelection) {
+  std::vector<Set> slots = three();
+  ensemble(slots, {1, 2, 3}, telvadata.asel);
+  telvadata.asel(4) = false;
+  std::vector<int> atoms = {1, 2, 3, 5, 6, 7};
+  std::vector<Set> sel = {only(slots[1], atoms), only(slots[2], atoms), only(slots[3], atoms)};
+  EXPECT_NEAR(value("rmsdmean"), summary(to_mean(sel)).mean, 1e-6);
+  EXPECT_NEAR(value("rmsdmax"), summary(to_mean(sel)).max, 1e-6);
+  int type = 0, n = 0;
+  double r = 0;
+  cplx c;
+  std::string s;
+  eva("narmsd", type, n, r, c, s);
+  EXPECT_EQ(type, kTypInt);
+  EXPECT_EQ(n, 6);
+  Summary pairs = summary({ref_rmsd(sel[0], sel[1]), ref_rmsd(sel[0], sel[2]), ref_rmsd(sel[1], sel[2])});
+  EXPECT_NEAR(value("rmsdpair"), pairs.mean, 1e-6);
+  // Illegal calls leave the kept values of the last computation.
+  for (const char* e : {"rmsdmean(1)", "rmsdstd(0)", "narmsd(1)", "rmsdpair('x')"})
+    EXPECT_TRUE(std::isnan(value(e))) << e;
+  EXPECT_NEAR(value("rmsdmax"), pairs.max, 1e-6);
+  select({});
+  EXPECT_EQ(value("rmsdcurr"), -1.0);
+  EXPECT_EQ(value("rmsdmin"), -1.0);
+}
+
 TEST_F(Dstat, InvalidCallsAreIllegal) {
   set(1, 1, 10.0), set(2, 1, 20.0);
   select({1, 2});
