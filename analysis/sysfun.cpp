@@ -280,7 +280,11 @@ bool ensemble_values(int i, std::vector<double>& v) {
   const Telvadata& t = T();
   if (!isangle(i) || i > t.ndfree || t.nsstr < 1) return false;
   v.resize(size_t(t.nsstr));
-  for (int s = 1; s <= t.nsstr; ++s) v[size_t(s - 1)] = t.dval(t.isstr(s) * t.nd + i);
+  for (int s = 1; s <= t.nsstr; ++s) {
+    int k = t.isstr(s) * t.nd + i;
+    if (!has(t.dval, k)) return false;
+    v[size_t(s - 1)] = t.dval(k);
+  }
   return true;
 }
 
