@@ -1,9 +1,9 @@
 // The program's functions in expressions: dispatch by argument count and
 // type, the atom/angle name conversion, and the functions over the sequence,
 // atoms, coordinates, shifts, torsion angles, restraints, peaks and the
-// structure ensemble. Functions that need a computation of a subsystem not
-// yet present (RMSD statistics, target function, grid search, orientations)
-// decline.
+// structure ensemble, with the RMSD and torsion-angle statistics of the
+// selected structures. Functions that need a computation of a subsystem not
+// yet present (target function, grid search, orientations) decline.
 #include "analysis/sysfun.h"
 
 #include <algorithm>
@@ -12,7 +12,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "analysis/armsd.h"
 #include "mervol/textutil.h"
+#include "model/diststat.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/ranges.h"
@@ -191,9 +193,26 @@ Res structures0(const std::string& n, Operand& r) {
   return No;
 }
 
+// RMSD statistics of the selected structures over the selected atoms; too
+// few structures or atoms give the claimed value -1.0.
+Res rmsd0(const std::string& n, Operand& r) {
+  const LArr& sel = T().asel;
+  if (n == "rmsdmean") return setreal(r, armsd(sel, 0));
+  if (n == "rmsdcurr") return setreal(r, armsd(sel, 1));
+  if (n == "rmsdpair") return setreal(r, armsd(sel, 2));
+  if (n == "rmsdstd") return setreal(r, armsd(sel, -1));
+  if (n == "rmsdmin") return setreal(r, armsd(sel, -2));
+  if (n == "rmsdmax") return setreal(r, armsd(sel, -3));
+  if (n == "narmsd") {
+    double v = armsd(sel, -4);
+    return setint(r, int(v < 0.0 ? v - 0.5 : v + 0.5));
+  }
+  return No;
+}
+
 Res noarg(const std::string& n, Operand& r) {
   const Telvadata& t = T();
-  if (restraints0(n, r) || structures0(n, r)) return Yes;
+  if (restraints0(n, r) || structures0(n, r) || rmsd0(n, r)) return Yes;
   if (n == "nr") return setint(r, t.nr);
   if (n == "nd") return setint(r, t.nd);
   if (n == "naa") return setint(r, t.naa);
@@ -255,6 +274,49 @@ Res angle1(const std::string& n, int i, Operand& r) {
   return settext(r, rtrim(t.dnam(i)) + " " + rtrim(t.rnam(res)) + " " + resnum(res));
 }
 
+// Angle i over the selected structures (radians), when i is a free angle
+// and a structure is selected.
+bool ensemble_values(int i, std::vector<double>& v) {
+  const Telvadata& t = T();
+  if (!isangle(i) || i > t.ndfree || t.nsstr < 1) return false;
+  v.resize(size_t(t.nsstr));
+  for (int s = 1; s <= t.nsstr; ++s) {
+    int k = t.isstr(s) * t.nd + i;
+    if (!has(t.dval, k)) return false;
+    v[size_t(s - 1)] = t.dval(k);
+  }
+  return true;
+}
+
+// Circular mean and spread of angle i over the selected structures, degrees.
+Res dstat1(const std::string& n, int i, Operand& r) {
+  std::vector<double> v;
+  if (!ensemble_values(i, v)) return No;
+  double ss = 0.0, sc = 0.0;
+  for (double x : v) ss += std::sin(x), sc += std::cos(x);
+  const double m = std::atan2(ss, sc);
+  if (n == "dmean") return setreal(r, m * kDeg);
+  double sum = 0.0;
+  for (double x : v) {
+    double d = std::fabs(x - m);
+    if (2.0 * kPi - d <= d) d = 2.0 * kPi - d;
+    sum += d * d;
+  }
+  return setreal(r, std::sqrt(sum / double(v.size())) * kDeg);
+}
+
+// The two-cluster analysis of angle i: m = 1 or 2 picks the cluster mean
+// (`dmean`) or the one- or two-cluster deviation (`dstddev`), degrees.
+Res dstat2(const std::string& n, int i, int m, Operand& r) {
+  std::vector<double> v;
+  if (m < 1 || m > 2 || !ensemble_values(i, v)) return No;
+  std::vector<int> iclu(v.size());
+  double mean = 0, sd = 0, mean1 = 0, mean2 = 0, sd12 = 0;
+  angave(v.data(), int(v.size()), mean, sd, mean1, mean2, sd12, iclu.data(), false);
+  if (n == "dmean") return setreal(r, (m == 1 ? mean1 : mean2) * kDeg);
+  return setreal(r, (m == 1 ? sd : sd12) * kDeg);
+}
+
 Res atom1(const std::string& n, int a, Operand& r) {
   const Telvadata& t = T();
   if (n == "iaunit")
@@ -312,6 +374,7 @@ Res oneint(const std::string& n, int i, Operand& r) {
   if (residue1(n, i, r)) return Yes;
   if (restraints1(n, i, r)) return Yes;
   if (angle1(n, i, r)) return Yes;
+  if (n == "dmean" || n == "dstddev") return dstat1(n, i, r);
   return atom1(n, i, r);
 }
 
@@ -389,6 +452,7 @@ Res twoargs(const std::string& n, Operand& x, Operand& y) {
   }
   if (x.type != kTypInt || y.type != kTypInt) return No;
   int i = x.ival, j = y.ival;
+  if (n == "dmean" || n == "dstddev") return dstat2(n, i, j, x);
   if (n == "idcoa") return j >= 1 && j <= t.ndco && i >= 1 && i <= 2 ? setint(x, t.idcoa(i, j)) : No;
   if (n == "iccoa") return j >= 1 && j <= t.ncco && i >= 1 && i <= 2 ? setint(x, t.iccoa(i, j)) : No;
   if (n == "ipa") return j >= 1 && j <= t.npeaks && i >= 1 && i <= 2 ? setint(x, t.ipa(i, j)) : No;

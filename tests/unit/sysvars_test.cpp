@@ -174,7 +174,7 @@ TEST_F(Sys, DispatchClaimsOnlyWhatFits) {
       {"dummy(3)", "R:6.0"},          {"sdummy('abcdefg')", "I:7"}, {"pi", "R:3.14159"},
       {"maxint", "I:2147483647"},     {"tfcalc", "F"},            {"nosuch(1)", "F"},
       {"nstruct", "I:0"},             {"nstructall", "I:0"},      {"tf(0)", "F"},
-      {"selected(0)", "I:0"},         {"istruct(1)", "F"},        {"rmsdmean", "F"},
+      {"selected(0)", "I:0"},         {"istruct(1)", "F"},        {"rmsdmean", "R:-1.0"},
   };
   for (const Case& c : cases) EXPECT_EQ(eval(c.expr), c.want) << c.expr;
   register_select(nullptr);
