@@ -7,6 +7,7 @@
 #include "labelling/unslotted.h"
 #include "labelling/overlap.h"
 #include "main/telva.h"
+#include "structure/target.h"
 #include "tests/driver/overlapwords.h"
 #include "tests/driver/peakdump.h"
 #include "tests/driver/shiftwords.h"
@@ -42,5 +43,7 @@ int main() {
   extra.push_back({"overlaptests", 0, overlaptests});
   extra.push_back({"overlapbench", 0, overlapbench});
   extra.push_back({"library", 0, libary});
+  extra.push_back({"gradient", 1, chkgrd});
+  extra.push_back({"randomize", 1, ranstr});
   telva(command_table(), extra);
 }
