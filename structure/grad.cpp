@@ -98,7 +98,11 @@ void project(double* g) {
     double e[3] = {x2[0] - c[0], x2[1] - c[1], x2[2] - c[2]};
     double ec[3] = {e[1] * c[2] - e[2] * c[1], e[2] * c[0] - e[0] * c[2], e[0] * c[1] - e[1] * c[0]};
     const double* T = acc + 6 * k;
-    g[k - 1] += d.dinvbl(k) * (T[0] * e[0] + T[1] * e[1] + T[2] * e[2] + T[3] * ec[0] + T[4] * ec[1] +
+    // The reciprocal axis length of the current coordinates: the library's
+    // dinvbl differs from it in the last digits of the stored geometry.
+    double len2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+    double inv = len2 > 0.0 ? 1.0 / std::sqrt(len2) : d.dinvbl(k);
+    g[k - 1] += inv * (T[0] * e[0] + T[1] * e[1] + T[2] * e[2] + T[3] * ec[0] + T[4] * ec[1] +
                                T[5] * ec[2]);
   }
 }
@@ -183,6 +187,8 @@ void symmetrygrad(double* g) {
 }
 
 }  // namespace
+
+const std::vector<double>& gradfactors() { return work.f; }
 
 void grad(double* g) {
   const auto& d = telvadata;

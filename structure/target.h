@@ -2,6 +2,8 @@
 // lists of the current level, steric pair lists, violations, value, gradient,
 // and the commands that check the gradient and make random start structures.
 #pragma once
+#include <vector>
+
 #include "mervol/words.h"
 #include "model/telvadata.h"
 
@@ -35,6 +37,10 @@ void fcn(double& f);
 // Gradient (g[0..ndfree-1] for dval(1..ndfree)) of the function that the
 // immediately preceding fcn call evaluated.
 void grad(double* g);
+// Per-item factors (dE/dd)/d of the distance items of the last grad call,
+// steric items first, then restraint items (extra ambiguous members before
+// their head); for checks of the gradient.
+const std::vector<double>& gradfactors();
 // All violations of the current coordinates (called by fcn).
 void violat();
 // Stereospecific swap set-up (not yet in use: changes nothing).
