@@ -113,7 +113,6 @@ void clearacc() { work.acc.assign(6 * (telvadata.ndfree + 2), 0.0); }
 void distitems() {
   const auto& d = telvadata;
   work.f.clear(), work.a.clear(), work.b.clear();
-  const int* ias = d.ias.data() - 1;
   for (int i = d.jlol + 1; i <= d.jvdw; ++i) {
     int k = d.iviol(i);
     add(d.ia1(k), d.ia2(k), factor(i, true, 0.0));
@@ -127,13 +126,13 @@ void distitems() {
       for (int e = h + 1; e < h + d.inbd(h); ++e) {
         double x = d.dsq(e) > 0.0 ? r2 / d.dsq(e) : 0.0;
         x *= x;
-        add(ias[d.ia1(e)], ias[d.ia2(e)], f * x * x);
+        add(d.ias(d.ia1(e)), d.ias(d.ia2(e)), f * x * x);
       }
       double x = d.dsq0(h) > 0.0 ? r2 / d.dsq0(h) : 0.0;
       x *= x;
       f *= x * x;
     }
-    add(ias[d.ia1(h)], ias[d.ia2(h)], f);
+    add(d.ias(d.ia1(h)), d.ias(d.ia2(h)), f);
   }
 }
 

@@ -34,10 +34,10 @@ void distances(double* dsq) {
   const double* X = &d.coo(1, 0);
   const int* A1 = d.ia1.data();
   const int* A2 = d.ia2.data();
-  const int* ias = d.ias.data() - 1;
+  const int* ias = d.ias.data();
   for (int e = 0; e < d.nlol; ++e) {
-    const double* x = X + 3 * ias[A1[e]];
-    const double* y = X + 3 * ias[A2[e]];
+    const double* x = X + 3 * ias[A1[e] - 1];
+    const double* y = X + 3 * ias[A2[e] - 1];
     double dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
     dsq[e] = dx * dx + dy * dy + dz * dz;
   }
@@ -63,11 +63,11 @@ inline double r6sum(const double* dsq, const int* inbd, int h) {
 void effective(double* dsq, double* dsq0) {
   auto& d = telvadata;
   const int* inbd = d.inbd.data();
-  const int* iac = d.iac.data() - 1;
+  const int* iac = d.iac.data();
   bool capped = d.viocap < kCapOff || d.indcap;
   if (capped) d.mupl1 = 0;
   for (int k = d.mupl1 + 1; k <= d.mupl; ++k) {
-    int h = iac[k];
+    int h = iac[k - 1];
     double s = r6sum(dsq, inbd, h);
     if (capped) {
       double cap = d.indcap ? std::min(d.dcocap(d.idco(h)), d.viocap) : d.viocap;
@@ -78,7 +78,7 @@ void effective(double* dsq, double* dsq0) {
     dsq[h - 1] = std::pow(s, kThird);
   }
   for (int k = d.mlol1 + 1; k <= d.mlol; ++k) {
-    int h = iac[k];
+    int h = iac[k - 1];
     double s = r6sum(dsq, inbd, h);
     dsq0[h - 1] = dsq[h - 1];
     dsq[h - 1] = std::pow(s, kThird);
@@ -89,18 +89,18 @@ void effective(double* dsq, double* dsq0) {
 void violist(const double* dsq) {
   auto& d = telvadata;
   int* iv = room(d.iviol, d.nvdw);
-  const int* iac = d.iac.data() - 1;
+  const int* iac = d.iac.data();
   const double* b2 = d.bound2.data();
   int j = 0;
   auto upper = [&](int k0, int k1) {
     for (int k = k0; k <= k1; ++k) {
-      int h = iac[k];
+      int h = iac[k - 1];
       if (dsq[h - 1] > b2[h - 1]) iv[j++] = h;
     }
   };
   auto lower = [&](int k0, int k1) {
     for (int k = k0; k <= k1; ++k) {
-      int h = iac[k];
+      int h = iac[k - 1];
       if (dsq[h - 1] < b2[h - 1]) iv[j++] = h;
     }
   };
