@@ -388,4 +388,68 @@ TEST_F(Target, StericRefreshSchedule) {
   EXPECT_EQ(t.nlvw, 0);
 }
 
+// alllvw keeps a pair that is close in any selected structure.
+TEST_F(Target, StericPairsOverSelectedStructures) {
+  Telvadata& t = T();
+  t.wvdw = 2.0;
+  copstr(0, 1);
+  for (int k = 1; k <= t.ndfree; ++k) t.dval(k) = 2.1 * k - 0.7;
+  gener();
+  copstr(0, 2);
+  t.nsstr = 2;
+  t.isstr(1) = 1, t.isstr(2) = 2;
+  inifcn(2);
+  double r = 0.0;
+  for (int i = 1; i <= t.navdw; ++i) r = std::max(r, t.arad(t.iavdw(i)));
+  r += double(0.01f);
+  auto close = [&](int s, int a, int b) {
+    double h = t.arad(a) + r, d2 = 0.0;
+    for (int m = 1; m <= 3; ++m) {
+      double x = t.coo(m, s * t.na + a) - t.coo(m, s * t.na + b);
+      if (std::fabs(x) > h) return false;
+      d2 += x * x;
+    }
+    return d2 <= 4.0 * r * r;
+  };
+  int both = 0, second = 0;
+  for (int i = 1; i <= t.navdw; ++i)
+    for (int j = 1; j <= t.navdw; ++j) {
+      int a = t.iavdw(i), b = t.iavdw(j);
+      if (t.iar(b) <= t.iar(a) || t.iar(b) - t.iar(a) > t.irvdw || std::abs(t.iarb(a) - t.iarb(b)) <= 1) continue;
+      bool c1 = close(1, a, b), c2 = close(2, a, b);
+      both += c1 || c2;
+      second += c2 && !c1;
+    }
+  EXPECT_GT(second, 0);
+  EXPECT_EQ(t.nvdw - t.nvdws, both);
+  t.nsstr = 0;
+}
+
+// The steric term of every form, summed directly over the list; an odd
+// vdw_power gives negative terms.
+TEST_F(Target, StericFormsAgainstDirectSum) {
+  Telvadata& t = T();
+  t.wvdw = 2.0;
+  for (int p : {2, 3})
+    for (int mode = 1; mode <= 5; ++mode) {
+      t.nvpowr = p, t.modetf = mode;
+      inifcn(1);
+      double f = value(), want = 0.0, a = t.tfasym;
+      int n = 0;
+      for (int e = t.nlol + 1; e <= t.nvdw; ++e) {
+        double d = dist(t.ia1(e), t.ia2(e)), b = t.bound(e);
+        if (!(d < b)) continue;
+        ++n;
+        double v = mode == 2 ? d - b : mode == 3 ? d * d / (b * b) - 1 : mode == 4 ? d / b - 1 : (d * d - b * b) / (2 * b);
+        double s = std::sqrt(1 + v * v / (a * a));
+        want += mode == 3 ? a * a / 2 * (s - 1) : mode == 4 ? 2 * a * a * b * b * (s - 1) : std::pow(v, p);
+      }
+      ASSERT_GT(n, 0);
+      EXPECT_NEAR(f, t.wvdw * want, 1e-9 * std::fabs(want)) << "form " << mode << " power " << p;
+      if (p == 3 && mode != 3 && mode != 4) {
+        EXPECT_LT(f, 0.0);
+      }
+    }
+}
+
 }  // namespace
