@@ -19,7 +19,7 @@ struct Work {
 };
 Work work;
 
-inline double ipow(double v, int p) { return p == 1 ? 1.0 : std::pow(v, p - 1); }
+inline double ipow(double v, int p) { return powi(v, p - 1); }
 
 // (dE/dd)/d of item i for the penalty form; 0 where the distance is 0.
 double factor(int i, bool steric, double W) {

@@ -42,13 +42,13 @@ inline double term(int mode, bool steric, double v, double s, double q, double t
   switch (mode) {
     case 1:
     case 2:
-      return steric ? std::pow(v, p) : w * v * v;
+      return steric ? powi(v, p) : w * v * v;
     case 3:
       return steric ? a * a / 2.0 * (s - 1.0) : a * a / 2.0 * w * (s - 1.0);
     case 4:
       return steric ? 2.0 * a * a * b * b * (s - 1.0) : 2.0 * a * a * w * b * b * (s - 1.0);
     default:
-      return steric ? std::pow(v, p) : w * v * v / (q * q) * (a * q + v * v * t / 2.0);
+      return steric ? powi(v, p) : w * v * v / (q * q) * (a * q + v * v * t / 2.0);
   }
 }
 

@@ -7,6 +7,15 @@
 #include "mervol/words.h"
 #include "model/telvadata.h"
 
+// Integer power by repeated multiplication: the steric penalty takes it for
+// every violated pair, where a general pow would dominate the evaluation.
+inline double powi(double v, int p) {
+  if (p < 0) return 1.0 / powi(v, -p);
+  double r = 1.0;
+  for (; p > 0; --p) r *= v;
+  return r;
+}
+
 // ---- restraint lists per level (flat pair list ia1/ia2/bound/...) ----
 // Builds the list with the given upper, lower and steric levels over the
 // residues whose mask entry (1..nr) is true.

@@ -88,7 +88,7 @@ void effective(double* dsq, double* dsq0) {
 // The violation list in iviol (1-based entries) with its section ends.
 void violist(const double* dsq) {
   auto& d = telvadata;
-  int* iv = room(d.iviol, d.nvdw);
+  int* iv = room(d.iviol, d.nvdw + 1);
   const int* iac = d.iac.data();
   const double* b2 = d.bound2.data();
   int j = 0;
@@ -112,8 +112,11 @@ void violist(const double* dsq) {
   d.jlol1 = j;
   lower(d.mlol1 + 1, d.mlol);
   d.jlol = j;
-  for (int e = d.nlol; e < d.nvdw; ++e)
-    if (dsq[e] < b2[e]) iv[j++] = e + 1;
+  // Branch-free: whether a close pair is violated is unpredictable.
+  for (int e = d.nlol; e < d.nvdw; ++e) {
+    iv[j] = e + 1;
+    j += dsq[e] < b2[e];
+  }
   d.jvdw = j;
 }
 
