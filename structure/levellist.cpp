@@ -1,6 +1,7 @@
 // Restraint lists per level: the distance restraints of the current level
 // expanded into real atom pairs, ambiguous restraints as contiguous runs,
 // followed by the special steric pairs.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>

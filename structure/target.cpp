@@ -1,6 +1,8 @@
 // The target function: preparation of a series of evaluations (inifcn), the
 // weighted sum of penalties (fcn) and its gradient over the torsion tree (grad).
+#include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "analysis/sysfun.h"
@@ -36,7 +38,7 @@ void karplus() {
   if (n > 0) wrnmsg("No Karplus curve defined for " + plural(n, "coupling") + ".");
 }
 
-// Penalty of one distance-type item for the form (Part of fcn's sum).
+// Penalty of one violated distance-type item under the penalty form `mode`.
 inline double term(int mode, bool steric, double v, double s, double q, double t, double b, double w,
                    double a, int p) {
   switch (mode) {

@@ -1,5 +1,6 @@
 // The commands `gradient` (analytic gradient against forward differences of
 // the target function) and `randomize` (random start structure).
+#include <algorithm>
 #include <cmath>
 #include <vector>
 

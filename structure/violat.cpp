@@ -2,6 +2,7 @@
 // ambiguous restraints with the optional cap, the violation list with the
 // per-item quantities of the penalty form, and the torsion-angle, coupling,
 // identity and symmetry violations.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
