@@ -25,6 +25,7 @@ constexpr double kDeg = 57.29577951308232;  // degrees per radian
 constexpr double kPi = 3.141592653589793;
 
 SelectFn g_select = nullptr;
+TfcalcFn g_tfcalc = nullptr;
 
 // The answer of one function: claimed or not.
 enum Res { No = 0, Yes = 1 };
@@ -231,6 +232,10 @@ Res noarg(const std::string& n, Operand& r) {
   if (n == "selrangeshort") return settext(r, replaced(selranges(), ", ", ","));
   if (n == "selrangecompact")
     return settext(r, replaced(replaced(selranges(), ", ", ","), "..", "-"));
+  if (n == "tfcalc") {
+    double f = 0.0;
+    return g_tfcalc && g_tfcalc(f) ? setreal(r, f) : No;
+  }
   if (n == "pi") return setreal(r, kPi);
   if (n == "rad") return setreal(r, kDeg);
   if (n == "telvadir" || n == "libdir") return settext(r, t.libdir.substr(0, 120));
@@ -527,6 +532,7 @@ int iangl(std::string& text) {
 }
 
 void register_select(SelectFn fn) { g_select = fn; }
+void register_tfcalc(TfcalcFn fn) { g_tfcalc = fn; }
 
 void sysfun(const std::string& name0, const int* args, int nargs, Operand* ops) {
   const std::string name = rtrim(name0);

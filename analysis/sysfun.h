@@ -20,3 +20,8 @@ int iangl(std::string& text);
 // selection code; while unregistered the functions that need it decline.
 using SelectFn = void (*)(const std::string& text, LArr& mask, int mode, bool& error);
 void register_select(SelectFn fn);
+
+// The target function of the current structure for `tfcalc`: false (name not
+// claimed) without a molecule. Registered by the structure-calculation code.
+using TfcalcFn = bool (*)(double& value);
+void register_tfcalc(TfcalcFn fn);

@@ -15,6 +15,7 @@
 #include "model/hooks.h"
 #include "model/telvadata.h"
 #include "peaks/atoms.h"
+#include "structure/target.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>
 
   register_program_hooks();
   reglab(lab_inilab, lab_dstroylab);
+  regtarget();
   nulify();
   inivar();
 

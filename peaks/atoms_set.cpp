@@ -17,6 +17,7 @@
 #include "model/spectradata.h"
 #include "model/telvadata.h"
 #include "peaks/atoms_actions.h"
+#include "structure/target.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ void setradius(Setter& s, const NewValues& nv) {
   if (nv.radius == "*") s.each([&](int a) { d.arad(a) = d.arad0(a); });
   else std::copy(nv.vradius.begin(), nv.vradius.end(), d.arad.data());
   vdwatm();
+  setlev();
   s.done("Radius of ");
 }
 

@@ -9,6 +9,7 @@
 #include "labelling/unslotted.h"
 #include "labelling/overlap.h"
 #include "main/telva.h"
+#include "structure/target.h"
 #include "tests/driver/overlapwords.h"
 #include "tests/driver/peakdump.h"
 #include "tests/driver/shiftwords.h"
@@ -58,5 +59,7 @@ int main() {
   extra.push_back({"IntroducePeakNoise", 0, introducepeaknoise});
   extra.push_back({"setshiftsexpected", 0, setshiftsexpected});
   extra.push_back({"scorepeaksel", 0, scorepeaksel});
+  extra.push_back({"gradient", 1, chkgrd});
+  extra.push_back({"randomize", 1, ranstr});
   telva(command_table(), extra);
 }

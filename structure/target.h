@@ -1,0 +1,64 @@
+// The target function of the torsion-angle structure calculation: restraint
+// lists of the current level, steric pair lists, violations, value, gradient,
+// and the commands that check the gradient and make random start structures.
+#pragma once
+#include <vector>
+
+#include "mervol/words.h"
+#include "model/telvadata.h"
+
+// Integer power by repeated multiplication: the steric penalty takes it for
+// every violated pair, where a general pow would dominate the evaluation.
+inline double powi(double v, int p) {
+  if (p < 0) return 1.0 / powi(v, -p);
+  double r = 1.0;
+  for (; p > 0; --p) r *= v;
+  return r;
+}
+
+// ---- restraint lists per level (flat pair list ia1/ia2/bound/...) ----
+// Builds the list with the given upper, lower and steric levels over the
+// residues whose mask entry (1..nr) is true.
+void setdco(int lu, int ll, int lv, const LArr& mask);
+// setdco with `level` three times over all residues; irvdw = level.
+void setlev();
+
+// ---- steric pairs ----
+// Special pairs within a residue and with the next residue that the torsion
+// angles can bring closer than their limit.
+void setsvw();
+// Regular pairs (residues two or more apart) close in the current structure,
+// or in any selected structure (alllvw), appended after the special pairs.
+void setlvw();
+void alllvw();
+// Refresh of the regular pairs: mode 0 always, otherwise when due (nvrep
+// evaluations, or minrep evaluations and an angle moved by more than ddev).
+void updvdw(int mode);
+// Stores dval(1..ndfree) as the reference angles of the regular pairs.
+void saverefang();
+
+// ---- evaluation ----
+// Prepares a series of evaluations: mode 1 steric pairs of the current
+// structure, 2 of all selected structures, otherwise none.
+void inifcn(int mode);
+// Target function of the current dval; also stored in tf.
+void fcn(double& f);
+// Gradient (g[0..ndfree-1] for dval(1..ndfree)) of the function that the
+// immediately preceding fcn call evaluated.
+void grad(double* g);
+// Per-item factors (dE/dd)/d of the distance items of the last grad call,
+// steric items first, then restraint items (extra ambiguous members before
+// their head); for checks of the gradient.
+const std::vector<double>& gradfactors();
+// All violations of the current coordinates (called by fcn).
+void violat();
+// Stereospecific swap set-up (not yet in use: changes nothing).
+void setswa(int mode);
+
+// ---- commands ----
+void chkgrd(Words& par, int& count, int len);  // gradient
+void ranstr(Words& par, int& count, int len);  // randomize
+
+// Registers the target function with the system functions (tfcalc), the
+// steric-atom build (setsvw) and the corr14 variable (setlev).
+void regtarget();

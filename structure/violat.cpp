@@ -1,0 +1,290 @@
+// The violation kernel: squared distances of the level list, r^-6 sums of
+// ambiguous restraints with the optional cap, the violation list with the
+// per-item quantities of the penalty form, and the torsion-angle, coupling,
+// identity and symmetry violations.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "mervol/messages.h"
+#include "model/geometry.h"
+#include "structure/target.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
+constexpr double kThird = -0.3333333432674408;  // single-precision -1/3
+constexpr double kCapOff = 1e10;
+
+// Grows a work array to at least n entries; the entries are rewritten on
+// every evaluation, so nothing is kept and nothing is released per call.
+template <class T>
+T* room(DArr<T>& a, int n) {
+  if (a.extent() < n || !a.allocated()) a.alloc(std::max(n, 1));
+  return a.data();
+}
+
+[[noreturn]] void badmode() {
+  fatmsg("Illegal target function mode " + intp(telvadata.modetf) + ".");
+}
+
+// Squared distances of every entry; restraint entries through the atom map.
+void distances(double* dsq) {
+  const auto& d = telvadata;
+  const double* X = &d.coo(1, 0);
+  const int* A1 = d.ia1.data();
+  const int* A2 = d.ia2.data();
+  const int* ias = d.ias.data();
+  for (int e = 0; e < d.nlol; ++e) {
+    const double* x = X + 3 * ias[A1[e] - 1];
+    const double* y = X + 3 * ias[A2[e] - 1];
+    double dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
+    dsq[e] = dx * dx + dy * dy + dz * dz;
+  }
+  for (int e = d.nlol; e < d.nvdw; ++e) {
+    const double* x = X + 3 * A1[e];
+    const double* y = X + 3 * A2[e];
+    double dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
+    dsq[e] = dx * dx + dy * dy + dz * dz;
+  }
+}
+
+// Sum of dsq^-3 over the entries of the restraint with head h (1-based).
+inline double r6sum(const double* dsq, const int* inbd, int h) {
+  double s = 0.0;
+  for (int e = h; e < h + inbd[h - 1]; ++e) {
+    double q = dsq[e - 1];
+    s += 1.0 / (q * q * q);
+  }
+  return s;
+}
+
+// Effective squared distances of ambiguous (and capped) restraints.
+void effective(double* dsq, double* dsq0) {
+  auto& d = telvadata;
+  const int* inbd = d.inbd.data();
+  const int* iac = d.iac.data();
+  bool capped = d.viocap < kCapOff || d.indcap;
+  if (capped) d.mupl1 = 0;
+  for (int k = d.mupl1 + 1; k <= d.mupl; ++k) {
+    int h = iac[k - 1];
+    double s = r6sum(dsq, inbd, h);
+    if (capped) {
+      double cap = d.indcap ? std::min(d.dcocap(d.idco(h)), d.viocap) : d.viocap;
+      double r = d.bound(h) + cap;
+      s += 1.0 / (r * r * r * r * r * r);
+    }
+    dsq0[h - 1] = dsq[h - 1];
+    dsq[h - 1] = std::pow(s, kThird);
+  }
+  for (int k = d.mlol1 + 1; k <= d.mlol; ++k) {
+    int h = iac[k - 1];
+    double s = r6sum(dsq, inbd, h);
+    dsq0[h - 1] = dsq[h - 1];
+    dsq[h - 1] = std::pow(s, kThird);
+  }
+}
+
+// The violation list in iviol (1-based entries) with its section ends.
+void violist(const double* dsq) {
+  auto& d = telvadata;
+  int* iv = room(d.iviol, d.nvdw + 1);
+  const int* iac = d.iac.data();
+  const double* b2 = d.bound2.data();
+  int j = 0;
+  auto upper = [&](int k0, int k1) {
+    for (int k = k0; k <= k1; ++k) {
+      int h = iac[k - 1];
+      if (dsq[h - 1] > b2[h - 1]) iv[j++] = h;
+    }
+  };
+  auto lower = [&](int k0, int k1) {
+    for (int k = k0; k <= k1; ++k) {
+      int h = iac[k - 1];
+      if (dsq[h - 1] < b2[h - 1]) iv[j++] = h;
+    }
+  };
+  upper(1, d.mupl1);
+  d.jupl1 = j;
+  upper(d.mupl1 + 1, d.mupl);
+  d.jupl = j;
+  lower(d.mupl + 1, d.mlol1);
+  d.jlol1 = j;
+  lower(d.mlol1 + 1, d.mlol);
+  d.jlol = j;
+  // Branch-free: whether a close pair is violated is unpredictable.
+  for (int e = d.nlol; e < d.nvdw; ++e) {
+    iv[j] = e + 1;
+    j += dsq[e] < b2[e];
+  }
+  d.jvdw = j;
+}
+
+// Per-item quantities of the penalty form. Coincident atoms (d = 0) leave
+// the quantities that divide by d at 0, so the item adds no force.
+void items(const double* dsq) {
+  auto& d = telvadata;
+  int n = d.jvdw;
+  const int* iv = d.iviol.data();
+  double* v = room(d.viol, d.nvdw);
+  double* s = room(d.sviol, d.nvdw);
+  double* q = room(d.qviol, d.nvdw);
+  double* t = room(d.tviol, d.nvdw);
+  const double* B = d.bound.data();
+  const double* B2 = d.bound2.data();
+  double a = d.tfasym, c = d.tfoffs;
+  for (int i = 0; i < n; ++i) {
+    int k = iv[i] - 1;
+    double D = dsq[k], b = B[k], b2 = B2[k];
+    switch (d.modetf) {
+      case 1:
+        v[i] = (D - b2) / (2.0 * b);
+        break;
+      case 2:
+        s[i] = std::sqrt(D);
+        v[i] = s[i] - b;
+        break;
+      case 3:
+        v[i] = D / b2 - 1.0;
+        s[i] = std::sqrt((v[i] / a) * (v[i] / a) + 1.0);
+        break;
+      case 4:
+        v[i] = std::sqrt(D) / b - 1.0;
+        s[i] = std::sqrt((v[i] / a) * (v[i] / a) + 1.0);
+        break;
+      case 5:
+        if (i < d.jlol) {
+          double r = std::sqrt(D);
+          v[i] = r - b;
+          s[i] = r > 0.0 ? v[i] / r : 0.0;
+          q[i] = std::sqrt(a * a + v[i] * v[i]);
+          t[i] = 2.0 * c / (v[i] * v[i] + 2.0 * c);
+        } else {
+          v[i] = (D - b2) / (2.0 * b);
+        }
+        break;
+      default:
+        badmode();
+    }
+  }
+}
+
+double mod2pi(double x) {
+  double y = std::fmod(x, kTwoPi);
+  if (y < 0.0) y += kTwoPi;
+  if (y >= kTwoPi) y -= kTwoPi;
+  return y;
+}
+
+// Distance of two angles around the circle.
+double circ(double x, double y) {
+  double z = std::fabs(x - y);
+  return z > kPi ? kTwoPi - z : z;
+}
+
+void angles() {
+  auto& d = telvadata;
+  d.jaco = 0;
+  if (d.waco <= 0.0 || d.naco <= 0) return;
+  bool any = false;
+  for (int i = 1; i <= d.naco && !any; ++i) any = d.iactyp(i) <= d.nactyp;
+  if (!any) return;
+  int group = 0;
+  for (int i = 1; i <= d.naco; ++i) {
+    if (d.iactyp(i) > d.nactyp) continue;
+    double phi = mod2pi(d.dval(d.iacod(i)));
+    double lo = d.aco(1, i), hi = d.aco(2, i);
+    bool outside = (lo <= hi) == ((lo <= phi) != (phi <= hi));
+    if (outside) {
+      if (d.inaco(i) > 0) {
+        d.idviol(++d.jaco) = i;
+        group = i;
+      }
+      double dh = circ(phi, hi), dl = circ(phi, lo);
+      d.dviol(i) = dh < dl ? dh : -dl;
+      double w = d.acowid(i) * d.dviol(i);
+      d.dviopr(i) = w * w;
+    } else if (group > 0 && d.inaco(i) < 0 && i + d.inaco(i) == group) {
+      --d.jaco;
+      group = 0;
+    }
+  }
+  for (int g = 1; g <= d.jaco; ++g) {
+    int h = d.idviol(g), n = d.inaco(h);
+    double prod = 1.0;
+    for (int m = h; m < h + n; ++m) {
+      d.gaco(m) = (1.0 - d.dviopr(m) / 2.0) * d.weiaco(m) * d.dviol(m) * d.dviol(m);
+      prod *= d.gaco(m);
+    }
+    d.faco(g) = n == 1 ? prod : std::pow(prod, double(1.0f / float(n)));
+  }
+}
+
+void couplings() {
+  auto& d = telvadata;
+  d.jcco = 0;
+  if (d.wcco <= 0.0) return;
+  for (int i = 1; i <= d.ncco; ++i) {
+    int a = d.ias(d.iccoa(1, i)), b = d.ias(d.iccoa(2, i));
+    int u = d.iaunit(b);
+    double th = tor(&d.coo(1, a), &d.coo(1, d.ida(2, u)), &d.coo(1, d.ida(3, u)), &d.coo(1, b));
+    double cs = std::cos(th);
+    d.coscco(i) = cs, d.sincco(i) = std::sin(th);
+    double dj = d.ckar(1, i) + d.ckar(2, i) * cs + d.ckar(3, i) * cs * cs - d.cco(i);
+    double v = std::fabs(dj) - d.tolcco(i);
+    if (v > 0.0) {
+      ++d.jcco;
+      d.icviol(d.jcco) = i;
+      d.cviol(d.jcco) = dj >= 0.0 ? v : -v;
+    }
+  }
+}
+
+void identities() {
+  auto& d = telvadata;
+  d.jide = 0;
+  if (d.nide < 1 || d.wide <= 0.0) return;
+  room(d.diviol, d.nide);
+  d.jide = d.nide;
+  for (int i = 1; i <= d.nide; ++i) {
+    double x = mod2pi(d.dval(d.ided(1, i)) ) - mod2pi(d.dval(d.ided(2, i)));
+    if (std::fabs(x) > kPi) x += x >= 0.0 ? -kTwoPi : kTwoPi;
+    d.diviol(i) = x;
+  }
+}
+
+void symmetries() {
+  auto& d = telvadata;
+  d.jsyd = 0;
+  if (d.nsyd < 1 || d.wsyd <= 0.0) return;
+  if (d.dsyd.extent(2) < d.nsyd) d.dsyd.alloc(2, d.nsyd);
+  room(d.syviol, d.nsyd);
+  d.jsyd = d.nsyd;
+  for (int i = 1; i <= d.nsyd; ++i) {
+    for (int p = 1; p <= 2; ++p) {
+      const double* x = &d.coo(1, d.isyda(2 * p - 1, i));
+      const double* y = &d.coo(1, d.isyda(2 * p, i));
+      double dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
+      d.dsyd(p, i) = std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    d.syviol(i) = d.dsyd(1, i) - d.dsyd(2, i);
+  }
+}
+
+}  // namespace
+
+void violat() {
+  auto& d = telvadata;
+  if (d.modetf < 1 || d.modetf > 5) badmode();
+  double* dsq = room(d.dsq, d.nvdw);
+  double* dsq0 = room(d.dsq0, d.nvdw);
+  distances(dsq);
+  effective(dsq, dsq0);
+  violist(dsq);
+  items(dsq);
+  angles();
+  couplings();
+  identities();
+  symmetries();
+}
