@@ -5,6 +5,8 @@
 #include "labelling/labcmds.h"
 #include "labelling/unslotted.h"
 #include "labelling/overlap.h"
+#include "labelling/patternopt.h"
+#include "labelling/simpeaks.h"
 #include "main/telva.h"
 #include "tests/driver/overlapwords.h"
 #include "tests/driver/peakdump.h"
@@ -40,5 +42,9 @@ int main() {
   extra.push_back({"scorepeaksmc", 0, scorepeakspgmc});
   extra.push_back({"overlaptests", 0, overlaptests});
   extra.push_back({"overlapbench", 0, overlapbench});
+  extra.push_back({"fixedlabeling", 0, fixedlabeling});
+  extra.push_back({"optimizelabeling", 0, optimizelabeling});
+  extra.push_back({"testparser", 0, testparser});
+  extra.push_back({"simulatepeaks", 0, simulatepeaks});
   telva(command_table(), extra);
 }
