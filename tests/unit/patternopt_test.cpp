@@ -312,7 +312,11 @@ TEST_F(Molecule, ComboptiFindsTheBruteForceMaximum) {
   size_t a = out.find("<pre>\n"), b = out.find("</pre>");
   std::string ring = out.substr(a + 6, b - a - 6);
   EXPECT_EQ(std::count(ring.begin(), ring.end(), '\n'), 10);
-  EXPECT_EQ(ring.find("1.00000000 0.00000000\n"), ring.find('\n') - 22);
+  size_t ones = 0;
+  for (size_t at = ring.find(" 1.00000000 0.00000000\n"); at != std::string::npos;
+       at = ring.find(" 1.00000000 0.00000000\n", at + 1))
+    ++ones;
+  EXPECT_EQ(ones, 10u);
 }
 
 // ---- transfer patterns ----
