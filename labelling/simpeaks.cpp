@@ -126,7 +126,8 @@ struct Walk {
   std::vector<int> pathlen;  // per atom, 0 when not entered in this walk
   std::vector<dims> dimtab;  // per atom, the vector given when entered
   std::vector<int> touched;
-  std::unordered_set<uint64_t> pairs;  // assigned atom pairs of peaks 1..npeaks
+  std::unordered_set<uint64_t> pairs;  // assigned atom pairs of peaks 1..synced
+  int synced = -1;
   int start = 0, last = 0;
 
   void reset(int na) {
@@ -164,6 +165,7 @@ void load_pairs() {
   walk.pairs.clear();
   for (int p = 1; p <= telvadata.npeaks; ++p)
     walk.pairs.insert(pairkey(telvadata.ipa(1, p), telvadata.ipa(2, p)));
+  walk.synced = telvadata.npeaks;
 }
 
 const double kUnset = double(990.9f);
@@ -176,6 +178,7 @@ void makepeak(int q, int list) {
   alopik(p, 10000);
   inipik(p);
   auto pseudo = [&](int x) { return t.iaq.allocated() && t.iaq(x) >= 1 ? t.iaq(x) : 0; };
+  auto drop = [&] { t.npeaks = p - 1, walk.synced = t.npeaks; };
   for (int c = q; c >= 0; c = walk.nodes[c].parent) {
     int x = walk.nodes[c].atom;
     const dims& v = walk.dimtab[x];
@@ -190,15 +193,9 @@ void makepeak(int q, int list) {
     if (s >= kUnset) {
       int qx = pseudo(x);
       if (qx && overlap::listshift(qx, 1) < kUnset) x = qx, s = overlap::listshift(qx, 1);
-      else {
-        t.npeaks = p - 1;
-        return;
-      }
+      else return drop();
     }
-    if (s > 990.0 || x == walk.last) {
-      t.npeaks = p - 1;
-      return;
-    }
+    if (s > 990.0 || x == walk.last) return drop();
     t.ppm(v[0], p) = s;
     t.npk(p) = p;
     t.ipkl(p) = list;
@@ -212,6 +209,7 @@ void makepeak(int q, int list) {
     t.pklnam(list) = "";
   }
   if (!walk.pairs.insert(pairkey(t.ipa(1, p), t.ipa(2, p))).second && p > 1) t.npeaks = p - 1;
+  walk.synced = t.npeaks;
 }
 
 }  // namespace
@@ -220,6 +218,8 @@ void bfs_moleculegraph(int start, const automat& pattern, int list) {
   Telvadata& t = telvadata;
   if (start < 1 || start > t.na) return;
   automat a = pattern;
+  // Peaks changed since the last walk: the duplicate test starts afresh.
+  if (walk.synced != t.npeaks) load_pairs();
   walk.reset(t.na);
   walk.start = start;
   dims f{};
