@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/readcmd.h"
+#include "labelling/labutil.h"
 #include "labelling/patternopt.h"
 #include "labelling/simpeaks.h"
 #include "labelling/transferlib.h"
@@ -481,6 +482,50 @@ TEST_F(Molecule, SimulatorChecksItsLibraryAndPatterns) {
   out = run(simulatepeaks, {"spektrum=TENCHARSXY", "append"});  // all pairs there already
   EXPECT_EQ(telvadata.npeaks, 2);
   telvadata.libdir = keep;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Molecule, SelectionRoutines) {
+  load("GLY 1\nALA 2\nGLY 3\n");
+  Telvadata& t = telvadata;
+  for (int a = 1; a <= t.na; ++a) t.asel(a) = true;
+  int all = labsel::nr_selected_atoms();
+  labsel::reset_selection_for_as("GLY");
+  int ala = labsel::nr_selected_atoms();
+  EXPECT_GT(ala, 0);
+  EXPECT_LT(ala, all);
+  for (int a = 1; a <= t.na; ++a) EXPECT_EQ(t.asel(a), t.rnam(t.iar(a)) == "ALA");
+  labsel::reset_selection();
+  EXPECT_EQ(labsel::nr_selected_atoms(), 0);
+  // A peak of the amide N and H of ALA 2: its test needs both atoms and the
+  // heavy atom of the second selected.
+  int n = 0, h = 0;
+  for (int a = 1; a <= t.na; ++a) {
+    if (t.iar(a) == 2 && t.anam(a) == "N") n = a;
+    if (t.iar(a) == 2 && t.anam(a) == "H") h = a;
+  }
+  ASSERT_TRUE(n && h);
+  t.npeaks = 1;
+  alopik(1, 0);
+  inipik(1);
+  t.ipa(1, 1) = n, t.ipa(2, 1) = h;
+  EXPECT_FALSE(labsel::checkatomselection(1));
+  lab_utils::select_as("ALA");
+  EXPECT_TRUE(labsel::checkatomselection(1));
+  EXPECT_EQ(labsel::nr_selected_peaks(), 1);
+  t.psel(1) = false;
+  EXPECT_EQ(labsel::nr_selected_peaks(), 0);
+  t.ipa(1, 1) = h, t.ipa(2, 1) = n;  // no heavy atom bound to N
+  EXPECT_FALSE(labsel::checkatomselection(1));
+  t.ipa(1, 1) = 0;
+  EXPECT_FALSE(labsel::checkatomselection(1));
+  Capture c;
+  labsel::show_selection();
+  EXPECT_NE(c.str().find("Momentane Selection:" + std::to_string(ala)), std::string::npos) << c.str();
+  t.npeaks = 0;
 }
 
 }  // namespace
