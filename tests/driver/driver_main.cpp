@@ -8,6 +8,8 @@
 #include "labelling/labcmds.h"
 #include "labelling/unslotted.h"
 #include "labelling/overlap.h"
+#include "labelling/patternopt.h"
+#include "labelling/simpeaks.h"
 #include "main/telva.h"
 #include "structure/target.h"
 #include "tests/driver/overlapwords.h"
@@ -61,5 +63,9 @@ int main() {
   extra.push_back({"scorepeaksel", 0, scorepeaksel});
   extra.push_back({"gradient", 1, chkgrd});
   extra.push_back({"randomize", 1, ranstr});
+  extra.push_back({"fixedlabeling", 0, fixedlabeling});
+  extra.push_back({"optimizelabeling", 0, optimizelabeling});
+  extra.push_back({"testparser", 0, testparser});
+  extra.push_back({"simulatepeaks", 0, simulatepeaks});
   telva(command_table(), extra);
 }

@@ -1,0 +1,3 @@
+# the library directory differs between checkouts
+s|/[^ "]*/lib/lib/|TELVALIB/lib/|g
+s|/[^ "]*/lib/|TELVALIB/|g
