@@ -34,10 +34,10 @@ bool next_line(std::ifstream& in, std::string& line) {
 
 bool is_blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
 
-// Tabs separate fields like blanks.
+// Tabs (and a carriage return left by a Windows line end) count as blanks.
 void detab(std::string& line) {
   for (char& c : line)
-    if (c == '\t') c = ' ';
+    if (c == '\t' || c == '\r') c = ' ';
 }
 
 // Left-adjusts the line; the position of its first blank (0 when none).
