@@ -37,18 +37,21 @@ void load_spectra(datastruct& d) {
   print_statusend("read spectra");
 }
 
-void load_atoms(datastruct&) {
+void load_atoms(datastruct& d) {
   freeline::line("read atoms");
+  atombuilder_class::build_atoms(d.atoms);
   freeline::line("end read atoms");
 }
 
-void load_res(datastruct&) {
+void load_res(datastruct& d) {
   print_statusstarts("read residue library");
+  reslib_class::init_reslib(d.reslib);
   print_statusend("read residue library");
 }
 
-void make_coh(datastruct&) {
+void make_coh(datastruct& d) {
   print_statusstarts("make coherences");
+  allcohs_class::init_allcohs(d.cohs, d.atoms, d.reslib);
   print_statusend("make coherences");
 }
 

@@ -27,6 +27,20 @@ void load_list() {
   t.ipkl(1) = 1, t.ppm(1, 1) = 8.0, t.ppm(2, 1) = 120.0;
 }
 
+// A molecule of one residue "ALA" with one oxygen atom: built without
+// pseudo-atoms, and no coherences (atom type 13).
+void load_molecule() {
+  Telvadata& t = telvadata;
+  t.aanam.alloc(1), t.ifirat.alloc(1);
+  t.aanam(1) = "ALA", t.ifirat(1) = 1;
+  t.nr = 1;
+  t.irlib.alloc(1), t.ifira.alloc(2);
+  t.irlib(1) = 1, t.ifira(1) = 1, t.ifira(2) = 2;
+  t.na = 1;
+  t.anam.alloc(1), t.iar.alloc(1), t.iatyp.alloc(1), t.iael.alloc(1), t.ncstat.alloc(1);
+  t.anam(1) = "O", t.iar(1) = 1, t.iatyp(1) = 13, t.iael(1) = 8, t.ncstat(1) = 0;
+}
+
 // The lines of one score command whose expected-peak table is not empty.
 std::string run_score(const std::vector<std::string>& words) {
   Words par(words);
@@ -34,6 +48,7 @@ std::string run_score(const std::vector<std::string>& words) {
   int count = (int)words.size();
   spectradata.nexp = 1;
   load_list();
+  load_molecule();
   Capture cap;
   scorefunction(par, count, kWordLen);
   spectradata.nexp = 0;
@@ -69,8 +84,11 @@ std::string steps(const std::string& file, const std::string& scorefile) {
          " read atoms\n"
          " end read atoms\n"
          " >> Start read residue library...\n"
+         " ALA   2\n"
          " >> End read residue library\n"
          " >> Start make coherences...\n"
+         " sizeAtoms  1\n"
+         " Cohs:  0 0\n"
          " >> End make coherences\n"
          " >> Start load expected peaks...\n"
          " >> End load expected peaks\n"
