@@ -65,7 +65,7 @@ bool read_i(const std::string& f, int w, int& v) {
   return textio::readintbn(t, w, v);
 }
 
-bool read_f(const std::string& f, int w, double& v) { return textio::ereal(textio::cut(f, w), 3, v); }
+bool read_f(const std::string& f, int w, double& v) { return textio::readfixreal(textio::cut(f, w), 3, v); }
 
 void bad_field(const std::string& name, int line) {
   error_class::print_err("Bad field in line " + std::to_string(line) + " of file \"" + fname(name) + "\"");
