@@ -12,6 +12,7 @@
 #include "tests/driver/shiftwords.h"
 #include "tests/driver/peaksel.h"
 #include "tests/driver/atomdump.h"
+#include "peaks/expeaks.h"
 #include "peaks/peaks.h"
 
 namespace {
@@ -44,5 +45,7 @@ int main() {
   extra.push_back({"overlapbench", 0, overlapbench});
   extra.push_back({"library", 0, libary});
   extra.push_back({"peaks", 1, peaks});
+  extra.push_back({"genpik", 1, genpik});
+  extra.push_back({"makprotls", 1, makprotls});
   telva(command_table(), extra);
 }
