@@ -40,6 +40,36 @@ int partner(int a, int el) {
   return h > 0 && hasshift(h) && elem(h) == el ? h : 0;
 }
 
+// Sum of r^-6 over the pairs in structure slot s, as dr6sum takes it;
+// `same` when two atoms of a pair fall on one column (distance 0).
+double r6sum(const IArr& pairs, int n, int s, bool& same) {
+  const Telvadata& t = telvadata;
+  const int off = t.na * s;
+  double sum = 0.0;
+  same = false;
+  for (int k = 1; k <= n; ++k) {
+    const int p = t.ias(pairs(1, k) + off) + off, q = t.ias(pairs(2, k) + off) + off;
+    if (p == q) return same = true, 0.0;
+    const double *x = t.coo.col(p), *y = t.coo.col(q);
+    const double dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
+    const double r2 = dx * dx + dy * dy + dz * dz;
+    sum += 1.0 / (r2 * r2 * r2);
+  }
+  return sum;
+}
+
+// Whether the effective distance lies in dmin..dmax. Most pairs lie far
+// beyond dmax: their sum is clearly below dmax^-6 and needs no power; near
+// the limit the distance is taken exactly as dr6sum gives it.
+bool isshort(const IArr& pairs, int n, int s, double dmin, double dmax, double far6) {
+  if (n < 1) return dmin <= 0.0 && 0.0 <= dmax;
+  bool same = false;
+  const double sum = r6sum(pairs, n, s, same);
+  if (!same && sum < far6) return false;
+  const double r = dr6sum(pairs, n, s, true);
+  return dmin <= r && r <= dmax;
+}
+
 // The pairs that are short in at least nstruct selected structures, in the
 // order their peaks are made.
 std::vector<simpair> shortpairs(double dmin, double dmax, int nstruct, int ndim, const int el[4]) {
@@ -56,6 +86,7 @@ std::vector<simpair> shortpairs(double dmin, double dmax, int nstruct, int ndim,
   std::vector<simpair> out;
   IArr pairs;
   int n = 0;
+  const double far6 = dmax > 0.0 ? std::pow(dmax, -6.0) * (1.0 - 1e-6) : 0.0;
   for (int a1 : c1) {
     int h1 = 0;
     if (ndim == 4 && (h1 = partner(a1, el[3])) == 0) continue;
@@ -64,13 +95,11 @@ std::vector<simpair> shortpairs(double dmin, double dmax, int nstruct, int ndim,
       if (a2 == a1 || (ndim >= 3 && h2of[k] == 0)) continue;
       expand(a1, a2, pairs, n);
       int nshort = 0;
+      for (int s = 1; s <= d.nsstr; ++s) nshort += isshort(pairs, n, d.isstr(s), dmin, dmax, far6);
+      if (nshort < nstruct) continue;
       double sum = 0.0;
-      for (int s = 1; s <= d.nsstr; ++s) {
-        const double r = dr6sum(pairs, n, d.isstr(s), true);
-        if (dmin <= r && r <= dmax) ++nshort;
-        sum += r;
-      }
-      if (nshort >= nstruct) out.push_back({a1, a2, h1, h2of[k], sum / d.nsstr});
+      for (int s = 1; s <= d.nsstr; ++s) sum += dr6sum(pairs, n, d.isstr(s), true);
+      out.push_back({a1, a2, h1, h2of[k], sum / d.nsstr});
     }
   }
   return out;
