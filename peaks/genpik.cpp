@@ -89,6 +89,8 @@ void genpik(Words& par, int& count, int) {
     errmsg("Unknown spectrum type " + strq(name) + ".");
     return;
   }
+  const bool making = action != "inquire" && action != "delete";
+  if (making && !specok(ispec)) return;
   Spectradata& s = spectradata;
   putlin(4, "Total number of expected peaks: " + intp(s.nexp) + ".");
   if (action == "inquire") {
@@ -105,7 +107,6 @@ void genpik(Words& par, int& count, int) {
     s.nexp = int(s.expik.size());
     putlin(2, plural(gone, "expected peak") + " for spectrum " + strq(name) + " deleted.");
   } else {
-    if (!specok(ispec)) return;
     make(name, ispec, option("append"));
   }
 }

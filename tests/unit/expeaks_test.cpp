@@ -3,6 +3,7 @@
 // small enumeration on a tripeptide.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <fstream>
@@ -242,6 +243,41 @@ TEST_F(Molecule, SubstitutedStartAtomInThreeDimensions) {
     if (r.iat[0] == atom("QB", 1) || r.iat[0] == atom("HB1", 1)) ala.push_back(r.iat);
   ASSERT_EQ(ala.size(), 1u);
   EXPECT_EQ(ala[0], std::vector<int>({atom("QB", 1), atom("CB", 1), atom("CA", 1)}));
+}
+
+std::string slurp(const std::string& name) {
+  std::ifstream in(name);
+  std::ostringstream o;
+  o << in.rdbuf();
+  return o.str();
+}
+
+// Both files list only the given set, with the index in the whole table; a
+// dimension without atom is left out.
+TEST_F(Molecule, ExpectedPeakFiles) {
+  Spectradata& s = spectradata;
+  const std::vector<expeak> keep = s.expik;
+  const int nkeep = s.nexp;
+  expeak a;
+  a.name = "X", a.iset = 1, a.ndim = 2, a.iat[0] = atom("H", 2), a.iat[1] = atom("N", 2);
+  a.ptrans = 0.5, a.pprod = 0.25, a.imp = 1.0, a.nreq = 3;
+  expeak b = a;
+  b.iset = 2, b.ndim = 3, b.iat[0] = atom("CA", 3), b.iat[1] = 0, b.iat[2] = atom("N", 3);
+  b.ptrans = 1.0, b.pprod = 1.0;
+  s.expik = {a, b, a};
+  s.nexp = 3;
+  const std::string f = ::testing::TempDir() + "expeaks_unit";
+  expikf(f, 1);
+  EXPECT_EQ(slurp(f), "    1 HLYS   2 NLYS   2p(exist)=0.1250\n    3 HLYS   2 NLYS   2p(exist)=0.1250\n");
+  expikf(f, 2);
+  EXPECT_EQ(slurp(f), "    2 CAPHE   3 NPHE   3p(exist)=1.0000\n");
+  expikfvtr("X  ", f, 2);
+  EXPECT_EQ(slurp(f), "X:CA(PHE   3)N(PHE   3)p(exist)=  1.00 imp= 1.000 nrEq=   3\n");
+  expikf(f, 7);
+  EXPECT_EQ(slurp(f), "");
+  std::remove(f.c_str());
+  s.expik = keep;
+  s.nexp = nkeep;
 }
 
 TEST_F(Molecule, IllegalSpectrumTypes) {
