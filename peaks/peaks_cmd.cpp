@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/pikfmt.h"
 #include "files/textio.h"
 #include "mervol/expr_array.h"
 #include "mervol/messages.h"
@@ -15,6 +16,7 @@
 #include "model/pikpoi.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
+#include "peaks/expeaks.h"
 #include "peaks/peaks.h"
 #include "peaks/peaks_actions.h"
 
@@ -271,6 +273,21 @@ void notyet(const std::string& action) {
   errmsg("Action " + strq(action) + " of the command \"peaks\" is not available yet.");
 }
 
+// Simulated peak list from the selected structures.
+void create(Words& par, int& count) {
+  params(par, count, "distance=@rr=0.0..4.0 structures=0<@i=1 format=*=hH additional");
+  if (haverr()) return;
+  double dmin = 0.0, dmax = 4.0;
+  rrange("distance", dmin, dmax);
+  int el[4] = {0, 0, 0, 0}, perm[4] = {0, 0, 0, 0};
+  const int ndim = pikfmt(rtrim(getpar("format")).substr(0, 10), 2, 4, el, perm);
+  const int nstruct = iparam("structures");
+  if (haverr() || ndim < 2) return;
+  int created = 0;
+  makpik(dmin, dmax, nstruct, ndim, el, perm, option("additional"), created);
+  if (!haverr()) putlin(2, intp(created) + " peaks created.");
+}
+
 void dispatch(const std::string& action, Words& par, int& count, const DArr<bool>& mask) {
   auto plain = [&](void (*fn)(const DArr<bool>&)) {
     params(par, count, " ");
@@ -309,14 +326,13 @@ void dispatch(const std::string& action, Words& par, int& count, const DArr<bool
   } else if (action == "backcal") {
     backcal(par, count, mask);
   } else if (action == "create") {
-    params(par, count, "distance=@rr=0.0..4.0 structures=0<@i=1 format=*=hH additional");
-    if (!haverr()) notyet(action);
+    create(par, count);
   } else if (action == "split") {
     params(par, count, "keep=@r=0.25 exponent=@r=1.0..20.0=6.0 extension=@r=1.0");
     if (!haverr()) psplit(mask, rparam("keep"), rparam("exponent"), rparam("extension"));
   } else if (action == "expected") {
     params(par, count, "spectrum=*= append useprot");
-    if (!haverr()) notyet(action);
+    if (!haverr()) createxp(rtrim(getpar("spectrum")).substr(0, 200), option("append"), option("useprot"));
   } else if (action == "overlap") {
     params(par, count, "action=pdeg|sim dhydro=@r=0.03 dheavy=@r=0.3 ");
     if (!haverr()) overlap::ovrlap(rtrim(getpar("action")).substr(0, 20), rparam("dhydro"), rparam("dheavy"));

@@ -17,6 +17,7 @@
 #include "tests/driver/shiftwords.h"
 #include "tests/driver/peaksel.h"
 #include "tests/driver/atomdump.h"
+#include "peaks/expeaks.h"
 #include "peaks/peaks.h"
 
 namespace {
@@ -67,5 +68,7 @@ int main() {
   extra.push_back({"optimizelabeling", 0, optimizelabeling});
   extra.push_back({"testparser", 0, testparser});
   extra.push_back({"simulatepeaks", 0, simulatepeaks});
+  extra.push_back({"genpik", 1, genpik});
+  extra.push_back({"makprotls", 1, makprotls});
   telva(command_table(), extra);
 }

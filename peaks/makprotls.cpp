@@ -1,0 +1,72 @@
+// Proton list of the loaded molecule from the residue library's shift
+// table: average shifts or random shifts within one deviation.
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/textio.h"
+#include "labelling/plainline.h"
+#include "mervol/messages.h"
+#include "mervol/numutil.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "mervol/vardata.h"
+#include "model/telvadata.h"
+#include "peaks/expeaks.h"
+
+namespace {
+
+using textutil::rtrim;
+
+// Pseudo-atoms are listed unless they stand for two protons outside PHE;
+// atoms when they have no pseudo-atom or one of two members.
+bool listed(int i) {
+  const Telvadata& d = telvadata;
+  if (d.iael(i) == 0) return !(d.nqa(i) == 2 && rtrim(d.rnam(d.iar(i))) != "PHE");
+  return d.iaq(i) == 0 || d.nqa(d.iaq(i)) == 2;
+}
+
+}  // namespace
+
+void makprotls(Words& par, int& count, int) {
+  Telvadata& d = telvadata;
+  putlin(2, "Makeprotls... Generates proton list based on  chemical shift table.");
+  params(par, count, "random=@i=0 file=*");
+  if (haverr()) return;
+  const std::string file = rtrim(getpar("file")).substr(0, 100);
+  if (haverr()) return;
+  chknam(file);
+  const int random = iparam("random");
+  if (haverr()) return;
+  if (random < 1) {
+    plain::line("");
+    plain::line("Makeprotls... AVERAGE CHEMICAL SHIFTS USED.");
+    plain::line("");
+  } else {
+    plain::line("");
+    plain::line("Makprotls... RANDOM CHEMICAL SHIFTS USED.");
+    plain::line("");
+    const int s = std::abs(d.iseed) * random;
+    d.iseed = -s;
+    impi("seed", std::vector<int>{d.iseed}, 1);
+    putlin(2, "Makprotls... Random numbers generated withseed " + intp(s) + ".");
+  }
+  std::ofstream out(file, std::ios::out | std::ios::trunc);
+  if (!out) {
+    errmsg("Output file " + strq(file) + " cannot be opened.");
+    return;
+  }
+  for (int i = 1; i <= d.na; ++i) {
+    if (d.iael(i) >= 8 || !listed(i)) continue;
+    const int x = d.iaq(i) > 0 ? d.iaq(i) : i;
+    const int r = d.irlib(d.iar(x));
+    const int l = d.ifirat(r) + (x - d.ifira(d.iar(x)));
+    double sh = d.cstab(1, l, r);
+    if (random >= 1) sh += (1.0 - 2.0 * ran1(d.iseed)) * d.cstab(2, l, r);
+    if (!(sh > 0.0)) continue;
+    out << textio::fmti(i, 6) << ' ' << textio::fmtf(sh, 7, 3) << "   " << textio::fmtf(0.0, 5, 3) << ' '
+        << textio::fmta(d.anam(i), 5) << ' ' << textio::fmti(d.iar(i), 3) << '\n';
+  }
+}
