@@ -210,14 +210,9 @@ void stereoexpand(const DArr<bool>& mask, bool shrink) {
     if (!r[0] && !r[1]) continue;
     ++changed;
     if (!shrink || d.dco(i) <= 0.0 || d.indco(i) != 1) continue;
-    const double u = d.dco(i);
     double c1 = r[0] ? cdist(old[0], d.idcoa(1, i), 0) : 0.0;
     double c2 = r[1] ? cdist(old[1], d.idcoa(2, i), 0) : 0.0;
-    double s = std::pow(u, -6.0);
-    if (r[0]) s += std::pow(u + c1, -6.0);
-    if (r[1]) s += std::pow(u + c2, -6.0);
-    if (r[0] && r[1]) s += std::pow(u + c1 + c2, -6.0);
-    d.dco(i) = std::pow(s, -1.0 / 6.0);
+    d.dco(i) = stereoshrink(d.dco(i), c1, c2, r[0], r[1]);
   }
   putlin(2, "Pseudoatoms introduced in " + plural(changed, "assignment") + ".");
 }
@@ -456,6 +451,14 @@ void discon(Words& par, int& count, int) {
     if (haverr()) return;
   }
   dispatch(action, par, count, mask);
+}
+
+double stereoshrink(double u, double c1, double c2, bool r1, bool r2) {
+  double s = std::pow(u, -6.0);
+  if (r1) s += std::pow(u + c1, -6.0);
+  if (r2) s += std::pow(u + c2, -6.0);
+  if (r1 && r2) s += std::pow(u + c1 + c2, -6.0);
+  return std::pow(s, -1.0 / 6.0);
 }
 
 int nddist(int a, int b) {

@@ -159,7 +159,8 @@ std::string atomtext(int a) {
   if (p > 0 && !n.empty()) {
     const std::string& q = d.anam(p);
     size_t c = n.size() - 1;
-    n += "/" + std::string(1, c < q.size() ? q[c] : ' ');
+    n.push_back('/');
+    n.push_back(c < q.size() ? q[c] : ' ');
   }
   return n;
 }

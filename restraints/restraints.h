@@ -12,6 +12,10 @@ void discon(Words& par, int& count, int len);
 // 100000 for more.
 int nddist(int a, int b);
 
+// Upper limit u of an unambiguous restraint whose atoms were replaced by
+// pseudo atoms c1 and c2 away (r1, r2: which were replaced).
+double stereoshrink(double u, double c1, double c2, bool r1, bool r2);
+
 // Rewrites the restraints for floating stereospecific assignments; `all`
 // false replaces partner restraints by pseudo-atom restraints only.
 void moddco(bool all);
