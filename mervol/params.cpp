@@ -276,6 +276,15 @@ Bounds bounds_of(const std::string& fmt) {
     b.histrict = !(last + 1 < fmt.size() && fmt[last + 1] == '=');
     b.hitext = fmt.substr(last + (b.histrict ? 1 : 2));
   }
+  // "@r=1.0..20.0": both ends of an allowed range, ends included.
+  size_t eq = at == std::string::npos ? std::string::npos : fmt.find('=', at);
+  size_t dots = eq == std::string::npos ? std::string::npos : fmt.find("..", eq);
+  if (dots != std::string::npos) {
+    b.lo = b.hi = true;
+    b.lostrict = b.histrict = false;
+    b.lotext = fmt.substr(eq + 1, dots - eq - 1);
+    b.hitext = fmt.substr(dots + 2);
+  }
   return b;
 }
 

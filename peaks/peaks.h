@@ -22,7 +22,7 @@ double pdists(int i);
 // moves one up), then clamped to the lowest and highest class.
 double uplclass(double u, const double* uplval, int nuv);
 
-// Drops insignificant assignment possibilities (not available yet).
+// Drops insignificant assignment possibilities (restraints/dsplit.cpp).
 void psplit(const DArr<bool>& mask, double keep, double exponent, double extension);
 
 namespace overlap {

@@ -358,4 +358,3 @@ void peaks(Words& par, int& count, int) {
   dispatch(action, par, count, mask);
 }
 
-void psplit(const DArr<bool>&, double, double, double) { notyet("split"); }

@@ -19,6 +19,7 @@
 #include "tests/driver/atomdump.h"
 #include "peaks/expeaks.h"
 #include "peaks/peaks.h"
+#include "restraints/restraints.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -50,6 +51,7 @@ int main() {
   extra.push_back({"overlapbench", 0, overlapbench});
   extra.push_back({"library", 0, libary});
   extra.push_back({"peaks", 1, peaks});
+  extra.push_back({"distances", 1, discon});
   extra.push_back({"readbrmb", 0, readbrmb});
   extra.push_back({"mylibraryupdate", 0, mylibraryupdate});
   extra.push_back({"liboutput", 0, liboutput});

@@ -1,0 +1,477 @@
+// The distances command: option frame, restraint mask and dispatch, and the
+// actions select, count, set, delete, unique, stereoexpand, expand, make and
+// calculate; the torsion count `nddist`.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mervol/expr_array.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/diststat.h"
+#include "model/drange.h"
+#include "model/geometry.h"
+#include "model/lookup.h"
+#include "model/restrgroups.h"
+#include "model/selection.h"
+#include "model/telvadata.h"
+#include "restraints/restraints.h"
+
+namespace {
+
+using textutil::rtrim;
+
+int headof(int i) { return telvadata.indco(i) > 0 ? i : i + telvadata.indco(i); }
+
+// ---- select, count ----
+
+void listline(int i, int& last) {
+  const Telvadata& d = telvadata;
+  int a1 = std::min(d.idcoa(1, i), d.idcoa(2, i)), a2 = std::max(d.idcoa(1, i), d.idcoa(2, i));
+  int h = headof(i);
+  if (h == last) {
+    putlin(4, "      " + strp(adescr(a1)) + " - " + strp(adescr(a2)));
+    return;
+  }
+  last = h;
+  std::string w = d.weidco(i) == 1.0 ? std::string(8, ' ') : reale(d.weidco(i), 8, 2);
+  putlin(4, std::string(d.dco(h) > 0.0 ? "Upper" : "Lower") + " " + strp(adescr(a1)) + " - " +
+                strp(adescr(a2)) + realf(std::fabs(d.dco(h)), 7, 2) + "   " + w);
+}
+
+void selectcount(const DArr<bool>& mask, bool store) {
+  Telvadata& d = telvadata;
+  if (store)
+    for (int i = 1; i <= d.ndco; ++i) d.dcosel(i) = mask(i);
+  if (inflev() > 3) {
+    int last = 0;
+    for (int i = 1; i <= d.ndco; ++i)
+      if (mask(i)) listline(i, last);
+  }
+  int heads = 0, sel = 0, lines = 0, prev = 0;
+  for (int i = 1; i <= d.ndco; ++i) {
+    heads += d.indco(i) > 0;
+    if (!mask(i)) continue;
+    ++lines;
+    int h = headof(i);
+    if (h != prev) ++sel;
+    prev = h;
+  }
+  putlin(2, intp(sel) + " of " + plural(heads, "distance restraint") + ", " + intp(lines) + " of " +
+                plural(d.ndco, "assignment") + " selected.");
+}
+
+// ---- set ----
+
+bool illegal(int flag, const std::string& expr) {
+  if (flag == 0) return false;
+  errmsg("Illegal function " + strq(expr) + ".");
+  return true;
+}
+
+bool hasword(const std::string& text, const char* w) { return text.find(w) != std::string::npos; }
+
+// The bound expression over the selected head lines; a selected continuation
+// line is skipped, since a bound there would split its restraint.
+bool setbound(const std::string& expr, const DArr<bool>& mask) {
+  Telvadata& d = telvadata;
+  std::vector<int> rows;
+  for (int i = 1; i <= d.ndco; ++i)
+    if (mask(i) && d.indco(i) > 0) rows.push_back(i);
+  const int n = int(rows.size());
+  const bool dist = hasword(expr, "distance") || hasword(expr, "distdev") ||
+                    hasword(expr, "distmin") || hasword(expr, "distmax");
+  std::vector<double> tab(size_t(std::max(n, 1)) * 5, 0.0), res(size_t(std::max(n, 1)), 0.0);
+  for (int k = 0; k < n; ++k) {
+    int i = rows[k];
+    tab[k] = std::fabs(d.dco(i));
+    if (dist) mdist(d.idcoa(1, i), d.idcoa(2, i), tab[k + n], tab[k + 2 * n], tab[k + 3 * n], tab[k + 4 * n]);
+  }
+  const std::vector<std::string> names = {"bound", "distance", "distdev", "distmin", "distmax"};
+  const int types[5] = {2, 2, 2, 2, 2};
+  int flag = 0;
+  rmeva(expr, names, 5, nullptr, tab.data(), nullptr, types, std::max(n, 1), n, res.data(), flag);
+  if (illegal(flag, expr)) return false;
+  for (int k = 0; k < n; ++k) {
+    int i = rows[k];
+    double v = std::max(res[k], 0.0);
+    d.dco(i) = d.dco(i) >= 0.0 ? v : -v;
+  }
+  putlin(2, "Bound of " + plural(n, "distance restraint") + " set.");
+  return true;
+}
+
+void setindcap() {
+  Telvadata& d = telvadata;
+  d.indcap = 0;
+  for (int i = 1; i <= d.ndco; ++i)
+    if (d.dcocap(i) < 1e10) d.indcap = 1;
+}
+
+void set(Words& par, int& count, const DArr<bool>& mask) {
+  params(par, count, "bound=*= weight=*= confine=*= ");
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  const std::string bnd = rtrim(getpar("bound").substr(0, 200));
+  const std::string wgt = rtrim(getpar("weight").substr(0, 200));
+  const std::string cap = rtrim(getpar("confine").substr(0, 200));
+  std::vector<bool> sel(size_t(std::max(d.ndco, 0)));
+  int n = 0;
+  for (int i = 1; i <= d.ndco; ++i) sel[i - 1] = mask(i), n += mask(i);
+  if (n == 0) {
+    putlin(2, "No distance restraints selected.");
+    return;
+  }
+  if (!bnd.empty() && !setbound(bnd, mask)) return;
+  int flag = 0;
+  if (!wgt.empty()) {
+    funcrm(wgt, "weight", d.weidco.data(), sel, d.ndco, flag);
+    if (illegal(flag, wgt)) return;
+    putlin(2, "Weight of " + plural(n, "distance restraint") + " set.");
+  }
+  if (!cap.empty()) {
+    funcrm(cap, "confine", d.dcocap.data(), sel, d.ndco, flag);
+    if (illegal(flag, cap)) return;
+    setindcap();
+    putlin(2, "Confinement of " + plural(n, "distance restraint") + " set.");
+  }
+}
+
+// ---- delete, unique ----
+
+void del(const DArr<bool>& mask) {
+  Telvadata& d = telvadata;
+  int kept = 0, dropped = 0;
+  for (int i = 1; i <= d.ndco; ++i) {
+    if (!mask(i)) {
+      copdco(i, ++kept);
+      continue;
+    }
+    ++dropped;
+    if (d.indco(i) > 1 && i < d.ndco) {
+      d.indco(i + 1) = d.indco(i) - 1;
+      d.dco(i + 1) = d.dco(i);
+    }
+  }
+  putlin(2, intp(dropped) + " distance restraints deleted.");
+  d.ndco = kept;
+  dcopoi();
+}
+
+int nheads() {
+  int n = 0;
+  for (int i = 1; i <= telvadata.ndco; ++i) n += telvadata.indco(i) > 0;
+  return n;
+}
+
+void unique(const DArr<bool>& mask) {
+  Telvadata& d = telvadata;
+  const int before = nheads();
+  for (int i = 2; i <= d.ndco; ++i) {
+    if (!mask(i) || d.indco(i) <= 0) continue;
+    for (int j = 1; j < i; ++j) {
+      if (!mask(j) || d.indco(j) != d.indco(i) || !(d.dco(i) * d.dco(j) > 0.0) || !dcoeq(i, j)) continue;
+      d.weidco(d.dco(i) > d.dco(j) ? i : j) = -1.0;
+    }
+  }
+  int kept = 0;
+  for (int i = 1; i <= d.ndco; ++i) {
+    if (d.indco(i) <= 0 || d.weidco(i) < 0.0) continue;
+    const int h = kept + 1, m = d.indco(i);
+    double w = d.weidco(i), q = d.qfdco(i);
+    for (int k = 0; k < m && i + k <= d.ndco; ++k) {
+      w = std::max(w, d.weidco(i + k)), q = std::max(q, d.qfdco(i + k));
+      copdco(i + k, ++kept);
+    }
+    d.weidco(h) = w, d.qfdco(h) = q;
+  }
+  d.ndco = kept;
+  putlin(2, plural(before - nheads(), "duplicate distance restraint") + " deleted.");
+}
+
+// ---- stereoexpand, expand ----
+
+void stereoexpand(const DArr<bool>& mask, bool shrink) {
+  Telvadata& d = telvadata;
+  int changed = 0;
+  for (int i = 1; i <= d.ndco; ++i) {
+    if (!mask(i)) continue;
+    int a1 = d.idcoa(1, i), a2 = d.idcoa(2, i);
+    if (a1 >= 1 && a1 <= d.na && d.iap(a1) == a2) continue;
+    bool r[2] = {false, false};
+    int old[2] = {a1, a2};
+    for (int k = 0; k < 2; ++k) {
+      int x = old[k];
+      if (x >= 1 && x <= d.na && d.iap(x) > 0 && d.iaq(x) > 0) d.idcoa(k + 1, i) = d.iaq(x), r[k] = true;
+    }
+    if (!r[0] && !r[1]) continue;
+    ++changed;
+    if (!shrink || d.dco(i) <= 0.0 || d.indco(i) != 1) continue;
+    double c1 = r[0] ? cdist(old[0], d.idcoa(1, i), 0) : 0.0;
+    double c2 = r[1] ? cdist(old[1], d.idcoa(2, i), 0) : 0.0;
+    d.dco(i) = stereoshrink(d.dco(i), c1, c2, r[0], r[1]);
+  }
+  putlin(2, "Pseudoatoms introduced in " + plural(changed, "assignment") + ".");
+}
+
+void expandall() {
+  Telvadata& d = telvadata;
+  const int keep = d.iexpnd, n0 = d.ndco;
+  d.iexpnd = keep > 0 ? keep : 1;
+  int m = 0;
+  double headbound = 0.0;
+  bool pending = false;  // the restraint's head gave no pair yet
+  for (int i = 1; i <= n0; ++i) {
+    if (d.indco(i) > 0) headbound = d.dco(i), pending = true;
+    IArr pairs;
+    int n = 0;
+    expand(d.idcoa(1, i), d.idcoa(2, i), pairs, n);
+    for (int k = 1; k <= n; ++k) {
+      const int t = n0 + ++m;
+      alodco(t, 2000);
+      copdco(i, t);
+      d.idcoa(1, t) = pairs(1, k), d.idcoa(2, t) = pairs(2, k);
+      d.dco(t) = pending ? headbound : 0.0;
+      pending = false;
+    }
+  }
+  for (int j = 1; j <= m; ++j) copdco(n0 + j, j);
+  d.ndco = m;
+  alodco(m, 0);
+  if (m > 0) dcopoi();
+  d.iexpnd = keep;
+  putlin(2, plural(m - n0, "assignment") + " added.");
+}
+
+// ---- make, calculate ----
+
+struct PairSpec {
+  DArr<bool> first, second;
+  int lo = 0, hi = 0;
+};
+
+bool pairspec(PairSpec& p) {
+  getsel("first", 1, p.first);
+  if (haverr()) return false;
+  getsel("second", 1, p.second);
+  if (haverr()) return false;
+  irange("levels", p.lo, p.hi);
+  return true;
+}
+
+template <class F>
+void pairs(const PairSpec& p, F take) {
+  const Telvadata& d = telvadata;
+  for (int a1 = 1; a1 <= d.na; ++a1) {
+    if (!p.first(a1)) continue;
+    const long lo = long(d.iar(a1)) + p.lo, hi = long(d.iar(a1)) + p.hi;
+    for (int a2 = 1; a2 <= d.na; ++a2) {
+      if (!p.second(a2) || d.iar(a2) < lo || d.iar(a2) > hi) continue;
+      if (a1 >= a2 && p.first(a2) && p.second(a1)) continue;
+      take(a1, a2);
+    }
+  }
+}
+
+void make(Words& par, int& count) {
+  params(par, count,
+         std::string("first=* second=* levels=@ii=-99999..99999 ") + "distance=@rr=0.0..99999.9 " +
+             "upl=0.0<@r=1.0 lol=0.0<@r=1.0 " + "weight=0.0<@r=1.0 confine=@r=1.0E20 ambiguous");
+  if (haverr()) return;
+  PairSpec p;
+  if (!pairspec(p)) return;
+  Telvadata& d = telvadata;
+  const double u = havpar("upl") ? rparam("upl") : -1.0, l = havpar("lol") ? rparam("lol") : -1.0;
+  const double w = rparam("weight"), cap = rparam("confine");
+  const bool amb = option("ambiguous"), filter = havpar("distance") && d.nsstr >= 1;
+  double dlo = 0.0, dhi = 0.0;
+  rrange("distance", dlo, dhi);
+  const int first = d.ndco + 1;
+  int n = d.ndco;
+  pairs(p, [&](int a1, int a2) {
+    if (filter) {
+      double mean, sd, mn, mx;
+      mdist(a1, a2, mean, sd, mn, mx);
+      if (mean < dlo || mean > dhi) return;
+    }
+    for (int kind = 1; kind <= 2; ++kind) {
+      double b = kind == 1 ? u : l;
+      if (b <= 0.0) continue;
+      alodco(++n, 1000);
+      inidco(n);
+      int x = a1, y = a2;
+      sorta(x, y);
+      d.idcoa(1, n) = x, d.idcoa(2, n) = y;
+      d.dco(n) = kind == 1 ? b : -b;
+      d.weidco(n) = w, d.dcocap(n) = cap;
+      if (amb && n > first) d.dco(n) = 0.0, d.indco(n) = first - n;
+    }
+  });
+  d.ndco = n;
+  setindcap();
+  const int added = n - first + 1;
+  if (amb && added > 0) {
+    d.indco(first) = added;
+    putlin(2, "1 distance restraint with " + plural(added, "assignment") + " added.");
+  } else {
+    putlin(2, plural(added, "distance restraint") + " added.");
+  }
+}
+
+void calculate(Words& par, int& count) {
+  params(par, count, std::string("first=* second=* levels=@ii=-99999..99999 ") + "distance=@rr=0.0..99999.9 ");
+  if (haverr()) return;
+  PairSpec p;
+  if (!pairspec(p)) return;
+  const Telvadata& d = telvadata;
+  double lo = 0.0, hi = 0.0;
+  rrange("distance", lo, hi);
+  int cnt = 0;
+  pairs(p, [&](int a1, int a2) {
+    if (d.nsstr < 1) {
+      ++cnt;
+      putlin(2, adescr(a1) + " - " + adescr(a2));
+      return;
+    }
+    double mean, sd, mn, mx;
+    mdist(a1, a2, mean, sd, mn, mx);
+    if (mean < lo || mean > hi) return;
+    ++cnt;
+    std::string pat(200, ' ');
+    int nin = 0;
+    for (int s = 1; s <= d.nsstr; ++s) {
+      double x = cdist(a1, a2, d.isstr(s));
+      char c = x < lo ? '-' : x > hi ? '+' : '*';
+      nin += c == '*';
+      if (s <= 200) pat[s - 1] = c;
+    }
+    putlin(2, adescr(a1) + " - " + adescr(a2) + realf(mean, 7, 2) + " +/-" + realf(sd, 6, 2) + "  (" +
+                  realf(mn, 7, 2) + " ..." + realf(mx, 7, 2) + ")" + intn(nin, 4) + "  " + strp(rtrim(pat)));
+  });
+  putlin(2, plural(cnt, "distance") + " listed.");
+}
+
+// ---- dispatch ----
+
+bool masked(const std::string& a) {
+  static const char* const names[] = {"select", "count",   "set",     "delete",       "stat",
+                                      "check",  "compare", "correct", "falsify",      "stereoexpand",
+                                      "combine", "split",  "unique"};
+  for (const char* n : names)
+    if (a == n) return true;
+  return false;
+}
+
+void notyet(const std::string& action) {
+  errmsg("Action " + strq(action) + " of the command \"distances\" is not available yet.");
+}
+
+// Own option spec of each action, "" for actions parsed by their routine.
+std::string ownspec(const std::string& a) {
+  const Telvadata& d = telvadata;
+  if (a == "vdw") return "first=* second=* limit=@r=-1.0 increment=@r=0.0 levels=@ii=-99999..99999";
+  if (a == "hbond")
+    return std::string("donors=*=* acceptors=*=* distance=0.0<@r=3.5 angledonor=0.0<@r=90.0 ") +
+           "angleacceptor=0.0<@r=75.0 " + "structures=0<@i=" + intstr(std::max(1, 3 * d.nsstr / 4)) +
+           " weight=@r=1.0 ambiguous append";
+  if (a == "short") return "atoms=*=* distance=0.0<@r=9.0 structure append";
+  if (a == "falsify") return "fraction=@r=0.05 shiftdev=@r=100000.0 resshift=@i=100000";
+  return " ";
+}
+
+void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
+  auto plain = [&]() {
+    params(par, count, " ");
+    return !haverr();
+  };
+  if (a == "unique") {
+    if (plain()) unique(mask);
+  } else if (a == "modify") {
+    params(par, count, "pseudoonly");
+    if (!haverr()) moddco(!option("pseudoonly"));
+  } else if (a == "multiple") {
+    if (plain()) modmul();
+  } else if (a == "stereoexpand") {
+    params(par, count, "shrink");
+    if (!haverr()) stereoexpand(mask, option("shrink"));
+  } else if (a == "expand") {
+    if (plain()) expandall();
+  } else if (a == "make") {
+    make(par, count);
+  } else if (a == "calculate") {
+    calculate(par, count);
+  } else if (a == "set") {
+    set(par, count, mask);
+  } else if (a == "delete") {
+    if (plain()) del(mask);
+  } else if (a == "combine") {
+    params(par, count,
+           std::string("distance=dsum|dsumav|dmax=dsum support=@rr=0.0..1.0E10 weightkeep=@r=-1.0 ") +
+               "combination=fourfour|twoone=fourfour " + "sort=level|individual|residue=level equal");
+    if (haverr()) return;
+    double lo = 0.0, hi = 0.0;
+    rrange("support", lo, hi);
+    combin(mask, iparam("distance"), iparam("combination"), iparam("sort"), option("equal"), lo, hi,
+           rparam("weightkeep"));
+  } else if (a == "split") {
+    // The exponent's range keeps c = -1/exponent finite, as for the peaks.
+    params(par, count, "keep=@r=0.25 exponent=@r=1.0..20.0=6.0 extension=@r=1.0");
+    if (!haverr()) dsplit(mask, rparam("keep"), rparam("exponent"), rparam("extension"));
+  } else if (a == "select" || a == "count") {
+    if (plain()) selectcount(mask, a == "select");
+  } else {
+    params(par, count, ownspec(a));
+    if (!haverr()) notyet(a);
+  }
+}
+
+bool onaxis(int x, int t) {
+  const Telvadata& d = telvadata;
+  return x == d.ida(2, t) || x == d.ida(3, t);
+}
+
+}  // namespace
+
+void discon(Words& par, int& count, int) {
+  params(par, count,
+         std::string("action=select|count|set|delete|make|calculate|vdw|hbond|stat|check|modify|compare|"
+                     "unique|correct|falsify|short|") +
+             "multiple|stereoexpand|expand|combine|split=select **");
+  if (haverr()) return;
+  const std::string action = rtrim(getpar("action")).substr(0, 20);
+  setcmd("distances " + action);
+  DArr<bool> mask;
+  if (masked(action)) {
+    params(par, count, "selection=*= **");
+    if (haverr()) return;
+    getsel("selection", 4, mask);
+    if (haverr()) return;
+  }
+  dispatch(action, par, count, mask);
+}
+
+double stereoshrink(double u, double c1, double c2, bool r1, bool r2) {
+  double s = std::pow(u, -6.0);
+  if (r1) s += std::pow(u + c1, -6.0);
+  if (r2) s += std::pow(u + c2, -6.0);
+  if (r1 && r2) s += std::pow(u + c1 + c2, -6.0);
+  return std::pow(s, -1.0 / 6.0);
+}
+
+int nddist(int a, int b) {
+  const Telvadata& d = telvadata;
+  sorta(a, b);
+  const int ua = d.iaunit(a), ub = d.iaunit(b);
+  if (ua == ub || onaxis(b, ua) || onaxis(a, ub)) return 0;
+  const int p = d.iprev(ub);
+  // A unit without predecessor has no axis to look at.
+  if (ua == p || (p >= 1 && onaxis(a, p))) return 1;
+  if (p == d.iprev(ua)) return 2;
+  if (p < 1) return 100000;
+  const int pp = d.iprev(p);
+  if (ua == pp || (pp >= 1 && onaxis(a, pp))) return 2;
+  return 100000;
+}

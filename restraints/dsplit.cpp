@@ -1,0 +1,159 @@
+// Splitting of ambiguous distance restraints (`dsplit`) and ambiguously
+// assigned peaks (`psplit`) by the r^-6 share of each possibility over the
+// selected structures.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "mervol/messages.h"
+#include "model/diststat.h"
+#include "model/drange.h"
+#include "model/restrgroups.h"
+#include "model/telvadata.h"
+#include "peaks/peaks.h"
+#include "restraints/restraints.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The stereospecific swap state of the selected structures. Swapping is
+// chosen by the target function; with the swap setting 0 every structure
+// takes its atoms as they are, which is the identity map.
+void swapmaps() {
+  Telvadata& d = telvadata;
+  if (!d.ias.allocated()) return;
+  for (int k = 1; k <= d.nsstr; ++k) {
+    const int s = d.isstr(k);
+    for (int a = 1; a <= d.na && d.na * s + a <= d.ias.ubound(); ++a) d.ias(d.na * s + a) = a;
+  }
+}
+
+// 1/r^6 of every possibility i..i+m-1 in every selected structure.
+void weights(const IArr& atoms, int i, int m, DArr<double>& w) {
+  const Telvadata& d = telvadata;
+  w.alloc(d.nsstr, m);
+  for (int j = 0; j < m; ++j) {
+    IArr pairs;
+    int n = 0;
+    const int a = atoms(1, i + j), b = atoms(2, i + j);
+    if (a >= 1 && b >= 1) expand(a, b, pairs, n);
+    for (int s = 1; s <= d.nsstr; ++s) {
+      if (n < 1) {
+        w(s, j + 1) = 0.0;
+        continue;
+      }
+      double r = dr6sum(pairs, n, d.isstr(s), true);
+      w(s, j + 1) = r > 0.0 ? 1.0 / std::pow(r, 6.0) : kInf;
+    }
+  }
+}
+
+}  // namespace
+
+void splitshares(const DArr<double>& w, int nstr, int m, DArr<double>& share) {
+  share.alloc(m);
+  for (int s = 1; s <= nstr; ++s) {
+    double t = 0.0;
+    int zero = 0;
+    for (int j = 1; j <= m; ++j) {
+      if (std::isinf(w(s, j))) ++zero;
+      else t += w(s, j);
+    }
+    for (int j = 1; j <= m; ++j) {
+      if (zero > 0) share(j) += std::isinf(w(s, j)) ? 1.0 / zero : 0.0;
+      else if (t > 0.0) share(j) += w(s, j) / t;
+    }
+  }
+  for (int j = 1; j <= m; ++j) share(j) /= nstr;
+}
+
+double splitbound(double share, double exponent, double extension, double b, const double* uplval, int nuv) {
+  const double c = -1.0 / exponent;
+  double v = ((std::pow(share, c) - 1.0) * extension + 1.0) * b;
+  if (nuv >= 1) v = std::max(std::min(v, uplval[nuv - 1]), uplval[0]);
+  return v;
+}
+
+void dsplit(const DArr<bool>& mask, double keep, double exponent, double extension) {
+  Telvadata& d = telvadata;
+  if (d.nsstr == 0) {
+    errmsg("No structures selected.");
+    return;
+  }
+  swapmaps();
+  const double* upl = d.uplval.allocated() ? d.uplval.data() : nullptr;
+  const int nuv = upl ? d.nuv : 0;
+  int items = 0, kept = 0;
+  for (int i = 1; i <= d.ndco; ++i) {
+    const int m = d.indco(i);
+    if (m <= 1 || !mask(i) || d.dco(i) <= 0.0) continue;
+    ++items;
+    DArr<double> w, share;
+    weights(d.idcoa, i, m, w);
+    splitshares(w, d.nsstr, m, share);
+    const double b = d.dco(i);
+    for (int j = 0; j < m; ++j) {
+      if (share(j + 1) <= keep) {
+        d.idcoa(1, i + j) = -1;
+        continue;
+      }
+      ++kept;
+      d.dco(i + j) = splitbound(share(j + 1), exponent, extension, b, upl, nuv);
+    }
+  }
+  // Restraints that were not split keep their continuation lines: the
+  // pointers are rebuilt from the bounds.
+  int n = 0;
+  for (int i = 1; i <= d.ndco; ++i)
+    if (d.idcoa(1, i) > 0) copdco(i, ++n);
+  d.ndco = n;
+  if (n > 0) dcopoi();
+  putlin(2, plural(items, "ambiguous distance restraint") + " replaced by " + plural(kept, "unambiguous one") +
+                ".");
+}
+
+void psplit(const DArr<bool>& mask, double keep, double exponent, double extension) {
+  Telvadata& d = telvadata;
+  if (d.nsstr == 0) {
+    errmsg("No structures selected.");
+    return;
+  }
+  swapmaps();
+  const double* upl = d.uplval.allocated() ? d.uplval.data() : nullptr;
+  const int nuv = upl ? d.nuv : 0;
+  int items = 0, kept = 0;
+  for (int i = 1; i <= d.npeaks; ++i) {
+    const int m = d.inpk(i);
+    if (m <= 1 || !mask(i) || d.vol(i) <= 0.0) continue;
+    ++items;
+    DArr<double> w, share;
+    weights(d.ipa, i, m, w);
+    splitshares(w, d.nsstr, m, share);
+    const double b = d.pupl(i);
+    for (int j = 0; j < m; ++j) {
+      const double f = share(j + 1);
+      if (f <= keep) {
+        d.ipa(1, i + j) = -1;
+        continue;
+      }
+      ++kept;
+      d.pupl(i + j) = splitbound(f, exponent, extension, b, upl, nuv);
+      d.vol(i + j) *= (f - 1.0) * extension + 1.0;
+    }
+  }
+  int top = 0;
+  for (int i = 1; i <= d.npeaks; ++i) top = std::max(top, d.npk(i));
+  int n = 0;
+  bool first = false;
+  for (int i = 1; i <= d.npeaks; ++i) {
+    if (d.inpk(i) > 0) first = true;
+    if (d.ipa(1, i) < 0) continue;
+    if (!first) d.npk(i) = ++top;
+    first = false;
+    coppik(i, ++n);
+    d.inpk(n) = 1;
+  }
+  d.npeaks = n;
+  putlin(2, plural(items, "ambiguously assigned peak") + " replaced by " + plural(kept, "unambiguous one") + ".");
+}

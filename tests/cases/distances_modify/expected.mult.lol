@@ -1,0 +1,1 @@
+  3 LEU  HA      4 SER  H       3.00
