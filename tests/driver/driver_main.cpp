@@ -14,6 +14,8 @@
 #include "tests/driver/shiftwords.h"
 #include "tests/driver/peaksel.h"
 #include "tests/driver/atomdump.h"
+#include "tests/driver/structwords.h"
+#include "analysis/structcmd.h"
 #include "peaks/peaks.h"
 
 namespace {
@@ -58,5 +60,7 @@ int main() {
   extra.push_back({"IntroducePeakNoise", 0, introducepeaknoise});
   extra.push_back({"setshiftsexpected", 0, setshiftsexpected});
   extra.push_back({"scorepeaksel", 0, scorepeaksel});
+  extra.push_back({"structures", 1, structcmd});
+  extra.push_back({"ramachandran", 1, ramachandran});
   telva(command_table(), extra);
 }
