@@ -163,6 +163,7 @@ void structcmd(Words& par, int& count, int) {
   } else if (action == "select") {
     if (parse("*")) select(par, count);
   } else if (action == "copy") {
-    if (parse("from=@i>0 to=@i>0")) copy();
+    // Slot numbers must be positive: a slot below 0 lies outside the arrays.
+    if (parse("from=0<@i to=0<@i")) copy();
   }
 }
