@@ -184,8 +184,8 @@ void rama(const LArr& mask) {
   if (total < 2) total = 1;
   const float factor = 100.0f / float(total);
   auto pct = [&](int c) { return realf(double(float(iclass[c]) * factor), 6, 1); };
-  putlin(2, "Residues in most favored regions        :" + pct(3) + " %");
-  putlin(2, "Residues in additionally allowed regions:" + pct(2) + " % (symbol: .)");
-  putlin(2, "Residues in generously allowed regions  :" + pct(1) + " % (symbol: +)");
-  putlin(2, "Residues in disallowed regions          :" + pct(0) + " % (symbol: *)");
+  putlin(2, "Residues in most favored regions        :" + pct(3) + " %%");
+  putlin(2, "Residues in additionally allowed regions:" + pct(2) + " %% (symbol: .)");
+  putlin(2, "Residues in generously allowed regions  :" + pct(1) + " %% (symbol: +)");
+  putlin(2, "Residues in disallowed regions          :" + pct(0) + " %% (symbol: *)");
 }
