@@ -62,6 +62,10 @@ int clamp36(int v) { return v < 1 ? 1 : v > 36 ? 36 : v; }
 
 bool named(int k, const char* name) { return telvadata.dnam(k) == name; }
 
+bool flagged(const LArr& mask, int k) {
+  return mask.allocated() && k >= mask.lbound() && k <= mask.ubound() && mask(k);
+}
+
 // Counts of the bonded atoms of a by element: hydrogen, carbon, nitrogen.
 void bonded(int a, int& nh, int& nc, int& nn) {
   const Telvadata& t = telvadata;
@@ -103,8 +107,8 @@ bool classified(int r, const LArr& mask, int& phi, int& psi) {
   int nomch = 0;
   for (int p = t.ifird(r); p < t.ifird(r + 1); ++p) {
     int k = t.idord(p);
-    if (named(k, "PHI") && mask(k)) phi = k;
-    if (named(k, "PSI") && mask(k)) psi = k;
+    if (named(k, "PHI") && flagged(mask, k)) phi = k;
+    if (named(k, "PSI") && flagged(mask, k)) psi = k;
     if (named(k, "OMEGA") || named(k, "CHI1")) ++nomch;
   }
   if (phi == 0 || psi == 0 || nomch != 2) return false;
