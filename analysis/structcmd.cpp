@@ -99,9 +99,10 @@ void clear(bool all) {
   }
   // Resizing to no slots at all would also drop the current structure:
   // keep it through the spare copy.
-  if (last == 0) stswap();
+  const bool keep = last == 0 && d.target.allocated();
+  if (keep) stswap();
   alostr(last, 0);
-  if (last == 0) stswap();
+  if (keep) stswap();
   d.nsstr = 0;
   putlin(2, intp(deleted) + " structures deleted.");
 }
