@@ -18,6 +18,8 @@
 #include "tests/driver/peaksel.h"
 #include "tests/driver/atomdump.h"
 #include "peaks/expeaks.h"
+#include "tests/driver/structwords.h"
+#include "analysis/structcmd.h"
 #include "peaks/peaks.h"
 #include "restraints/restraints.h"
 
@@ -72,5 +74,7 @@ int main() {
   extra.push_back({"simulatepeaks", 0, simulatepeaks});
   extra.push_back({"genpik", 1, genpik});
   extra.push_back({"makprotls", 1, makprotls});
+  extra.push_back({"structures", 1, structcmd});
+  extra.push_back({"ramachandran", 1, ramachandran});
   telva(command_table(), extra);
 }

@@ -1,0 +1,170 @@
+// The structures command: option frame, dispatch of the actions, the actions
+// that edit the ensemble and the analysis actions mean and hbonds.
+#include "analysis/structcmd.h"
+
+#include <algorithm>
+#include <string>
+
+#include "analysis/armsd.h"
+#include "analysis/hbonds.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/telvadata.h"
+
+namespace {
+
+using textutil::rtrim;
+
+// Number of structure slots (the extent of `target`); 0 before any is stored.
+int capacity() {
+  const Telvadata& d = telvadata;
+  return d.target.allocated() ? d.target.ubound() : 0;
+}
+
+bool filled(int k) { return telvadata.target(k) >= 0.0; }
+
+// The list of selected structures: flagged, non-empty slots in ascending order.
+void rebuild_list() {
+  Telvadata& d = telvadata;
+  int n = 0;
+  for (int k = 1; k <= capacity(); ++k)
+    if (d.ssel(k) && filled(k)) d.isstr(++n) = k;
+  d.nsstr = n;
+}
+
+void notyet(const std::string& action) {
+  errmsg("Action " + strq(action) + " of the command \"structures\" is not available yet.");
+}
+
+void insert() {
+  const Telvadata& d = telvadata;
+  const int cap = capacity();
+  int k = 1;
+  // Equal values are passed over: the new structure goes after them.
+  while (k <= cap && filled(k) && d.target(k) <= d.tf) ++k;
+  if (k > cap) return;
+  for (int j = cap; j >= k; --j) copstr(j, j + 1);
+  copstr(0, k);
+}
+
+void copy() {
+  copstr(iparam("from"), iparam("to"));
+}
+
+void select(Words& par, int count) {
+  Telvadata& d = telvadata;
+  const int cap = capacity();
+  if (count == 0) {
+    for (int k = 1; k <= cap; ++k) d.ssel(k) = true;
+  } else {
+    char op = '=';
+    int first = 0;
+    if (!par[0].empty() && std::string("!+-/").find(par[0][0]) != std::string::npos) {
+      op = par[0][0];
+      first = 1;
+    }
+    std::vector<char> mask(size_t(cap) + 1, 0);
+    for (int w = first; w < count; ++w) {
+      int lo = 1, hi = cap;
+      bool err = false;
+      rangei(par[w], lo, hi, err);
+      if (err) {
+        errmsg("Illegal structure range.");
+        return;
+      }
+      for (int k = lo; k <= hi; ++k) mask[k] = 1;
+    }
+    for (int k = 1; k <= cap; ++k) {
+      bool m = mask[k] != 0;
+      bool& s = d.ssel(k);
+      s = op == '=' ? m : op == '!' ? !m : op == '+' ? s || m : op == '-' ? s && !m : s && m;
+    }
+  }
+  rebuild_list();
+  putlin(2, plural(d.nsstr, "structure") + " selected.");
+}
+
+void clear(bool all) {
+  Telvadata& d = telvadata;
+  const int cap = capacity();
+  int deleted = 0, last = 0;
+  for (int k = 1; k <= cap; ++k) {
+    if (filled(k) && (all || d.ssel(k))) {
+      d.target(k) = -1.0;
+      ++deleted;
+    }
+    if (filled(k)) last = k;
+  }
+  // Resizing to no slots at all would also drop the current structure:
+  // keep it through the spare copy.
+  const bool keep = last == 0 && d.target.allocated();
+  if (keep) stswap();
+  alostr(last, 0);
+  if (keep) stswap();
+  d.nsstr = 0;
+  putlin(2, intp(deleted) + " structures deleted.");
+}
+
+void mean() {
+  double r = armsd(telvadata.asel, 3);
+  putlin(2, "Mean structure calculated; RMSD " + realf(r, 0, 2) + " A.");
+}
+
+void hbonds() {
+  double r[12];
+  const char* names[6] = {"distHA", "distDA", "angleHDA", "angleDHA", "angleDAB", "energy"};
+  for (int i = 0; i < 6; ++i) rrange(names[i], r[2 * i], r[2 * i + 1]);
+  htable(iparam("structures"), r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10],
+         r[11]);
+}
+
+// The spec of violate: "significant" defaults to half the selected structures.
+std::string violate_spec() {
+  int sig = std::max(1, telvadata.nsstr / 2);
+  return "significant=@i=" + std::to_string(sig) + " delete=0.0<=@r<=100.0=0.0 sum|average|rms ";
+}
+
+}  // namespace
+
+void structcmd(Words& par, int& count, int) {
+  params(par, count,
+         "action=insert|mean|list|clear|copy|select|sort|violate|secondary|hbonds|swap|calibrate|"
+         "overlay=list **");
+  if (haverr()) return;
+  const std::string action = rtrim(getpar("action")).substr(0, 20);
+  setcmd("structures " + action);
+  auto parse = [&](const std::string& spec) {
+    params(par, count, spec);
+    return !haverr();
+  };
+  if (action == "insert") {
+    if (parse(" ")) insert();
+  } else if (action == "mean") {
+    if (parse(" ")) mean();
+  } else if (action == "list") {
+    if (parse("sum|average|rms")) notyet(action);
+  } else if (action == "violate") {
+    if (parse(violate_spec())) notyet(action);
+  } else if (action == "hbonds") {
+    if (parse("structures=@i=1 distHA=@rr=..2.4 distDA=@rr=* angleHDA=@rr=..35.0 "
+              "angleDHA=@rr=* angleDAB=@rr=* energy=@rr=*"))
+      hbonds();
+  } else if (action == "secondary") {
+    if (parse("structures=@i=1 mode=classic|normal|psipred|simple=normal")) notyet(action);
+  } else if (action == "overlay") {
+    if (parse("keep=*= gap=@r=0.4 decrease=@r=1.2 cluster")) notyet(action);
+  } else if (action == "swap") {
+    if (parse("selection=*= structures=@i=99999 gap=@r=0.0 apply")) notyet(action);
+  } else if (action == "sort") {
+    if (parse(" ")) notyet(action);
+  } else if (action == "clear") {
+    if (parse("all")) clear(option("all"));
+  } else if (action == "select") {
+    if (parse("*")) select(par, count);
+  } else if (action == "copy") {
+    // Slot numbers must be positive: a slot below 0 lies outside the arrays.
+    if (parse("from=0<@i to=0<@i")) copy();
+  }
+}
