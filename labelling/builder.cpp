@@ -142,10 +142,13 @@ struct PeakSums {
     std::fill(&b[0][0], &b[0][0] + sizeof(b) / sizeof(int), 0);
     std::fill(peaks, peaks + kSamples + 1, 0);
   }
+  // Only types 1..extent of the matrix add (uniqs.at is 0 elsewhere).
   void add(int s, int f, int e, const occmat& uniqs) {
-    for (int x = 0; x <= fast::kMaxType; ++x) {
-      a[s][x] += uniqs.at(x, e);
-      b[s][x] += uniqs.at(f, x);
+    int top = std::min(uniqs.extent(), fast::kMaxType);
+    bool ein = e >= 1 && e <= uniqs.extent(), fin = f >= 1 && f <= uniqs.extent();
+    for (int x = 1; x <= top; ++x) {
+      if (ein) a[s][x] += uniqs(x, e);
+      if (fin) b[s][x] += uniqs(f, x);
     }
   }
 };
@@ -172,9 +175,10 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
   static PeakSums ps;
   st.init(uniqs);
   ps.clear();
-  std::vector<char> placed((fast::kMaxType + 1) * (fast::kMaxType + 1), 0);
+  uint64_t placed[fast::kMaxType + 1] = {};  // bit e of placed[f]: pair (f, e) placed
   bool reported = false;
   int n = pairs.count;
+  const bool bycode = uniquetest && mask >= 1 && (uint32_t)mask <= fast::kLow20;
   for (int pos = 1; pos <= n; ++pos) {
     int p = entry(order, pos);
     if (!validpair(p)) {
@@ -182,8 +186,36 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
       break;
     }
     int f = pairs.front[p], e = pairs.end[p];
-    if (placed[f * (fast::kMaxType + 1) + e]) continue;
+    if (placed[f] >> e & 1u) continue;
     int ufe = uniqs.at(f, e);
+    if (bycode && st.nclash == 0) {
+      // Samples the peak limit closes to this pair; a full sample leaves the
+      // pair to the code-by-code search, which reports it.
+      uint32_t bad = 0;
+      bool full = false;
+      int newpeaks[kSamples + 1];
+      for (uint32_t m = (uint32_t)mask; m; m &= m - 1) {
+        int s = std::countr_zero(m) + 1;
+        full = full || sch.sample[s].count >= kSelMax;
+        newpeaks[s] = ps.peaks[s] + ps.a[s][f] + ps.b[s][e] + ufe;
+        if (peaklimit != 999 && newpeaks[s] > peaklimit) bad |= 1u << (s - 1);
+      }
+      if (!full) {
+        uint32_t c = st.firstclean(f, e, (uint32_t)mask, bad);
+        if (c) {
+          st.setmasks(f, st.fm[f] | c, e, st.em[e] | c, false);
+          for (uint32_t m = c; m; m &= m - 1) {
+            int s = std::countr_zero(m) + 1;
+            appendentry(sch, s, f, e, (int)c);
+            ps.add(s, f, e, uniqs);
+            ps.peaks[s] = newpeaks[s];
+          }
+          placed[f] |= 1ull << e;
+          sch.placed += 1;
+        }
+        continue;
+      }
+    }
     for (long long cl = 1; cl <= mask; ++cl) {
       int c = (int)cl;
       uint32_t b = (uint32_t)c & fast::kLow20;
@@ -254,7 +286,7 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
         ps.peaks[s] = newpeaks[s];
       }
       if (!uniquetest) sch.maxcode = keepmax;
-      if (b) placed[f * (fast::kMaxType + 1) + e] = 1;
+      if (b) placed[f] |= 1ull << e;
       sch.placed += 1;
       break;
     }

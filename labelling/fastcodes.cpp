@@ -22,9 +22,24 @@ constexpr int kCodes = 1 << 20;
 
 // Counts per code value of the cells of one CodeState: all coded cells and
 // the unique ones. Sets are pooled so that nested states never share one.
+// The bit sets mark the codes with cnt > 0 (any) and ucnt > 0 (uniq), so
+// that 64 codes are looked up with one read.
 struct Hist {
   std::vector<uint16_t> cnt = std::vector<uint16_t>(kCodes, 0);
   std::vector<uint16_t> ucnt = std::vector<uint16_t>(kCodes, 0);
+  std::vector<uint64_t> any = std::vector<uint64_t>(kCodes / 64, 0);
+  std::vector<uint64_t> uniq = std::vector<uint64_t>(kCodes / 64, 0);
+  void setbit(std::vector<uint64_t>& w, int v) { w[(unsigned)v >> 6] |= 1ull << (v & 63); }
+  void clearbit(std::vector<uint64_t>& w, int v) { w[(unsigned)v >> 6] &= ~(1ull << (v & 63)); }
+  // Adds or removes one cell of code v > 0 (u: a unique cell).
+  void add(int v, int u) {
+    if (cnt[v]++ == 0) setbit(any, v);
+    if (u && ucnt[v]++ == 0) setbit(uniq, v);
+  }
+  void remove(int v, int u) {
+    if (--cnt[v] == 0) clearbit(any, v);
+    if (u && --ucnt[v] == 0) clearbit(uniq, v);
+  }
 };
 
 namespace {
@@ -112,10 +127,9 @@ void CodeState::addv(int v, int u) {
   up -= (c == 1 && uc == 1);
   nclash -= (c >= 2 ? uc : 0);
   if (c == 0) ++dpos_, ++k;
+  h.add(v, u);
   c += 1;
   uc += u;
-  h.cnt[v] = (uint16_t)c;
-  h.ucnt[v] = (uint16_t)uc;
   up += (c == 1 && uc == 1);
   nclash += (c >= 2 ? uc : 0);
 }
@@ -132,8 +146,7 @@ void CodeState::subv(int v, int u) {
   c -= 1;
   uc -= u;
   if (c == 0) --dpos_, --k;
-  h.cnt[v] = (uint16_t)c;
-  h.ucnt[v] = (uint16_t)uc;
+  h.remove(v, u);
   up += (c == 1 && uc == 1);
   nclash += (c >= 2 ? uc : 0);
 }
@@ -244,6 +257,119 @@ bool CodeState::clashes_if(int f, uint32_t newfm, int e, uint32_t newem) {
       h.ucnt[chg[i].old] += (uint16_t)chg[i].u;
     }
   return clash;
+}
+
+namespace {
+
+// Words over the 64 codes of a block (bit c for code c of the block):
+// zero[k] holds the codes c with c & k == 0, ones[k] those with c & k == k.
+struct BlockWords {
+  uint64_t zero[64], ones[64];
+  BlockWords() {
+    for (unsigned k = 0; k < 64; ++k) {
+      zero[k] = ones[k] = 0;
+      for (unsigned c = 0; c < 64; ++c) {
+        if ((c & k) == 0) zero[k] |= 1ull << c;
+        if ((c & k) == k) ones[k] |= 1ull << c;
+      }
+    }
+  }
+};
+const BlockWords kBlock;
+
+// Codes of a block whose bit j is set, for j = 0..5.
+constexpr uint64_t kWithBit[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
+                                  0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
+                                  0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+
+// Re-indexes a word over the low six bits of a value to one over the low six
+// bits of the code, where value = lo | (code & hi) and lo lies within hi.
+inline uint64_t spread(uint64_t w, uint32_t lo, uint32_t hi) {
+  for (uint32_t m = (lo | ~hi) & 63u; m; m &= m - 1) {
+    int j = std::countr_zero(m);
+    unsigned sh = 1u << j;
+    if (lo >> j & 1u) {
+      w &= kWithBit[j];
+      w |= w >> sh;
+    } else {
+      w &= ~kWithBit[j];
+      w |= w << sh;
+    }
+  }
+  return w;
+}
+
+}  // namespace
+
+// Every cell of row f and column e takes the value lo | (c & hi) under code c
+// (lo within hi), and a bit of that value depends on the same bit of c only.
+// Two such cells are equal on a cube of codes (bits where their lo differ set,
+// bits where their hi differ clear); a cell meets a code of the other cells
+// where the histogram says so. Both are evaluated for 64 codes at once.
+uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
+  Hist& h = *hist_;
+  struct dyncell { uint32_t lo, hi; int old, u; };
+  dyncell d[2 * 23];
+  int n = 0;
+  uint32_t F = fm[f], E = em[e];
+  if (f >= 1 && f <= cdim_)
+    for (int x : row_[f]) {
+      unsigned char c = cnt_[f][x];
+      if (!c) continue;
+      d[n++] = x == e ? dyncell{F & E, ~0u, cc_[f][x], c == 2}
+                      : dyncell{F & em[x], em[x], cc_[f][x], c == 2};
+    }
+  if (e >= 1 && e <= cdim_)
+    for (int y : col_[e]) {
+      unsigned char c = cnt_[y][e];
+      if (!c || y == f) continue;
+      d[n++] = dyncell{fm[y] & E, fm[y], cc_[y][e], c == 2};
+    }
+  // Pairs of these cells that can meet: at least one unique.
+  struct cube { uint32_t one, zero, nz; };
+  cube cubes[(2 * 23) * (2 * 23) / 2];
+  int ncube = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      if (!d[i].u && !d[j].u) continue;
+      uint32_t one = d[i].lo ^ d[j].lo, zero = d[i].hi ^ d[j].hi;
+      if ((one & zero) || (one & ~mask)) continue;
+      // A zero value meets nothing: with lo 0 the codes must reach hi.
+      uint32_t nz = d[i].lo ? 0u : (d[i].hi & mask);
+      if (!d[i].lo && !nz) continue;
+      cubes[ncube++] = cube{one, zero & mask, nz};
+    }
+  for (int i = 0; i < n; ++i)
+    if (d[i].old > 0) h.remove(d[i].old, d[i].u);
+
+  uint32_t found = 0;
+  uint32_t badblk = (bad & mask) >> 6, last = mask >> 6;
+  for (uint32_t blk = 0; blk <= last; blk = ((blk | badblk) + 1) & ~badblk) {
+    uint32_t hb = blk << 6;
+    uint64_t ok = kBlock.zero[bad & 63u];
+    if (blk == 0) ok &= ~1ull;
+    if (blk == last && (mask & 63u) != 63u) ok &= (2ull << (mask & 63u)) - 1;
+    for (int i = 0; i < n && ok; ++i) {
+      uint32_t v = d[i].lo | (hb & d[i].hi);
+      uint64_t w = (d[i].u ? h.any : h.uniq)[v >> 6];
+      if (w) ok &= ~spread(w, d[i].lo & 63u, d[i].hi & 63u);
+    }
+    for (int i = 0; i < ncube && ok; ++i) {
+      const cube& q = cubes[i];
+      if ((hb & q.zero) || (hb & q.one) != (q.one & ~63u)) continue;
+      uint64_t w = kBlock.zero[q.zero & 63u] & kBlock.ones[q.one & 63u];
+      if (q.nz && !(hb & q.nz)) w &= ~kBlock.zero[q.nz & 63u];
+      ok &= ~w;
+    }
+    if (ok) {
+      found = hb + (uint32_t)std::countr_zero(ok);
+      break;
+    }
+  }
+
+  for (int i = 0; i < n; ++i)
+    if (d[i].old > 0) h.add(d[i].old, d[i].u);
+  return found;
 }
 
 // ---------------------------------------------------------------------------

@@ -58,6 +58,11 @@ class CodeState {
   // Unique pairs that would clash if the masks were set, for a test with
   // clashes currently 0: returns true as soon as one clash appears.
   bool clashes_if(int f, uint32_t newfm, int e, uint32_t newem);
+  // Smallest code c in 1..mask with no bit of `bad` for which setting
+  // fm[f] |= c and em[e] |= c makes no unique pair clash; 0 when there is
+  // none. The same answer as clashes_if tried on 1, 2, 3, ... in turn, found
+  // 64 codes at a time. For a state without clashes, masks within 20 bits.
+  uint32_t firstclean(int f, int e, uint32_t mask, uint32_t bad);
 
  private:
   void setcell(int f, int e, int v, bool log);
