@@ -413,23 +413,27 @@ void optimipairs(int& iterations, int mask, const dupesmat& allowed, int multipa
   add_greedy(S.greedsched, S.pairs, S.order, mask, S.uniqs, S.sw, S.pw, S.fw);
   S.greedscore = S.score(S.greedsched);
   copyschedule(S.greedsched, S.myschedule);
+  fillschednrs(S.greedsched, S.uniqs);
   if (const char* line = strategyline(iterations); line && iterations != -3) plain::line(line);
 
   while (true) {
     int v = iterations;
     if (!S.strategystep(v)) break;
     for (int i = S.n + 1; i <= S.order.size(); ++i) S.order[i] = 0;
-    initschedule(S.gensched);
+    // The builder starts from an empty schedule itself.
     generate_anotherlabeling(S.pairs, S.uniqs, S.order, S.gensched, mask, allowed, maxpeaks, true);
     double g = S.score(S.gensched);
-    copyschedule(g > S.greedscore ? S.gensched : S.greedsched, S.myschedule);
-    fillschednrs(S.myschedule, S.uniqs);
+    // The copy's code matrix is already the one fillschednrs would make (the
+    // score recomputed the built one; the greedy one was filled at the start)
+    // and its score is the one just computed.
+    bool built = g > S.greedscore;
+    copyschedule(built ? S.gensched : S.greedsched, S.myschedule);
     int c = 0;
     checkschedule(S.myschedule, c, allowed, S.uniqs);
     if (c > kClashLimit) {
       if (drawsrandomorder(v)) continue;
     } else {
-      double s = S.score(S.myschedule);
+      double s = built ? g : S.greedscore;
       if (s / (double)c >= S.best) S.accept(s);
     }
     if (S.endafter) break;
