@@ -363,7 +363,11 @@ int range_choose() { return 0; }
 void optimipairs(int& iterations, int mask, const dupesmat& allowed, int multipair, int seed,
                  const std::string& filename, int /*constant*/, float /*accept_prob*/, bool noban,
                  int priceweight, int scoreweight, int fillweight, int maxpeaks) {
-  straightforward = ugtenv("DUOMARK_STRAIGHTFORWARD") == "1";
+  // "1": every routine in its straightforward form; "passes": only the
+  // passes (builder and score), so that they can be timed against the
+  // incremental ones without the cost of a straightforward greedy start.
+  std::string plainmode = ugtenv("DUOMARK_STRAIGHTFORWARD");
+  straightforward = plainmode == "1";
   std::string name = rtrim(filename);
   if (name.find_first_not_of(' ') == std::string::npos) name = "NO";
   Search S(iterations, mask, allowed, multipair, name, priceweight, scoreweight, fillweight,
@@ -415,6 +419,7 @@ void optimipairs(int& iterations, int mask, const dupesmat& allowed, int multipa
   copyschedule(S.greedsched, S.myschedule);
   fillschednrs(S.greedsched, S.uniqs);
   if (const char* line = strategyline(iterations); line && iterations != -3) plain::line(line);
+  if (plainmode == "passes") straightforward = true;
 
   while (true) {
     int v = iterations;

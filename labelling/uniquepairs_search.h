@@ -20,7 +20,8 @@ using typearr = lab::Arr1<int, kTypes>;
 // When true the hot routines take their straightforward form (a full copy
 // and recomputation per trial) instead of the incremental one; both give the
 // same results. Set by tests and by the environment variable
-// DUOMARK_STRAIGHTFORWARD=1 at the start of a search.
+// DUOMARK_STRAIGHTFORWARD=1 at the start of a search (=passes: from the end
+// of the greedy start on).
 extern bool straightforward;
 
 // --- constructive builder --------------------------------------------------
