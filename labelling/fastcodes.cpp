@@ -285,16 +285,12 @@ constexpr uint64_t kWithBit[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
 // Re-indexes a word over the low six bits of a value to one over the low six
 // bits of the code, where value = lo | (code & hi) and lo lies within hi.
 inline uint64_t spread(uint64_t w, uint32_t lo, uint32_t hi) {
-  for (uint32_t m = (lo | ~hi) & 63u; m; m &= m - 1) {
-    int j = std::countr_zero(m);
+  // Branch-free: the bits differ from cell to cell and would be mispredicted.
+  for (int j = 0; j < 6; ++j) {
+    uint64_t set = 0 - (uint64_t)(lo >> j & 1u), clr = 0 - (uint64_t)(~hi >> j & 1u);
     unsigned sh = 1u << j;
-    if (lo >> j & 1u) {
-      w &= kWithBit[j];
-      w |= w >> sh;
-    } else {
-      w &= ~kWithBit[j];
-      w |= w << sh;
-    }
+    uint64_t a = w & kWithBit[j], b = w & ~kWithBit[j];
+    w = ((a | a >> sh) & set) | ((b | b << sh) & clr) | (w & ~(set | clr));
   }
   return w;
 }
@@ -329,16 +325,18 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
   struct cube { uint32_t one, zero, nz; };
   cube cubes[(2 * 23) * (2 * 23) / 2];
   int ncube = 0;
-  for (int i = 0; i < n; ++i)
+  // Written unconditionally and kept by the count: the tests are data
+  // dependent and would be mispredicted.
+  for (int i = 0; i < n; ++i) {
+    // A zero value meets nothing: with lo 0 the codes must reach hi.
+    uint32_t nz = d[i].lo ? 0u : (d[i].hi & mask);
+    bool live = d[i].lo || nz;
     for (int j = i + 1; j < n; ++j) {
-      if (!d[i].u && !d[j].u) continue;
       uint32_t one = d[i].lo ^ d[j].lo, zero = d[i].hi ^ d[j].hi;
-      if ((one & zero) || (one & ~mask)) continue;
-      // A zero value meets nothing: with lo 0 the codes must reach hi.
-      uint32_t nz = d[i].lo ? 0u : (d[i].hi & mask);
-      if (!d[i].lo && !nz) continue;
-      cubes[ncube++] = cube{one, zero & mask, nz};
+      cubes[ncube] = cube{one, zero & mask, nz};
+      ncube += live & (d[i].u | d[j].u) & ((one & zero) == 0) & ((one & ~mask) == 0);
     }
+  }
   for (int i = 0; i < n; ++i)
     if (d[i].old > 0) h.remove(d[i].old, d[i].u);
 
