@@ -133,32 +133,42 @@ namespace {
 
 // Per-sample peak sums for the incremental peak test: a[s][f] is the sum of
 // uniqs(f, end) over the sample's entries, b[s][e] that of uniqs(front, e).
+// Only types 1..extent of the matrix add; its rows and columns are copied
+// out contiguous so that an entry adds in one sweep.
 struct PeakSums {
-  int a[kSamples + 1][fast::kMaxType + 1];
-  int b[kSamples + 1][fast::kMaxType + 1];
+  static constexpr int kDim = fast::kMaxType + 1;
+  int a[kSamples + 1][kDim];
+  int b[kSamples + 1][kDim];
   int peaks[kSamples + 1];
-  void clear() {
+  int row[kDim][kDim];  // row[f][x] = uniqs(f, x)
+  int col[kDim][kDim];  // col[e][x] = uniqs(x, e)
+  int top = 0;
+  void clear(const occmat& uniqs) {
     std::fill(&a[0][0], &a[0][0] + sizeof(a) / sizeof(int), 0);
     std::fill(&b[0][0], &b[0][0] + sizeof(b) / sizeof(int), 0);
     std::fill(peaks, peaks + kSamples + 1, 0);
+    top = std::min(uniqs.extent(), fast::kMaxType);
+    for (int f = 1; f <= top; ++f)
+      for (int x = 1; x <= top; ++x) {
+        row[f][x] = uniqs(f, x);
+        col[f][x] = uniqs(x, f);
+      }
   }
-  // Only types 1..extent of the matrix add (uniqs.at is 0 elsewhere).
-  void add(int s, int f, int e, const occmat& uniqs) {
-    int top = std::min(uniqs.extent(), fast::kMaxType);
-    bool ein = e >= 1 && e <= uniqs.extent(), fin = f >= 1 && f <= uniqs.extent();
-    for (int x = 1; x <= top; ++x) {
-      if (ein) a[s][x] += uniqs(x, e);
-      if (fin) b[s][x] += uniqs(f, x);
-    }
+  void add(int s, int f, int e) {
+    if (e >= 1 && e <= top)
+      for (int x = 1; x <= top; ++x) a[s][x] += col[e][x];
+    if (f >= 1 && f <= top)
+      for (int x = 1; x <= top; ++x) b[s][x] += row[f][x];
   }
 };
 
+// Every pair number of the list (used or not) names types the masks handle.
 bool typesinrange(const selection& pairs) {
-  for (int i = 1; i <= kSelMax; ++i) {
-    int f = pairs.front[i], e = pairs.end[i];
-    if (f < 0 || f > fast::kMaxType || e < 0 || e > fast::kMaxType) return false;
-  }
-  return true;
+  unsigned out = 0;
+  for (int i = 1; i <= kSelMax; ++i)
+    out |= ((unsigned)pairs.front[i] > (unsigned)fast::kMaxType) |
+           ((unsigned)pairs.end[i] > (unsigned)fast::kMaxType);
+  return out == 0;
 }
 
 }  // namespace
@@ -174,7 +184,7 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
   static fast::CodeState st;
   static PeakSums ps;
   st.init(uniqs);
-  ps.clear();
+  ps.clear(uniqs);
   uint64_t placed[fast::kMaxType + 1] = {};  // bit e of placed[f]: pair (f, e) placed
   bool reported = false;
   int n = pairs.count;
@@ -194,7 +204,7 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
       uint32_t bad = 0;
       bool full = false;
       int newpeaks[kSamples + 1];
-      for (uint32_t m = (uint32_t)mask; m; m &= m - 1) {
+      for (uint32_t m = ~0u >> std::countl_zero((uint32_t)mask); m; m &= m - 1) {
         int s = std::countr_zero(m) + 1;
         full = full || sch.sample[s].count >= kSelMax;
         newpeaks[s] = ps.peaks[s] + ps.a[s][f] + ps.b[s][e] + ufe;
@@ -207,7 +217,7 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
           for (uint32_t m = c; m; m &= m - 1) {
             int s = std::countr_zero(m) + 1;
             appendentry(sch, s, f, e, (int)c);
-            ps.add(s, f, e, uniqs);
+            if (peaklimit != 999) ps.add(s, f, e);
             ps.peaks[s] = newpeaks[s];
           }
           placed[f] |= 1ull << e;
@@ -282,7 +292,7 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
       for (uint32_t m = b; m; m &= m - 1) {
         int s = std::countr_zero(m) + 1;
         appendentry(sch, s, f, e, c);
-        ps.add(s, f, e, uniqs);
+        if (peaklimit != 999) ps.add(s, f, e);
         ps.peaks[s] = newpeaks[s];
       }
       if (!uniquetest) sch.maxcode = keepmax;

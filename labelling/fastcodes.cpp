@@ -304,44 +304,56 @@ inline uint64_t spread(uint64_t w, uint32_t lo, uint32_t hi) {
 // where the histogram says so. Both are evaluated for 64 codes at once.
 uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
   Hist& h = *hist_;
+  // Bits a code up to the mask may hold (the mask need not be 2^k - 1).
+  const uint32_t span = mask ? ~0u >> std::countl_zero(mask) : 0u;
   struct dyncell { uint32_t lo, hi; int old, u; };
   dyncell d[2 * 23];
   int n = 0;
   uint32_t F = fm[f], E = em[e];
+  // A cell that no code within the mask changes stays with the others in the
+  // histogram, where the changing cells meet it.
+  auto take = [&](const dyncell& x) { d[n] = x; n += ((x.hi & span) & ~x.lo) != 0; };
   if (f >= 1 && f <= cdim_)
     for (int x : row_[f]) {
       unsigned char c = cnt_[f][x];
       if (!c) continue;
-      d[n++] = x == e ? dyncell{F & E, ~0u, cc_[f][x], c == 2}
-                      : dyncell{F & em[x], em[x], cc_[f][x], c == 2};
+      take(x == e ? dyncell{F & E, ~0u, cc_[f][x], c == 2}
+                  : dyncell{F & em[x], em[x], cc_[f][x], c == 2});
     }
   if (e >= 1 && e <= cdim_)
     for (int y : col_[e]) {
       unsigned char c = cnt_[y][e];
       if (!c || y == f) continue;
-      d[n++] = dyncell{fm[y] & E, fm[y], cc_[y][e], c == 2};
+      take(dyncell{fm[y] & E, fm[y], cc_[y][e], c == 2});
     }
-  // Pairs of these cells that can meet: at least one unique.
+  // Pairs of these cells that can meet: at least one unique. Their codes in
+  // the first block are collected at once (often the only block); the cubes
+  // are kept for the blocks after it.
   struct cube { uint32_t one, zero, nz; };
   cube cubes[(2 * 23) * (2 * 23) / 2];
   int ncube = 0;
-  // Written unconditionally and kept by the count: the tests are data
-  // dependent and would be mispredicted.
+  uint64_t meet0 = 0;
+  const bool more = mask > 63u;
+  // Branch-free: the tests are data dependent and would be mispredicted.
   for (int i = 0; i < n; ++i) {
     // A zero value meets nothing: with lo 0 the codes must reach hi.
-    uint32_t nz = d[i].lo ? 0u : (d[i].hi & mask);
+    uint32_t nz = d[i].lo ? 0u : (d[i].hi & span);
+    uint64_t nonzero = d[i].lo ? ~0ull : ~kBlock.zero[nz & 63u];
     bool live = d[i].lo || nz;
     for (int j = i + 1; j < n; ++j) {
       uint32_t one = d[i].lo ^ d[j].lo, zero = d[i].hi ^ d[j].hi;
-      cubes[ncube] = cube{one, zero & mask, nz};
-      ncube += live & (d[i].u | d[j].u) & ((one & zero) == 0) & ((one & ~mask) == 0);
+      bool valid = live & (d[i].u | d[j].u) & ((one & zero) == 0) & ((one & ~span) == 0);
+      uint64_t w = kBlock.zero[zero & 63u] & kBlock.ones[one & 63u] & nonzero;
+      meet0 |= w & (0 - (uint64_t)(valid & ((one >> 6) == 0)));
+      cubes[ncube] = cube{one, zero & span, nz};
+      ncube += valid & more;
     }
   }
   for (int i = 0; i < n; ++i)
     if (d[i].old > 0) h.remove(d[i].old, d[i].u);
 
   uint32_t found = 0;
-  uint32_t badblk = (bad & mask) >> 6, last = mask >> 6;
+  uint32_t badblk = (bad & span) >> 6, last = mask >> 6;
   for (uint32_t blk = 0; blk <= last; blk = ((blk | badblk) + 1) & ~badblk) {
     uint32_t hb = blk << 6;
     uint64_t ok = kBlock.zero[bad & 63u];
@@ -352,7 +364,8 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
       uint64_t w = (d[i].u ? h.any : h.uniq)[v >> 6];
       if (w) ok &= ~spread(w, d[i].lo & 63u, d[i].hi & 63u);
     }
-    for (int i = 0; i < ncube && ok; ++i) {
+    if (blk == 0) ok &= ~meet0;
+    for (int i = 0; i < ncube && ok && blk > 0; ++i) {
       const cube& q = cubes[i];
       if ((hb & q.zero) || (hb & q.one) != (q.one & ~63u)) continue;
       uint64_t w = kBlock.zero[q.zero & 63u] & kBlock.ones[q.one & 63u];
@@ -525,48 +538,44 @@ double score(schedule& sch, double scoreweight, double priceweight, double fillw
     sampletypes(smp, lim, fmask, emask);
     if (!fmask || !emask) continue;
     uint32_t bit = 1u << (s - 1);
-    for (int t = 1; t <= lim; ++t) {
-      if (fmask >> t & 1u) fm[t] |= bit;
-      if (emask >> t & 1u) em[t] |= bit;
-    }
+    for (uint32_t m = fmask & ~1u; m; m &= m - 1) fm[std::countr_zero(m)] |= bit;
+    for (uint32_t m = emask & ~1u; m; m &= m - 1) em[std::countr_zero(m)] |= bit;
   }
+  // The cells with a positive code inside the counted 21 by 21 square, with
+  // their uniqueness, in the order of the square.
+  struct cell { uint32_t c; bool u; };
+  cell cells[kCountDim * kCountDim];
+  int ncell = 0;
   sch.code.fill(0);
   for (int f = 1; f <= lim; ++f)
     if (fm[f])
       for (int e = 1; e <= lim; ++e)
-        if (uniqs(f, e) > 0) sch.code(f, e) = (int)(fm[f] & em[e]);
+        if (uniqs(f, e) > 0) {
+          uint32_t v = fm[f] & em[e];
+          sch.code(f, e) = (int)v;
+          if (v && f <= kCountDim && e <= kCountDim) cells[ncell++] = cell{v, uniqs(f, e) == 1};
+        }
 
   static std::vector<uint32_t> stamp(kCodes, 0);
-  static std::vector<uint16_t> count(kCodes, 0), ucount(kCodes, 0);
+  static std::vector<uint16_t> count(kCodes, 0);
   static uint32_t gen = 0;
   if (++gen == 0) {
     std::fill(stamp.begin(), stamp.end(), 0);
     gen = 1;
   }
   int distinct = 0;
-  bool zero = false;
-  for (int f = 1; f <= 21; ++f)
-    for (int e = 1; e <= 21; ++e) {
-      int c = sch.code(f, e);
-      if (c <= 0) {
-        zero = true;
-        continue;
-      }
-      if (stamp[c] != gen) {
-        stamp[c] = gen;
-        count[c] = 0;
-        ucount[c] = 0;
-        ++distinct;
-      }
-      ++count[c];
-      if (uniqs.at(f, e) == 1) ++ucount[c];
+  bool zero = ncell < kCountDim * kCountDim;
+  for (int i = 0; i < ncell; ++i) {
+    uint32_t c = cells[i].c;
+    if (stamp[c] != gen) {
+      stamp[c] = gen;
+      count[c] = 0;
+      ++distinct;
     }
+    ++count[c];
+  }
   int up = 0;
-  for (int f = 1; f <= 21; ++f)
-    for (int e = 1; e <= 21; ++e) {
-      int c = sch.code(f, e);
-      if (c > 0 && uniqs.at(f, e) == 1 && count[c] == 1) ++up;
-    }
+  for (int i = 0; i < ncell; ++i) up += cells[i].u && count[cells[i].c] == 1;
   if (n <= 0 || n > 31) return 0.0;
   int k = distinct + (zero ? 1 : 0);
   return scorefromterms(p, l, ctx.ltot, up, k, n, scoreweight, priceweight, fillweight);

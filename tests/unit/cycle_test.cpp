@@ -37,7 +37,9 @@ Result run(const std::string& init, const std::string& input) {
   }
   close(in[0]);
   close(out[1]);
-  if (!input.empty()) EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  if (!input.empty()) {
+    EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  }
   close(in[1]);
   Result r;
   char buf[4096];
