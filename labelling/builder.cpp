@@ -131,14 +131,15 @@ void generate_anotherlabeling_plain(const selection& pairs, const occmat& uniqs,
 
 namespace {
 
-// Per-sample peak sums for the incremental peak test: a[s][f] is the sum of
-// uniqs(f, end) over the sample's entries, b[s][e] that of uniqs(front, e).
-// Only types 1..extent of the matrix add; its rows and columns are copied
-// out contiguous so that an entry adds in one sweep.
+// Per-sample peak sums for the incremental peak test: a[f][s] is the sum of
+// uniqs(f, end) over the entries of sample s, b[e][s] that of uniqs(front, e).
+// Only types 1..extent of the matrix add; its rows and columns are copied out
+// contiguous so that an entry adds in one sweep, and the sums of one type lie
+// side by side so that a pair's test reads them in one sweep.
 struct PeakSums {
   static constexpr int kDim = fast::kMaxType + 1;
-  int a[kSamples + 1][kDim];
-  int b[kSamples + 1][kDim];
+  int a[kDim][kSamples + 1];
+  int b[kDim][kSamples + 1];
   int peaks[kSamples + 1];
   int row[kDim][kDim];  // row[f][x] = uniqs(f, x)
   int col[kDim][kDim];  // col[e][x] = uniqs(x, e)
@@ -156,9 +157,19 @@ struct PeakSums {
   }
   void add(int s, int f, int e) {
     if (e >= 1 && e <= top)
-      for (int x = 1; x <= top; ++x) a[s][x] += col[e][x];
+      for (int x = 1; x <= top; ++x) a[x][s] += col[e][x];
     if (f >= 1 && f <= top)
-      for (int x = 1; x <= top; ++x) b[s][x] += row[f][x];
+      for (int x = 1; x <= top; ++x) b[x][s] += row[f][x];
+  }
+  // Peaks of samples 1..ns with the pair (f, e) added; bit s-1 of the result
+  // is set where they pass the limit.
+  uint32_t over(int f, int e, int ufe, int ns, int limit, int* newpeaks) const {
+    uint32_t bad = 0;
+    for (int s = 1; s <= ns; ++s) {
+      newpeaks[s] = peaks[s] + a[f][s] + b[e][s] + ufe;
+      bad |= (uint32_t)(newpeaks[s] > limit) << (s - 1);
+    }
+    return bad;
   }
 };
 
@@ -189,6 +200,10 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
   bool reported = false;
   int n = pairs.count;
   const bool bycode = uniquetest && mask >= 1 && (uint32_t)mask <= fast::kLow20;
+  // Samples a code up to the mask may name, and those already full.
+  const uint32_t span = bycode ? ~0u >> std::countl_zero((uint32_t)mask) : 0u;
+  const int nspan = std::popcount(span);
+  uint32_t fullsamples = 0;
   for (int pos = 1; pos <= n; ++pos) {
     int p = entry(order, pos);
     if (!validpair(p)) {
@@ -201,24 +216,20 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
     if (bycode && st.nclash == 0) {
       // Samples the peak limit closes to this pair; a full sample leaves the
       // pair to the code-by-code search, which reports it.
-      uint32_t bad = 0;
-      bool full = false;
       int newpeaks[kSamples + 1];
-      for (uint32_t m = ~0u >> std::countl_zero((uint32_t)mask); m; m &= m - 1) {
-        int s = std::countr_zero(m) + 1;
-        full = full || sch.sample[s].count >= kSelMax;
-        newpeaks[s] = ps.peaks[s] + ps.a[s][f] + ps.b[s][e] + ufe;
-        if (peaklimit != 999 && newpeaks[s] > peaklimit) bad |= 1u << (s - 1);
-      }
-      if (!full) {
+      uint32_t bad = peaklimit != 999 ? ps.over(f, e, ufe, nspan, peaklimit, newpeaks) : 0u;
+      if (!(fullsamples & span)) {
         uint32_t c = st.firstclean(f, e, (uint32_t)mask, bad);
         if (c) {
           st.setmasks(f, st.fm[f] | c, e, st.em[e] | c, false);
           for (uint32_t m = c; m; m &= m - 1) {
             int s = std::countr_zero(m) + 1;
             appendentry(sch, s, f, e, (int)c);
-            if (peaklimit != 999) ps.add(s, f, e);
-            ps.peaks[s] = newpeaks[s];
+            if (sch.sample[s].count >= kSelMax) fullsamples |= 1u << (s - 1);
+            if (peaklimit != 999) {
+              ps.add(s, f, e);
+              ps.peaks[s] = newpeaks[s];
+            }
           }
           placed[f] |= 1ull << e;
           sch.placed += 1;
@@ -248,7 +259,7 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
           rejected = true;
           break;
         }
-        newpeaks[s] = ps.peaks[s] + ps.a[s][f] + ps.b[s][e] + ufe;
+        newpeaks[s] = ps.peaks[s] + ps.a[f][s] + ps.b[e][s] + ufe;
         if (peaklimit != 999 && newpeaks[s] > peaklimit) rejected = true;
       }
       if (rejected) continue;
@@ -292,6 +303,7 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
       for (uint32_t m = b; m; m &= m - 1) {
         int s = std::countr_zero(m) + 1;
         appendentry(sch, s, f, e, c);
+        if (sch.sample[s].count >= kSelMax) fullsamples |= 1u << (s - 1);
         if (peaklimit != 999) ps.add(s, f, e);
         ps.peaks[s] = newpeaks[s];
       }

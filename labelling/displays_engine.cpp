@@ -112,7 +112,7 @@ void outputsequence_with_label(schedule& sch, const occmat& uniqs) {
     char dg = digit(uniqs.at(f, e));
     std::string line = rtrim(lead(1)) + "   " + dg;
     append(occ, std::string(1, dg), 400);
-    if (c > 0) line += " " + pad(d.rnam(2), 5) + " " + rtrim(binarytotext(c));
+    if (c > 0) line.append(" ").append(pad(d.rnam(2), 5)).append(" ").append(rtrim(binarytotext(c)));
     putlin(2, line);
   }
   for (int i = 2; i <= nr - 1; ++i) {

@@ -62,24 +62,32 @@ using lab_utils::rtrim;
 
 void CodeState::init(const occmat& uniqs) {
   clear();
-  uq_ = &uniqs;
-  cdim_ = std::min(uniqs.extent(), 22);
-  for (int t = 0; t <= kMaxType; ++t) {
-    fm[t] = em[t] = 0;
-    row_[t].clear();
-    col_[t].clear();
-  }
+  for (int t = 0; t <= kMaxType; ++t) fm[t] = em[t] = 0;
   for (int f = 0; f <= 22; ++f)
-    for (int e = 0; e <= 22; ++e) cc_[f][e] = 0, cnt_[f][e] = 0;
-  int cl = std::min(cdim_, kCountDim);
-  for (int f = 1; f <= cdim_; ++f)
-    for (int e = 1; e <= cdim_; ++e) {
-      int u = uniqs(f, e);
-      if (u <= 0) continue;
-      row_[f].push_back(e);
-      col_[e].push_back(f);
-      if (f <= cl && e <= cl) cnt_[f][e] = u == 1 ? 2 : 1;
+    for (int e = 0; e <= 22; ++e) cc_[f][e] = 0;
+  // Rows, columns and counted cells depend on the matrix only: a search
+  // hands the same matrix in for every pass.
+  bool same = uq_ == &uniqs && uqseen_.n == uniqs.n && uqseen_.v == uniqs.v;
+  if (!same) {
+    uq_ = &uniqs;
+    uqseen_ = uniqs;
+    cdim_ = std::min(uniqs.extent(), 22);
+    for (int t = 0; t <= kMaxType; ++t) {
+      row_[t].clear();
+      col_[t].clear();
     }
+    for (int f = 0; f <= 22; ++f)
+      for (int e = 0; e <= 22; ++e) cnt_[f][e] = 0;
+    int cl = std::min(cdim_, kCountDim);
+    for (int f = 1; f <= cdim_; ++f)
+      for (int e = 1; e <= cdim_; ++e) {
+        int u = uniqs(f, e);
+        if (u <= 0) continue;
+        row_[f].push_back(e);
+        col_[e].push_back(f);
+        if (f <= cl && e <= cl) cnt_[f][e] = u == 1 ? 2 : 1;
+      }
+  }
   up = nclash = 0;
   k = 1;
   nlog_ = nmlog_ = 0;

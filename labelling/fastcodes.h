@@ -69,6 +69,7 @@ class CodeState {
   void addv(int v, int u);
   void subv(int v, int u);
   const occmat* uq_ = nullptr;
+  occmat uqseen_;  // the matrix the rows and columns were built from
   int cdim_ = 0;
   int cc_[23][23] = {};
   unsigned char cnt_[23][23] = {};  // 1 counted cell, 2 counted unique cell
