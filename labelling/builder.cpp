@@ -131,15 +131,14 @@ void generate_anotherlabeling_plain(const selection& pairs, const occmat& uniqs,
 
 namespace {
 
-// Per-sample peak sums for the incremental peak test: a[f][s] is the sum of
-// uniqs(f, end) over the entries of sample s, b[e][s] that of uniqs(front, e).
+// Per-sample peak sums for the incremental peak test: a[s][f] is the sum of
+// uniqs(f, end) over the entries of sample s, b[s][e] that of uniqs(front, e).
 // Only types 1..extent of the matrix add; its rows and columns are copied out
-// contiguous so that an entry adds in one sweep, and the sums of one type lie
-// side by side so that a pair's test reads them in one sweep.
+// contiguous so that an entry adds in one sweep.
 struct PeakSums {
   static constexpr int kDim = fast::kMaxType + 1;
-  int a[kDim][kSamples + 1];
-  int b[kDim][kSamples + 1];
+  int a[kSamples + 1][kDim];
+  int b[kSamples + 1][kDim];
   int peaks[kSamples + 1];
   int row[kDim][kDim];  // row[f][x] = uniqs(f, x)
   int col[kDim][kDim];  // col[e][x] = uniqs(x, e)
@@ -157,16 +156,16 @@ struct PeakSums {
   }
   void add(int s, int f, int e) {
     if (e >= 1 && e <= top)
-      for (int x = 1; x <= top; ++x) a[x][s] += col[e][x];
+      for (int x = 1; x <= top; ++x) a[s][x] += col[e][x];
     if (f >= 1 && f <= top)
-      for (int x = 1; x <= top; ++x) b[x][s] += row[f][x];
+      for (int x = 1; x <= top; ++x) b[s][x] += row[f][x];
   }
   // Peaks of samples 1..ns with the pair (f, e) added; bit s-1 of the result
   // is set where they pass the limit.
   uint32_t over(int f, int e, int ufe, int ns, int limit, int* newpeaks) const {
     uint32_t bad = 0;
     for (int s = 1; s <= ns; ++s) {
-      newpeaks[s] = peaks[s] + a[f][s] + b[e][s] + ufe;
+      newpeaks[s] = peaks[s] + a[s][f] + b[s][e] + ufe;
       bad |= (uint32_t)(newpeaks[s] > limit) << (s - 1);
     }
     return bad;
@@ -186,12 +185,12 @@ bool typesinrange(const selection& pairs) {
 
 void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const order_t& order,
                               schedule& sch, int mask, const dupesmat& allowed, int peaklimit,
-                              bool uniquetest) {
+                              bool uniquetest, bool fresh) {
   if (straightforward || treeopt || !typesinrange(pairs)) {
     generate_anotherlabeling_plain(pairs, uniqs, order, sch, mask, allowed, peaklimit, uniquetest);
     return;
   }
-  initschedule(sch);
+  if (!fresh) initschedule(sch);
   static fast::CodeState st;
   static PeakSums ps;
   st.init(uniqs);
@@ -259,7 +258,7 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
           rejected = true;
           break;
         }
-        newpeaks[s] = ps.peaks[s] + ps.a[f][s] + ps.b[e][s] + ufe;
+        newpeaks[s] = ps.peaks[s] + ps.a[s][f] + ps.b[s][e] + ufe;
         if (peaklimit != 999 && newpeaks[s] > peaklimit) rejected = true;
       }
       if (rejected) continue;

@@ -99,9 +99,22 @@ void CodeState::init(const occmat& uniqs) {
 
 void CodeState::clear() {
   if (!loaded_) return;
+  // Every cell back to 0: the histogram entries of the codes in use are
+  // simply emptied, and the counts are those of an all-zero matrix.
+  Hist& h = *hist_;
   for (int f = 1; f <= cdim_; ++f)
-    for (int e = 1; e <= cdim_; ++e)
-      if (cc_[f][e] != 0) setcell(f, e, 0, false);
+    for (int e : row_[f]) {
+      int v = cc_[f][e];
+      if (v == 0) continue;
+      cc_[f][e] = 0;
+      h.cnt[v] = h.ucnt[v] = 0;
+      h.clearbit(h.any, v);
+      h.clearbit(h.uniq, v);
+    }
+  up = nclash = 0;
+  k = 1;
+  zeros_ = kCountDim * kCountDim;
+  dpos_ = 0;
   releasehist(hist_);
   hist_ = nullptr;
   loaded_ = false;

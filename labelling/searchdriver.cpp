@@ -425,8 +425,11 @@ void optimipairs(int& iterations, int mask, const dupesmat& allowed, int multipa
     int v = iterations;
     if (!S.strategystep(v)) break;
     for (int i = S.n + 1; i <= S.order.size(); ++i) S.order[i] = 0;
-    // The builder starts from an empty schedule itself.
-    generate_anotherlabeling(S.pairs, S.uniqs, S.order, S.gensched, mask, allowed, maxpeaks, true);
+    // The built schedule only ever has entries appended (its code matrix is
+    // rewritten whole), so clearing the entries in use empties it.
+    resetschedule(S.gensched);
+    generate_anotherlabeling(S.pairs, S.uniqs, S.order, S.gensched, mask, allowed, maxpeaks, true,
+                             true);
     double g = S.score(S.gensched);
     // The copy's code matrix is already the one fillschednrs would make (the
     // score recomputed the built one; the greedy one was filled at the start)

@@ -211,6 +211,27 @@ TEST_F(Search, BuilderFastEqualsStraightforwardAtTheSampleLimit) {
     for (int peak : {999, 100000, 20000}) compare_builds(w, g, mask, peak, true, 1, "limit");
 }
 
+TEST_F(Search, ResetScheduleEqualsInitAfterBuilds) {
+  // A schedule that only had entries appended empties like initschedule, and
+  // the builder on it (told it is fresh) builds what it builds from scratch.
+  World w;
+  std::mt19937 g(29);
+  schedule reused, scratch, empty;
+  initschedule(empty);
+  for (int k = 0; k < 6; ++k) {
+    order_t o = identity(w.pairs.count);
+    for (int i = w.pairs.count; i > 1; --i) std::swap(o[i], o[1 + (int)(g() % i)]);
+    int mask = (int[]){7, 63, 1023}[k % 3];
+    resetschedule(reused);
+    expect_same(reused, empty, "reset " + std::to_string(k));
+    for (int s = 1; s <= kSamples; ++s)
+      for (int i = 1; i <= kSelMax; ++i) ASSERT_EQ(reused.sample[s].front[i], 0);
+    generate_anotherlabeling(w.pairs, w.uniqs, o, reused, mask, w.allowed, 500, true, true);
+    generate_anotherlabeling(w.pairs, w.uniqs, o, scratch, mask, w.allowed, 500, true);
+    expect_same(reused, scratch, "fresh build " + std::to_string(k));
+  }
+}
+
 TEST_F(Search, ScoreFastEqualsScoreschedule) {
   World w;
   std::mt19937 g(11);
