@@ -220,7 +220,7 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
       if (!(fullsamples & span)) {
         uint32_t c = st.firstclean(f, e, (uint32_t)mask, bad);
         if (c) {
-          st.setmasks(f, st.fm[f] | c, e, st.em[e] | c, false);
+          st.place(f, st.fm[f] | c, e, st.em[e] | c);
           for (uint32_t m = c; m; m &= m - 1) {
             int s = std::countr_zero(m) + 1;
             appendentry(sch, s, f, e, (int)c);

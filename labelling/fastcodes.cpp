@@ -198,6 +198,25 @@ void CodeState::setmasks(int f, uint32_t newfm, int e, uint32_t newem, bool log)
     for (int y : col_[e]) setcell(y, e, (int)(fm[y] & em[e]), log);
 }
 
+void CodeState::place(int f, uint32_t newfm, int e, uint32_t newem) {
+  Hist& h = *hist_;
+  auto set = [&](int a, int b, int v) {
+    int old = cc_[a][b];
+    if (old == v) return;
+    if (unsigned char c = cnt_[a][b]) {
+      if (old) h.remove(old, c == 2);
+      if (v) h.add(v, c == 2);
+    }
+    cc_[a][b] = v;
+  };
+  fm[f] = newfm;
+  em[e] = newem;
+  if (f >= 1 && f <= cdim_)
+    for (int x : row_[f]) set(f, x, (int)(fm[f] & em[x]));
+  if (e >= 1 && e <= cdim_)
+    for (int y : col_[e]) set(y, e, (int)(fm[y] & em[e]));
+}
+
 void CodeState::setfront(int f, uint32_t newfm, bool log) {
   if (log) mlog_[nmlog_++] = maskent{0, (short)f, fm[f]};
   fm[f] = newfm;
@@ -348,28 +367,33 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
       take(dyncell{fm[y] & E, fm[y], cc_[y][e], c == 2});
     }
   // Pairs of these cells that can meet: at least one unique. Their codes in
-  // the first block are collected at once (often the only block); the cubes
-  // are kept for the blocks after it.
+  // the first block (often the only one tried) are collected at once; the
+  // cubes are listed only when a later block is needed.
   struct cube { uint32_t one, zero, nz; };
   cube cubes[(2 * 23) * (2 * 23) / 2];
-  int ncube = 0;
+  int ncube = -1;  // not listed yet
   uint64_t meet0 = 0;
-  const bool more = mask > 63u;
   // Branch-free: the tests are data dependent and would be mispredicted.
-  for (int i = 0; i < n; ++i) {
-    // A zero value meets nothing: with lo 0 the codes must reach hi.
-    uint32_t nz = d[i].lo ? 0u : (d[i].hi & span);
-    uint64_t nonzero = d[i].lo ? ~0ull : ~kBlock.zero[nz & 63u];
-    bool live = d[i].lo || nz;
-    for (int j = i + 1; j < n; ++j) {
-      uint32_t one = d[i].lo ^ d[j].lo, zero = d[i].hi ^ d[j].hi;
-      bool valid = live & (d[i].u | d[j].u) & ((one & zero) == 0) & ((one & ~span) == 0);
-      uint64_t w = kBlock.zero[zero & 63u] & kBlock.ones[one & 63u] & nonzero;
-      meet0 |= w & (0 - (uint64_t)(valid & ((one >> 6) == 0)));
-      cubes[ncube] = cube{one, zero & span, nz};
-      ncube += valid & more;
+  auto pairs = [&](bool list) {
+    for (int i = 0; i < n; ++i) {
+      // A zero value meets nothing: with lo 0 the codes must reach hi.
+      uint32_t nz = d[i].lo ? 0u : (d[i].hi & span);
+      uint64_t nonzero = d[i].lo ? ~0ull : ~kBlock.zero[nz & 63u];
+      bool live = d[i].lo || nz;
+      for (int j = i + 1; j < n; ++j) {
+        uint32_t one = d[i].lo ^ d[j].lo, zero = d[i].hi ^ d[j].hi;
+        bool valid = live & (d[i].u | d[j].u) & ((one & zero) == 0) & ((one & ~span) == 0);
+        if (list) {
+          cubes[ncube] = cube{one, zero & span, nz};
+          ncube += valid;
+        } else {
+          uint64_t w = kBlock.zero[zero & 63u] & kBlock.ones[one & 63u] & nonzero;
+          meet0 |= w & (0 - (uint64_t)(valid & ((one >> 6) == 0)));
+        }
+      }
     }
-  }
+  };
+  pairs(false);
   for (int i = 0; i < n; ++i)
     if (d[i].old > 0) h.remove(d[i].old, d[i].u);
 
@@ -380,12 +404,17 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
     uint64_t ok = kBlock.zero[bad & 63u];
     if (blk == 0) ok &= ~1ull;
     if (blk == last && (mask & 63u) != 63u) ok &= (2ull << (mask & 63u)) - 1;
-    for (int i = 0; i < n && ok; ++i) {
+    const uint64_t* sets[2] = {h.uniq.data(), h.any.data()};
+    for (int i = 0; i < n; ++i) {
       uint32_t v = d[i].lo | (hb & d[i].hi);
-      uint64_t w = (d[i].u ? h.any : h.uniq)[v >> 6];
-      if (w) ok &= ~spread(w, d[i].lo & 63u, d[i].hi & 63u);
+      ok &= ~spread(sets[d[i].u][v >> 6], d[i].lo & 63u, d[i].hi & 63u);
     }
-    if (blk == 0) ok &= ~meet0;
+    if (blk == 0) {
+      ok &= ~meet0;
+    } else if (ncube < 0) {
+      ncube = 0;
+      pairs(true);
+    }
     for (int i = 0; i < ncube && ok && blk > 0; ++i) {
       const cube& q = cubes[i];
       if ((hb & q.zero) || (hb & q.one) != (q.one & ~63u)) continue;
