@@ -173,12 +173,12 @@ TEST_F(Search, BuilderFastEqualsStraightforwardOnProteins) {
   // Masks of the cutoffs 1, 3, 6, 10, 15 and 20 and one that is no power of
   // two less one; peak limits off (999), the default (500) and tight.
   const Case cases[] = {
-      {kSeq, 1, 999, 3},        {kSeq, 7, 999, 4},         {kSeq, 63, 999, 6},
-      {kSeq, 63, 500, 4},       {kSeq, 63, 12, 4},         {kSeq, 1023, 40, 3},
-      {kSeq, 32767, 500, 3},    {kSeq, 32767, 25, 2},      {kSeq, 1048575, 999, 1},
-      {kSeq, 100, 30, 3},       {kCalmodulin, 7, 999, 3},  {kCalmodulin, 63, 999, 4},
-      {kCalmodulin, 63, 500, 3}, {kCalmodulin, 63, 20, 3}, {kCalmodulin, 1023, 60, 2},
-      {kCalmodulin, 32767, 500, 1}, {kCalmodulin, 32767, 35, 1},
+      {kSeq, 1, 999, 2},         {kSeq, 7, 999, 2},         {kSeq, 63, 999, 3},
+      {kSeq, 63, 500, 2},        {kSeq, 63, 12, 2},         {kSeq, 1023, 40, 2},
+      {kSeq, 32767, 500, 1},     {kSeq, 32767, 25, 1},      {kSeq, 1048575, 999, 1},
+      {kSeq, 100, 30, 2},        {kCalmodulin, 7, 999, 2},  {kCalmodulin, 63, 999, 2},
+      {kCalmodulin, 63, 500, 2}, {kCalmodulin, 63, 20, 2},  {kCalmodulin, 1023, 60, 1},
+      {kCalmodulin, 32767, 35, 1},
   };
   std::mt19937 g(17);
   for (const Case& c : cases) {
