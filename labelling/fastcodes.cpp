@@ -367,8 +367,8 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
       take(dyncell{fm[y] & E, fm[y], cc_[y][e], c == 2});
     }
   // Pairs of these cells that can meet: at least one unique. Their codes in
-  // the first block (often the only one tried) are collected at once; the
-  // cubes are listed only when a later block is needed.
+  // the first block (often the only one tried) are collected in one sweep;
+  // the cubes are listed only when a later block is needed.
   struct cube { uint32_t one, zero, nz; };
   cube cubes[(2 * 23) * (2 * 23) / 2];
   int ncube = -1;  // not listed yet
@@ -393,7 +393,6 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
       }
     }
   };
-  pairs(false);
   for (int i = 0; i < n; ++i)
     if (d[i].old > 0) h.remove(d[i].old, d[i].u);
 
@@ -405,13 +404,15 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
     if (blk == 0) ok &= ~1ull;
     if (blk == last && (mask & 63u) != 63u) ok &= (2ull << (mask & 63u)) - 1;
     const uint64_t* sets[2] = {h.uniq.data(), h.any.data()};
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && ok; ++i) {
       uint32_t v = d[i].lo | (hb & d[i].hi);
       ok &= ~spread(sets[d[i].u][v >> 6], d[i].lo & 63u, d[i].hi & 63u);
     }
-    if (blk == 0) {
+    // The pairs are looked at only for codes the histogram leaves open.
+    if (ok && blk == 0) {
+      pairs(false);
       ok &= ~meet0;
-    } else if (ncube < 0) {
+    } else if (ok && ncube < 0) {
       ncube = 0;
       pairs(true);
     }
