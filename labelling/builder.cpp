@@ -132,49 +132,77 @@ void generate_anotherlabeling_plain(const selection& pairs, const occmat& uniqs,
 namespace {
 
 // Per-sample peak sums for the incremental peak test: a[s][f] is the sum of
-// uniqs(f, end) over the sample's entries, b[s][e] that of uniqs(front, e).
+// uniqs(f, end) over the entries of sample s, b[s][e] that of uniqs(front, e).
+// Only types 1..extent of the matrix add; its rows and columns are copied out
+// contiguous so that an entry adds in one sweep.
 struct PeakSums {
-  int a[kSamples + 1][fast::kMaxType + 1];
-  int b[kSamples + 1][fast::kMaxType + 1];
+  static constexpr int kDim = fast::kMaxType + 1;
+  int a[kSamples + 1][kDim];
+  int b[kSamples + 1][kDim];
   int peaks[kSamples + 1];
-  void clear() {
+  int row[kDim][kDim];  // row[f][x] = uniqs(f, x)
+  int col[kDim][kDim];  // col[e][x] = uniqs(x, e)
+  int top = 0;
+  void clear(const occmat& uniqs) {
     std::fill(&a[0][0], &a[0][0] + sizeof(a) / sizeof(int), 0);
     std::fill(&b[0][0], &b[0][0] + sizeof(b) / sizeof(int), 0);
     std::fill(peaks, peaks + kSamples + 1, 0);
+    top = std::min(uniqs.extent(), fast::kMaxType);
+    for (int f = 1; f <= top; ++f)
+      for (int x = 1; x <= top; ++x) {
+        row[f][x] = uniqs(f, x);
+        col[f][x] = uniqs(x, f);
+      }
   }
-  void add(int s, int f, int e, const occmat& uniqs) {
-    for (int x = 0; x <= fast::kMaxType; ++x) {
-      a[s][x] += uniqs.at(x, e);
-      b[s][x] += uniqs.at(f, x);
+  void add(int s, int f, int e) {
+    if (e >= 1 && e <= top)
+      for (int x = 1; x <= top; ++x) a[s][x] += col[e][x];
+    if (f >= 1 && f <= top)
+      for (int x = 1; x <= top; ++x) b[s][x] += row[f][x];
+  }
+  // Peaks of samples 1..ns with the pair (f, e) added; bit s-1 of the result
+  // is set where they pass the limit.
+  uint32_t over(int f, int e, int ufe, int ns, int limit, int* newpeaks) const {
+    uint32_t bad = 0;
+    for (int s = 1; s <= ns; ++s) {
+      newpeaks[s] = peaks[s] + a[s][f] + b[s][e] + ufe;
+      bad |= (uint32_t)(newpeaks[s] > limit) << (s - 1);
     }
+    return bad;
   }
 };
 
+// Every pair number of the list (used or not) names types the masks handle.
 bool typesinrange(const selection& pairs) {
-  for (int i = 1; i <= kSelMax; ++i) {
-    int f = pairs.front[i], e = pairs.end[i];
-    if (f < 0 || f > fast::kMaxType || e < 0 || e > fast::kMaxType) return false;
-  }
-  return true;
+  unsigned out = 0;
+  for (int i = 1; i <= kSelMax; ++i)
+    out |= ((unsigned)pairs.front[i] > (unsigned)fast::kMaxType) |
+           ((unsigned)pairs.end[i] > (unsigned)fast::kMaxType);
+  return out == 0;
 }
 
 }  // namespace
 
 void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const order_t& order,
                               schedule& sch, int mask, const dupesmat& allowed, int peaklimit,
-                              bool uniquetest) {
+                              bool uniquetest, bool fresh) {
   if (straightforward || treeopt || !typesinrange(pairs)) {
     generate_anotherlabeling_plain(pairs, uniqs, order, sch, mask, allowed, peaklimit, uniquetest);
     return;
   }
-  initschedule(sch);
+  if (!fresh) initschedule(sch);
   static fast::CodeState st;
   static PeakSums ps;
   st.init(uniqs);
-  ps.clear();
-  std::vector<char> placed((fast::kMaxType + 1) * (fast::kMaxType + 1), 0);
+  ps.clear(uniqs);
+  uint64_t placed[fast::kMaxType + 1] = {};  // bit e of placed[f]: pair (f, e) placed
   bool reported = false;
   int n = pairs.count;
+  const bool bycode = uniquetest && mask >= 1 && (uint32_t)mask <= fast::kLow20;
+  // Samples a code up to the mask may name, and those already full.
+  const uint32_t span = bycode ? ~0u >> std::countl_zero((uint32_t)mask) : 0u;
+  const int nspan = std::popcount(span);
+  uint32_t fullsamples = 0;
   for (int pos = 1; pos <= n; ++pos) {
     int p = entry(order, pos);
     if (!validpair(p)) {
@@ -182,8 +210,32 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
       break;
     }
     int f = pairs.front[p], e = pairs.end[p];
-    if (placed[f * (fast::kMaxType + 1) + e]) continue;
+    if (placed[f] >> e & 1u) continue;
     int ufe = uniqs.at(f, e);
+    if (bycode && st.nclash == 0) {
+      // Samples the peak limit closes to this pair; a full sample leaves the
+      // pair to the code-by-code search, which reports it.
+      int newpeaks[kSamples + 1];
+      uint32_t bad = peaklimit != 999 ? ps.over(f, e, ufe, nspan, peaklimit, newpeaks) : 0u;
+      if (!(fullsamples & span)) {
+        uint32_t c = st.firstclean(f, e, (uint32_t)mask, bad);
+        if (c) {
+          st.place(f, st.fm[f] | c, e, st.em[e] | c);
+          for (uint32_t m = c; m; m &= m - 1) {
+            int s = std::countr_zero(m) + 1;
+            appendentry(sch, s, f, e, (int)c);
+            if (sch.sample[s].count >= kSelMax) fullsamples |= 1u << (s - 1);
+            if (peaklimit != 999) {
+              ps.add(s, f, e);
+              ps.peaks[s] = newpeaks[s];
+            }
+          }
+          placed[f] |= 1ull << e;
+          sch.placed += 1;
+        }
+        continue;
+      }
+    }
     for (long long cl = 1; cl <= mask; ++cl) {
       int c = (int)cl;
       uint32_t b = (uint32_t)c & fast::kLow20;
@@ -250,11 +302,12 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
       for (uint32_t m = b; m; m &= m - 1) {
         int s = std::countr_zero(m) + 1;
         appendentry(sch, s, f, e, c);
-        ps.add(s, f, e, uniqs);
+        if (sch.sample[s].count >= kSelMax) fullsamples |= 1u << (s - 1);
+        if (peaklimit != 999) ps.add(s, f, e);
         ps.peaks[s] = newpeaks[s];
       }
       if (!uniquetest) sch.maxcode = keepmax;
-      if (b) placed[f * (fast::kMaxType + 1) + e] = 1;
+      if (b) placed[f] |= 1ull << e;
       sch.placed += 1;
       break;
     }

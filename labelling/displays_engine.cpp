@@ -112,7 +112,7 @@ void outputsequence_with_label(schedule& sch, const occmat& uniqs) {
     char dg = digit(uniqs.at(f, e));
     std::string line = rtrim(lead(1)) + "   " + dg;
     append(occ, std::string(1, dg), 400);
-    if (c > 0) line += " " + pad(d.rnam(2), 5) + " " + rtrim(binarytotext(c));
+    if (c > 0) line.append(" ").append(pad(d.rnam(2), 5)).append(" ").append(rtrim(binarytotext(c)));
     putlin(2, line);
   }
   for (int i = 2; i <= nr - 1; ++i) {
@@ -120,13 +120,13 @@ void outputsequence_with_label(schedule& sch, const occmat& uniqs) {
     std::string line = lead(i);
     append(occ, std::string(1, digit(uniqs.at(f, e))), 400);
     marks(c);
-    line += " " + intn(uniqs.at(f, e), 3) + " ";
+    line.append(" ").append(intn(uniqs.at(f, e), 3)).append(" ");
     append(seq, letter(f), 3000);
     if (c < 1) {
       append(ass, "_", 400);
     } else {
       append(ass, "X", 400);
-      line += " " + pad(d.rnam(i + 1), 5) + " " + rtrim(binarytotext(c));
+      line.append(" ").append(pad(d.rnam(i + 1), 5)).append(" ").append(rtrim(binarytotext(c)));
     }
     putlin(2, line);
   }

@@ -64,7 +64,7 @@ void outputsequence_with_label_multiple(schedule* sch, const occmat& uniqs, int 
       int c = codeat(sch[k], f, e);
       std::string pat;
       for (int p = 1; p <= 10; ++p) pat += (((unsigned)c >> (p - 1)) & 1u) ? 'X' : '_';
-      line += " " + rtrim(d.rnam(i + 1)) + " " + pat;
+      line.append(" ").append(rtrim(d.rnam(i + 1))).append(" ").append(pat);
     }
     putlin(2, line);
   }
@@ -73,7 +73,7 @@ void outputsequence_with_label_multiple(schedule* sch, const occmat& uniqs, int 
   for (int k = 0; k < n; ++k) {
     int mx, tot, need;
     compute_sample_stats(sch[k], mx, tot, need);
-    sum += "M" + intn(mx, 3) + " S" + intn(tot, 3) + " #" + intn(need, 3) + "|";
+    sum.append("M").append(intn(mx, 3)).append(" S").append(intn(tot, 3)).append(" #").append(intn(need, 3)).append("|");
   }
   putlin(2, sum);
   putlin(2, "M: Max, S: number of peaks overall, # number of samples needed ");
@@ -104,7 +104,7 @@ void outputrecipe(const schedule& sch) {
       for (int k = 1; k <= set.n; ++k) {
         int t = set.t[k];
         if (!both && inb(t)) continue;
-        names += " " + libname(t);
+        names.append(" ").append(libname(t));
         sum += typeprice(t, table);
         if (t >= 1 && t <= kTypes) result(t, s) = mark;
       }

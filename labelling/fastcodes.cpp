@@ -22,9 +22,24 @@ constexpr int kCodes = 1 << 20;
 
 // Counts per code value of the cells of one CodeState: all coded cells and
 // the unique ones. Sets are pooled so that nested states never share one.
+// The bit sets mark the codes with cnt > 0 (any) and ucnt > 0 (uniq), so
+// that 64 codes are looked up with one read.
 struct Hist {
   std::vector<uint16_t> cnt = std::vector<uint16_t>(kCodes, 0);
   std::vector<uint16_t> ucnt = std::vector<uint16_t>(kCodes, 0);
+  std::vector<uint64_t> any = std::vector<uint64_t>(kCodes / 64, 0);
+  std::vector<uint64_t> uniq = std::vector<uint64_t>(kCodes / 64, 0);
+  void setbit(std::vector<uint64_t>& w, int v) { w[(unsigned)v >> 6] |= 1ull << (v & 63); }
+  void clearbit(std::vector<uint64_t>& w, int v) { w[(unsigned)v >> 6] &= ~(1ull << (v & 63)); }
+  // Adds or removes one cell of code v > 0 (u: a unique cell).
+  void add(int v, int u) {
+    if (cnt[v]++ == 0) setbit(any, v);
+    if (u && ucnt[v]++ == 0) setbit(uniq, v);
+  }
+  void remove(int v, int u) {
+    if (--cnt[v] == 0) clearbit(any, v);
+    if (u && --ucnt[v] == 0) clearbit(uniq, v);
+  }
 };
 
 namespace {
@@ -47,24 +62,32 @@ using lab_utils::rtrim;
 
 void CodeState::init(const occmat& uniqs) {
   clear();
-  uq_ = &uniqs;
-  cdim_ = std::min(uniqs.extent(), 22);
-  for (int t = 0; t <= kMaxType; ++t) {
-    fm[t] = em[t] = 0;
-    row_[t].clear();
-    col_[t].clear();
-  }
+  for (int t = 0; t <= kMaxType; ++t) fm[t] = em[t] = 0;
   for (int f = 0; f <= 22; ++f)
-    for (int e = 0; e <= 22; ++e) cc_[f][e] = 0, cnt_[f][e] = 0;
-  int cl = std::min(cdim_, kCountDim);
-  for (int f = 1; f <= cdim_; ++f)
-    for (int e = 1; e <= cdim_; ++e) {
-      int u = uniqs(f, e);
-      if (u <= 0) continue;
-      row_[f].push_back(e);
-      col_[e].push_back(f);
-      if (f <= cl && e <= cl) cnt_[f][e] = u == 1 ? 2 : 1;
+    for (int e = 0; e <= 22; ++e) cc_[f][e] = 0;
+  // Rows, columns and counted cells depend on the matrix only: a search
+  // hands the same matrix in for every pass.
+  bool same = uq_ == &uniqs && uqseen_.n == uniqs.n && uqseen_.v == uniqs.v;
+  if (!same) {
+    uq_ = &uniqs;
+    uqseen_ = uniqs;
+    cdim_ = std::min(uniqs.extent(), 22);
+    for (int t = 0; t <= kMaxType; ++t) {
+      row_[t].clear();
+      col_[t].clear();
     }
+    for (int f = 0; f <= 22; ++f)
+      for (int e = 0; e <= 22; ++e) cnt_[f][e] = 0;
+    int cl = std::min(cdim_, kCountDim);
+    for (int f = 1; f <= cdim_; ++f)
+      for (int e = 1; e <= cdim_; ++e) {
+        int u = uniqs(f, e);
+        if (u <= 0) continue;
+        row_[f].push_back(e);
+        col_[e].push_back(f);
+        if (f <= cl && e <= cl) cnt_[f][e] = u == 1 ? 2 : 1;
+      }
+  }
   up = nclash = 0;
   k = 1;
   nlog_ = nmlog_ = 0;
@@ -76,9 +99,22 @@ void CodeState::init(const occmat& uniqs) {
 
 void CodeState::clear() {
   if (!loaded_) return;
+  // Every cell back to 0: the histogram entries of the codes in use are
+  // simply emptied, and the counts are those of an all-zero matrix.
+  Hist& h = *hist_;
   for (int f = 1; f <= cdim_; ++f)
-    for (int e = 1; e <= cdim_; ++e)
-      if (cc_[f][e] != 0) setcell(f, e, 0, false);
+    for (int e : row_[f]) {
+      int v = cc_[f][e];
+      if (v == 0) continue;
+      cc_[f][e] = 0;
+      h.cnt[v] = h.ucnt[v] = 0;
+      h.clearbit(h.any, v);
+      h.clearbit(h.uniq, v);
+    }
+  up = nclash = 0;
+  k = 1;
+  zeros_ = kCountDim * kCountDim;
+  dpos_ = 0;
   releasehist(hist_);
   hist_ = nullptr;
   loaded_ = false;
@@ -112,10 +148,9 @@ void CodeState::addv(int v, int u) {
   up -= (c == 1 && uc == 1);
   nclash -= (c >= 2 ? uc : 0);
   if (c == 0) ++dpos_, ++k;
+  h.add(v, u);
   c += 1;
   uc += u;
-  h.cnt[v] = (uint16_t)c;
-  h.ucnt[v] = (uint16_t)uc;
   up += (c == 1 && uc == 1);
   nclash += (c >= 2 ? uc : 0);
 }
@@ -132,8 +167,7 @@ void CodeState::subv(int v, int u) {
   c -= 1;
   uc -= u;
   if (c == 0) --dpos_, --k;
-  h.cnt[v] = (uint16_t)c;
-  h.ucnt[v] = (uint16_t)uc;
+  h.remove(v, u);
   up += (c == 1 && uc == 1);
   nclash += (c >= 2 ? uc : 0);
 }
@@ -162,6 +196,25 @@ void CodeState::setmasks(int f, uint32_t newfm, int e, uint32_t newem, bool log)
     for (int x : row_[f]) setcell(f, x, (int)(fm[f] & em[x]), log);
   if (e >= 1 && e <= cdim_)
     for (int y : col_[e]) setcell(y, e, (int)(fm[y] & em[e]), log);
+}
+
+void CodeState::place(int f, uint32_t newfm, int e, uint32_t newem) {
+  Hist& h = *hist_;
+  auto set = [&](int a, int b, int v) {
+    int old = cc_[a][b];
+    if (old == v) return;
+    if (unsigned char c = cnt_[a][b]) {
+      if (old) h.remove(old, c == 2);
+      if (v) h.add(v, c == 2);
+    }
+    cc_[a][b] = v;
+  };
+  fm[f] = newfm;
+  em[e] = newem;
+  if (f >= 1 && f <= cdim_)
+    for (int x : row_[f]) set(f, x, (int)(fm[f] & em[x]));
+  if (e >= 1 && e <= cdim_)
+    for (int y : col_[e]) set(y, e, (int)(fm[y] & em[e]));
 }
 
 void CodeState::setfront(int f, uint32_t newfm, bool log) {
@@ -244,6 +297,141 @@ bool CodeState::clashes_if(int f, uint32_t newfm, int e, uint32_t newem) {
       h.ucnt[chg[i].old] += (uint16_t)chg[i].u;
     }
   return clash;
+}
+
+namespace {
+
+// Words over the 64 codes of a block (bit c for code c of the block):
+// zero[k] holds the codes c with c & k == 0, ones[k] those with c & k == k.
+struct BlockWords {
+  uint64_t zero[64], ones[64];
+  BlockWords() {
+    for (unsigned k = 0; k < 64; ++k) {
+      zero[k] = ones[k] = 0;
+      for (unsigned c = 0; c < 64; ++c) {
+        if ((c & k) == 0) zero[k] |= 1ull << c;
+        if ((c & k) == k) ones[k] |= 1ull << c;
+      }
+    }
+  }
+};
+const BlockWords kBlock;
+
+// Codes of a block whose bit j is set, for j = 0..5.
+constexpr uint64_t kWithBit[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
+                                  0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
+                                  0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+
+// Re-indexes a word over the low six bits of a value to one over the low six
+// bits of the code, where value = lo | (code & hi) and lo lies within hi.
+inline uint64_t spread(uint64_t w, uint32_t lo, uint32_t hi) {
+  // Branch-free: the bits differ from cell to cell and would be mispredicted.
+  for (int j = 0; j < 6; ++j) {
+    uint64_t set = 0 - (uint64_t)(lo >> j & 1u), clr = 0 - (uint64_t)(~hi >> j & 1u);
+    unsigned sh = 1u << j;
+    uint64_t a = w & kWithBit[j], b = w & ~kWithBit[j];
+    w = ((a | a >> sh) & set) | ((b | b << sh) & clr) | (w & ~(set | clr));
+  }
+  return w;
+}
+
+}  // namespace
+
+// Every cell of row f and column e takes the value lo | (c & hi) under code c
+// (lo within hi), and a bit of that value depends on the same bit of c only.
+// Two such cells are equal on a cube of codes (bits where their lo differ set,
+// bits where their hi differ clear); a cell meets a code of the other cells
+// where the histogram says so. Both are evaluated for 64 codes at once.
+uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
+  Hist& h = *hist_;
+  // Bits a code up to the mask may hold (the mask need not be 2^k - 1).
+  const uint32_t span = mask ? ~0u >> std::countl_zero(mask) : 0u;
+  struct dyncell { uint32_t lo, hi; int old, u; };
+  dyncell d[2 * 23];
+  int n = 0;
+  uint32_t F = fm[f], E = em[e];
+  // A cell that no code within the mask changes stays with the others in the
+  // histogram, where the changing cells meet it.
+  auto take = [&](const dyncell& x) { d[n] = x; n += ((x.hi & span) & ~x.lo) != 0; };
+  if (f >= 1 && f <= cdim_)
+    for (int x : row_[f]) {
+      unsigned char c = cnt_[f][x];
+      if (!c) continue;
+      take(x == e ? dyncell{F & E, ~0u, cc_[f][x], c == 2}
+                  : dyncell{F & em[x], em[x], cc_[f][x], c == 2});
+    }
+  if (e >= 1 && e <= cdim_)
+    for (int y : col_[e]) {
+      unsigned char c = cnt_[y][e];
+      if (!c || y == f) continue;
+      take(dyncell{fm[y] & E, fm[y], cc_[y][e], c == 2});
+    }
+  // Pairs of these cells that can meet: at least one unique. Their codes in
+  // the first block (often the only one tried) are collected in one sweep;
+  // the cubes are listed only when a later block is needed.
+  struct cube { uint32_t one, zero, nz; };
+  cube cubes[(2 * 23) * (2 * 23) / 2];
+  int ncube = -1;  // not listed yet
+  uint64_t meet0 = 0;
+  // Branch-free: the tests are data dependent and would be mispredicted.
+  auto pairs = [&](bool list) {
+    for (int i = 0; i < n; ++i) {
+      // A zero value meets nothing: with lo 0 the codes must reach hi.
+      uint32_t nz = d[i].lo ? 0u : (d[i].hi & span);
+      uint64_t nonzero = d[i].lo ? ~0ull : ~kBlock.zero[nz & 63u];
+      bool live = d[i].lo || nz;
+      for (int j = i + 1; j < n; ++j) {
+        uint32_t one = d[i].lo ^ d[j].lo, zero = d[i].hi ^ d[j].hi;
+        bool valid = live & (d[i].u | d[j].u) & ((one & zero) == 0) & ((one & ~span) == 0);
+        if (list) {
+          cubes[ncube] = cube{one, zero & span, nz};
+          ncube += valid;
+        } else {
+          uint64_t w = kBlock.zero[zero & 63u] & kBlock.ones[one & 63u] & nonzero;
+          meet0 |= w & (0 - (uint64_t)(valid & ((one >> 6) == 0)));
+        }
+      }
+    }
+  };
+  for (int i = 0; i < n; ++i)
+    if (d[i].old > 0) h.remove(d[i].old, d[i].u);
+
+  uint32_t found = 0;
+  uint32_t badblk = (bad & span) >> 6, last = mask >> 6;
+  for (uint32_t blk = 0; blk <= last; blk = ((blk | badblk) + 1) & ~badblk) {
+    uint32_t hb = blk << 6;
+    uint64_t ok = kBlock.zero[bad & 63u];
+    if (blk == 0) ok &= ~1ull;
+    if (blk == last && (mask & 63u) != 63u) ok &= (2ull << (mask & 63u)) - 1;
+    const uint64_t* sets[2] = {h.uniq.data(), h.any.data()};
+    for (int i = 0; i < n && ok; ++i) {
+      uint32_t v = d[i].lo | (hb & d[i].hi);
+      ok &= ~spread(sets[d[i].u][v >> 6], d[i].lo & 63u, d[i].hi & 63u);
+    }
+    // The pairs are looked at only for codes the histogram leaves open.
+    if (ok && blk == 0) {
+      pairs(false);
+      ok &= ~meet0;
+    } else if (ok && ncube < 0) {
+      ncube = 0;
+      pairs(true);
+    }
+    for (int i = 0; i < ncube && ok && blk > 0; ++i) {
+      const cube& q = cubes[i];
+      if ((hb & q.zero) || (hb & q.one) != (q.one & ~63u)) continue;
+      uint64_t w = kBlock.zero[q.zero & 63u] & kBlock.ones[q.one & 63u];
+      if (q.nz && !(hb & q.nz)) w &= ~kBlock.zero[q.nz & 63u];
+      ok &= ~w;
+    }
+    if (ok) {
+      found = hb + (uint32_t)std::countr_zero(ok);
+      break;
+    }
+  }
+
+  for (int i = 0; i < n; ++i)
+    if (d[i].old > 0) h.add(d[i].old, d[i].u);
+  return found;
 }
 
 // ---------------------------------------------------------------------------
@@ -401,48 +589,44 @@ double score(schedule& sch, double scoreweight, double priceweight, double fillw
     sampletypes(smp, lim, fmask, emask);
     if (!fmask || !emask) continue;
     uint32_t bit = 1u << (s - 1);
-    for (int t = 1; t <= lim; ++t) {
-      if (fmask >> t & 1u) fm[t] |= bit;
-      if (emask >> t & 1u) em[t] |= bit;
-    }
+    for (uint32_t m = fmask & ~1u; m; m &= m - 1) fm[std::countr_zero(m)] |= bit;
+    for (uint32_t m = emask & ~1u; m; m &= m - 1) em[std::countr_zero(m)] |= bit;
   }
+  // The cells with a positive code inside the counted 21 by 21 square, with
+  // their uniqueness, in the order of the square.
+  struct cell { uint32_t c; bool u; };
+  cell cells[kCountDim * kCountDim];
+  int ncell = 0;
   sch.code.fill(0);
   for (int f = 1; f <= lim; ++f)
     if (fm[f])
       for (int e = 1; e <= lim; ++e)
-        if (uniqs(f, e) > 0) sch.code(f, e) = (int)(fm[f] & em[e]);
+        if (uniqs(f, e) > 0) {
+          uint32_t v = fm[f] & em[e];
+          sch.code(f, e) = (int)v;
+          if (v && f <= kCountDim && e <= kCountDim) cells[ncell++] = cell{v, uniqs(f, e) == 1};
+        }
 
   static std::vector<uint32_t> stamp(kCodes, 0);
-  static std::vector<uint16_t> count(kCodes, 0), ucount(kCodes, 0);
+  static std::vector<uint16_t> count(kCodes, 0);
   static uint32_t gen = 0;
   if (++gen == 0) {
     std::fill(stamp.begin(), stamp.end(), 0);
     gen = 1;
   }
   int distinct = 0;
-  bool zero = false;
-  for (int f = 1; f <= 21; ++f)
-    for (int e = 1; e <= 21; ++e) {
-      int c = sch.code(f, e);
-      if (c <= 0) {
-        zero = true;
-        continue;
-      }
-      if (stamp[c] != gen) {
-        stamp[c] = gen;
-        count[c] = 0;
-        ucount[c] = 0;
-        ++distinct;
-      }
-      ++count[c];
-      if (uniqs.at(f, e) == 1) ++ucount[c];
+  bool zero = ncell < kCountDim * kCountDim;
+  for (int i = 0; i < ncell; ++i) {
+    uint32_t c = cells[i].c;
+    if (stamp[c] != gen) {
+      stamp[c] = gen;
+      count[c] = 0;
+      ++distinct;
     }
+    ++count[c];
+  }
   int up = 0;
-  for (int f = 1; f <= 21; ++f)
-    for (int e = 1; e <= 21; ++e) {
-      int c = sch.code(f, e);
-      if (c > 0 && uniqs.at(f, e) == 1 && count[c] == 1) ++up;
-    }
+  for (int i = 0; i < ncell; ++i) up += cells[i].u && count[cells[i].c] == 1;
   if (n <= 0 || n > 31) return 0.0;
   int k = distinct + (zero ? 1 : 0);
   return scorefromterms(p, l, ctx.ltot, up, k, n, scoreweight, priceweight, fillweight);

@@ -58,12 +58,22 @@ class CodeState {
   // Unique pairs that would clash if the masks were set, for a test with
   // clashes currently 0: returns true as soon as one clash appears.
   bool clashes_if(int f, uint32_t newfm, int e, uint32_t newem);
+  // setmasks without the log and without keeping up and k (nclash stays 0
+  // for masks that firstclean found clean): for a builder that reads only
+  // the codes until it clears the state.
+  void place(int f, uint32_t newfm, int e, uint32_t newem);
+  // Smallest code c in 1..mask with no bit of `bad` for which setting
+  // fm[f] |= c and em[e] |= c makes no unique pair clash; 0 when there is
+  // none. The same answer as clashes_if tried on 1, 2, 3, ... in turn, found
+  // 64 codes at a time. For a state without clashes, masks within 20 bits.
+  uint32_t firstclean(int f, int e, uint32_t mask, uint32_t bad);
 
  private:
   void setcell(int f, int e, int v, bool log);
   void addv(int v, int u);
   void subv(int v, int u);
   const occmat* uq_ = nullptr;
+  occmat uqseen_;  // the matrix the rows and columns were built from
   int cdim_ = 0;
   int cc_[23][23] = {};
   unsigned char cnt_[23][23] = {};  // 1 counted cell, 2 counted unique cell

@@ -31,6 +31,20 @@ void initschedule(schedule& sch) {
   sch.maxfront = sch.maxend = sch.maxcode = sch.placed = 0;
 }
 
+void resetschedule(schedule& sch) {
+  sch.nsample = kSamples;
+  for (int s = 1; s <= kSamples; ++s) {
+    selection& smp = sch.sample[s];
+    int n = std::clamp(smp.count, 0, kSelMax);
+    std::fill_n(smp.front.data(), n, 0);
+    std::fill_n(smp.end.data(), n, 0);
+    std::fill_n(smp.schednr.data(), n, 0);
+    smp.count = smp.maxfront = smp.maxend = 0;
+  }
+  sch.code.fill(0);
+  sch.maxfront = sch.maxend = sch.maxcode = sch.placed = 0;
+}
+
 void copyselection(const selection& src, selection& dst) {
   int n = std::clamp(src.count, 0, kSelMax);
   std::copy_n(src.front.data(), n, dst.front.data());

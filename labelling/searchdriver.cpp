@@ -363,7 +363,11 @@ int range_choose() { return 0; }
 void optimipairs(int& iterations, int mask, const dupesmat& allowed, int multipair, int seed,
                  const std::string& filename, int /*constant*/, float /*accept_prob*/, bool noban,
                  int priceweight, int scoreweight, int fillweight, int maxpeaks) {
-  straightforward = ugtenv("DUOMARK_STRAIGHTFORWARD") == "1";
+  // "1": every routine in its straightforward form; "passes": only the
+  // passes (builder and score), so that they can be timed against the
+  // incremental ones without the cost of a straightforward greedy start.
+  std::string plainmode = ugtenv("DUOMARK_STRAIGHTFORWARD");
+  straightforward = plainmode == "1";
   std::string name = rtrim(filename);
   if (name.find_first_not_of(' ') == std::string::npos) name = "NO";
   Search S(iterations, mask, allowed, multipair, name, priceweight, scoreweight, fillweight,
@@ -413,23 +417,31 @@ void optimipairs(int& iterations, int mask, const dupesmat& allowed, int multipa
   add_greedy(S.greedsched, S.pairs, S.order, mask, S.uniqs, S.sw, S.pw, S.fw);
   S.greedscore = S.score(S.greedsched);
   copyschedule(S.greedsched, S.myschedule);
+  fillschednrs(S.greedsched, S.uniqs);
   if (const char* line = strategyline(iterations); line && iterations != -3) plain::line(line);
+  if (plainmode == "passes") straightforward = true;
 
   while (true) {
     int v = iterations;
     if (!S.strategystep(v)) break;
     for (int i = S.n + 1; i <= S.order.size(); ++i) S.order[i] = 0;
-    initschedule(S.gensched);
-    generate_anotherlabeling(S.pairs, S.uniqs, S.order, S.gensched, mask, allowed, maxpeaks, true);
+    // The built schedule only ever has entries appended (its code matrix is
+    // rewritten whole), so clearing the entries in use empties it.
+    resetschedule(S.gensched);
+    generate_anotherlabeling(S.pairs, S.uniqs, S.order, S.gensched, mask, allowed, maxpeaks, true,
+                             true);
     double g = S.score(S.gensched);
-    copyschedule(g > S.greedscore ? S.gensched : S.greedsched, S.myschedule);
-    fillschednrs(S.myschedule, S.uniqs);
+    // The copy's code matrix is already the one fillschednrs would make (the
+    // score recomputed the built one; the greedy one was filled at the start)
+    // and its score is the one just computed.
+    bool built = g > S.greedscore;
+    copyschedule(built ? S.gensched : S.greedsched, S.myschedule);
     int c = 0;
     checkschedule(S.myschedule, c, allowed, S.uniqs);
     if (c > kClashLimit) {
       if (drawsrandomorder(v)) continue;
     } else {
-      double s = S.score(S.myschedule);
+      double s = built ? g : S.greedscore;
       if (s / (double)c >= S.best) S.accept(s);
     }
     if (S.endafter) break;

@@ -69,6 +69,10 @@ struct uniqlists {
 // --- records -------------------------------------------------------------
 void initselection(selection& sel);
 void initschedule(schedule& sch);
+// initschedule for a schedule whose slots after each sample's count already
+// hold 0 (one that only ever had entries appended since its initschedule):
+// clears entries 1..count only.
+void resetschedule(schedule& sch);
 // Working copies: only entries 1..count of each selection are copied (the
 // unused tail of the target is left as it was); all other fields are copied.
 void copyselection(const selection& src, selection& dst);

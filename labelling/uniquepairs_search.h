@@ -20,16 +20,19 @@ using typearr = lab::Arr1<int, kTypes>;
 // When true the hot routines take their straightforward form (a full copy
 // and recomputation per trial) instead of the incremental one; both give the
 // same results. Set by tests and by the environment variable
-// DUOMARK_STRAIGHTFORWARD=1 at the start of a search.
+// DUOMARK_STRAIGHTFORWARD=1 at the start of a search (=passes: from the end
+// of the greedy start on).
 extern bool straightforward;
 
 // --- constructive builder --------------------------------------------------
 // Places the pairs in the given order, each with the smallest code 1..mask
 // that keeps the schedule clean; the unique-pair test judges with the count of
 // clashing unique pairs, otherwise with the allowed-duplicates test.
+// With `fresh`, sch is taken as initialised already (the caller has reset it
+// with resetschedule or initschedule and changed nothing since).
 void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const order_t& order,
                               schedule& sch, int mask, const dupesmat& allowed, int peaklimit,
-                              bool uniquetest = false);
+                              bool uniquetest = false, bool fresh = false);
 // The same with a full copy and recomputation for every code tried.
 void generate_anotherlabeling_plain(const selection& pairs, const occmat& uniqs,
                                     const order_t& order, schedule& sch, int mask,

@@ -117,7 +117,7 @@ class Help {
       return;
     }
     std::string topic;
-    for (int i = 0; i < count; ++i) topic += (i ? "_" : "") + rtrim(par[i]);
+    for (int i = 0; i < count; ++i) topic.append(i ? "_" : "").append(rtrim(par[i]));
     find(topic, true, par, count);
   }
 
@@ -421,7 +421,7 @@ void cmdsys(Words& par, int& count) {
   std::string line;
   if (count > 0) {
     line = rtrim(par[0]);
-    for (int i = 1; i < count && line.size() <= 399; ++i) line += " " + rtrim(par[i]);
+    for (int i = 1; i < count && line.size() <= 399; ++i) line.append(" ").append(rtrim(par[i]));
     if (line.size() > kLineLen) line.resize(kLineLen);
   } else {
     std::string shell = rtrim(ugtenv("SHELL"));

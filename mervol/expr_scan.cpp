@@ -353,8 +353,8 @@ std::string valtext(const Operand& v) {
     case kTypInt: return std::to_string(v.ival);
     case kTypReal: return exprutil::numstr(v.rval, 6);
     case kTypCplx:
-      return "(" + exprutil::numstr(v.cval.real(), 6) + "," + exprutil::numstr(v.cval.imag(), 6) +
-             ")";
+      return std::string("(").append(exprutil::numstr(v.cval.real(), 6)) + "," +
+             exprutil::numstr(v.cval.imag(), 6) + ")";
     case kTypText: {
       // Inner quotes doubled, so that the stored literal reads back whole.
       std::string q = "'";
@@ -370,7 +370,8 @@ std::string subtext(const Operand& v) {
     case kTypInt: return std::to_string(v.ival);
     case kTypReal: return exprutil::gform(v.rval);
     case kTypCplx:
-      return "(" + exprutil::gform(v.cval.real()) + "," + exprutil::gform(v.cval.imag()) + ")";
+      return std::string("(").append(exprutil::gform(v.cval.real())) + "," +
+             exprutil::gform(v.cval.imag()) + ")";
     case kTypText: return v.sval;
     default: return "";
   }

@@ -55,7 +55,7 @@ bool macbeg(const Words& par, int count) {
   l.npar = count;
   vardata::nlvar[u] = vardata::nvar + 1;
   newlocal("nparam", std::to_string(count));
-  for (int i = 0; i < count; ++i) newlocal("p" + std::to_string(i + 1), par[i]);
+  for (int i = 0; i < count; ++i) newlocal(std::string("p").append(std::to_string(i + 1)), par[i]);
   vardata::iunit = u;
   startblock(u);
   return true;

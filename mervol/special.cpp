@@ -176,7 +176,7 @@ void doecho(const std::string& cmd, const Words& par, int count) {
   } else {
     std::string name = rtrim(vardata::filnam[u]);
     if (mode == 3) {
-      name += "(" + std::to_string(cyc.lev[u].lnr) + ")";
+      name.append("(").append(std::to_string(cyc.lev[u].lnr)).append(")");
     } else {
       size_t slash = name.find_last_of("/]");
       if (slash != std::string::npos) name = name.substr(slash + 1);

@@ -38,7 +38,7 @@ void showresidues(const DArr<bool>& mask) {
   for (int r = 1; r <= d.nr; ++r) {
     std::string names;
     for (int a = d.ifira(r); a < d.ifira(r + 1); ++a)
-      if (mask(a)) names += " " + rtrim(d.anam(a));
+      if (mask(a)) names.append(" ").append(rtrim(d.anam(a)));
     if (names.size() > 200) names.resize(200);
     if (rtrim(names).empty()) continue;
     putlin(4, strn(d.rnam(r), -5) + intn(d.ir(r), 4) + ":" + strp(names));
@@ -104,7 +104,7 @@ std::string listline(int a) {
   if (d.iap(a) >= 1) {
     put(line, 24, textio::fmta(d.anam(d.iap(a)), 5));
   } else if (d.iapg(a) > 0) {
-    put(line, 23, "(" + rtrim(d.anam(d.iapg(a))) + ")");
+    put(line, 23, std::string("(").append(rtrim(d.anam(d.iapg(a)))) + ")");
   }
   if (d.iaq(a) > 0) put(line, 31, textio::fmta(d.anam(d.iaq(a)), 5));
   if (d.iah(a) > 0) put(line, 38, textio::fmta(d.anam(d.iah(a)), 5));

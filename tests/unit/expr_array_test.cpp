@@ -25,7 +25,7 @@ std::string run(const std::string& expr, int wanted) {
   for (int i = 0; i < 3; ++i) {
     Operand v;
     v.type = type, v.ival = ir[i], v.rval = rr[i], v.cval = cr[i];
-    s += (i ? " " : "") + valtext(v);
+    s.append(i ? " " : "").append(valtext(v));
   }
   return s;
 }

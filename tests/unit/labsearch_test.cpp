@@ -144,6 +144,94 @@ TEST_F(Search, BuilderFastEqualsStraightforward) {
   }
 }
 
+namespace {
+
+// Calmodulin (149 residues), the second shipped protein.
+const char* kCalmodulin =
+    "MADQLTEEQIAEFKEAFSLFDKDGDGTITTKELGTVMRSLGQNPTEAELQDMINEVDADGNGTIDFPEFLTMMARKMKDTDSEEEIRE"
+    "AFRVFDKDGNGYISAAELRHVMTNLGEKLTDEEVDEMIREADIDGDGQVNYEEFVQMMTAK";
+
+// Builds with the code-by-code and the 64-codes-at-a-time builder from the
+// same random orders; the schedules must be identical.
+void compare_builds(World& w, std::mt19937& g, int mask, int peak, bool uniquetest, int orders,
+                    const std::string& what) {
+  schedule a, b;
+  for (int k = 0; k < orders; ++k) {
+    order_t o = identity(w.pairs.count);
+    for (int i = w.pairs.count; i > 1; --i) std::swap(o[i], o[1 + (int)(g() % i)]);
+    generate_anotherlabeling(w.pairs, w.uniqs, o, a, mask, w.allowed, peak, uniquetest);
+    generate_anotherlabeling_plain(w.pairs, w.uniqs, o, b, mask, w.allowed, peak, uniquetest);
+    expect_same(a, b, what + " mask " + std::to_string(mask) + " peaks " + std::to_string(peak) +
+                          " order " + std::to_string(k));
+  }
+}
+
+}  // namespace
+
+TEST_F(Search, BuilderFastEqualsStraightforwardOnProteins) {
+  struct Case { const char* seq; int mask, peak, orders; };
+  // Masks of the cutoffs 1, 3, 6, 10, 15 and 20 and one that is no power of
+  // two less one; peak limits off (999), the default (500) and tight.
+  const Case cases[] = {
+      {kSeq, 1, 999, 2},         {kSeq, 7, 999, 2},         {kSeq, 63, 999, 3},
+      {kSeq, 63, 500, 2},        {kSeq, 63, 12, 2},         {kSeq, 1023, 40, 2},
+      {kSeq, 32767, 500, 1},     {kSeq, 32767, 25, 1},      {kSeq, 1048575, 999, 1},
+      {kSeq, 100, 30, 2},        {kCalmodulin, 7, 999, 2},  {kCalmodulin, 63, 999, 2},
+      {kCalmodulin, 63, 500, 2}, {kCalmodulin, 63, 20, 2},  {kCalmodulin, 1023, 60, 1},
+      {kCalmodulin, 32767, 35, 1},
+  };
+  std::mt19937 g(17);
+  for (const Case& c : cases) {
+    labmolecule(c.seq);
+    World w;
+    ASSERT_GT(w.pairs.count, 40);
+    compare_builds(w, g, c.mask, c.peak, true, c.orders, std::string(c.seq).substr(0, 6));
+  }
+}
+
+TEST_F(Search, BuilderFastEqualsStraightforwardAtTheSampleLimit) {
+  // A long sequence whose pairs all occur more than once: taken as the pair
+  // list (the first 300 of them), every pair shares the first code, so sample
+  // 1 fills to its 300 entries.
+  std::mt19937 g(23);
+  const std::string letters = "ARNDCQEGHILKMFPSTWYV";
+  std::string seq;
+  for (int i = 0; i < 8000; ++i) seq += letters[g() % letters.size()];
+  labmolecule(seq);
+  World w;
+  std::string ban;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(annotatepairs(w.pairs, w.uniqs, ban, 1000, false));
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(w.pairs.count, kSelMax);
+  schedule a;
+  generate_anotherlabeling(w.pairs, w.uniqs, identity(w.pairs.count), a, 1, w.allowed, 999, true);
+  EXPECT_EQ(a.sample[1].count, kSelMax);
+  for (int mask : {1, 3, 63})
+    for (int peak : {999, 100000, 20000}) compare_builds(w, g, mask, peak, true, 1, "limit");
+}
+
+TEST_F(Search, ResetScheduleEqualsInitAfterBuilds) {
+  // A schedule that only had entries appended empties like initschedule, and
+  // the builder on it (told it is fresh) builds what it builds from scratch.
+  World w;
+  std::mt19937 g(29);
+  schedule reused, scratch, empty;
+  initschedule(empty);
+  for (int k = 0; k < 6; ++k) {
+    order_t o = identity(w.pairs.count);
+    for (int i = w.pairs.count; i > 1; --i) std::swap(o[i], o[1 + (int)(g() % i)]);
+    int mask = (int[]){7, 63, 1023}[k % 3];
+    resetschedule(reused);
+    expect_same(reused, empty, "reset " + std::to_string(k));
+    for (int s = 1; s <= kSamples; ++s)
+      for (int i = 1; i <= kSelMax; ++i) ASSERT_EQ(reused.sample[s].front[i], 0);
+    generate_anotherlabeling(w.pairs, w.uniqs, o, reused, mask, w.allowed, 500, true, true);
+    generate_anotherlabeling(w.pairs, w.uniqs, o, scratch, mask, w.allowed, 500, true);
+    expect_same(reused, scratch, "fresh build " + std::to_string(k));
+  }
+}
+
 TEST_F(Search, ScoreFastEqualsScoreschedule) {
   World w;
   std::mt19937 g(11);

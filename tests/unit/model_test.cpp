@@ -35,8 +35,9 @@ TEST(Growth, Rank1Table) {
     a.grow(c.n, c.m);
     EXPECT_TRUE(a.allocated());
     EXPECT_EQ(a.extent(), c.want) << c.cap << " " << c.n << " " << c.m;
-    if (c.kept)
+    if (c.kept) {
       for (int i = 1; i <= std::min({c.cap, c.n, c.want}); ++i) EXPECT_EQ(a(i), i * 7);
+    }
   }
 }
 

@@ -110,7 +110,7 @@ TEST(Params, TableOfSpecs) {
 // program; the same spec given to `syntax` by a user is an error only.
 TEST(Params, SpecLimits) {
   std::string spec;
-  for (int i = 1; i <= 51; ++i) spec += "o" + std::to_string(i) + " ";
+  for (int i = 1; i <= 51; ++i) spec.append("o").append(std::to_string(i)).append(" ");
   EXPECT_EXIT(parse(spec, ""), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(parse(std::string(33, 'n') + "=*=", ""), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(parse("flag n=*=", ""), ::testing::ExitedWithCode(1), "");

@@ -96,7 +96,9 @@ TEST(Ranges, SingleItemsAndIntegers) {
     bool err = false;
     rangem(c.text, lo, hi, err);
     EXPECT_EQ(err, c.err) << c.text;
-    if (!c.err) EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(c.lo, c.hi)) << c.text;
+    if (!c.err) {
+      EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(c.lo, c.hi)) << c.text;
+    }
   }
   bool err = true;
   EXPECT_EQ(intval("  -42", err), -42);

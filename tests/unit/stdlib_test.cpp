@@ -138,8 +138,11 @@ void check_geometry(const std::string& what) {
     if (!(ca0 && c0 && o0 && n && ca)) continue;
     Vec normal = cross(sub(atom(ca0), atom(c0)), sub(atom(n), atom(c0)));
     normal = {normal.x / len(normal), normal.y / len(normal), normal.z / len(normal)};
-    for (int x : {o0, ca, h, t.rnam(i) == "PRO" ? cd : 0})
-      if (x) EXPECT_LT(std::fabs(dot(sub(atom(x), atom(c0)), normal)), 0.02) << "peptide plane at residue " << i;
+    for (int x : {o0, ca, h, t.rnam(i) == "PRO" ? cd : 0}) {
+      if (x) {
+        EXPECT_LT(std::fabs(dot(sub(atom(x), atom(c0)), normal)), 0.02) << "peptide plane at residue " << i;
+      }
+    }
     EXPECT_NEAR(len(sub(atom(ca), atom(ca0))), 3.80, 0.05) << "CA-CA at residue " << i;
   }
 }
@@ -179,7 +182,9 @@ TEST_F(StandardLibrary, TypesInOrderWithObservableShifts) {
     for (int k = t.ifirat(r); k <= t.lasat(r); ++k) {
       int ty = t.iattyp(k, r);
       bool observable = ty <= 12 || ty == 18;
-      if (observable) EXPECT_GE(t.ncstab(k, r), 5) << t.aanam(r) << " " << t.atnam(k, r);
+      if (observable) {
+        EXPECT_GE(t.ncstab(k, r), 5) << t.aanam(r) << " " << t.atnam(k, r);
+      }
     }
   }
   EXPECT_EQ(t.attyp(8), "C_BYL");

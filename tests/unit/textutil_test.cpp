@@ -57,7 +57,7 @@ TEST(Text, InlistSqueezeSplitJoin) {
   EXPECT_EQ(s, "one two");
   Words words;
   std::string line;
-  for (int i = 0; i < 60; ++i) line += "w" + std::to_string(i) + (i % 2 ? "\t" : " ");
+  for (int i = 0; i < 60; ++i) line.append("w").append(std::to_string(i)).append(i % 2 ? "\t" : " ");
   EXPECT_EQ(split(line, words, 50), 50);
   EXPECT_EQ(words[49], "w49");
   EXPECT_EQ(join(words, 3), "w0 w1 w2");
