@@ -10,6 +10,7 @@
 #include "labelling/overlap.h"
 #include "main/telva.h"
 #include "structure/target.h"
+#include "structure/minimize.h"
 #include "tests/driver/overlapwords.h"
 #include "tests/driver/peakdump.h"
 #include "tests/driver/shiftwords.h"
@@ -61,5 +62,6 @@ int main() {
   extra.push_back({"scorepeaksel", 0, scorepeaksel});
   extra.push_back({"gradient", 1, chkgrd});
   extra.push_back({"randomize", 1, ranstr});
+  extra.push_back({"minimize", 1, minim});
   telva(command_table(), extra);
 }
