@@ -96,23 +96,22 @@ int main(int argc, char** argv) {
   Telvadata& t = T();
   t.level = t.nr;
   const int seeds[3] = {3771, 11, 4242};
-  randomangles(seeds[0]);
-  inifcn(1);
-  double tau = evaltime(200);
-  std::printf("ubiquitin: %d residues, %d free angles, %d restraint lines; fcn+grad %.0f /s on a random start\n",
-              t.nr, t.ndfree, t.ndco, 1.0 / tau);
-  std::printf("minimize steps=500 (summary line of each run above its figures):\n");
+  std::printf("ubiquitin: %d residues, %d free angles, %d restraint lines\n", t.nr, t.ndfree, t.ndco);
+  std::printf("minimize steps=500 (summary line of each run above its figures; fcn+grad rate on the\n"
+              "same random start, measured between the repeats, best of each):\n");
   for (int seed : seeds) {
-    double best = 1e30;
+    double best = 1e30, tau = 1e30;
     for (int rep = 0; rep < 3; ++rep) {
       command(ranstr, "seed=" + std::to_string(seed));
+      inifcn(1);
+      tau = std::min(tau, evaltime(100));
       auto t0 = Clock::now();
       command(minim, "steps=500");
       best = std::min(best, since(t0));
     }
-    std::printf("  seed %5d: %d evaluations, %d steric-list rebuilds, %.3f s, %.0f evaluations/s "
-                "(%.2f of the fcn+grad rate), final value %.2f\n",
-                seed, t.nfcn, t.nlvw, best, t.nfcn / best, t.nfcn / best * tau, t.tf);
+    std::printf("  seed %5d: %d evaluations, %d steric-list rebuilds, %.3f s, %.0f evaluations/s against "
+                "fcn+grad %.0f /s, final value %.2f\n",
+                seed, t.nfcn, t.nlvw, best, t.nfcn / best, 1.0 / tau, t.tf);
   }
   std::printf("own work of cgmin beside its evaluations (the runs of minimize steps=500, evaluator timed):\n");
   for (int seed : seeds) {
