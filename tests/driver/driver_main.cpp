@@ -12,6 +12,7 @@
 #include "labelling/simpeaks.h"
 #include "main/telva.h"
 #include "structure/target.h"
+#include "structure/minimize.h"
 #include "tests/driver/overlapwords.h"
 #include "tests/driver/peakdump.h"
 #include "tests/driver/shiftwords.h"
@@ -76,5 +77,6 @@ int main() {
   extra.push_back({"makprotls", 1, makprotls});
   extra.push_back({"structures", 1, structcmd});
   extra.push_back({"ramachandran", 1, ramachandran});
+  extra.push_back({"minimize", 1, minim});
   telva(command_table(), extra);
 }

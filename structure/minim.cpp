@@ -1,0 +1,121 @@
+// The command minimize: conjugate-gradient runs on the free torsion angles of
+// the current structure, continued with fresh steric pairs while they help,
+// and one summary line.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "model/telvadata.h"
+#include "structure/minimize.h"
+#include "structure/target.h"
+
+namespace {
+
+const char* const kStopWord[] = {"gradtl", "maxit", "nostep", "linmin", "uphill", "const", "flat", "skip", "stuck"};
+
+double norm(const std::vector<double>& g, int n) {
+  double s = 0.0;
+  for (int i = 0; i < n; ++i) s += g[std::size_t(i)] * g[std::size_t(i)];
+  return std::sqrt(s);
+}
+
+}  // namespace
+
+std::string minval(double v) {
+  if (v == 0.0) return "      0";
+  if (v < double(0.1f) || v > double(999.99f)) {
+    if (v < 1e-9) return "      <";
+    // fmte writes a two-digit exponent ("1.2E+03"); the field has room for one.
+    std::string s = textio::fmte(v, 12, 1);
+    s.erase(0, s.find_first_not_of(' '));
+    if (s.size() != 7 || s[3] != 'E' || s[5] != '0') return "*******";
+    return " " + s.erase(5, 1);
+  }
+  return textio::fmtf(v, 7, 2);
+}
+
+void minim(Words& par, int& count, int) {
+  auto& d = telvadata;
+  if (d.i0styp > 1) {
+    errmsg("No minimization for rigid structure.");
+    return;
+  }
+  const int oldlevel = d.level;
+  d.minrep = 2;
+  params(par, count,
+         std::string("steps=0<=@i=100 level=@i=0 flat=0<@i=100 angdev=0.0<@r=10.0 ") + "vdwupdate=0<@i=100");
+  if (haverr()) return;
+  const int steps = iparam("steps");
+  if (havpar("level")) d.level = iparam("level");
+  const int flat = iparam("flat");
+  d.ddev = rparam("angdev") / 57.29577951308232;
+  d.nvrep = iparam("vdwupdate");
+
+  const int n = d.ndfree;
+  std::vector<double> x(std::size_t(std::max(d.nd, 1)), 0.0), g(x.size(), 0.0);
+  for (int k = 1; k <= n; ++k) x[std::size_t(k - 1)] = d.dval(k);
+  // Without a steric section no rebuild sets nvfcn; start it at 0 so that
+  // the final evaluation below always puts the best point into dval.
+  d.nvfcn = 0;
+  inifcn(1);
+  double f = 0.0;
+  fcn(f);
+  grad(g.data());
+  const double f0 = f;
+  double gnorm = norm(g, n);
+  int mode = 1;
+  if (steps > 1) {
+    double prev = 0.0, expect = 1e10;
+    int stuck = 0;
+    for (;;) {
+      int limit;
+      if (d.nfcn == 1) {
+        limit = steps - 1;
+      } else {
+        limit = steps - d.nfcn - 1;
+        d.nvfcn = -d.nvrep;  // the run's first steric-list check rebuilds
+      }
+      expect = std::min(prev > f ? prev - f : expect, double(0.2f) * f);
+      bool restart = d.nfcn > 1;
+      int before = d.nfcn;
+      double fb = f;
+      cgmin(n, x.data(), g.data(), f, limit, expect, flat, restart, mode);
+      prev = fb;
+      if (d.nfcn >= steps - 1 || (mode != 2 && mode != 3 && mode != 4)) break;
+      if (f < prev) {
+        stuck = 0;
+        continue;
+      }
+      if (before + 1 >= d.nvfcn) break;  // no rebuild within the run: fresh pairs would not help
+      if (stuck > 2) {
+        mode = 8;
+        break;
+      }
+      ++stuck;
+    }
+    gnorm = norm(g, n);
+    if (mode < 0 || mode > 8) fatmsg("Illegal stop mode");
+  }
+  if (d.nfcn > d.nvfcn) {
+    setdva(x.data());
+    updvdw(0);
+    fcn(f);
+    grad(g.data());
+    gnorm = norm(g, n);
+  }
+  std::string line(1, ' ');
+  for (auto [v, w] : {std::pair{d.level, 3}, {d.nupl, 5}, {d.jupl, 4}, {d.nlol - d.nupl, 5}, {d.jlol - d.jupl, 4},
+                      {d.nvdw - d.nlol, 6}, {d.jvdw - d.jlol, 5}, {d.naco, 4}, {d.jaco, 4}})
+    line += textio::fmti(v, w);
+  line += minval(f0) + minval(f) + minval(gnorm) + textio::fmti(d.nlvw, 4) + textio::fmti(d.nfcn, 5);
+  line += ' ';
+  line += kStopWord[mode];
+  putlin(3, line);
+  d.level = oldlevel;
+}
