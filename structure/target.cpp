@@ -11,6 +11,7 @@
 #include "model/hooks.h"
 #include "model/molecule.h"
 #include "orientation/oriterms.h"
+#include "structure/griddata.h"
 #include "structure/target.h"
 
 namespace {
@@ -128,6 +129,7 @@ bool tfcalc(double& value) {
 
 void regtarget() {
   modelhooks().setsvw = setsvw;
+  modelhooks().griini = griini;
   register_setlev(setlev);
   register_tfcalc(tfcalc);
 }
