@@ -11,6 +11,7 @@
 #include "labelling/patternopt.h"
 #include "labelling/simpeaks.h"
 #include "main/telva.h"
+#include "structure/moldyn.h"
 #include "structure/target.h"
 #include "tests/driver/overlapwords.h"
 #include "tests/driver/peakdump.h"
@@ -63,6 +64,7 @@ int main() {
   extra.push_back({"scorepeaksel", 0, scorepeaksel});
   extra.push_back({"gradient", 1, chkgrd});
   extra.push_back({"randomize", 1, ranstr});
+  extra.push_back({"md", 1, moldyn});
   extra.push_back({"fixedlabeling", 0, fixedlabeling});
   extra.push_back({"optimizelabeling", 0, optimizelabeling});
   extra.push_back({"testparser", 0, testparser});
