@@ -316,7 +316,8 @@ void violat() {
   if (d.modetf < 1 || d.modetf > 5) badmode();
   double* dsq = room(d.dsq, d.nvdw);
   double* dsq0 = room(d.dsq0, d.nvdw);
-  if (d.jaswap > 0) {
+  // A jaswap without swap lists only keeps the coordinates (no gener in fcn).
+  if (d.jaswap > 0 && d.jaswap <= d.naswap && d.niacsw.allocated()) {
     swapviolations(dsq, dsq0);
   } else {
     distances(dsq);
