@@ -244,7 +244,7 @@ bool steps(int nstep, Work& w) {
   return true;
 }
 
-const char* kSpec =
+const char* kOptions =
     "steps=@i dt=@r=0.05 level=@i=0 temperature=*=0.1 accuracy=*=0.0 tau=@r=0.0 "
     "nprint=@i=0 ** angdev=0.0<@r=10.0 "
     "vdwupdate=0<@i=100 exact continue";
@@ -252,7 +252,7 @@ const char* kSpec =
 // The command proper, once the level is saved; the caller restores it.
 void md(Words& par, int& count) {
   auto& d = telvadata;
-  params(par, count, kSpec);
+  params(par, count, kOptions);
   if (haverr()) return;
   int nstep = iparam("steps");
   Work w;
