@@ -51,6 +51,80 @@ void setregular(const std::vector<int>& pairs) {
   d.nvdw = n;
 }
 
+// Whether steric positions i and j (in iavdw) of residues at least two
+// blocks apart lie within the box h and the squared distance cut2 in one of
+// the structure slots.
+inline bool close(const double* X, const std::vector<int>& slots, int a, int b, double h, double cut2) {
+  const auto& d = telvadata;
+  for (int s : slots) {
+    const double* xa = X + 3 * (std::size_t(s) * d.na + a);
+    const double* xb = X + 3 * (std::size_t(s) * d.na + b);
+    double dx = xa[0] - xb[0], dy = xa[1] - xb[1], dz = xa[2] - xb[2];
+    if (std::fabs(dx) > h || std::fabs(dy) > h || std::fabs(dz) > h) continue;
+    if (dx * dx + dy * dy + dz * dz <= cut2) return true;
+  }
+  return false;
+}
+
+// The pairs of the current structure by a grid of cells at least `box` wide:
+// only atoms in neighbouring cells are compared, and each atom's partners are
+// sorted by list position, so the list is the one of the full scan.
+void gridpairs(double box, double cut2, std::vector<int>& pairs) {
+  const auto& d = telvadata;
+  static std::vector<int> start, items, cell, cand;
+  const double* X = &d.coo(1, 0);
+  int n = d.navdw;
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (int i = 1; i <= n; ++i)
+    for (int m = 0; m < 3; ++m) {
+      double x = X[3 * d.iavdw(i) + m];
+      lo[m] = std::min(lo[m], x), hi[m] = std::max(hi[m], x);
+    }
+  // At most 64 cells along an axis bound the grid of a stretched chain.
+  double w = box;
+  for (int m = 0; m < 3; ++m) w = std::max(w, (hi[m] - lo[m]) / 64.0);
+  int dim[3];
+  for (int m = 0; m < 3; ++m) dim[m] = int((hi[m] - lo[m]) / w) + 1;
+  std::size_t ncell = std::size_t(dim[0]) * dim[1] * dim[2];
+  start.assign(ncell + 1, 0);
+  cell.resize(std::size_t(n) + 1);
+  items.resize(std::size_t(n));
+  auto coord = [&](int a, int m) { return std::min(int((X[3 * a + m] - lo[m]) / w), dim[m] - 1); };
+  for (int i = 1; i <= n; ++i) {
+    int a = d.iavdw(i);
+    cell[i] = (coord(a, 2) * dim[1] + coord(a, 1)) * dim[0] + coord(a, 0);
+    ++start[std::size_t(cell[i]) + 1];
+  }
+  for (std::size_t c = 0; c < ncell; ++c) start[c + 1] += start[c];
+  {
+    std::vector<int>& fill = cand;
+    fill.assign(start.begin(), start.end() - 1);
+    for (int i = 1; i <= n; ++i) items[std::size_t(fill[std::size_t(cell[i])]++)] = i;
+  }
+  const std::vector<int> slot0 = {0};
+  for (int i = 1; i < d.ifirav(d.nr); ++i) {
+    int a = d.iavdw(i), r = d.iar(a);
+    int from = d.ifirav(std::min(r + 1, d.nr + 1)), to = d.ifirav(std::min(r + d.irvdw, d.nr) + 1);
+    if (from >= to) continue;
+    int c[3] = {coord(a, 0), coord(a, 1), coord(a, 2)};
+    cand.clear();
+    for (int z = std::max(c[2] - 1, 0); z <= std::min(c[2] + 1, dim[2] - 1); ++z)
+      for (int y = std::max(c[1] - 1, 0); y <= std::min(c[1] + 1, dim[1] - 1); ++y)
+        for (int x = std::max(c[0] - 1, 0); x <= std::min(c[0] + 1, dim[0] - 1); ++x) {
+          std::size_t k = (std::size_t(z) * dim[1] + y) * dim[0] + x;
+          for (int q = start[k]; q < start[k + 1]; ++q) {
+            int j = items[std::size_t(q)];
+            if (j < from || j >= to) continue;
+            int b = d.iavdw(j);
+            if (std::abs(d.iarb(a) - d.iarb(b)) <= 1) continue;
+            if (close(X, slot0, a, b, box, cut2)) cand.push_back(j);
+          }
+        }
+    std::sort(cand.begin(), cand.end());
+    for (int j : cand) pairs.push_back(a), pairs.push_back(d.iavdw(j));
+  }
+}
+
 // Close pairs of residues at least two blocks apart over the structure slots
 // `slots`: box half-width `box` (plus the atom's radius when `perradius`),
 // squared distance limit `cut2`.
@@ -60,25 +134,18 @@ void closepairs(const std::vector<int>& slots, double box, bool perradius, doubl
   pairs.clear();
   if (d.wvdw > 0.0 && d.irvdw > 0 && d.navdw > 1) {
     const double* X = &d.coo(1, 0);
-    for (int i = 1; i < d.ifirav(d.nr); ++i) {
-      int a = d.iavdw(i), r = d.iar(a);
-      int from = d.ifirav(std::min(r + 1, d.nr + 1)), to = d.ifirav(std::min(r + d.irvdw, d.nr) + 1);
-      double h = perradius ? d.arad(a) + box : box;
-      for (int j = from; j < to; ++j) {
-        int b = d.iavdw(j);
-        if (std::abs(d.iarb(a) - d.iarb(b)) <= 1) continue;
-        bool keep = false;
-        for (int s : slots) {
-          const double* xa = X + 3 * (std::size_t(s) * d.na + a);
-          const double* xb = X + 3 * (std::size_t(s) * d.na + b);
-          double dx = xa[0] - xb[0], dy = xa[1] - xb[1], dz = xa[2] - xb[2];
-          if (std::fabs(dx) > h || std::fabs(dy) > h || std::fabs(dz) > h) continue;
-          if (dx * dx + dy * dy + dz * dz <= cut2) {
-            keep = true;
-            break;
-          }
+    if (slots.size() == 1 && slots[0] == 0 && !perradius && box > 0.0) {
+      gridpairs(box, cut2, pairs);
+    } else {
+      for (int i = 1; i < d.ifirav(d.nr); ++i) {
+        int a = d.iavdw(i), r = d.iar(a);
+        int from = d.ifirav(std::min(r + 1, d.nr + 1)), to = d.ifirav(std::min(r + d.irvdw, d.nr) + 1);
+        double h = perradius ? d.arad(a) + box : box;
+        for (int j = from; j < to; ++j) {
+          int b = d.iavdw(j);
+          if (std::abs(d.iarb(a) - d.iarb(b)) <= 1) continue;
+          if (close(X, slots, a, b, h, cut2)) pairs.push_back(a), pairs.push_back(b);
         }
-        if (keep) pairs.push_back(a), pairs.push_back(b);
       }
     }
   }

@@ -57,8 +57,6 @@ inline double term(int mode, bool steric, double v, double s, double q, double t
 
 }  // namespace
 
-void setswa(int) {}
-
 void inifcn(int mode) {
   auto& d = telvadata;
   d.nswa = d.nlvw = d.nfcn = 0;

@@ -52,8 +52,14 @@ void grad(double* g);
 const std::vector<double>& gradfactors();
 // All violations of the current coordinates (called by fcn).
 void violat();
-// Stereospecific swap set-up (not yet in use: changes nothing).
+// Stereospecific swap test: with iswap 0 nothing; mode above 1 rebuilds the
+// pair lists, magnitude above 1 starts from the identity map; then at most
+// |mode| sweeps that keep each toggle lowering the target function.
 void setswa(int mode);
+// Builds only the swap lists (iswap non-zero).
+void iniswa();
+// Re-determines the swaps of every selected structure into its own map.
+void swapup();
 
 // ---- commands ----
 void chkgrd(Words& par, int& count, int len);  // gradient

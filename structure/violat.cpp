@@ -121,6 +121,43 @@ void violist(const double* dsq) {
   d.jvdw = j;
 }
 
+// Swap test of pair jaswap: only the restraint heads involving the pair,
+// through the atom map, without cap; upper heads first, then lower heads.
+void swapviolations(double* dsq, double* dsq0) {
+  auto& d = telvadata;
+  const double* X = &d.coo(1, 0);
+  const int* ias = d.ias.data();
+  const int* inbd = d.inbd.data();
+  int k0 = d.niacsw(d.jaswap), k1 = d.niacsw(d.jaswap + 1) - 1;
+  for (int k = k0; k <= k1; ++k) {
+    int h = d.iacsw(k);
+    for (int e = h; e < h + std::max(inbd[h - 1], 1); ++e) {
+      const double* x = X + 3 * ias[d.ia1(e) - 1];
+      const double* y = X + 3 * ias[d.ia2(e) - 1];
+      double dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
+      dsq[e - 1] = dx * dx + dy * dy + dz * dz;
+    }
+    if (inbd[h - 1] > 1) {
+      double s = r6sum(dsq, inbd, h);
+      dsq0[h - 1] = dsq[h - 1];
+      dsq[h - 1] = std::pow(s, kThird);
+    }
+  }
+  int* iv = room(d.iviol, d.nvdw + 1);
+  const double* b2 = d.bound2.data();
+  int j = 0;
+  for (int k = k0; k <= k1; ++k) {
+    int h = d.iacsw(k);
+    if (h <= d.nupl && dsq[h - 1] > b2[h - 1]) iv[j++] = h;
+  }
+  d.jupl = j;
+  for (int k = k0; k <= k1; ++k) {
+    int h = d.iacsw(k);
+    if (h > d.nupl && dsq[h - 1] < b2[h - 1]) iv[j++] = h;
+  }
+  d.jlol = d.jvdw = j;
+}
+
 // Per-item quantities of the penalty form. Coincident atoms (d = 0) leave
 // the quantities that divide by d at 0, so the item adds no force.
 void items(const double* dsq) {
@@ -279,9 +316,14 @@ void violat() {
   if (d.modetf < 1 || d.modetf > 5) badmode();
   double* dsq = room(d.dsq, d.nvdw);
   double* dsq0 = room(d.dsq0, d.nvdw);
-  distances(dsq);
-  effective(dsq, dsq0);
-  violist(dsq);
+  // A jaswap without swap lists only keeps the coordinates (no gener in fcn).
+  if (d.jaswap > 0 && d.jaswap <= d.naswap && d.niacsw.allocated()) {
+    swapviolations(dsq, dsq0);
+  } else {
+    distances(dsq);
+    effective(dsq, dsq0);
+    violist(dsq);
+  }
   items(dsq);
   angles();
   couplings();

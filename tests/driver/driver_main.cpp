@@ -12,6 +12,7 @@
 #include "labelling/simpeaks.h"
 #include "main/telva.h"
 #include "structure/griddata.h"
+#include "structure/moldyn.h"
 #include "structure/target.h"
 #include "structure/minimize.h"
 #include "tests/driver/overlapwords.h"
@@ -71,6 +72,7 @@ int main() {
   extra.push_back({"gradient", 1, chkgrd});
   extra.push_back({"randomize", 1, ranstr});
   extra.push_back({"grid", 1, grid});
+  extra.push_back({"md", 1, moldyn});
   extra.push_back({"fixedlabeling", 0, fixedlabeling});
   extra.push_back({"optimizelabeling", 0, optimizelabeling});
   extra.push_back({"testparser", 0, testparser});

@@ -1,0 +1,15 @@
+// Small dense solvers of the dynamics: LU decomposition with partial pivoting
+// (the 6 x 6 momentum system) and Cholesky factorisation (the base inertia).
+#pragma once
+
+// Matrices are column-major with leading dimension np; a(i,j) = a[(j-1)*np + i-1].
+// Replaces a by the LU decomposition of a row permutation of itself; indx[0..n-1]
+// records the interchanges (1-based rows), d is +1 or -1 by their parity.
+void ludcmp(double* a, int n, int np, int* indx, double& d);
+// Solves A x = b with the factors of ludcmp; b is replaced by x.
+void lubksb(const double* a, int n, int np, const int* indx, double* b);
+// Cholesky factor L of the symmetric a (upper triangle read): below the
+// diagonal of a, diagonal into p.
+void choldc(double* a, int n, int np, double* p);
+// Solves A x = b with the factor of choldc.
+void cholsl(const double* a, int n, int np, const double* p, const double* b, double* x);

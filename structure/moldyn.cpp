@@ -1,0 +1,328 @@
+// The command `md`: torsion-angle dynamics of the current structure with a
+// leap-frog integrator of variable step length, weak coupling of the kinetic
+// energy, step redo on energy jumps, swap tests and a progress table.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mervol/expr_array.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "model/lookup.h"
+#include "model/molecule.h"
+#include "model/telvadata.h"
+#include "structure/mdkern.h"
+#include "structure/moldyn.h"
+#include "structure/target.h"
+
+namespace {
+
+constexpr double kDeg = 57.29577951308232;
+constexpr double kTiny = double(1e-20f);
+constexpr double kRedo = double(0.1f);
+constexpr double kMaxGrow = double(1.025f);
+
+// State kept from one `md` command to the next (for `continue`).
+struct MdRun {
+  bool exists = false;
+  int nf = 0;                // ndfree of the arrays
+  std::vector<double> dvel;  // 3 columns of -6..ndfree
+  std::vector<double> grd;
+  int i1 = 1, i2 = 2;
+  double dtp = 0.0, tinit = 0.0, ep = 0.0, tau = 0.0;
+  int nprint = 0;
+  bool exact = false;
+  double eref1 = 0.0, sref1 = 0.0;
+  std::string str;
+  double a[6] = {};
+  double* col(int c) { return dvel.data() + std::size_t(c - 1) * std::size_t(nf + 7); }
+};
+MdRun run;
+
+// Working vectors of one command (sized once, never per step).
+struct Work {
+  std::vector<double> acc, acc4, dsave, vsave, q;
+  std::vector<double> eref, sacc, etot, ekr;
+};
+
+int len() { return telvadata.ndfree + 7; }
+
+// Run fraction of step i (1-based); a one-step run has s = 0.
+std::vector<double> fractions(int steps) {
+  std::vector<double> s(std::size_t(std::max(steps, 0)), 0.0);
+  for (int i = 1; i <= steps && steps > 1; ++i) s[i - 1] = double(float(i - 1) / float(steps - 1));
+  return s;
+}
+
+bool evaluate(const std::string& expr, const char* what, std::vector<double>& v) {
+  int flag = 0;
+  if (!v.empty()) funcr(expr, "s", v.data(), int(v.size()), flag);
+  if (flag == 0) return true;
+  errmsg(std::string("Illegal ") + what + " expression " + strq(expr) + ".");
+  return false;
+}
+
+// Temperature coupling towards the reference kinetic energy r.
+void couple(double r) {
+  auto& d = telvadata;
+  if (run.tau <= 0.0 || d.ek <= 0.0) return;
+  double f = std::sqrt(std::max((r / d.ek - 1.0) / run.tau + 1.0, 0.0));
+  double *a = run.col(run.i1), *b = run.col(run.i2);
+  for (int k = 0; k < len(); ++k) a[k] *= f, b[k] *= f;
+  scavel(f);
+  d.ek *= f * f;
+}
+
+// Leap-frog update of one step of length dt from the accelerations in acc.
+void integrate(int i, Work& w) {
+  auto& d = telvadata;
+  int n = len();
+  double h = (run.dtp + d.dt) / 2.0, f = d.dt / (run.dtp + d.dt);
+  double *v1 = run.col(run.i1), *v2 = run.col(run.i2), *a = w.acc.data();
+  if (run.exact) {
+    double* v3 = run.col(3);
+    for (int k = 0; k < n; ++k) v1[k] = v2[k] + h * a[k];
+    for (int k = 0; k < n; ++k) v3[k] = (1.0 - f) * v1[k] + f * v2[k];
+    veloc(v3);
+    accel(run.grd.data(), v3, a);
+  }
+  for (int k = 0; k < n; ++k) v1[k] = v2[k] + h * a[k];
+  double* x = &d.dval(-6);
+  double* q = w.q.data();
+  for (int k = 0; k < n; ++k) q[k] = x[k], x[k] = q[k] + d.dt / 2.0 * v1[k];
+  renorm(-i);
+  if (i % 10 == 0) nomom(v1, "DVEL 1");
+  for (int k = 0; k < n; ++k) v2[k] = (1.0 + f) * v1[k] - f * v2[k];
+  for (int k = 0; k < n; ++k) x[k] = q[k] + d.dt * v1[k];
+  renorm(i);
+  if (i % 10 == 0) nomom(v2, "DVEL 2");
+  std::swap(run.i1, run.i2);
+  run.dtp = d.dt;
+  updvdw(1);
+  fcn(run.ep);
+  grad(run.grd.data());
+  veloc(run.col(run.i1));
+  d.ek = ekin();
+}
+
+// The first attempt of step i was rejected: redo it as two half steps.
+void redo(int i, Work& w) {
+  auto& d = telvadata;
+  std::copy(w.dsave.begin(), w.dsave.end(), &d.dval(-6));
+  gener();
+  std::copy(w.vsave.begin(), w.vsave.end(), run.col(run.i2));
+  std::copy(w.acc4.begin(), w.acc4.end(), w.acc.begin());
+  double d0 = d.dt;
+  d.dt = d0 / 2.0;
+  integrate(i, w);
+  d.dt = d0 - d.dt;
+  couple(w.eref[i - 1]);
+  accel(run.grd.data(), run.col(run.i1), w.acc.data());
+  integrate(i, w);
+  d.dt = d0;
+}
+
+bool swapdue(int i, int steps, double ek) {
+  return (i % 500 == 0 && ek >= 1000.0) || (i % 400 == 0 && ek >= 200.0 && ek < 1000.0) ||
+         (i % 150 == 0 && ek >= 50.0 && ek < 200.0) || (i % 100 == 0 && ek < 50.0) || i == steps;
+}
+
+struct Interval {
+  double rms = 0.0, max = 0.0;
+  int count = 0, nfcn = 0, nlvw = 0;
+};
+
+void printline(int i, const Interval& iv) {
+  const auto& d = telvadata;
+  double rms = iv.count > 0 ? iv.rms * kDeg / iv.count : 0.0;
+  putlin(3, intn(i, 5) + realf(run.tinit, 9, 3) + realf(run.ep, 10, 3) + realf(d.ek, 10, 3) +
+                realf(run.ep + d.ek, 10, 3) + realf(rms, 8, 3) + realf(iv.max * kDeg, 8, 3) +
+                intn(d.nlvw - iv.nlvw, 5) + intn(d.nfcn - iv.nfcn, 6));
+}
+
+// Starts a new run: arrays, energies, random velocities scaled to e0.
+void start(double e0) {
+  auto& d = telvadata;
+  run.nf = d.ndfree;
+  run.grd.assign(std::size_t(std::max(d.ndfree, 1)), 0.0);
+  run.dvel.assign(3 * std::size_t(len()), 0.0);
+  run.dtp = 0.0;
+  run.exists = true;
+  inifcn(1);
+  fcn(run.ep);
+  grad(run.grd.data());
+  run.i1 = 1, run.i2 = 2;
+  double* v1 = run.col(1);
+  inivel(v1);
+  veloc(v1);
+  nomom(v1, "START");
+  double e = ekin();
+  double f = e > 0.0 ? std::sqrt(std::max(e0 / e, 0.0)) : 1.0;
+  for (int k = 0; k < len(); ++k) v1[k] *= f;
+  d.ek = e > 0.0 ? e0 : e;
+  std::copy(v1, v1 + len(), run.col(2));
+  scavel(f);
+  moment(run.a);
+  putlin(3, " step     time      Epot      Ekin      Etot  rmsdev  maxdev  #up    #f");
+  putlin(3, intn(0, 5) + realf(run.tinit, 9, 3) + realf(run.ep, 10, 3) + realf(d.ek, 10, 3) +
+                realf(run.ep + d.ek, 10, 3) + intn(1, 21) + intn(1, 6));
+}
+
+void statistics(const Work& w, int steps) {
+  auto& d = telvadata;
+  int n = std::max(steps, 1);
+  d.stprms /= n;
+  double se = 0.0, sk = 0.0;
+  for (int i = 0; i < steps; ++i) se += w.etot[i], sk += w.ekr[i];
+  d.emean = se / n;
+  d.ekmean = sk / n;
+  double ve = 0.0, vk = 0.0, vd = 0.0;
+  for (int i = 0; i < steps; ++i) {
+    ve += (w.etot[i] - d.emean) * (w.etot[i] - d.emean);
+    vk += (w.ekr[i] - d.ekmean) * (w.ekr[i] - d.ekmean);
+    if (i > 0) vd += (w.etot[i] - w.etot[i - 1]) * (w.etot[i] - w.etot[i - 1]);
+  }
+  d.erms = std::sqrt(ve / n);
+  d.ekrms = std::sqrt(vk / n);
+  d.derms = std::sqrt(vd / std::max(steps - 1, 1));
+}
+
+// The steps of one command; false when a torsion jumped by more than 90 degrees.
+bool steps(int nstep, Work& w) {
+  auto& d = telvadata;
+  int n = len(), nf = d.ndfree;
+  Interval iv;
+  iv.nfcn = d.nfcn, iv.nlvw = d.nlvw;
+  d.stpmax = d.stprms = 0.0;
+  int nprint = run.nprint == 0 ? nstep : run.nprint;
+  for (int i = 1; i <= nstep; ++i) {
+    // Orientation weight schedules join here once RDC and PCS records exist.
+    couple(w.eref[i - 1]);
+    double eold = d.ek + run.ep, div = std::max(eold, kTiny);
+    std::copy(&d.dval(-6), &d.dval(-6) + n, w.dsave.begin());
+    std::copy(run.col(run.i2), run.col(run.i2) + n, w.vsave.begin());
+    double dtp = run.dtp;
+    accel(run.grd.data(), run.col(run.i1), w.acc.data());
+    std::copy(w.acc.begin(), w.acc.end(), w.acc4.begin());
+    integrate(i, w);
+    double enew = d.ek + run.ep;
+    w.etot[i - 1] = enew, w.ekr[i - 1] = d.ek;
+    double rel = std::max(std::fabs(enew - eold) / div, kTiny);
+    if (d.nfcn > d.nvfcn && rel > kRedo) {
+      run.dtp = dtp;
+      redo(i, w);
+    }
+    double sum = 0.0;
+    for (int k = 1; k <= nf; ++k) {
+      double dv = std::fabs(d.dval(k) - w.dsave[k + 6]);
+      iv.max = std::max(iv.max, dv);
+      d.stpmax = std::max(d.stpmax, dv);
+      sum += dv * dv;
+      if (dv * kDeg > 90.0) {
+        errmsg(strp(ddescr(k)) + " changed by " + realf(dv * kDeg, 0, 1) + " degrees in step " + intp(i) +
+               ".");
+        return false;
+      }
+    }
+    double rms = nf > 0 ? std::sqrt(sum / nf) : 0.0;
+    iv.rms += rms;
+    d.stprms += rms;
+    run.tinit += d.dt;
+    ++iv.count;
+    if (i % nprint == 0 || i == nstep) {
+      printline(i, iv);
+      iv = Interval{};
+      iv.nfcn = d.nfcn, iv.nlvw = d.nlvw;
+    }
+    double c = w.sacc[i - 1];
+    if (c > 0.0) d.dt *= std::min(kMaxGrow, std::sqrt(std::max((c / rel - 1.0) / run.tau + 1.0, 0.0)));
+    if (swapdue(i, nstep, d.ek)) setswa(1);
+  }
+  return true;
+}
+
+const char* kOptions =
+    "steps=@i dt=@r=0.05 level=@i=0 temperature=*=0.1 accuracy=*=0.0 tau=@r=0.0 "
+    "nprint=@i=0 ** angdev=0.0<@r=10.0 "
+    "vdwupdate=0<@i=100 exact continue";
+
+// The command proper, once the level is saved; the caller restores it.
+void md(Words& par, int& count) {
+  auto& d = telvadata;
+  params(par, count, kOptions);
+  if (haverr()) return;
+  int nstep = iparam("steps");
+  Work w;
+  std::size_t ns = std::size_t(std::max(nstep, 0));
+  if (havpar("level")) d.level = iparam("level");
+  bool cont = option("continue");
+  if (cont && (!run.exists || run.nf != d.ndfree)) {
+    errmsg("No molecular dynamics run to continue.");
+    return;
+  }
+  auto given = [&](const char* name) { return !cont || havpar(name); };
+  double dt = given("dt") ? rparam("dt") : d.dt;
+  int nprint = given("nprint") ? iparam("nprint") : run.nprint;
+  double tau = given("tau") ? rparam("tau") : run.tau;
+  double ddev = given("angdev") ? rparam("angdev") / kDeg : d.ddev;
+  int nvrep = given("vdwupdate") ? iparam("vdwupdate") : d.nvrep;
+  bool exact = cont ? (option("exact") || run.exact) : option("exact");
+  std::vector<double> s = fractions(nstep);
+  w.eref.assign(ns, run.eref1);
+  w.sacc.assign(ns, run.sref1);
+  std::string texpr, aexpr;
+  if (given("temperature")) {
+    getpar("temperature", texpr);
+    w.eref = s;
+    if (!evaluate(texpr, "temperature", w.eref)) return;
+    for (double& e : w.eref) e *= d.ndfree;
+  }
+  if (given("accuracy")) {
+    getpar("accuracy", aexpr);
+    w.sacc = s;
+    if (!evaluate(aexpr, "accuracy", w.sacc)) return;
+  }
+  if (tau <= 0.0 && std::any_of(w.sacc.begin(), w.sacc.end(), [](double c) { return c > 0.0; })) {
+    errmsg("Step-length control by accuracy needs tau above 0.");
+    return;
+  }
+  params(par, count, cont ? " " : "tinit=@r=0.0 estart=@r=0.01");
+  if (haverr()) return;
+  double tinit = cont ? run.tinit : rparam("tinit");
+  double e0 = 0.0;
+  if (!cont) {
+    bool est = havpar("estart") || ns == 0;
+    e0 = est ? d.ndfree * rparam("estart") : w.eref[0];
+  }
+  // Options accepted: the run's settings change from here on.
+  d.dt = dt, run.nprint = nprint, run.tau = tau, d.ddev = ddev, d.nvrep = nvrep, run.exact = exact;
+  if (!texpr.empty()) run.str = texpr;
+  if (!aexpr.empty()) run.str = aexpr;
+  if (ns > 0) run.eref1 = w.eref.back(), run.sref1 = w.sacc.back();
+  w.etot.assign(ns, 0.0);
+  w.ekr.assign(ns, 0.0);
+  if (!cont) {
+    run.tinit = tinit;
+    start(e0);
+  }
+  for (auto* v : {&w.acc, &w.acc4, &w.dsave, &w.vsave, &w.q}) v->assign(std::size_t(len()), 0.0);
+  if (steps(nstep, w)) statistics(w, nstep);
+}
+
+}  // namespace
+
+void moldyn(Words& par, int& count, int) {
+  auto& d = telvadata;
+  // Tensor molecules of RDC records are located here once RDC data exist.
+  if (d.i0styp > 1) {
+    errmsg("No molecular dynamics for rigid structure.");
+    return;
+  }
+  int level = d.level;
+  d.minrep = 1;
+  md(par, count);
+  d.level = level;
+}

@@ -1,0 +1,237 @@
+// Dynamics kernels and small dense solvers: LU and Cholesky residuals and
+// failures, accelerations at rest against the mass matrix from the kinetic
+// energy, removal of overall motion, velocity scaling.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/library.h"
+#include "files/sequence.h"
+#include "mervol/numutil.h"
+#include "mervol/sysos.h"
+#include "model/hooks.h"
+#include "model/molecule.h"
+#include "model/spectradata.h"
+#include "model/telvadata.h"
+#include "structure/linsolve.h"
+#include "structure/mdkern.h"
+#include "structure/target.h"
+
+namespace {
+
+std::vector<double> randmat(int n, int seed) {
+  std::vector<double> a(static_cast<std::size_t>(n * n));
+  int s = -seed;
+  for (double& x : a) x = ran1(s) - 0.5;
+  return a;
+}
+
+TEST(LinSolve, IdentityUnchanged) {
+  double a[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, b[4] = {1, -2, 3, 0.5}, d = 0;
+  int indx[4];
+  double c[16];
+  std::copy(a, a + 16, c);
+  ludcmp(c, 4, 4, indx, d);
+  EXPECT_EQ(d, 1.0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(indx[i], i + 1);
+  double x[4] = {1, -2, 3, 0.5};
+  lubksb(c, 4, 4, indx, x);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(x[i], b[i]);
+  double p[4], y[4];
+  std::copy(a, a + 16, c);
+  choldc(c, 4, 4, p);
+  cholsl(c, 4, 4, p, b, y);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(p[i], 1.0);
+    EXPECT_EQ(y[i], b[i]);
+  }
+}
+
+TEST(LinSolve, ResidualsSmall) {
+  // Leading dimension 7 for a 6 x 6 system: the unused row must not matter.
+  const int n = 6, np = 7;
+  std::vector<double> r = randmat(n, 3), a(np * n, 99.0), s(np * n, 99.0);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) a[j * np + i] = r[j * n + i];
+  // Symmetric positive definite: R^T R + I.
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      double t = i == j ? 1.0 : 0.0;
+      for (int k = 0; k < n; ++k) t += r[i * n + k] * r[j * n + k];
+      s[j * np + i] = t;
+    }
+  double b[n] = {1, 2, -1, 0.5, 0, 3}, x[n], d;
+  int indx[n];
+  std::vector<double> lu = a;
+  std::copy(b, b + n, x);
+  ludcmp(lu.data(), n, np, indx, d);
+  lubksb(lu.data(), n, np, indx, x);
+  for (int i = 0; i < n; ++i) {
+    double t = -b[i];
+    for (int j = 0; j < n; ++j) t += a[j * np + i] * x[j];
+    EXPECT_NEAR(t, 0.0, 1e-12);
+  }
+  std::vector<double> ch = s;
+  double p[n];
+  choldc(ch.data(), n, np, p);
+  cholsl(ch.data(), n, np, p, b, x);
+  for (int i = 0; i < n; ++i) {
+    double t = -b[i];
+    for (int j = 0; j < n; ++j) t += s[j * np + i] * x[j];
+    EXPECT_NEAR(t, 0.0, 1e-12);
+  }
+}
+
+TEST(LinSolve, SingularWithoutZeroRowGetsTinyPivot) {
+  double a[4] = {1, 2, 2, 4}, d;  // rank 1, no zero row
+  int indx[2];
+  ludcmp(a, 2, 2, indx, d);
+  EXPECT_EQ(a[3], double(1e-20f));
+}
+
+// Fatal messages go to standard output; the death tests read standard error.
+void zerorow() {
+  dup2(2, 1);
+  double a[4] = {1, 0, 2, 0}, d;  // second row all zero
+  int indx[2];
+  ludcmp(a, 2, 2, indx, d);
+}
+void negativelead() {
+  dup2(2, 1);
+  double a[4] = {-1, 0, 0, 1}, p[2];
+  choldc(a, 2, 2, p);
+}
+
+TEST(LinSolveDeath, Failures) {
+  EXPECT_EXIT(zerorow(), ::testing::ExitedWithCode(1), "Singular matrix in ludcmp.");
+  EXPECT_EXIT(negativelead(), ::testing::ExitedWithCode(1), "Cholesky decomposition failed.");
+}
+
+class Kernels : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* src = std::getenv("DUOMARK_SOURCE");
+    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
+    Telvadata& t = telvadata;
+    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
+    spectradata.nspec = 0;
+    clrerr();
+    modelhooks().setsvw = setsvw;
+    getlib(lib, 0);
+    std::istringstream seq("ALA LEU SER LYS PHE GLY VAL\n");
+    getseq(seq);
+    iniseq();
+    ASSERT_FALSE(haverr());
+  }
+  void SetUp() override {
+    Telvadata& t = telvadata;
+    for (int k = 1; k <= t.ndfree; ++k) t.dval(k) = 0.9 * k + 0.4;
+    // A turned and shifted base, so that no axis is special.
+    double q[4] = {0.8, 0.3, -0.4, 0.2}, n = 0.0;
+    for (double x : q) n += x * x;
+    t.dval(0) = q[0] / std::sqrt(n), t.dval(-1) = q[1] / std::sqrt(n);
+    t.dval(-2) = q[2] / std::sqrt(n), t.dval(-3) = q[3] / std::sqrt(n);
+    t.dval(-4) = 1.5, t.dval(-5) = -2.0, t.dval(-6) = 0.7;
+    gener();
+    nf = t.ndfree;
+  }
+  // Generalised velocity of base translation u, base angular velocity w and
+  // torsion rates t (t may be empty).
+  static std::vector<double> motion(const double* u, const double* w, const std::vector<double>& t) {
+    const Telvadata& d = telvadata;
+    std::vector<double> v(std::size_t(d.ndfree + 7), 0.0);
+    double q0 = d.dval(0), q[3] = {d.dval(-1), d.dval(-2), d.dval(-3)};
+    double c[3] = {w[1] * q[2] - w[2] * q[1], w[2] * q[0] - w[0] * q[2], w[0] * q[1] - w[1] * q[0]};
+    v[6] = -(w[0] * q[0] + w[1] * q[1] + w[2] * q[2]) / 2.0;
+    for (int i = 0; i < 3; ++i) v[5 - i] = (q0 * w[i] + c[i]) / 2.0, v[2 - i] = u[i];
+    for (std::size_t k = 0; k < t.size(); ++k) v[7 + k] = t[k];
+    return v;
+  }
+  static double energy(const std::vector<double>& v) {
+    veloc(v.data());
+    return ekin();
+  }
+  int nf = 0;
+};
+
+TEST_F(Kernels, AccelAtRestIsInverseMassTimesForce) {
+  ASSERT_GT(nf, 5);
+  ASSERT_GT(telvadata.totmas, 0.0);
+  const int n = nf + 6;
+  // Basis of the generalised velocities: translation, angular velocity, torsions.
+  auto basis = [&](int j) {
+    double u[3] = {0, 0, 0}, w[3] = {0, 0, 0};
+    std::vector<double> t(static_cast<std::size_t>(nf), 0.0);
+    if (j < 3) u[j] = 1.0;
+    else if (j < 6) w[j - 3] = 1.0;
+    else t[static_cast<std::size_t>(j - 6)] = 1.0;
+    return motion(u, w, t);
+  };
+  std::vector<double> E(static_cast<std::size_t>(n)), M(static_cast<std::size_t>(n * n));
+  for (int i = 0; i < n; ++i) E[i] = energy(basis(i));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      if (i == j) {
+        M[j * n + i] = 2.0 * E[i];
+        continue;
+      }
+      auto a = basis(i), b = basis(j);
+      for (std::size_t k = 0; k < a.size(); ++k) a[k] += b[k];
+      M[j * n + i] = energy(a) - E[i] - E[j];
+    }
+  std::vector<double> g(static_cast<std::size_t>(nf)), f(static_cast<std::size_t>(n), 0.0);
+  int s = -17;
+  for (int k = 0; k < nf; ++k) g[k] = ran1(s) - 0.5, f[6 + k] = -g[k];
+  std::vector<int> indx(static_cast<std::size_t>(n));
+  double dd;
+  ludcmp(M.data(), n, n, indx.data(), dd);
+  lubksb(M.data(), n, n, indx.data(), f.data());
+  std::vector<double> zero(static_cast<std::size_t>(nf + 7), 0.0), acc(static_cast<std::size_t>(nf + 7), 0.0);
+  veloc(zero.data());
+  accel(g.data(), zero.data(), acc.data());
+  for (int k = 1; k <= nf; ++k) EXPECT_NEAR(acc[k + 6], f[5 + k], 1e-9 * (1.0 + std::fabs(f[5 + k]))) << k;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(acc[2 - i], f[i], 1e-9);
+  // Angular acceleration from the quaternion acceleration (omega = 0).
+  const Telvadata& d = telvadata;
+  double q0 = d.dval(0), q[3] = {d.dval(-1), d.dval(-2), d.dval(-3)};
+  double a0 = acc[6], av[3] = {acc[5], acc[4], acc[3]};
+  double x[3] = {q[1] * av[2] - q[2] * av[1], q[2] * av[0] - q[0] * av[2], q[0] * av[1] - q[1] * av[0]};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(2.0 * (q0 * av[i] - a0 * q[i] + x[i]), f[3 + i], 1e-9);
+}
+
+TEST_F(Kernels, NomomRemovesRigidMotion) {
+  double u[3] = {0.3, -0.2, 0.5}, w[3] = {0.05, 0.1, -0.07};
+  std::vector<double> none;
+  auto v = motion(u, w, none);
+  nomom(v.data(), "TEST");
+  for (int k = 0; k < 7; ++k) EXPECT_NEAR(v[k], 0.0, 1e-10) << k - 6;
+  // Torsion rates stay; afterwards no overall momentum is left.
+  std::vector<double> t(static_cast<std::size_t>(nf));
+  for (int k = 0; k < nf; ++k) t[k] = 0.01 * (k % 5) - 0.02;
+  v = motion(u, w, t);
+  nomom(v.data(), "TEST");
+  for (int k = 0; k < nf; ++k) EXPECT_EQ(v[7 + k], t[k]);
+  double m[6];
+  moment(m);
+  for (double x : m) EXPECT_NEAR(x, 0.0, 1e-8);
+}
+
+TEST_F(Kernels, ScavelQuadruplesEkin) {
+  std::vector<double> v(static_cast<std::size_t>(nf + 7), 0.0);
+  telvadata.iseed = 7;
+  inivel(v.data());
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(v[k], 0.0);
+  veloc(v.data());
+  double e = ekin();
+  ASSERT_GT(e, 0.0);
+  scavel(2.0);
+  EXPECT_NEAR(ekin(), 4.0 * e, 1e-12 * e);
+}
+
+}  // namespace
