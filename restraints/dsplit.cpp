@@ -12,22 +12,11 @@
 #include "model/telvadata.h"
 #include "peaks/peaks.h"
 #include "restraints/restraints.h"
+#include "structure/target.h"
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// The stereospecific swap state of the selected structures. Swapping is
-// chosen by the target function; with the swap setting 0 every structure
-// takes its atoms as they are, which is the identity map.
-void swapmaps() {
-  Telvadata& d = telvadata;
-  if (!d.ias.allocated()) return;
-  for (int k = 1; k <= d.nsstr; ++k) {
-    const int s = d.isstr(k);
-    for (int a = 1; a <= d.na && d.na * s + a <= d.ias.ubound(); ++a) d.ias(d.na * s + a) = a;
-  }
-}
 
 // 1/r^6 of every possibility i..i+m-1 in every selected structure.
 void weights(const IArr& atoms, int i, int m, DArr<double>& w) {
@@ -81,7 +70,7 @@ void dsplit(const DArr<bool>& mask, double keep, double exponent, double extensi
     errmsg("No structures selected.");
     return;
   }
-  swapmaps();
+  swapup();
   const double* upl = d.uplval.allocated() ? d.uplval.data() : nullptr;
   const int nuv = upl ? d.nuv : 0;
   int items = 0, kept = 0;
@@ -119,7 +108,7 @@ void psplit(const DArr<bool>& mask, double keep, double exponent, double extensi
     errmsg("No structures selected.");
     return;
   }
-  swapmaps();
+  swapup();
   const double* upl = d.uplval.allocated() ? d.uplval.data() : nullptr;
   const int nuv = upl ? d.nuv : 0;
   int items = 0, kept = 0;
