@@ -21,7 +21,7 @@ void close_spectrum(allexppeaks& set, int q, int c, int last) {
 
 int row_coherence(const allatoms& atoms, const expeak& row, int k, int d) {
   const int a = row.iat[d - 1];
-  if (a < 1 || a > atoms.count)
+  if (a < 1 || a > atoms.atoms.extent())
     error_class::print_err("Expected peak " + std::to_string(k) + " names atom " + std::to_string(a) +
                            ", which does not exist");
   const atom& at = atoms.atoms(a);
