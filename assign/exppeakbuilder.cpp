@@ -46,10 +46,12 @@ void build_peaks(allexppeaks& set, allatoms& atoms, allcohs& cohs, int nspec) {
   for (int k = 1; k <= n; ++k) {
     const expeak& row = sd.expik[size_t(k) - 1];
     const int s = row.iset;
-    if (s < 1 || s > m || s < q)
+    if (s < 1 || s > m)
       error_class::print_err("Expected peak " + std::to_string(k) + " has spectrum " + std::to_string(s) +
-                             ", not one of the lists " + std::to_string(std::max(q, 1)) + " to " +
-                             std::to_string(m) + " in order");
+                             ", not one of the lists 1 to " + std::to_string(m));
+    if (s < q)
+      error_class::print_err("Expected peak " + std::to_string(k) + " has spectrum " + std::to_string(s) +
+                             " after peaks of spectrum " + std::to_string(q));
     if (q != 0 && q != s) {
       close_spectrum(set, q, c, k - 1);
       // A spectrum without rows carries the previous last number.
