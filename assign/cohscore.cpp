@@ -83,7 +83,10 @@ void update_cohscorecorrected(datastruct& d, int c) {
     const int nspec = d.spectra.nSpecs;
     const double tol = h.elemNr == 1 ? double(0.03f) : double(0.4f);
     double pAss = 0.0;
-    owncount own{std::vector<int>(size_t(nspec) * 4, 0), std::vector<char>(size_t(nspec) * 4, 0)};
+    // Reused storage: the score runs for every move of the search.
+    static owncount own;
+    own.cnt.assign(size_t(nspec) * 4, 0);
+    own.seen.assign(size_t(nspec) * 4, 0);
     for (int e : h.expPeaks) {
       const exppeak& p = d.exppeaks.peaks(e);
       if (p.measPeak == 0) continue;
