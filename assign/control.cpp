@@ -7,6 +7,7 @@
 
 #include "assign/exppeakbuilder.h"
 #include "assign/freeline.h"
+#include "assign/scoring.h"
 #include "assign/specbuilder.h"
 #include "files/textio.h"
 #include "mervol/sysos.h"
@@ -57,13 +58,14 @@ void make_coh(datastruct& d) {
 
 void load_exppeaks(datastruct& d) {
   print_statusstarts("load expected peaks");
-  exppeakbuilder_class::build_peaks(d.exppeaks, d.atoms, d.cohs);
+  exppeakbuilder_class::build_peaks(d.exppeaks, d.atoms, d.cohs, d.spectra.nSpecs);
   datastruct_class::calc_degfactor(d);
   print_statusend("load expected peaks");
 }
 
-void init_score(datastruct&) {
+void init_score(datastruct& d) {
   print_statusstarts("make scoring tables");
+  score_class::init_tables(d);
   print_statusend("make scoring tables");
 }
 
@@ -81,6 +83,7 @@ std::string score_line(double s) { return "Score  " + textio::fmtf(s, 9, 5); }
 
 void score_assignment(datastruct& d) {
   print_statusstarts("score assignment");
+  score_class::score_ass(d, d.score);
   std::cout << score_line(d.score) << '\n';
   print_statusend("score assignment");
 }

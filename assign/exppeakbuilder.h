@@ -4,11 +4,16 @@
 #include "assign/atom.h"
 #include "assign/coh.h"
 #include "assign/exppeak.h"
+#include "model/spectradata.h"
 
 namespace exppeakbuilder_class {
 
-// Builds the expected-peak set; an empty table ends the program with
-// "No expected peaks".
-void build_peaks(allexppeaks& set, allatoms& atoms, allcohs& cohs);
+// Builds the expected-peak set for a problem of nspec spectra; an empty
+// table ends the program with "No expected peaks", as does a row whose
+// spectrum lies outside 1..nspec or out of order, or whose atom has no
+// coherence.
+void build_peaks(allexppeaks& set, allatoms& atoms, allcohs& cohs, int nspec);
+// One table row: "Read peaks for: " with its spectrum, then its atoms.
+void print_spec(const expeak& row);
 
 }  // namespace exppeakbuilder_class

@@ -2,6 +2,7 @@
 // line, the score line, the score-file name and the fatal report.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "assign/control.h"
@@ -27,18 +28,43 @@ void load_list() {
   t.ipkl(1) = 1, t.ppm(1, 1) = 8.0, t.ppm(2, 1) = 120.0;
 }
 
-// A molecule of one residue "ALA" with one oxygen atom: built without
-// pseudo-atoms, and no coherences (atom type 13).
+// A molecule of one residue "ALA" with its amide H and N (coherences, atom
+// types 1 and 2, no shift statistics) and an oxygen (type 13, none); built
+// without pseudo-atoms. One expected peak names the H and the N.
 void load_molecule() {
   Telvadata& t = telvadata;
   t.aanam.alloc(1), t.ifirat.alloc(1);
   t.aanam(1) = "ALA", t.ifirat(1) = 1;
   t.nr = 1;
   t.irlib.alloc(1), t.ifira.alloc(2);
-  t.irlib(1) = 1, t.ifira(1) = 1, t.ifira(2) = 2;
-  t.na = 1;
-  t.anam.alloc(1), t.iar.alloc(1), t.iatyp.alloc(1), t.iael.alloc(1), t.ncstat.alloc(1);
-  t.anam(1) = "O", t.iar(1) = 1, t.iatyp(1) = 13, t.iael(1) = 8, t.ncstat(1) = 0;
+  t.irlib(1) = 1, t.ifira(1) = 1, t.ifira(2) = 4;
+  t.na = 3;
+  t.anam.alloc(3), t.iar.alloc(3), t.iatyp.alloc(3), t.iael.alloc(3), t.ncstat.alloc(3);
+  const char* names[3] = {"H", "N", "O"};
+  const int types[3] = {1, 2, 13}, elems[3] = {1, 7, 8};
+  for (int i = 1; i <= 3; ++i)
+    t.anam(i) = names[i - 1], t.iar(i) = 1, t.iatyp(i) = types[i - 1], t.iael(i) = elems[i - 1], t.ncstat(i) = 0;
+  expeak e;
+  e.name = "N15H1";
+  e.iset = 1;
+  e.ndim = 2;
+  e.iat[0] = 1, e.iat[1] = 2;
+  e.ptrans = 1.0;
+  spectradata.expik.assign(1, e);
+}
+
+// The output without the lines inside the steps "load expected peaks" and
+// "make scoring tables", whose printouts the tests of those steps check.
+std::string frame(const std::string& out) {
+  std::istringstream in(out);
+  std::string line, kept;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line == " >> End load expected peaks" || line == " >> End make scoring tables") inside = false;
+    if (!inside) kept += line + "\n";
+    if (line == " >> Start load expected peaks..." || line == " >> Start make scoring tables...") inside = true;
+  }
+  return kept;
 }
 
 // The lines of one score command whose expected-peak table is not empty.
@@ -52,7 +78,8 @@ std::string run_score(const std::vector<std::string>& words) {
   Capture cap;
   scorefunction(par, count, kWordLen);
   spectradata.nexp = 0;
-  return cap.str();
+  spectradata.expik.clear();
+  return frame(cap.str());
 }
 
 std::string steps(const std::string& file, const std::string& scorefile) {
@@ -87,8 +114,8 @@ std::string steps(const std::string& file, const std::string& scorefile) {
          " ALA   2\n"
          " >> End read residue library\n"
          " >> Start make coherences...\n"
-         " sizeAtoms  1\n"
-         " Cohs:  0 0\n"
+         " sizeAtoms  3\n"
+         " Cohs:  2 2\n"
          " >> End make coherences\n"
          " >> Start load expected peaks...\n"
          " >> End load expected peaks\n"
@@ -100,6 +127,9 @@ std::string steps(const std::string& file, const std::string& scorefile) {
          " >> Start rebuild assignment...\n"
          " >> End rebuild assignment\n"
          " >> Start score assignment...\n"
+         " partcoh 0\n"
+         " partAss, partDegen, partPeak, partFreq, partDev\n"
+         "  0.000   0.000   0.000   0.000   0.000 \n"
          "Score    0.00000\n"
          " >> End score assignment\n"
          " >> Start write local scoring to file " + scorefile + "...\n"

@@ -1,0 +1,34 @@
+// The score of an assignment (score_class): the constant scoring tables, the
+// score of one coherence, and the totals of an assignment and a population.
+#pragma once
+#include "assign/datastruct.h"
+
+namespace score_class {
+
+// The mixture of a peak's own probability p1 and the background p2 for a
+// window holding n peaks per expected one (1.001 when n <= 1).
+double get_pall(double p1, double p2, double n);
+double erfcc(double x);
+
+// Fills and prints the scoring tables once per problem.
+void init_tables(datastruct& d);
+void calc_bonusfreq(datastruct& d, const double* minf, const double* maxf);
+void calc_bonuspeak(datastruct& d, double& total, DArr<double>& psum);
+void calc_bonusass(datastruct& d);
+void calc_cohexppeaksinspec(datastruct& d);
+void calc_sumpeak(datastruct& d);
+void calc_bestass(datastruct& d);
+
+// Best score of one dimension: ln(pt / get_pall(pt, pr, x)), x the peaks
+// expected in a window.
+double best_assdim(double x);
+
+// Recomputes score, scoreCorr and its parts for coherence c.
+void update_cohscore(datastruct& d, int c);
+void update_cohscorecorrected(datastruct& d, int c);
+
+void score_all(datastruct& d, double& total, double& totalSig);
+void score_ass(datastruct& d, double& total);
+void score_pop(datastruct& d, int lo, int hi);
+
+}  // namespace score_class
