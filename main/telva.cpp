@@ -73,6 +73,13 @@ std::vector<CommandSlot> make_table() {
   return t;
 }
 
+std::vector<std::string> names_of(const std::vector<CommandSlot>& table) {
+  std::vector<std::string> names;
+  names.reserve(table.size());
+  for (const auto& s : table) names.push_back(s.word);
+  return names;
+}
+
 }  // namespace
 
 const std::vector<CommandSlot>& command_table() {
@@ -96,7 +103,17 @@ int icoman(const std::string& word, const std::vector<std::string>& names, int e
   return remembered;
 }
 
-void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>& first) {
+namespace {
+
+// What every call of the interpreter is given.
+struct Setup {
+  std::string ext = ".tlx", libdir, inifil, hlpdir;
+};
+Setup g_setup;
+
+}  // namespace
+
+void telva_start() {
   std::string libdir = ugtenv("TELVALIB");
   if (libdir.size() > 120) libdir.resize(120);
   libdir = trim_right(libdir);
@@ -107,14 +124,15 @@ void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>
     inifil = libdir + "/macro/init";
   else if (inifil.find('/') == std::string::npos)
     inifil = libdir + "/macro/" + inifil;
-  const std::string hlpdir = libdir + "/help/telva";
-  const std::string ext = ".tlx";
+  g_setup.libdir = libdir;
+  g_setup.inifil = inifil;
+  g_setup.hlpdir = libdir + "/help/telva";
 
   std::string cmd;
   Words par(kMaxWords);
   int count = 0;
   int flag = 0;
-  mervol(flag, cmd, par, count, kMaxWords, ext, libdir, inifil, hlpdir);
+  mervol(flag, cmd, par, count, kMaxWords, g_setup.ext, g_setup.libdir, g_setup.inifil, g_setup.hlpdir);
 
   register_program_hooks();
   reglab(lab_inilab, lab_dstroylab);
@@ -130,33 +148,42 @@ void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>
 #endif
   putlin(12, "Combinatorial isotope-labelling design for protein NMR.");
   putlin(12, rule + "@/");
+}
 
-  std::vector<std::string> names, first_names;
-  for (const auto& s : table) names.push_back(s.word);
-  for (const auto& s : first) first_names.push_back(s.word);
-
-  for (;;) {
-    mervol(flag, cmd, par, count, kMaxWords, ext, libdir, inifil, hlpdir);
-    int slot = icoman(cmd, first_names, kNameLen);
-    const std::vector<CommandSlot>* tab = &first;
-    if (slot == 0) {
-      slot = icoman(cmd, names, kNameLen);
-      tab = &table;
-    }
-    if (slot == 0) {
-      flag = 1;
-    } else if (slot < 0) {
-      errmsg("Ambiguous command " + strq(trim_right(cmd)) + ".");
-    } else {
-      const CommandSlot& s = (*tab)[slot - 1];
-      if (s.req == 1 && telvadata.nr <= 0) {
-        errmsg("No data present.");
-      } else if (s.handler) {
-        s.handler(par, count, kWordLen);
-      } else if (s.word != "library") {
-        fatmsg("Cannot call command " + strq(s.word) + ".");
-      }
-    }
-    if (trim_right(cmd) == "quit") stopit(0);
+bool telva_step(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>& first, int& flag) {
+  // The previous command's words stay: an unknown word runs as a macro file
+  // with them on the next call.
+  static std::string cmd;
+  static Words par(kMaxWords);
+  static int count = 0;
+  mervol(flag, cmd, par, count, kMaxWords, g_setup.ext, g_setup.libdir, g_setup.inifil, g_setup.hlpdir);
+  int slot = icoman(cmd, names_of(first), kNameLen);
+  const std::vector<CommandSlot>* tab = &first;
+  if (slot == 0) {
+    slot = icoman(cmd, names_of(table), kNameLen);
+    tab = &table;
   }
+  if (slot == 0) {
+    flag = 1;
+  } else if (slot < 0) {
+    errmsg("Ambiguous command " + strq(trim_right(cmd)) + ".");
+  } else {
+    const CommandSlot& s = (*tab)[slot - 1];
+    if (s.req == 1 && telvadata.nr <= 0) {
+      errmsg("No data present.");
+    } else if (s.handler) {
+      s.handler(par, count, kWordLen);
+    } else if (s.word != "library") {
+      fatmsg("Cannot call command " + strq(s.word) + ".");
+    }
+  }
+  return trim_right(cmd) != "quit";
+}
+
+void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>& first) {
+  telva_start();
+  int flag = 0;
+  while (telva_step(table, first, flag)) {
+  }
+  stopit(0);
 }
