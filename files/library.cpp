@@ -174,12 +174,17 @@ bool Reader::residue(const std::string& line, const std::vector<std::string>& w)
     return fail(line);
   const int hdr = lnum_;
   std::string name = cut(w[1], 5);
-  std::vector<std::string> lines(size_t(nd + na));
-  for (auto& l : lines)
+  // Lines are taken one by one: the declared counts of a damaged file must
+  // not decide the memory taken before the lines are there.
+  std::vector<std::string> lines;
+  std::string l;
+  for (long long i = 0, n = (long long)nd + na; i < n; ++i) {
     if (!block_line(l)) {
       errmsg("Residue " + strq(name) + " is cut short by the end of the file.");
       return false;
     }
+    lines.push_back(l);
+  }
   for (int r = 1; r <= naa0_; ++r)
     if (t.aanam(r) == name) {
       lnum_ = hdr;
@@ -369,7 +374,8 @@ struct Counts {
 };
 bool count_pass(std::istream& in, Counts& c) {
   std::string line;
-  int lnum = 0;
+  int lnum = 0, maxdih = 0, maxat = 0;
+  long long types = 0;
   while (textio::getline(in, line, kLineLen)) {
     ++lnum;
     textio::uncomment(line);
@@ -379,19 +385,25 @@ bool count_pass(std::istream& in, Counts& c) {
     int a = 0, b = 0;
     if (w[0] == "ATOMTYPES") {
       if (w.size() < 2 || !readint(w[1], 10, a) || a < 0) return line_error(lnum, line), false;
-      c.types += a;
+      types += a;
     } else if (w[0] == "RESIDUE") {
       if (w.size() < 4 || !readint(w[2], 10, a) || !readint(w[3], 10, b))
         return line_error(lnum, line), false;
       ++c.naa;
-      c.maxdih = std::max(c.maxdih, a);
-      c.maxat = std::max(c.maxat, b);
+      maxdih = std::max(maxdih, a);
+      maxat = std::max(maxat, b);
     } else if (w[0] == "CSTABLE") {
       if (w.size() < 2 || !readint(w[1], 10, a)) return line_error(lnum, line), false;
     } else if (w[0] == "SPECTRUM") {
       ++c.nspec;
     }
   }
+  // Every atom type, atom and angle takes a line of its own: a larger count
+  // belongs to a damaged file, which the reader reports as cut short, and
+  // must not size the arrays.
+  c.types = int(std::min<long long>(types, lnum));
+  c.maxdih = std::max(c.maxdih, std::min(maxdih, lnum));
+  c.maxat = std::max(c.maxat, std::min(maxat, lnum));
   return true;
 }
 
