@@ -9,7 +9,8 @@
 #                                       3 targets at once); prints executions,
 #                                       executions per second and coverage
 #
-# New inputs go to build/fuzz/corpus/<target>/ (the seed corpus is only read),
+# New inputs of long runs go to build/fuzz/corpus/<target>/, of smoke runs to a
+# fresh build/fuzz/smoke/<target>/ (the seed corpus is only read),
 # findings to build/fuzz/artifacts/. Reproduce one with
 #   DUOMARK_FUZZ_VERBOSE=1 build/fuzz/tests/fuzz/<target> <file>
 set -e
@@ -29,15 +30,32 @@ configure() {
 
 targets() { cat "$build/fuzz_targets.txt"; }
 
-# Runs one target; its log goes to build/fuzz/logs/<target>.log.
+# Runs one target on the corpus directory $1 (new inputs go there) and its
+# seed corpus; its log goes to build/fuzz/logs/<target>.log.
 fuzz_one() {
-  local t=$1
-  shift
-  mkdir -p "$build/corpus/$t" "$build/artifacts" "$build/logs"
+  local corpus=$1 t=$2
+  shift 2
+  mkdir -p "$corpus" "$build/artifacts" "$build/logs"
   local seeds=$root/tests/fuzz/corpus/$t
   [ -d "$seeds" ] || { echo "fuzz: no seed corpus $seeds" >&2; return 1; }
-  (cd "$build" && "$build/tests/fuzz/$t" "$build/corpus/$t" "$seeds" -print_final_stats=1 \
+  (cd "$build" && "$build/tests/fuzz/$t" "$corpus" "$seeds" -print_final_stats=1 \
      -artifact_prefix="$build/artifacts/$t-" "$@") >"$build/logs/$t.log" 2>&1
+}
+
+# Every seed corpus has a target and every target a seed corpus, so that a
+# target cannot drop out of the runs unnoticed.
+check_targets() {
+  local t d ok=0
+  [ -s "$build/fuzz_targets.txt" ] || { echo "fuzz: no targets built" >&2; return 1; }
+  for t in $(targets); do
+    [ -x "$build/tests/fuzz/$t" ] || { echo "fuzz: target $t not built" >&2; ok=1; }
+    [ -d "$root/tests/fuzz/corpus/$t" ] || { echo "fuzz: target $t has no seed corpus" >&2; ok=1; }
+  done
+  for d in "$root"/tests/fuzz/corpus/*/; do
+    t=$(basename "$d")
+    targets | grep -qx "$t" || { echo "fuzz: corpus $t has no target" >&2; ok=1; }
+  done
+  return $ok
 }
 
 # One line per target from its log: runs, time, speed, coverage, features.
@@ -56,11 +74,13 @@ summary() {
 smoke() {
   local runs=${1:-20000} failed=0 t start
   configure
+  check_targets
   start=$(date +%s)
+  rm -rf "$build/smoke"
   for t in $(targets); do
     # A fixed number of runs; the time limit only ends a run on a very slow
     # machine, and the per-input limit only catches a real hang.
-    if fuzz_one "$t" -runs="$runs" -max_total_time=240 -timeout=300 -seed=1; then
+    if fuzz_one "$build/smoke/$t" "$t" -runs="$runs" -max_total_time=240 -timeout=300 -seed=1; then
       summary "$t" ok
     else
       summary "$t" FAILED
@@ -85,6 +105,7 @@ long() {
   done
   shift $((OPTIND - 1))
   configure
+  check_targets
   local list=("$@")
   [ ${#list[@]} -gt 0 ] || mapfile -t list < <(targets)
   local limit=(-max_total_time="$secs")
@@ -92,7 +113,7 @@ long() {
   local pids=() names=() i
   for t in "${list[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$par" ]; do sleep 1; done
-    fuzz_one "$t" "${limit[@]}" -timeout=1 &
+    fuzz_one "$build/corpus/$t" "$t" "${limit[@]}" -timeout=1 &
     pids+=($!)
     names+=("$t")
   done
@@ -106,5 +127,5 @@ long() {
 case "${1:-}" in
   smoke) shift; smoke "$@" ;;
   run) shift; long "$@" ;;
-  *) sed -n '2,16p' "$0"; exit 2 ;;
+  *) sed -n '2,15p' "$0"; exit 2 ;;
 esac
