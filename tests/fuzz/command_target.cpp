@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* dir : {"/dev", "/proc", "/sys"})
     if (lines.find(dir) != std::string::npos) return -1;
   fuzz::run(lines, table());
+  if (fuzz::ended()) return 0;
   fuzz::check_model("after the commands");
   return 0;
 }

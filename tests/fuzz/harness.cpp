@@ -69,6 +69,7 @@ struct Fixed {
   std::string library, counts, labellings;  // as the promises compare them
 };
 Fixed* g_fixed = nullptr;
+bool g_ended = false;  // the last run ended by a fatal message
 std::string g_dir;
 bool g_started = false;
 
@@ -131,9 +132,13 @@ bool feed(const std::string& lines, const std::vector<CommandSlot>& table) {
   g_turns = 0;
   bool err = false;
   int flag = 0;
+  g_ended = false;
   try {
     while (telva_step(table, {}, flag)) err = haverr();
-  } catch (const Stop&) {
+  } catch (const Stop& s) {
+    // The end of the typed lines ends the program too; any other fatal
+    // stop ends it in the middle of a command, whose state is then moot.
+    g_ended = s.status > 0 && !std::cin.eof();
   }
   std::cin.rdbuf(old);
   return err;
@@ -209,6 +214,8 @@ bool run(const std::string& lines, const std::vector<CommandSlot>& table) {
   tidy(*g_fixed);
   return err;
 }
+
+bool ended() { return g_ended; }
 
 void write_file(const std::string& name, const uint8_t* data, size_t size) {
   std::ofstream out(g_dir + "/" + name, std::ios::binary | std::ios::trunc);

@@ -22,6 +22,11 @@ void start(const std::string& setup);
 bool run(const std::string& lines);
 bool run(const std::string& lines, const std::vector<CommandSlot>& table);
 
+// True when the last run ended by a fatal message (not by the end of its
+// lines, `quit` or the line budget): the program would have ended there, so
+// its state is not checked.
+bool ended();
+
 // Writes bytes to a file of the scratch directory.
 void write_file(const std::string& name, const uint8_t* data, size_t size);
 

@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::write_file(FUZZ_FILE, data, size);
   bool failed = fuzz::run(command + "\n");
+  if (fuzz::ended()) return 0;
   fuzz::check_model("after reading");
   if (failed) fuzz::check_promise(FUZZ_PROMISE, FUZZ_FILE);
   return 0;
