@@ -2,7 +2,7 @@
 // (substitution, words, options, expressions, blocks, loops, macros defined
 // on the spot, the program's commands) from the fixed state that FUZZ_SETUP
 // makes. The sandbox keeps system, chdir, remove, sleep and the parallel
-// loops from acting, and a line budget ends endless loops.
+// loops from acting, and a budget of lines and time ends endless loops.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,10 +39,13 @@ struct Stop {
   int status;
 };
 
-// Lines one input may run: a loop of the command language that runs longer
-// is ended like an interrupt, so that no input takes long.
+// Lines and time one input may take: a longer run (a loop of the command
+// language, many costly commands) is ended like an interrupt, between two
+// lines, so that no input takes long. Only a single command can outlast it.
 constexpr long kMaxTurns = 20000;
+constexpr auto kMaxTime = std::chrono::milliseconds(400);
 long g_turns = 0;
+std::chrono::steady_clock::time_point g_begin;
 
 // The interpreter's flags that the next input starts from (the open units
 // themselves are closed instead of copied).
@@ -76,7 +80,7 @@ bool g_started = false;
 void on_stop(int status) { throw Stop{status}; }
 
 void on_line() {
-  if (++g_turns > kMaxTurns) throw Stop{-1};
+  if (++g_turns > kMaxTurns || std::chrono::steady_clock::now() - g_begin > kMaxTime) throw Stop{-1};
 }
 
 void save(Fixed& f) {
@@ -130,6 +134,7 @@ bool feed(const std::string& lines, const std::vector<CommandSlot>& table) {
   std::streambuf* old = std::cin.rdbuf(in.rdbuf());
   std::cin.clear();
   g_turns = 0;
+  g_begin = std::chrono::steady_clock::now();
   bool err = false;
   int flag = 0;
   g_ended = false;

@@ -17,7 +17,8 @@ namespace fuzz {
 void start(const std::string& setup);
 
 // Restores the fixed state, then runs `lines` as typed commands until the
-// input is used up, `quit`, a fatal stop or the line budget. Returns the
+// input is used up, `quit`, a fatal stop or the budget of lines and time
+// (20,000 lines, 0.4 s; checked between lines). Returns the
 // error flag left by the last command. `table` replaces the product's.
 bool run(const std::string& lines);
 bool run(const std::string& lines, const std::vector<CommandSlot>& table);
