@@ -15,14 +15,14 @@ namespace {
 void searchless(Words&, int&, int) {}
 
 // The product's table with the schedule searches made empty: they run for
-// minutes by design (addbatch tries every order of the batch) and are no
-// part of the language.
+// minutes by design (addbatch tries every order of the batch, showwhatsleft
+// every code for a pair) and are no part of the language.
 const std::vector<CommandSlot>& table() {
   static const std::vector<CommandSlot> t = [] {
     std::vector<CommandSlot> t = command_table();
     for (auto& s : t)
       for (const char* w : {"countuniquepairs", "duomark", "optimiselabeling", "fastsched", "test_duomark",
-                            "score_test_ov", "addbatch"})
+                            "score_test_ov", "addbatch", "showwhatsleft"})
         if (s.word == w) s.handler = searchless;
     return t;
   }();
