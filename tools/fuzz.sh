@@ -60,12 +60,13 @@ check_targets() {
 
 # One line per target from its log: runs, time, speed, coverage, features.
 summary() {
-  local t=$1 status=$2 log=$build/logs/$t.log
+  local t=$1 status=$2
+  local log=$build/logs/$t.log
   local runs secs speed cov ft
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-  cov=$(grep -E '^#[0-9]+ .*cov: ' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
-  ft=$(grep -E '^#[0-9]+ .*ft: ' "$log" | tail -1 | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
+  cov=$(grep -E '^#[0-9]+[[:space:]].*cov: ' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+  ft=$(grep -E '^#[0-9]+[[:space:]].*ft: ' "$log" | tail -1 | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
   secs=$(( ${speed:-0} > 0 ? ${runs:-0} / speed : 0 ))
   printf '%-16s %-8s runs %9s  %6s s  %6s exec/s  cov %6s  ft %7s\n' "$t" "$status" \
     "${runs:-?}" "$secs" "${speed:-?}" "${cov:-?}" "${ft:-?}"
