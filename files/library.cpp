@@ -31,7 +31,13 @@ bool blank8(const std::string& line) {
   return true;
 }
 
-bool is_blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+// A line without words: blanks, tabs and other control characters only (as
+// `split` sees words), so that every line a block takes has a first word.
+bool is_blank(const std::string& line) {
+  for (char c : line)
+    if (static_cast<unsigned char>(c) > 32) return false;
+  return true;
+}
 
 struct Vec3 {
   double x, y, z;

@@ -20,8 +20,6 @@ bool treeopt = false;
 
 namespace {
 
-constexpr int kOrderLimit = 400;  // largest pair number an order may hold
-
 // Four plain lines about an order entry that names no pair.
 void invalidentry(const order_t& order, int pos, int p) {
   plain::Line all;

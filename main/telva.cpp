@@ -74,6 +74,13 @@ std::vector<CommandSlot> make_table() {
   return t;
 }
 
+std::vector<std::string> names_of(const std::vector<CommandSlot>& table) {
+  std::vector<std::string> names;
+  names.reserve(table.size());
+  for (const auto& s : table) names.push_back(s.word);
+  return names;
+}
+
 }  // namespace
 
 const std::vector<CommandSlot>& command_table() {
@@ -107,9 +114,15 @@ int exact_slot(const std::string& word, const std::vector<std::string>& names) {
   return 0;
 }
 
+// What every call of the interpreter is given.
+struct Setup {
+  std::string ext = ".tlx", libdir, inifil, hlpdir;
+};
+Setup g_setup;
+
 }  // namespace
 
-void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>& first) {
+void telva_start() {
   std::string libdir = ugtenv("TELVALIB");
   if (libdir.size() > 120) libdir.resize(120);
   libdir = trim_right(libdir);
@@ -120,14 +133,15 @@ void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>
     inifil = libdir + "/macro/init";
   else if (inifil.find('/') == std::string::npos)
     inifil = libdir + "/macro/" + inifil;
-  const std::string hlpdir = libdir + "/help/telva";
-  const std::string ext = ".tlx";
+  g_setup.libdir = libdir;
+  g_setup.inifil = inifil;
+  g_setup.hlpdir = libdir + "/help/telva";
 
   std::string cmd;
   Words par(kMaxWords);
   int count = 0;
   int flag = 0;
-  mervol(flag, cmd, par, count, kMaxWords, ext, libdir, inifil, hlpdir);
+  mervol(flag, cmd, par, count, kMaxWords, g_setup.ext, g_setup.libdir, g_setup.inifil, g_setup.hlpdir);
 
   register_program_hooks();
   reglab(lab_inilab, lab_dstroylab);
@@ -144,42 +158,52 @@ void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>
 #endif
   putlin(12, "Combinatorial isotope-labelling design for protein NMR.");
   putlin(12, rule + "@/");
+}
 
-  std::vector<std::string> names, first_names;
-  for (const auto& s : table) names.push_back(s.word);
-  for (const auto& s : first) first_names.push_back(s.word);
-
-  for (;;) {
-    mervol(flag, cmd, par, count, kMaxWords, ext, libdir, inifil, hlpdir);
-    const std::vector<CommandSlot>* tab = &first;
-    int slot = exact_slot(cmd, first_names);
-    if (slot == 0 && (slot = exact_slot(cmd, names)) != 0) tab = &table;
-    if (slot == 0) {
-      int in_first = icoman(cmd, first_names, kNameLen);
-      int in_table = icoman(cmd, names, kNameLen);
-      if (in_first != 0 && in_table != 0) {
-        slot = -1;
-      } else if (in_first != 0) {
-        slot = in_first;
-      } else {
-        slot = in_table;
-        tab = &table;
-      }
-    }
-    if (slot == 0) {
-      flag = 1;
-    } else if (slot < 0) {
-      errmsg("Ambiguous command " + strq(trim_right(cmd)) + ".");
+bool telva_step(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>& first, int& flag) {
+  // The previous command's words stay: an unknown word runs as a macro file
+  // with them on the next call.
+  static std::string cmd;
+  static Words par(kMaxWords);
+  static int count = 0;
+  mervol(flag, cmd, par, count, kMaxWords, g_setup.ext, g_setup.libdir, g_setup.inifil, g_setup.hlpdir);
+  const std::vector<std::string> first_names = names_of(first), names = names_of(table);
+  const std::vector<CommandSlot>* tab = &first;
+  int slot = exact_slot(cmd, first_names);
+  if (slot == 0 && (slot = exact_slot(cmd, names)) != 0) tab = &table;
+  if (slot == 0) {
+    int in_first = icoman(cmd, first_names, kNameLen);
+    int in_table = icoman(cmd, names, kNameLen);
+    if (in_first != 0 && in_table != 0) {
+      slot = -1;
+    } else if (in_first != 0) {
+      slot = in_first;
     } else {
-      const CommandSlot& s = (*tab)[slot - 1];
-      if (s.req == 1 && telvadata.nr <= 0) {
-        errmsg("No data present.");
-      } else if (s.handler) {
-        s.handler(par, count, kWordLen);
-      } else if (s.word != "library") {
-        fatmsg("Cannot call command " + strq(s.word) + ".");
-      }
+      slot = in_table;
+      tab = &table;
     }
-    if (trim_right(cmd) == "quit") stopit(0);
   }
+  if (slot == 0) {
+    flag = 1;
+  } else if (slot < 0) {
+    errmsg("Ambiguous command " + strq(trim_right(cmd)) + ".");
+  } else {
+    const CommandSlot& s = (*tab)[slot - 1];
+    if (s.req == 1 && telvadata.nr <= 0) {
+      errmsg("No data present.");
+    } else if (s.handler) {
+      s.handler(par, count, kWordLen);
+    } else if (s.word != "library") {
+      fatmsg("Cannot call command " + strq(s.word) + ".");
+    }
+  }
+  return trim_right(cmd) != "quit";
+}
+
+void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>& first) {
+  telva_start();
+  int flag = 0;
+  while (telva_step(table, first, flag)) {
+  }
+  stopit(0);
 }

@@ -19,6 +19,12 @@ const std::vector<CommandSlot>& command_table();
 // `entrylen` characters.
 int icoman(const std::string& word, const std::vector<std::string>& names, int entrylen);
 
+// Start-up: the interpreter, the model's hooks and defaults, the banner.
+void telva_start();
+// Takes the next command from the interpreter and runs it from the tables
+// (`first` looked up before `table`); false when the command was `quit`.
+// `flag` carries the request to run an unknown word as a macro file.
+bool telva_step(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>& first, int& flag);
 // Runs the program with the given table; never returns. Words of `first`
 // (the test driver's own) are looked up before the table: an exact word of
 // `first`, then an exact word of the table, then a unique abbreviation over

@@ -393,7 +393,7 @@ void cmdrem(Words& par, int& count) {
     const std::string name = rtrim(par[i]);
     if (!exists(name)) continue;
     chknam(name);
-    if (::unlink(name.c_str()) != 0) {
+    if (iremove(name) != 0) {
       errmsg("Cannot remove file " + strq(name) + ".");
       return;
     }

@@ -37,6 +37,7 @@ constexpr char kEsc = '\\';
 
 bool g_setup = false;
 int g_erract_chain = 0;
+LineHook g_linehook = nullptr;
 
 enum class Rd { ok, newturn, empty };
 
@@ -436,6 +437,7 @@ bool error_action(std::string& line) {
 
 // One turn of the cycle; true when a command is to be handed over.
 bool turn() {
+  if (g_linehook) g_linehook();
   cyc.line.clear();
   usignl();
   mervoldata.infos = mervoldata.infos2;
@@ -502,6 +504,8 @@ void setup(int maxpar, const std::string& ext, const std::string& libdir, const 
 }
 
 }  // namespace
+
+void register_linehook(LineHook hook) { g_linehook = hook; }
 
 void mervol(int& flag, std::string& cmd, Words& par, int& count, int maxpar, const std::string& ext,
             const std::string& libdir, const std::string& inifil, const std::string& hlpdir) {

@@ -11,3 +11,9 @@
 void mervol(int& flag, std::string& cmd, Words& par, int& count, int maxpar,
             const std::string& ext, const std::string& libdir, const std::string& inifil,
             const std::string& hlpdir);
+
+// Called before every line the cycle takes up (typed, from a macro, a loop
+// or an error action). A program that embeds the interpreter uses it to
+// bound a run; the hook may leave by an exception.
+using LineHook = void (*)();
+void register_linehook(LineHook hook);

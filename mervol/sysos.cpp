@@ -19,6 +19,9 @@
 
 namespace {
 
+StopHook g_stophook = nullptr;
+bool g_sandbox = false;
+
 double g_cpustart = -1.0;
 long long g_wallstart = -1;
 
@@ -33,8 +36,13 @@ std::tm localnow() {
 
 }  // namespace
 
+void register_stophook(StopHook hook) { g_stophook = hook; }
+void sandbox(bool on) { g_sandbox = on; }
+bool sandboxed() { return g_sandbox; }
+
 void stopit(int status) {
   uflush(0);
+  if (g_stophook) g_stophook(status);
   // A process of a parallel loop shares the standard input with its parent:
   // ending it without the library's clean-up leaves the parent's read
   // position alone.
@@ -55,6 +63,7 @@ void handlr() { mervoldata.intrpt = -1; }
 void usignl(int) { mervoldata.intrpt = 0; }
 
 int ichdir(const std::string& dir) {
+  if (g_sandbox) return EPERM;
   if (::chdir(rtrim(dir).c_str()) == 0) return 0;
   return errno != 0 ? errno : 1;
 }
@@ -70,14 +79,21 @@ std::string ugtenv(const std::string& name) {
   return v ? v : "";
 }
 
+int iremove(const std::string& name) {
+  if (g_sandbox) return EPERM;
+  if (::unlink(name.c_str()) == 0) return 0;
+  return errno != 0 ? errno : 1;
+}
+
 int isystm(const std::string& command) {
+  if (g_sandbox) return 127;
   uflush(0);
   int st = std::system(rtrim(command).c_str());
   if (st != -1 && WIFEXITED(st)) return WEXITSTATUS(st);
   return st;
 }
 
-int ifork() { return static_cast<int>(::fork()); }
+int ifork() { return g_sandbox ? -1 : static_cast<int>(::fork()); }
 
 int iwait(int& status) {
   int st = 0;
@@ -98,7 +114,7 @@ void uflush(int unit) {
 }
 
 void uxslip(int seconds) {
-  if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  if (seconds > 0 && !g_sandbox) std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
 
 int igtpid() { return static_cast<int>(::getpid()); }

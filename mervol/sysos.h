@@ -8,6 +8,16 @@
 [[noreturn]] void stopit(int status = 0);
 // The same end of the process; a child of a parallel loop ends through it.
 [[noreturn]] void uexit(int status);
+// Every end of the process (quit, fatal messages) passes through stopit. A
+// program that embeds the interpreter (the fuzz targets) registers a hook
+// that leaves by an exception instead; the hook must not return.
+using StopHook = void (*)(int status);
+void register_stophook(StopHook hook);
+// Sandbox: while on, the services that reach outside the process do
+// nothing and report failure (system commands, fork, directory change,
+// sleeping, removing files). The fuzz targets run with it on.
+void sandbox(bool on);
+bool sandboxed();
 
 // The error flag: set by every error message and by seterr, cleared by the
 // interpreter before each command.
@@ -21,6 +31,8 @@ void usignl(int signal = 2);
 
 // Changes the working directory; 0 on success, else the system's error number.
 int ichdir(const std::string& dir);
+// Removes a file; 0 on success, else the system's error number.
+int iremove(const std::string& name);
 // The current working directory.
 std::string ugtcwd();
 // Value of an environment variable, blank when unset.

@@ -90,8 +90,9 @@ void pair_row(const Cols& c, int p, int n, int last14, double* row) {
   double radp = c.rad[p];
   const double hbl = double(1.8f);
   for (int q = p + 1; q <= n; ++q) {
-    bool fixed = (c.unit[q] == ua) | (c.atom[q] == a2) | (c.atom[q] == a3) | (c.ax2[q] == a) |
-                 (c.ax3[q] == a);
+    // Bitwise: no branches in the hot loop.
+    bool fixed = (int(c.unit[q] == ua) | int(c.atom[q] == a2) | int(c.atom[q] == a3) |
+                  int(c.ax2[q] == a) | int(c.ax3[q] == a)) != 0;
     double lim = c.hb[q] == hbp ? hbl : radp + c.rad[q];
     row[q - p - 1] = fixed ? 0.0 : lim;
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: a Release build, and a Debug build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then a short, fixed-size run
+# of every fuzz target on its corpus.
 set -e
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -11,3 +12,4 @@ cmake --build build/release -j "$jobs"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DDUOMARK_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+tools/fuzz.sh smoke 20000

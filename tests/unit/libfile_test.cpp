@@ -221,3 +221,31 @@ TEST(Library, NumberWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines of a tab or of control characters only (a DOS end-of-file mark) are
+// blank inside a block: they neither count as a spectrum path nor end it.
+TEST(Library, WordlessLinesAreBlankInBlocks) {
+  ASSERT_TRUE(load("SPECTRUM HNH 2 2\n 1.0 HN N\n\t\n\x1a\n 0.5 HN N +\n"));
+  ASSERT_EQ(spectradata.nspec, 1);
+  const specrec& sp = spectradata.spec(1);
+  ASSERT_EQ(sp.npath, 2);
+  EXPECT_EQ(sp.path[0].typ, (std::vector<std::string>{"HN", "N"}));
+  EXPECT_TRUE(sp.path[1].plus);
+  EXPECT_DOUBLE_EQ(sp.path[1].prob, 0.5);
+}
+
+// Declared counts beyond the file's lines are a file cut short, and do not
+// size the arrays (two thousand million atoms used to be allocated).
+TEST(Library, DeclaredCountsBeyondTheFileAreCutShort) {
+  const std::string types = "ATOMTYPES 2\n 1 C 1.4 0 6\n 2 H 1.0 0 1\n";
+  for (const char* residue : {"RESIDUE TRI 0 2000000000 1 1\n", "RESIDUE TRI 2000000000 2000000000 1 1\n"}) {
+    EXPECT_FALSE(load(types + residue + " 1 C1 C 0 0 0 0 0\n")) << residue;
+    EXPECT_EQ(telvadata.naa, 0);
+  }
+  EXPECT_FALSE(load("ATOMTYPES 2000000000\n 1 C 1.4 0 6\nATOMTYPES 2000000000\n 1 H 1.0 0 1\n"));
+  EXPECT_EQ(telvadata.nattyp, 0);
+}
+
+}  // namespace

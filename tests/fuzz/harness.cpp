@@ -1,0 +1,355 @@
+// Shared part of the fuzz targets: set-up in a scratch directory, the fixed
+// state and its restoration, the stop and line hooks, and the invariants.
+#include "tests/fuzz/harness.h"
+
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "files/library.h"
+#include "labelling/labeldata.h"
+#include "main/telva.h"
+#include "mervol/control.h"
+#include "mervol/cycle.h"
+#include "mervol/mervol.h"
+#include "mervol/mervoldata.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/vardata.h"
+#include "model/selectdata.h"
+#include "model/spectradata.h"
+#include "model/telvadata.h"
+
+namespace fuzz {
+
+namespace {
+
+// Thrown by the stop hook: an intended end of the program (quit, a fatal
+// message, the end of the input), which the fuzzer counts as a clean run.
+struct Stop {
+  int status;
+};
+
+// Lines and time one input may take: a longer run (a loop of the command
+// language, many costly commands) is ended like an interrupt, between two
+// lines, so that no input takes long. Only a single command can outlast it.
+constexpr long kMaxTurns = 20000;
+constexpr auto kMaxTime = std::chrono::milliseconds(400);
+long g_turns = 0;
+std::chrono::steady_clock::time_point g_begin;
+
+// The interpreter's flags that the next input starts from (the open units
+// themselves are closed instead of copied).
+struct MervolScalars {
+  int infos, infof, infos2, infof2, iecho, iured, iured0, icrank, iploop;
+  std::string prompt, safdir;
+  bool safe, child;
+  double timing;
+};
+
+struct Fixed {
+  Telvadata telva;
+  Spectradata spectra;
+  Selectdata select;
+  LabLabeldata lab;
+  CycleState cycle;
+  LoopData loop;
+  ParamData param;
+  MervolScalars mervol;
+  std::vector<std::string> var, vardef, alias, alidef;
+  int nvar, nalias, iunit;
+  int nlvar[vardata::kMaxUnit + 2];
+  std::string filnam[vardata::kMaxUnit + 2];
+  std::set<std::string> files;  // of the scratch directory
+  std::string library, counts, labellings;  // as the promises compare them
+};
+Fixed* g_fixed = nullptr;
+bool g_ended = false;  // the last run ended by a fatal message
+std::string g_dir;
+bool g_started = false;
+
+void on_stop(int status) { throw Stop{status}; }
+
+void on_line() {
+  if (++g_turns > kMaxTurns || std::chrono::steady_clock::now() - g_begin > kMaxTime) throw Stop{-1};
+}
+
+void save(Fixed& f) {
+  f.telva = telvadata;
+  f.spectra = spectradata;
+  f.select = selectdata;
+  f.lab = lab_labeldata;
+  f.cycle = cyc;
+  f.loop = loopdata;
+  f.param = paramdata;
+  const MervolData& m = mervoldata;
+  f.mervol = {m.infos, m.infof, m.infos2, m.infof2, m.iecho, m.iured, m.iured0, m.icrank, m.iploop,
+              m.prompt, m.safdir, m.safe, m.child, m.timing};
+  f.var = vardata::var, f.vardef = vardata::vardef, f.alias = vardata::alias, f.alidef = vardata::alidef;
+  f.nvar = vardata::nvar, f.nalias = vardata::nalias, f.iunit = vardata::iunit;
+  for (int i = 0; i < vardata::kMaxUnit + 2; ++i) f.nlvar[i] = vardata::nlvar[i], f.filnam[i] = vardata::filnam[i];
+  for (const auto& e : std::filesystem::directory_iterator(g_dir)) f.files.insert(e.path().filename());
+}
+
+void restore(const Fixed& f) {
+  telvadata = f.telva;
+  spectradata = f.spectra;
+  selectdata = f.select;
+  lab_labeldata = f.lab;
+  cyc = f.cycle;
+  loopdata = f.loop;
+  paramdata = f.param;
+  MervolData& m = mervoldata;
+  m.units.clear();
+  const MervolScalars& s = f.mervol;
+  m.erflag = 0, m.intrpt = 0;
+  m.infos = s.infos, m.infof = s.infof, m.infos2 = s.infos2, m.infof2 = s.infof2, m.iecho = s.iecho;
+  m.iured = s.iured, m.iured0 = s.iured0, m.icrank = s.icrank, m.iploop = s.iploop;
+  m.prompt = s.prompt, m.safdir = s.safdir, m.safe = s.safe, m.child = s.child, m.timing = s.timing;
+  vardata::var = f.var, vardata::vardef = f.vardef, vardata::alias = f.alias, vardata::alidef = f.alidef;
+  vardata::nvar = f.nvar, vardata::nalias = f.nalias, vardata::iunit = f.iunit;
+  for (int i = 0; i < vardata::kMaxUnit + 2; ++i) vardata::nlvar[i] = f.nlvar[i], vardata::filnam[i] = f.filnam[i];
+  clrarg();
+}
+
+// Files an input wrote must not change what the next one reads.
+void tidy(const Fixed& f) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(g_dir, ec))
+    if (!f.files.count(e.path().filename())) std::filesystem::remove_all(e.path(), ec);
+}
+
+// Runs typed lines until they are used up; the error flag of the last command.
+bool feed(const std::string& lines, const std::vector<CommandSlot>& table) {
+  std::istringstream in(lines);
+  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
+  std::cin.clear();
+  g_turns = 0;
+  g_begin = std::chrono::steady_clock::now();
+  bool err = false;
+  int flag = 0;
+  g_ended = false;
+  try {
+    while (telva_step(table, {}, flag)) err = haverr();
+  } catch (const Stop& s) {
+    // The end of the typed lines ends the program too; any other fatal
+    // stop ends it in the middle of a command, whose state is then moot.
+    g_ended = s.status > 0 && !std::cin.eof();
+  }
+  std::cin.rdbuf(old);
+  return err;
+}
+
+std::string library_text();
+std::string labellings_text(const LabLabeldata& d);
+std::string model_counts();
+
+// The program runs in the scratch directory, libFuzzer in the directory it
+// was started in (its corpus and artefact paths are relative to it).
+struct InScratch {
+  int back = open(".", O_RDONLY | O_DIRECTORY);
+  InScratch() {
+    if (back < 0 || chdir(g_dir.c_str()) != 0) fail("cannot enter the scratch directory");
+  }
+  ~InScratch() {
+    if (fchdir(back) != 0) fail("cannot leave the scratch directory");
+    close(back);
+  }
+};
+
+void cleanup() {
+  std::error_code ec;
+  if (!g_dir.empty()) std::filesystem::remove_all(g_dir, ec);
+}
+
+}  // namespace
+
+void start(const std::string& setup) {
+  if (g_started) return;
+  g_started = true;
+  char dir[] = "/tmp/duomark-fuzz-XXXXXX";
+  if (!mkdtemp(dir)) fail("cannot make a scratch directory");
+  g_dir = dir;
+  InScratch here;
+  std::atexit(cleanup);
+  setenv("TELVALIB", DUOMARK_LIBDIR, 1);
+  setenv("TELVAINIT", "/nonexistent/init", 1);
+  // The program's screen output is not looked at: it goes to /dev/null unless
+  // DUOMARK_FUZZ_VERBOSE is set (for reproducing one input by hand).
+  if (!std::getenv("DUOMARK_FUZZ_VERBOSE")) {
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1), close(null);
+  }
+  register_stophook(on_stop);
+  register_linehook(on_line);
+  sandbox(true);
+  std::ofstream("fixed.seq") << "ALA\nGLY\nSER\nTHR\nLYS\nGLU\nPHE\nLEU\n";
+  try {
+    telva_start();
+  } catch (const Stop&) {
+    fail("start-up stopped");
+  }
+  std::string lines = setup;
+  for (char& c : lines)
+    if (c == '|') c = '\n';
+  if (feed(lines + "\n", command_table())) fail("the fixed state cannot be set up");
+  g_fixed = new Fixed;
+  save(*g_fixed);
+  g_fixed->library = library_text();
+  g_fixed->counts = model_counts();
+  g_fixed->labellings = labellings_text(lab_labeldata);
+}
+
+bool run(const std::string& lines) { return run(lines, command_table()); }
+
+bool run(const std::string& lines, const std::vector<CommandSlot>& table) {
+  InScratch here;
+  restore(*g_fixed);
+  bool err = feed(lines, table);
+  mervoldata.units.clear();
+  tidy(*g_fixed);
+  return err;
+}
+
+bool ended() { return g_ended; }
+
+void write_file(const std::string& name, const uint8_t* data, size_t size) {
+  std::ofstream out(g_dir + "/" + name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) fail("cannot write " + name);
+}
+
+void fail(const std::string& what) {
+  std::fprintf(stderr, "duomark fuzz: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+namespace {
+
+void need(bool ok, const std::string& when, const std::string& what) {
+  if (!ok) fail(when + ": " + what);
+}
+
+// A count of records held in arrays: 0 <= n <= the arrays' extent in
+// dimension d.
+void held(int n, const DArr<int>& a, int d, const std::string& when, const std::string& what) {
+  need(n >= 0 && n <= a.extent(d), when, what + " count " + std::to_string(n));
+}
+template <class T>
+void held(int n, const DArr<T>& a, int d, const std::string& when, const std::string& what) {
+  need(n >= 0 && n <= a.extent(d), when, what + " count " + std::to_string(n));
+}
+
+// The library as text: what a failed read must leave as it was.
+std::string library_text() {
+  const Telvadata& t = telvadata;
+  std::ostringstream s;
+  s << t.naa << ' ' << t.nattyp << ' ' << t.maxat << ' ' << t.maxdih << '\n';
+  for (int i = 1; i <= t.nattyp; ++i) s << t.attyp(i) << ' ';
+  for (int r = 1; r <= t.naa; ++r) {
+    s << '\n' << t.aanam(r) << ' ' << t.nat(r) << ' ' << t.ndih(r) << ':';
+    for (int a = 1; a <= t.nat(r); ++a) s << ' ' << t.atnam(a, r) << '/' << t.iattyp(a, r);
+  }
+  return s.str();
+}
+
+std::string labellings_text(const LabLabeldata& d) {
+  std::ostringstream s;
+  s << d.ixtract << ' ' << d.ibatchsize;
+  for (int k = 1; k <= kLabCount; ++k) {
+    s << '\n' << d.ilabelsize[k] << ':';
+    for (int i = 1; i <= kLabEntries; ++i)
+      s << ' ' << d.ias_front(i, k) << ',' << d.ias_end(i, k) << ',' << d.ischedulenr(i, k) << ','
+        << d.ioccur(i, k);
+  }
+  for (int a = 1; a <= kLabTypes; ++a)
+    for (int b = 1; b <= kLabTypes; ++b) s << ' ' << d.iallowed_dupes(a, b);
+  return s.str();
+}
+
+// The molecule and the lists by their counts.
+std::string model_counts() {
+  const Telvadata& t = telvadata;
+  std::ostringstream s;
+  s << t.nr << ' ' << t.na << ' ' << t.nd << ' ' << t.nmol << ' ' << t.nlink << ' ' << t.nsstr << ' '
+    << t.ndco << ' ' << t.naco << ' ' << t.ncco << ' ' << t.npeaks << ' ' << t.nvpeaks << ' ' << t.npkl
+    << ' ' << t.ncu << ' ' << t.nsyd << ' ' << t.nide;
+  return s.str();
+}
+
+}  // namespace
+
+void check_model(const std::string& when) {
+  const Telvadata& t = telvadata;
+  held(t.naa, t.aanam, 1, when, "residue type");
+  held(t.nattyp, t.attyp, 1, when, "atom type");
+  for (int r = 1; r <= t.naa; ++r) {
+    need(t.nat(r) >= 0 && t.nat(r) <= t.maxat, when, "atoms of residue type " + t.aanam(r));
+    need(t.ndih(r) >= 0 && t.ndih(r) <= t.maxdih, when, "angles of residue type " + t.aanam(r));
+  }
+  held(t.nr, t.irlib, 1, when, "residue");
+  for (int i = 1; i <= t.nr; ++i)
+    need(t.irlib(i) >= 1 && t.irlib(i) <= t.naa, when, "library entry of residue " + std::to_string(i));
+  if (t.nr > 0) {
+    held(t.na, t.iar, 1, when, "atom");
+    for (int a = 1; a <= t.na; ++a)
+      need(t.iar(a) >= 1 && t.iar(a) <= t.nr, when, "residue of atom " + std::to_string(a));
+  }
+  held(t.nd, t.dnam, 1, when, "torsion angle");
+  held(t.ndco, t.dco, 1, when, "distance restraint");
+  held(t.naco, t.aco, 2, when, "angle restraint");
+  held(t.ncco, t.cco, 1, when, "coupling restraint");
+  held(t.npeaks, t.npk, 1, when, "peak");
+  held(t.nvpeaks, t.nvpeak, 1, when, "NMRView peak");
+  held(t.npkl, t.pklnam, 1, when, "peak list");
+  const LabLabeldata& d = lab_labeldata;
+  for (int k = 1; k <= kLabCount; ++k)
+    need(d.ilabelsize[k] >= 0 && d.ilabelsize[k] <= kLabEntries, when, "size of labelling " + std::to_string(k));
+  need(d.ibatchsize >= 0 && d.ibatchsize <= kLabBatch, when, "batch size");
+}
+
+void check_promise(const std::string& promise, const std::string& file) {
+  const Fixed& f = *g_fixed;
+  const std::string& lib0 = f.library;
+  const std::string& counts0 = f.counts;
+  const std::string when = "after a failed read";
+  if (promise == "library") {
+    // The molecule was built from the old library: when that changed, the
+    // molecule must be gone.
+    bool kept = library_text() == lib0 && model_counts() == counts0;
+    need(kept || telvadata.nr == 0, when, "molecule left on a changed library");
+    // The reader's own promise: after an error the library is as it was at
+    // its entry (the checks that follow a complete read report errors too).
+    telvadata = f.telva;
+    clrerr();
+    try {
+      InScratch here;
+      std::ifstream in(file, std::ios::binary);
+      getlib(in, 0);
+    } catch (const Stop&) {
+    }
+    if (haverr()) need(library_text() == lib0, "after a failed library read", "library half-read:\n" + library_text());
+    check_model("after the library reader alone");
+    return;
+  }
+  need(library_text() == lib0, when, "library changed");
+  if (promise == "labellings")
+    need(labellings_text(lab_labeldata) == f.labellings, when, "stored labellings changed");
+  // A read refused before its reader ran (file not opened, bad options)
+  // leaves the molecule as it was.
+  bool kept = model_counts() == counts0;
+  if (promise == "sequence") need(kept || telvadata.nr == 0, when, "residues left");
+  if (promise == "model") need(kept, when, "molecule or lists changed");
+}
+
+}  // namespace fuzz

@@ -1,0 +1,49 @@
+// Shared part of the fuzz targets: the program set up once in a scratch
+// directory, its state restored before every input, the command lines fed as
+// standard input, fatal stops told from crashes, and the model's invariants.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CommandSlot;
+
+namespace fuzz {
+
+// Sets the program up once (scratch directory, sandbox, library, hooks) and
+// runs `setup` as command lines ("|" separates them); later calls do nothing. The state after it
+// is the fixed state every input starts from.
+void start(const std::string& setup);
+
+// Restores the fixed state, then runs `lines` as typed commands until the
+// input is used up, `quit`, a fatal stop or the budget of lines and time
+// (20,000 lines, 0.4 s; checked between lines). Returns the
+// error flag left by the last command. `table` replaces the product's.
+bool run(const std::string& lines);
+bool run(const std::string& lines, const std::vector<CommandSlot>& table);
+
+// True when the last run ended by a fatal message (not by the end of its
+// lines, `quit` or the line budget): the program would have ended there, so
+// its state is not checked.
+bool ended();
+
+// Writes bytes to a file of the scratch directory.
+void write_file(const std::string& name, const uint8_t* data, size_t size);
+
+// Checks the counts and cross references of the library, the molecule, the
+// lists and the stored labellings; on a broken invariant prints what is wrong
+// and aborts, which the fuzzer reports as a crash.
+void check_model(const std::string& when);
+
+// What a read of `file` promises on failure, checked against the fixed state:
+// "library" (no molecule left on a changed library, and the library reader
+// run alone leaves the library as it was when it fails),
+// "sequence" (no molecule), "labellings" (stored labellings unchanged),
+// "model" (library, molecule, lists unchanged), "" (nothing beyond check_model).
+void check_promise(const std::string& promise, const std::string& file);
+
+// Fails the input with a message (abort, seen by the fuzzer as a crash).
+[[noreturn]] void fail(const std::string& what);
+
+}  // namespace fuzz

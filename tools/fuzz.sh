@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
+# in build/fuzz and runs them on their seed corpora in tests/fuzz/corpus/.
+#
+#   tools/fuzz.sh smoke [runs]          every target, a fixed number of runs
+#                                       (default 20000); fails on any finding
+#   tools/fuzz.sh run [-t seconds] [-n runs] [-j parallel] [target...]
+#                                       long runs by hand (default 600 s each,
+#                                       3 targets at once); prints executions,
+#                                       executions per second and coverage
+#
+# New inputs of long runs go to build/fuzz/corpus/<target>/, of smoke runs to a
+# fresh build/fuzz/smoke/<target>/ (the seed corpus is only read),
+# findings to build/fuzz/artifacts/. Reproduce one with
+#   DUOMARK_FUZZ_VERBOSE=1 build/fuzz/tests/fuzz/<target> <file>
+set -e
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$root/build/fuzz
+
+configure() {
+  FUZZ=1 tools/setup.sh
+  command -v clang++ >/dev/null 2>&1 || { echo "fuzz: clang++ is not installed" >&2; exit 1; }
+  local jobs
+  jobs=$(nproc 2>/dev/null || echo 2)
+  CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUOMARK_FUZZ=ON \
+    -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$build" -j "$jobs" --target fuzz
+}
+
+targets() { cat "$build/fuzz_targets.txt"; }
+
+# Runs one target on the corpus directory $1 (new inputs go there) and its
+# seed corpus; its log goes to build/fuzz/logs/<target>.log.
+fuzz_one() {
+  local corpus=$1 t=$2
+  shift 2
+  mkdir -p "$corpus" "$build/artifacts" "$build/logs"
+  local seeds=$root/tests/fuzz/corpus/$t
+  [ -d "$seeds" ] || { echo "fuzz: no seed corpus $seeds" >&2; return 1; }
+  (cd "$build" && "$build/tests/fuzz/$t" "$corpus" "$seeds" -print_final_stats=1 \
+     -artifact_prefix="$build/artifacts/$t-" "$@") >"$build/logs/$t.log" 2>&1
+}
+
+# Every seed corpus has a target and every target a seed corpus, so that a
+# target cannot drop out of the runs unnoticed.
+check_targets() {
+  local t d ok=0
+  [ -s "$build/fuzz_targets.txt" ] || { echo "fuzz: no targets built" >&2; return 1; }
+  for t in $(targets); do
+    [ -x "$build/tests/fuzz/$t" ] || { echo "fuzz: target $t not built" >&2; ok=1; }
+    [ -d "$root/tests/fuzz/corpus/$t" ] || { echo "fuzz: target $t has no seed corpus" >&2; ok=1; }
+  done
+  for d in "$root"/tests/fuzz/corpus/*/; do
+    t=$(basename "$d")
+    targets | grep -qx "$t" || { echo "fuzz: corpus $t has no target" >&2; ok=1; }
+  done
+  return $ok
+}
+
+# One line per target from its log: runs, time, speed, coverage, features.
+summary() {
+  local t=$1 status=$2
+  local log=$build/logs/$t.log
+  local runs secs speed cov ft
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  cov=$(grep -E '^#[0-9]+[[:space:]].*cov: ' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+  ft=$(grep -E '^#[0-9]+[[:space:]].*ft: ' "$log" | tail -1 | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
+  secs=$(( ${speed:-0} > 0 ? ${runs:-0} / speed : 0 ))
+  printf '%-16s %-8s runs %9s  %6s s  %6s exec/s  cov %6s  ft %7s\n' "$t" "$status" \
+    "${runs:-?}" "$secs" "${speed:-?}" "${cov:-?}" "${ft:-?}"
+}
+
+smoke() {
+  local runs=${1:-20000} failed=0 t start
+  configure
+  check_targets
+  start=$(date +%s)
+  rm -rf "$build/smoke"
+  for t in $(targets); do
+    # A fixed number of runs; the time limit only ends a run on a very slow
+    # machine, and the per-input limit only catches a real hang.
+    if fuzz_one "$build/smoke/$t" "$t" -runs="$runs" -max_total_time=240 -timeout=300 -seed=1; then
+      summary "$t" ok
+    else
+      summary "$t" FAILED
+      grep -E 'ERROR|duomark fuzz|SUMMARY|Test unit written' "$build/logs/$t.log" | head -20
+      failed=1
+    fi
+  done
+  echo "fuzz smoke: $(( $(date +%s) - start )) s"
+  return $failed
+}
+
+long() {
+  local secs=600 runs=0 par=3 opt
+  OPTIND=1
+  while getopts "t:n:j:" opt; do
+    case $opt in
+      t) secs=$OPTARG ;;
+      n) runs=$OPTARG ;;
+      j) par=$OPTARG ;;
+      *) exit 2 ;;
+    esac
+  done
+  shift $((OPTIND - 1))
+  configure
+  check_targets
+  local list=("$@")
+  [ ${#list[@]} -gt 0 ] || mapfile -t list < <(targets)
+  local limit=(-max_total_time="$secs")
+  [ "$runs" -gt 0 ] && limit=(-runs="$runs")
+  local pids=() names=() i
+  for t in "${list[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$par" ]; do sleep 1; done
+    fuzz_one "$build/corpus/$t" "$t" "${limit[@]}" -timeout=1 &
+    pids+=($!)
+    names+=("$t")
+  done
+  local failed=0
+  for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then summary "${names[$i]}" ok; else summary "${names[$i]}" FAILED; failed=1; fi
+  done
+  return $failed
+}
+
+case "${1:-}" in
+  smoke) shift; smoke "$@" ;;
+  run) shift; long "$@" ;;
+  *) sed -n '2,15p' "$0"; exit 2 ;;
+esac
