@@ -158,7 +158,7 @@ void ovrlay(const LArr& keep, double gap, double decrease) {
     for (int k = nr; k >= last; --k) {
       const int r = idx[size_t(k - 1)];
       const int m = countResidue(sel, r);
-      if (s[size_t(k - 1)] >= m * decrease / nsel) {
+      if (nsel > 0 && s[size_t(k - 1)] >= m * decrease / nsel) {
         clearResidue(sel, r);
         flags(r) = false;
         nsel -= m;
