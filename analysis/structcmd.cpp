@@ -7,10 +7,12 @@
 
 #include "analysis/armsd.h"
 #include "analysis/hbonds.h"
+#include "analysis/overlay.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
+#include "model/selection.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -126,6 +128,28 @@ std::string violate_spec() {
   return "significant=@i=" + std::to_string(sig) + " delete=0.0<=@r<=100.0=0.0 sum|average|rms ";
 }
 
+// A residue is kept when any one of its atoms is in the "keep" selection.
+void overlay() {
+  const Telvadata& d = telvadata;
+  LArr keep, amask;
+  keep.alloc(std::max(d.nr, 0));
+  if (!rtrim(getpar("keep")).empty()) {
+    // The keep selection is only a residue mask: the count of selected atoms stays.
+    const int nsel = telvadata.nsel;
+    getsel("keep", 1, amask);
+    telvadata.nsel = nsel;
+    if (haverr()) return;
+    for (int r = 1; r <= d.nr; ++r)
+      for (int a = d.ifira(r); a < d.ifira(r + 1); ++a)
+        if (a <= amask.ubound() && amask(a)) keep(r) = true;
+  }
+  const double gap = rparam("gap"), decrease = rparam("decrease");
+  if (option("cluster"))
+    olyclu(keep, gap, decrease);
+  else
+    ovrlay(keep, gap, decrease);
+}
+
 }  // namespace
 
 void structcmd(Words& par, int& count, int) {
@@ -154,7 +178,7 @@ void structcmd(Words& par, int& count, int) {
   } else if (action == "secondary") {
     if (parse("structures=@i=1 mode=classic|normal|psipred|simple=normal")) notyet(action);
   } else if (action == "overlay") {
-    if (parse("keep=*= gap=@r=0.4 decrease=@r=1.2 cluster")) notyet(action);
+    if (parse("keep=*= gap=@r=0.4 decrease=@r=1.2 cluster")) overlay();
   } else if (action == "swap") {
     if (parse("selection=*= structures=@i=99999 gap=@r=0.0 apply")) notyet(action);
   } else if (action == "sort") {
