@@ -269,10 +269,6 @@ bool masked(const std::string& a) {
   return false;
 }
 
-void notyet(const std::string& action) {
-  errmsg("Action " + strq(action) + " of the command \"peaks\" is not available yet.");
-}
-
 // Simulated peak list from the selected structures.
 void create(Words& par, int& count) {
   params(par, count, "distance=@rr=0.0..4.0 structures=0<@i=1 format=*=hH additional");
