@@ -26,6 +26,7 @@ constexpr double kPi = 3.141592653589793;
 
 SelectFn g_select = nullptr;
 TfcalcFn g_tfcalc = nullptr;
+TfresFn g_tfres = nullptr;
 
 // The answer of one function: claimed or not.
 enum Res { No = 0, Yes = 1 };
@@ -387,6 +388,10 @@ Res oneint(const std::string& n, int i, Operand& r) {
 // to real to complex as the conventions say.
 Res onearg(const std::string& n, Operand& r) {
   if (r.type == kTypInt && oneint(n, r.ival, r)) return Yes;
+  if (r.type == kTypInt && n == "tfres") {
+    double v = 0.0;
+    return g_tfres && g_tfres(r.ival, v) ? setreal(r, v) : No;
+  }
   if (r.type == kTypInt || r.type == kTypReal) {
     double x = r.type == kTypInt ? double(r.ival) : r.rval;
     if (n == "dummy") return setreal(r, 2.0 * x);
@@ -533,6 +538,7 @@ int iangl(std::string& text) {
 
 void register_select(SelectFn fn) { g_select = fn; }
 void register_tfcalc(TfcalcFn fn) { g_tfcalc = fn; }
+void register_tfres(TfresFn fn) { g_tfres = fn; }
 
 void sysfun(const std::string& name0, const int* args, int nargs, Operand* ops) {
   const std::string name = rtrim(name0);

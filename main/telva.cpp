@@ -15,6 +15,7 @@
 #include "model/hooks.h"
 #include "model/telvadata.h"
 #include "peaks/atoms.h"
+#include "restraints/acostt.h"
 #include "structure/target.h"
 
 namespace {
@@ -132,6 +133,7 @@ void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>
   register_program_hooks();
   reglab(lab_inilab, lab_dstroylab);
   regtarget();
+  regacostt();
   nulify();
   inivar();
 
