@@ -30,3 +30,8 @@ void register_tfcalc(TfcalcFn fn);
 // when there is none for i. Registered by the restraint code.
 using TfresFn = bool (*)(int i, double& value);
 void register_tfres(TfresFn fn);
+
+// The calibration scale for `calscale`(function, distance, minimum volume):
+// false after an error message. Registered by the restraint code.
+using CalscaleFn = bool (*)(const std::string& fn, double r, double vmin, double& value);
+void register_calscale(CalscaleFn fn);

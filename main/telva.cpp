@@ -16,6 +16,7 @@
 #include "model/telvadata.h"
 #include "peaks/atoms.h"
 #include "restraints/acostt.h"
+#include "restraints/kestal.h"
 #include "structure/target.h"
 
 namespace {
@@ -134,6 +135,7 @@ void telva(const std::vector<CommandSlot>& table, const std::vector<CommandSlot>
   reglab(lab_inilab, lab_dstroylab);
   regtarget();
   regacostt();
+  regkestal();
   nulify();
   inivar();
 
