@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "mervol/words.h"
+
 // Index j (1..n) of the first entry of the non-increasing table[0..n-1] that
 // is at most x: n when every entry is above x, 1 when table[0] <= x.
 int limidx(double x, const double* table, int n);
@@ -10,5 +12,7 @@ int limidx(double x, const double* table, int n);
 // peaks of volume above vmin give the mean distance r; flag 0 on success,
 // -1 after an error message (result 0).
 double calsca(const std::string& fn, double r, double vmin, int& flag);
+// Handler of the command word "calibrate".
+void kestal(Words& par, int& count, int len);
 // Offers `calscale` to expressions.
 void regkestal();
