@@ -37,14 +37,18 @@ std::vector<Entry> entries() {
   const Telvadata& d = telvadata;
   std::vector<Entry> e;
   e.reserve(size_t(std::max(d.jvdw, 0) + std::max(d.jaco, 0)));
+  // Lists rebuilt since the last evaluation may no longer hold an entry.
+  auto in = [](const auto& a, int i) { return a.allocated() && i >= 1 && i <= a.ubound(); };
   for (int k = 1; k <= d.jvdw; ++k) {
+    if (!in(d.iviol, k) || !in(d.ia1, d.iviol(k))) continue;
     int p = d.iviol(k);
     int a = std::min(d.ia1(p), d.ia2(p)), b = std::max(d.ia1(p), d.ia2(p));
     int kind = k <= d.jupl ? 1 : k <= d.jlol ? 2 : 3;
     e.push_back({(kind - 1) * (d.na + 1) + a, b, k, kind});
   }
   for (int j = 1; j <= d.jaco; ++j)
-    e.push_back({3 * d.na + 3 + d.iacod(d.idviol(j)), 0, j, 4});
+    if (in(d.idviol, j) && in(d.iacod, d.idviol(j)))
+      e.push_back({3 * d.na + 3 + d.iacod(d.idviol(j)), 0, j, 4});
   std::stable_sort(e.begin(), e.end(), [](const Entry& x, const Entry& y) {
     return x.key1 != y.key1 ? x.key1 < y.key1 : x.key2 < y.key2;
   });
