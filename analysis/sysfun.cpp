@@ -26,6 +26,8 @@ constexpr double kPi = 3.141592653589793;
 
 SelectFn g_select = nullptr;
 TfcalcFn g_tfcalc = nullptr;
+TfresFn g_tfres = nullptr;
+CalscaleFn g_calscale = nullptr;
 
 // The answer of one function: claimed or not.
 enum Res { No = 0, Yes = 1 };
@@ -387,6 +389,10 @@ Res oneint(const std::string& n, int i, Operand& r) {
 // to real to complex as the conventions say.
 Res onearg(const std::string& n, Operand& r) {
   if (r.type == kTypInt && oneint(n, r.ival, r)) return Yes;
+  if (r.type == kTypInt && n == "tfres") {
+    double v = 0.0;
+    return g_tfres && g_tfres(r.ival, v) ? setreal(r, v) : No;
+  }
   if (r.type == kTypInt || r.type == kTypReal) {
     double x = r.type == kTypInt ? double(r.ival) : r.rval;
     if (n == "dummy") return setreal(r, 2.0 * x);
@@ -491,7 +497,15 @@ Res twoargs(const std::string& n, Operand& x, Operand& y) {
   return No;
 }
 
+Res calscale(const int* args, Operand* ops) {
+  Operand &f = ops[args[0]], &r = ops[args[1]], &v = ops[args[2]];
+  if (!g_calscale || f.type != kTypText || r.type != kTypReal || v.type != kTypReal) return No;
+  double s = 0.0;
+  return g_calscale(f.sval, r.rval, v.rval, s) ? setreal(f, s) : No;
+}
+
 Res moreargs(const std::string& n, const int* args, int nargs, Operand* ops) {
+  if (n == "calscale" && nargs == 3) return calscale(args, ops);
   if (!((n == "bondangle" && nargs == 3) || (n == "tor" && nargs == 4))) return No;
   int a[4] = {0, 0, 0, 0};
   for (int k = 0; k < nargs; ++k) {
@@ -533,6 +547,8 @@ int iangl(std::string& text) {
 
 void register_select(SelectFn fn) { g_select = fn; }
 void register_tfcalc(TfcalcFn fn) { g_tfcalc = fn; }
+void register_tfres(TfresFn fn) { g_tfres = fn; }
+void register_calscale(CalscaleFn fn) { g_calscale = fn; }
 
 void sysfun(const std::string& name0, const int* args, int nargs, Operand* ops) {
   const std::string name = rtrim(name0);

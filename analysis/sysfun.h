@@ -25,3 +25,13 @@ void register_select(SelectFn fn);
 // claimed) without a molecule. Registered by the structure-calculation code.
 using TfcalcFn = bool (*)(double& value);
 void register_tfcalc(TfcalcFn fn);
+
+// The per-residue target function for `tfres`(i): false (name not claimed)
+// when there is none for i. Registered by the restraint code.
+using TfresFn = bool (*)(int i, double& value);
+void register_tfres(TfresFn fn);
+
+// The calibration scale for `calscale`(function, distance, minimum volume):
+// false after an error message. Registered by the restraint code.
+using CalscaleFn = bool (*)(const std::string& fn, double r, double vmin, double& value);
+void register_calscale(CalscaleFn fn);

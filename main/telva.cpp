@@ -15,6 +15,8 @@
 #include "model/hooks.h"
 #include "model/telvadata.h"
 #include "peaks/atoms.h"
+#include "restraints/acostt.h"
+#include "restraints/kestal.h"
 #include "structure/target.h"
 
 namespace {
@@ -146,6 +148,8 @@ void telva_start() {
   register_program_hooks();
   reglab(lab_inilab, lab_dstroylab);
   regtarget();
+  regacostt();
+  regkestal();
   nulify();
   inivar();
 

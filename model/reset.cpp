@@ -55,6 +55,8 @@ void dstroy() {
   if (d.iaswap.allocated()) d.iaswap.release(), d.niacsw.release(), d.tfdiff.release();
   d.iacsw.release();
   d.iallow.release();
+  // The violation counts describe the lists released above.
+  d.jupl = d.jlol = d.jvdw = d.jaco = 0;
   if (h.griini) h.griini();
   spectradata.pobs.release(), spectradata.qasel.release();
   spectradata.expik.clear(), spectradata.nexp = 0;
