@@ -422,6 +422,26 @@ void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
     if (!haverr()) dsplit(mask, rparam("keep"), rparam("exponent"), rparam("extension"));
   } else if (a == "select" || a == "count") {
     if (plain()) selectcount(mask, a == "select");
+  } else if (a == "stat" || a == "check" || a == "compare" || a == "correct") {
+    if (!plain()) return;
+    if (a == "stat") dstat(mask);
+    if (a == "check") dcheck(mask);
+    if (a == "compare") dcompare(mask);
+    if (a == "correct") dcorrect(mask);
+  } else if (a == "falsify") {
+    params(par, count, ownspec(a));
+    if (!haverr()) dfalsify(mask, rparam("fraction"), rparam("shiftdev"), iparam("resshift"));
+  } else if (a == "vdw") {
+    params(par, count, ownspec(a));
+    if (haverr()) return;
+    DArr<bool> first, second;
+    getsel("first", 1, first);
+    if (haverr()) return;
+    getsel("second", 1, second);
+    if (haverr()) return;
+    int lo = 0, hi = 0;
+    irange("levels", lo, hi);
+    dvdw(first, second, rparam("limit"), rparam("increment"), lo, hi);
   } else {
     params(par, count, ownspec(a));
     if (!haverr()) notyet(a);

@@ -51,3 +51,15 @@ double combound(int distance, double dp, double dq);
 // Positions (1-based in the combination list) of the pairs of group j of m
 // groups: `fourfour` gives 4 pairs, `twoone` 1; returns the pair count.
 int combpairs(int combination, bool equal, int j, int m, int first[4], int second[4]);
+
+// Reports and tests of the selected restraint lines (mask: one flag per line).
+void dstat(const DArr<bool>& mask);
+void dcheck(const DArr<bool>& mask);
+void dcompare(const DArr<bool>& mask);
+void dcorrect(const DArr<bool>& mask);
+// Moves one side of nint(m fraction) randomly picked selected lines to a
+// nearby proton of similar shift.
+void dfalsify(const DArr<bool>& mask, double fraction, double shiftdev, int resshift);
+// Sets (limit >= 0) or raises by `increment` the steric lower limits of the
+// atom pairs first-second within the residue offsets lo..hi.
+void dvdw(const DArr<bool>& first, const DArr<bool>& second, double limit, double increment, int lo, int hi);
