@@ -382,6 +382,24 @@ std::string ownspec(const std::string& a) {
   return " ";
 }
 
+void hbond(Words& par, int& count) {
+  params(par, count, ownspec("hbond"));
+  if (haverr()) return;
+  DArr<bool> donors, acceptors;
+  getsel("donors", 1, donors);
+  if (haverr()) return;
+  getsel("acceptors", 1, acceptors);
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  const int structures = iparam("structures");
+  // Too few structures leave the list as it was, also without append.
+  if (!option("append") && d.nsstr >= structures) d.ndco = 0;
+  const int before = d.ndco;
+  makehb(donors, acceptors, rparam("distance"), rparam("angledonor"), rparam("angleacceptor"), structures,
+         option("ambiguous") ? 100000 : 1, rparam("weight"));
+  if (!haverr()) putlin(2, plural(d.ndco - before, "distance restraint") + " added.");
+}
+
 void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
   auto plain = [&]() {
     params(par, count, " ");
@@ -431,6 +449,8 @@ void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
   } else if (a == "falsify") {
     params(par, count, ownspec(a));
     if (!haverr()) dfalsify(mask, rparam("fraction"), rparam("shiftdev"), iparam("resshift"));
+  } else if (a == "hbond") {
+    hbond(par, count);
   } else if (a == "vdw") {
     params(par, count, ownspec(a));
     if (haverr()) return;

@@ -63,3 +63,8 @@ void dfalsify(const DArr<bool>& mask, double fraction, double shiftdev, int ress
 // Sets (limit >= 0) or raises by `increment` the steric lower limits of the
 // atom pairs first-second within the residue offsets lo..hi.
 void dvdw(const DArr<bool>& first, const DArr<bool>& second, double limit, double increment, int lo, int hi);
+
+// Hydrogen-bond restraints (upper 2.0 and 3.0, lower 1.8 and 2.7) for donor
+// hydrogens and acceptors that qualify in at least `structures` structures.
+void makehb(const DArr<bool>& donors, const DArr<bool>& acceptors, double distance, double angledonor,
+            double angleacceptor, int structures, int maxambiguity, double weight);
