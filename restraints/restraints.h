@@ -2,6 +2,9 @@
 // list as a whole: floating stereospecific assignments, splitting of
 // ambiguous restraints, pairwise combination and removal of redundant ones.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "mervol/words.h"
 #include "model/array.h"
 
@@ -68,3 +71,9 @@ void dvdw(const DArr<bool>& first, const DArr<bool>& second, double limit, doubl
 // hydrogens and acceptors that qualify in at least `structures` structures.
 void makehb(const DArr<bool>& donors, const DArr<bool>& acceptors, double distance, double angledonor,
             double angleacceptor, int structures, int maxambiguity, double weight);
+
+// Handler of the command word "molecules".
+void molec(Words& par, int& count, int len);
+// The molecule numbers of a contact word "m1,m2=m3,m4..." (without "=0"),
+// each in 1..nmol; false when the word breaks the grammar.
+bool contactword(const std::string& word, int nmol, std::vector<int>& numbers);

@@ -1,0 +1,233 @@
+// The command "molecules": the division of a multimer into molecules, the
+// maps of equivalent atoms and torsion angles, and the contact groups.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/lookup.h"
+#include "model/telvadata.h"
+#include "restraints/restraints.h"
+
+namespace {
+
+using textutil::rtrim;
+
+// Molecule of each residue (index 0 unused) from the ranges in words[0..n-1];
+// false after an error.
+bool fromranges(const Words& w, int n, std::vector<int>& mol) {
+  const Telvadata& d = telvadata;
+  for (int k = 1; k <= n; ++k) {
+    int lo = d.ir(1), hi = d.ir(d.nr);
+    bool err = false;
+    rangei(w[size_t(k - 1)], lo, hi, err);
+    if (err) {
+      errmsg("Illegal residue range " + w[size_t(k - 1)] + ".");
+      return false;
+    }
+    for (int r = 1; r <= d.nr; ++r) {
+      if (d.ir(r) < lo || d.ir(r) > hi) continue;
+      if (mol[size_t(r)] != 0) {
+        errmsg("Overlapping molecules.");
+        return false;
+      }
+      mol[size_t(r)] = k;
+    }
+  }
+  return true;
+}
+
+bool separator(int r) {
+  const Telvadata& d = telvadata;
+  for (int a = d.ifira(r); a < d.ifira(r + 1); ++a)
+    if (d.iael(a) < 900) return false;
+  return true;
+}
+
+// Molecules as the runs of residues between separator residues.
+int fromsequence(std::vector<int>& mol) {
+  const Telvadata& d = telvadata;
+  bool any = false;
+  for (int r = 1; r <= d.nr; ++r) any = any || separator(r);
+  if (!any) return 1;
+  int n = 0;
+  for (int r = 1; r <= d.nr; ++r) {
+    if (separator(r)) continue;
+    if (r == 1 || separator(r - 1)) ++n;
+    mol[size_t(r)] = n;
+  }
+  return std::max(n, 1);
+}
+
+void torsionmaps() {
+  Telvadata& d = telvadata;
+  std::vector<std::vector<int>> list(size_t(d.nmol) + 1);
+  for (int j = 1; j <= d.nd; ++j) {
+    const int t = d.idord(j);
+    if (t < 1 || t > d.nd) continue;
+    const int m = d.irmol(d.idr(t));
+    if (m >= 1) list[size_t(m)].push_back(t);
+  }
+  size_t c = list[1].size();
+  for (int m = 2; m <= d.nmol; ++m) c = std::min(c, list[size_t(m)].size());
+  for (int m = 1; m <= d.nmol; ++m) list[size_t(m)].erase(list[size_t(m)].begin(), list[size_t(m)].end() - long(c));
+  if (c == 0) return;
+  for (int m = 1; m <= d.nmol; ++m)
+    for (int m2 = 1; m2 <= d.nmol; ++m2) {
+      const auto &a = list[size_t(m)], &b = list[size_t(m2)];
+      bool same = true;
+      for (size_t k = 0; k < c && same; ++k) same = d.dnam(a[k]) == d.dnam(b[k]);
+      if (same)
+        for (size_t k = 0; k < c; ++k) d.idsym(a[k], m2) = b[k];
+    }
+}
+
+void atommaps() {
+  Telvadata& d = telvadata;
+  std::vector<int> first(size_t(d.nmol) + 1, 0), count(size_t(d.nmol) + 1, 0);
+  for (int a = d.na; a >= 1; --a) {
+    const int m = d.iamol(a);
+    if (m >= 1) first[size_t(m)] = a, ++count[size_t(m)];
+  }
+  for (int m = 1; m <= d.nmol; ++m)
+    for (int m2 = 1; m2 <= d.nmol; ++m2) {
+      if (count[size_t(m)] != count[size_t(m2)] || count[size_t(m)] == 0) continue;
+      const int off = first[size_t(m2)] - first[size_t(m)];
+      for (int a = 1; a <= d.na; ++a)
+        if (d.iamol(a) == m) d.iasym(a, m2) = a + off;
+    }
+}
+
+void listing() {
+  const Telvadata& d = telvadata;
+  for (int m = 1; m <= d.nmol; ++m) {
+    int lo = 0, hi = 0;
+    for (int r = 1; r <= d.nr; ++r)
+      if (d.irmol(r) == m) hi = r, lo = lo ? lo : r;
+    if (lo) putlin(2, "Molecule " + intp(m) + ": residues " + intp(d.ir(lo)) + ".." + intp(d.ir(hi)));
+  }
+  if (inflev() < 4 || d.nmol < 2) return;
+  auto line = [&](int x, bool atom) {
+    std::string s = rtrim(atom ? adescr(x) : ddescr(x));
+    for (int m = 2; m <= d.nmol; ++m) {
+      const int y = atom ? d.iasym(x, m) : d.idsym(x, m);
+      s += " - " + (y >= 1 ? rtrim(atom ? adescr(y) : ddescr(y)) : std::string("-"));
+    }
+    putlin(4, strp(s.substr(0, 250)));
+  };
+  putlin(4, "Equivalent atoms:");
+  for (int a = 1; a <= d.na; ++a)
+    if (d.iamol(a) == 1) line(a, true);
+  putlin(4, "Equivalent torsion angles:");
+  for (int j = 1; j <= d.nd; ++j) {
+    const int t = d.idord(j);
+    if (t >= 1 && t <= d.nd && d.irmol(d.idr(t)) == 1) line(t, false);
+  }
+}
+
+void define(Words& par, int& count) {
+  params(par, count, "*");
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  if (count >= 1) {
+    std::vector<int> mol(size_t(d.nr) + 1, 0);
+    int n = count;
+    if (count == 1 && par[0] == "*") {
+      n = fromsequence(mol);
+    } else if (!fromranges(par, count, mol)) {
+      return;
+    }
+    d.nmol = n;
+    for (int r = 1; r <= d.nr; ++r) d.irmol(r) = mol[size_t(r)];
+  }
+  for (int a = 1; a <= d.na; ++a) d.iamol(a) = d.irmol(d.iar(a));
+  d.iasym.alloc(d.na, std::max(d.nmol, 1));
+  d.idsym.alloc(d.nd, std::max(d.nmol, 1));
+  if (d.nmol == 0) putlin(2, "No molecules defined.");
+  if (d.nmol >= 2) {
+    torsionmaps();
+    atommaps();
+    d.ipp.alloc(d.nmol, d.nmol);
+    for (int m = 1; m <= d.nmol; ++m)
+      for (int m2 = 1; m2 <= d.nmol; ++m2) d.ipp(m, m2) = m == m2 ? 1 : 2;
+  }
+  listing();
+}
+
+void contacts(Words& par, int& count) {
+  params(par, count, "*");
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  std::vector<std::vector<int>> pairs(static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    std::string w = par[size_t(k)];
+    if (w.size() > 2 && w.compare(w.size() - 2, 2, "=0") == 0) w.resize(w.size() - 2);
+    if (!contactword(w, d.nmol, pairs[size_t(k)])) {
+      // Checked before ipp is touched, so a bad word leaves the groups as they were.
+      errmsg("Illegal parameter " + strq(par[size_t(k)]) + ".");
+      return;
+    }
+  }
+  d.ipp.alloc(d.nmol, d.nmol);
+  for (int k = 0; k < count; ++k) {
+    const std::string& w = par[size_t(k)];
+    const bool none = w.size() > 2 && w.compare(w.size() - 2, 2, "=0") == 0;
+    const int group = none ? -1 : k + 1;
+    const auto& p = pairs[size_t(k)];
+    for (size_t i = 0; i + 1 < p.size(); i += 2) {
+      int& e = d.ipp(p[i], p[i + 1]);
+      if (e == 0)
+        e = group;
+      else
+        wrnmsg("Duplicate symmetric contact specification ignored.");
+    }
+  }
+  int counter = count + 1;
+  for (int m = 1; m <= d.nmol; ++m)
+    for (int m2 = 1; m2 <= d.nmol; ++m2) {
+      int& e = d.ipp(m, m2);
+      if (e > 0) continue;
+      e = e == 0 ? counter : -counter;
+      ++counter;
+    }
+  putlin(2, plural(count, "group") + " of symmetric contacts created.");
+}
+
+}  // namespace
+
+bool contactword(const std::string& word, int nmol, std::vector<int>& numbers) {
+  numbers.clear();
+  const std::string w = word + "=";
+  std::string num;
+  int ends = 0;
+  for (char ch : w) {
+    if (ch >= '0' && ch <= '9') {
+      num += ch;
+      continue;
+    }
+    ++ends;
+    if (ch != (ends % 2 == 1 ? ',' : '=') || num.empty()) return false;
+    const long long v = std::stoll(num.substr(0, 10));
+    if (v < 1 || v > nmol) return false;
+    numbers.push_back(int(v));
+    num.clear();
+  }
+  return numbers.size() >= 2 && numbers.size() % 2 == 0;
+}
+
+void molec(Words& par, int& count, int) {
+  params(par, count, "action=define|identity|symdist|symmetrize|intrainter|principal|contacts=define **");
+  if (haverr()) return;
+  const std::string action = rtrim(getpar("action")).substr(0, 20);
+  setcmd("molecules " + action);
+  if (action == "define") {
+    define(par, count);
+  } else if (action == "contacts") {
+    contacts(par, count);
+  } else {
+    errmsg("Action " + strq(action) + " of the command \"molecules\" is not available yet.");
+  }
+}
