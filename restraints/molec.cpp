@@ -9,6 +9,8 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/lookup.h"
+#include "model/restrgroups.h"
+#include "model/selection.h"
 #include "model/telvadata.h"
 #include "restraints/restraints.h"
 
@@ -196,7 +198,77 @@ void contacts(Words& par, int& count) {
   putlin(2, plural(count, "group") + " of symmetric contacts created.");
 }
 
+void identity(Words& par, int& count) {
+  params(par, count, "selection=*= cyclic");
+  if (haverr()) return;
+  DArr<bool> sel;
+  getsel("selection", 2, sel);
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  const bool cyclic = option("cyclic");
+  std::vector<std::pair<int, int>> pairs;
+  for (int i = 1; i <= d.ndfree; ++i) {
+    if (!sel(i)) continue;
+    const int m0 = d.irmol(d.idr(i));
+    for (int m = 1; m <= d.nmol; ++m) {
+      const int j = d.idsym(i, m);
+      if (j <= i || !sel(j)) continue;
+      const int mj = d.irmol(d.idr(j));
+      if (cyclic && !identitypair(m0, mj, d.nmol)) continue;
+      pairs.emplace_back(i, j);
+    }
+  }
+  d.nide = int(pairs.size());
+  d.ided.alloc(2, d.nide);
+  d.diviol.alloc(d.nide);
+  for (int k = 1; k <= d.nide; ++k) d.ided(1, k) = pairs[size_t(k - 1)].first, d.ided(2, k) = pairs[size_t(k - 1)].second;
+  if (inflev() >= 4) {
+    putlin(4, "Identity restraints for torsion angle pairs:");
+    for (int k = 1; k <= d.nide; ++k) putlin(4, strn(ddescr(d.ided(1, k)), 14) + "  =  " + strn(ddescr(d.ided(2, k)), 14));
+  }
+  putlin(2, plural(d.nide, "identity restraint") + " created.");
+}
+
+bool analysed() {
+  const Telvadata& d = telvadata;
+  for (size_t k = 0; k < d.iasym.size(); ++k)
+    if (d.iasym.data()[k] > 0) return true;
+  return false;
+}
+
+void intrainter() {
+  Telvadata& d = telvadata;
+  if (!analysed()) return;
+  if (d.nmol != 2) {
+    errmsg("Command is implemented for symmetric dimers only.");
+    return;
+  }
+  const int n = d.ndco;
+  alodco(2 * n, 0);
+  for (int i = n; i >= 1; --i) copdco(i, 2 * i - 1);
+  int kept = 0;
+  for (int j = 2; j <= 2 * n; j += 2) {
+    copdco(j - 1, j);
+    d.dco(j) = 0.0;
+    const int a2 = d.idcoa(2, j), m = d.iamol(a2);
+    const int b = m == 1 || m == 2 ? d.iasym(a2, 3 - m) : 0;
+    // An atom outside both molecules, or without a partner, keeps its place.
+    if (b >= 1)
+      d.idcoa(2, j) = b;
+    else
+      ++kept;
+  }
+  d.ndco = 2 * n;
+  dcopoi();
+  if (kept > 0) wrnmsg(plural(kept, "restraint line") + " without an equivalent atom in the other molecule kept unchanged.");
+  putlin(2, plural(n, "dimer distance restraint") + " added.");
+}
+
 }  // namespace
+
+bool identitypair(int m1, int m2, int nmol) {
+  return m2 == m1 + 1 || (m1 == 1 && m2 == nmol);
+}
 
 bool contactword(const std::string& word, int nmol, std::vector<int>& numbers) {
   numbers.clear();
@@ -227,6 +299,10 @@ void molec(Words& par, int& count, int) {
     define(par, count);
   } else if (action == "contacts") {
     contacts(par, count);
+  } else if (action == "identity") {
+    identity(par, count);
+  } else if (action == "intrainter") {
+    intrainter();
   } else {
     errmsg("Action " + strq(action) + " of the command \"molecules\" is not available yet.");
   }

@@ -77,3 +77,6 @@ void molec(Words& par, int& count, int len);
 // The molecule numbers of a contact word "m1,m2=m3,m4..." (without "=0"),
 // each in 1..nmol; false when the word breaks the grammar.
 bool contactword(const std::string& word, int nmol, std::vector<int>& numbers);
+// Whether `identity cyclic` pairs an angle of molecule m1 with one of m2 > m1:
+// neighbouring molecules, and the first with the last.
+bool identitypair(int m1, int m2, int nmol);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/library.h"
@@ -209,6 +210,21 @@ TEST(Restraints, ContactWordGrammar) {
       EXPECT_EQ(n, c.numbers) << c.word;
     }
   }
+}
+
+// identity cyclic pairs neighbouring molecules and the first with the last.
+TEST(Restraints, IdentityCyclicPairs) {
+  auto pairs = [](int nmol) {
+    std::vector<std::pair<int, int>> out;
+    for (int a = 1; a <= nmol; ++a)
+      for (int b = a + 1; b <= nmol; ++b)
+        if (identitypair(a, b, nmol)) out.emplace_back(a, b);
+    return out;
+  };
+  using P = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(pairs(2), (P{{1, 2}}));
+  EXPECT_EQ(pairs(3), (P{{1, 2}, {1, 3}, {2, 3}}));
+  EXPECT_EQ(pairs(4), (P{{1, 2}, {1, 4}, {2, 3}, {3, 4}}));
 }
 
 }  // namespace
