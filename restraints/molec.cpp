@@ -1,13 +1,17 @@
 // The command "molecules": the division of a multimer into molecules, the
 // maps of equivalent atoms and torsion angles, and the contact groups.
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "mervol/messages.h"
+#include "mervol/numutil.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
+#include "mervol/vardata.h"
 #include "model/lookup.h"
 #include "model/restrgroups.h"
 #include "model/selection.h"
@@ -229,6 +233,84 @@ void identity(Words& par, int& count) {
   putlin(2, plural(d.nide, "identity restraint") + " created.");
 }
 
+using Rec = std::array<int, 4>;
+
+// Records pairing (i, j) with each equivalent pair of its contact group;
+// false entries of the map (molecules of different size) are counted in `lost`.
+void symrecords(int i, int j, std::vector<Rec>& out, int& lost) {
+  const Telvadata& d = telvadata;
+  const int g = d.ipp(d.iamol(i), d.iamol(j));
+  if (g == 0) return;
+  for (int k1 = 1; k1 <= d.nmol; ++k1)
+    for (int k2 = 1; k2 <= d.nmol; ++k2) {
+      if (d.ipp(k1, k2) != g) continue;
+      const int a = d.iasym(i, k1), b = d.iasym(j, k2);
+      if (a < 1 || b < 1) {
+        ++lost;
+        continue;
+      }
+      const int lo = std::min(a, b), hi = std::max(a, b);
+      if (lo == hi || (lo == i && hi == j)) continue;
+      if (i < lo || (i == lo && j <= hi))
+        out.push_back({i, j, lo, hi});
+      else
+        out.push_back({lo, hi, i, j});
+    }
+}
+
+void symdist(Words& par, int& count) {
+  params(par, count, "first=* second=* number=@i=100000 append");
+  if (haverr()) return;
+  DArr<bool> first, second;
+  getsel("first", 1, first);
+  if (haverr()) return;
+  getsel("second", 1, second);
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  const int base = option("append") ? d.nsyd : 0, number = iparam("number");
+  std::vector<Rec> recs;
+  for (int k = 1; k <= base; ++k) recs.push_back({d.isyda(1, k), d.isyda(2, k), d.isyda(3, k), d.isyda(4, k)});
+  int lost = 0;
+  for (int i = 1; i <= d.na; ++i) {
+    if (d.iamol(i) < 1) continue;
+    for (int j = i + 1; j <= d.na; ++j)
+      if (d.iamol(j) >= 1 && ((first(i) && second(j)) || (second(i) && first(j)))) symrecords(i, j, recs, lost);
+  }
+  std::sort(recs.begin(), recs.end());
+  recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
+  const int t = int(recs.size());
+  if (t - base > number) {
+    // A random subset of the new positions, reproducible from the seed.
+    const int n = t - base;
+    std::vector<double> r(static_cast<size_t>(n));
+    d.iseed = -std::abs(d.iseed);
+    for (double& x : r) x = ran1(d.iseed);
+    impi("seed", {d.iseed}, 1);
+    std::vector<int> pos;
+    rsort(r, pos);
+    std::vector<bool> stay(size_t(n), false);
+    for (int p = 1; p <= n; ++p) stay[size_t(p - 1)] = pos[size_t(p - 1)] <= number;
+    std::vector<Rec> kept(recs.begin(), recs.begin() + base);
+    for (int p = 1; p <= n; ++p)
+      if (stay[size_t(p - 1)]) kept.push_back(recs[size_t(base + p - 1)]);
+    recs.swap(kept);
+  }
+  d.nsyd = int(recs.size());
+  d.isyda.alloc(4, d.nsyd);
+  for (int k = 1; k <= d.nsyd; ++k)
+    for (int c = 1; c <= 4; ++c) d.isyda(c, k) = recs[size_t(k - 1)][size_t(c - 1)];
+  d.dsyd.alloc(2, d.nsyd);
+  d.syviol.alloc(d.nsyd);
+  if (lost > 0) wrnmsg(plural(lost, "equivalent pair") + " without equivalent atoms skipped.");
+  if (inflev() >= 4) {
+    putlin(4, "Restraints for symmetric distance pairs:");
+    for (int k = base + 1; k <= d.nsyd; ++k)
+      putlin(4, strn(adescr(d.isyda(1, k)), 14) + " - " + strn(adescr(d.isyda(2, k)), 14) + "  =  " +
+                    strn(adescr(d.isyda(3, k)), 14) + " - " + strn(adescr(d.isyda(4, k)), 14));
+  }
+  putlin(2, plural(d.nsyd - base, "symmetric distance restraint") + " created.");
+}
+
 bool analysed() {
   const Telvadata& d = telvadata;
   for (size_t k = 0; k < d.iasym.size(); ++k)
@@ -301,6 +383,8 @@ void molec(Words& par, int& count, int) {
     contacts(par, count);
   } else if (action == "identity") {
     identity(par, count);
+  } else if (action == "symdist") {
+    symdist(par, count);
   } else if (action == "intrainter") {
     intrainter();
   } else {
