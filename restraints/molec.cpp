@@ -318,6 +318,59 @@ bool analysed() {
   return false;
 }
 
+bool firstmapped() {
+  const Telvadata& d = telvadata;
+  for (int a = 1; a <= d.na; ++a)
+    if (d.iasym(a, 1) > 0) return true;
+  return false;
+}
+
+// The molecule pairs of each contact group, first molecule outer.
+std::vector<std::pair<int, int>> grouppairs(int g) {
+  const Telvadata& d = telvadata;
+  std::vector<std::pair<int, int>> out;
+  for (int k1 = 1; k1 <= d.nmol; ++k1)
+    for (int k2 = 1; k2 <= d.nmol; ++k2)
+      if (d.ipp(k1, k2) == g) out.emplace_back(k1, k2);
+  return out;
+}
+
+void symmetrize() {
+  Telvadata& d = telvadata;
+  if (!firstmapped()) return;
+  auto inmol = [&](int line) { return d.iamol(d.idcoa(1, line)) >= 1 && d.iamol(d.idcoa(2, line)) >= 1; };
+  auto group = [&](int line) { return d.ipp(d.iamol(d.idcoa(1, line)), d.iamol(d.idcoa(2, line))); };
+  const int n = d.ndco;
+  int lost = 0;
+  for (int h = 1; h <= n; ++h) {
+    if (d.indco(h) <= 0) continue;
+    const int k = d.indco(h);
+    size_t rmax = 1;
+    for (int l = h; l < h + k; ++l)
+      if (inmol(l)) rmax = std::max(rmax, grouppairs(group(l)).size());
+    for (size_t r = 1; r <= rmax; ++r)
+      for (int l = h; l < h + k; ++l) {
+        alodco(d.ndco + 1, 1000);
+        copdco(l, ++d.ndco);
+        if (!inmol(l)) continue;
+        const auto gp = grouppairs(group(l));
+        const auto& p = gp[(r - 1) % gp.size()];
+        const int a = d.iasym(d.idcoa(1, l), p.first), b = d.iasym(d.idcoa(2, l), p.second);
+        // A missing equivalent keeps the line as it was.
+        if (a < 1 || b < 1) {
+          ++lost;
+          continue;
+        }
+        d.idcoa(1, d.ndco) = a, d.idcoa(2, d.ndco) = b;
+      }
+  }
+  for (int l = n + 1; l <= d.ndco; ++l) copdco(l, l - n);
+  d.ndco -= n;
+  alodco(d.ndco, 0);
+  if (lost > 0) wrnmsg(plural(lost, "restraint line") + " without equivalent atoms kept unchanged.");
+  putlin(2, plural(d.ndco, "symmetrized multimer distance restraint") + ".");
+}
+
 void intrainter() {
   Telvadata& d = telvadata;
   if (!analysed()) return;
@@ -385,6 +438,9 @@ void molec(Words& par, int& count, int) {
     identity(par, count);
   } else if (action == "symdist") {
     symdist(par, count);
+  } else if (action == "symmetrize") {
+    params(par, count, " ");
+    if (!haverr()) symmetrize();
   } else if (action == "intrainter") {
     intrainter();
   } else {
