@@ -371,6 +371,45 @@ void symmetrize() {
   putlin(2, plural(d.ndco, "symmetrized multimer distance restraint") + ".");
 }
 
+// Moves the assignment (a1, a2) onto the first molecule pair of its contact
+// group; false when it is not between molecules or lacks an equivalent.
+bool toprincipal(int& a1, int& a2, int& lost) {
+  const Telvadata& d = telvadata;
+  if (a1 < 1 || a2 < 1 || d.iamol(a1) < 1 || d.iamol(a2) < 1) return false;
+  const auto gp = grouppairs(d.ipp(d.iamol(a1), d.iamol(a2)));
+  if (gp.empty()) return true;
+  const int b1 = d.iasym(a1, gp[0].first), b2 = d.iasym(a2, gp[0].second);
+  if (b1 < 1 || b2 < 1) {
+    ++lost;
+    return true;
+  }
+  a1 = b1, a2 = b2;
+  return true;
+}
+
+void principal(Words& par, int& count) {
+  params(par, count, "peaks=*=none distances=*=none");
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  // The default "none" selects nothing and leaves the selection in force alone.
+  DArr<bool> pk, dc;
+  pk.alloc(d.npeaks), dc.alloc(d.ndco);
+  const bool usepk = rtrim(getpar("peaks")) != "none", usedc = rtrim(getpar("distances")) != "none";
+  if (usepk) getsel("peaks", 3, pk);
+  if (haverr()) return;
+  if (usedc) getsel("distances", 4, dc);
+  if (haverr()) return;
+  if (!firstmapped()) return;
+  int np = 0, nd = 0, lost = 0;
+  for (int p = 1; p <= d.npeaks; ++p)
+    if (pk(p) && toprincipal(d.ipa(1, p), d.ipa(2, p), lost)) ++np;
+  for (int l = 1; l <= d.ndco; ++l)
+    if (dc(l) && toprincipal(d.idcoa(1, l), d.idcoa(2, l), lost)) ++nd;
+  if (lost > 0) wrnmsg(plural(lost, "assignment") + " without equivalent atoms kept unchanged.");
+  if (np > 0) putlin(2, "Principal symmetric assignment set for " + plural(np, "peak assignment") + ".");
+  if (nd > 0) putlin(2, "Principal symmetric assignment set for " + plural(nd, "distance restraint assignment") + ".");
+}
+
 void intrainter() {
   Telvadata& d = telvadata;
   if (!analysed()) return;
@@ -441,6 +480,8 @@ void molec(Words& par, int& count, int) {
   } else if (action == "symmetrize") {
     params(par, count, " ");
     if (!haverr()) symmetrize();
+  } else if (action == "principal") {
+    principal(par, count);
   } else if (action == "intrainter") {
     intrainter();
   } else {
