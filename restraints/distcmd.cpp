@@ -382,6 +382,24 @@ std::string ownspec(const std::string& a) {
   return " ";
 }
 
+void hbond(Words& par, int& count) {
+  params(par, count, ownspec("hbond"));
+  if (haverr()) return;
+  DArr<bool> donors, acceptors;
+  getsel("donors", 1, donors);
+  if (haverr()) return;
+  getsel("acceptors", 1, acceptors);
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  const int structures = iparam("structures");
+  // Too few structures leave the list as it was, also without append.
+  if (!option("append") && d.nsstr >= structures) d.ndco = 0;
+  const int before = d.ndco;
+  makehb(donors, acceptors, rparam("distance"), rparam("angledonor"), rparam("angleacceptor"), structures,
+         option("ambiguous") ? 100000 : 1, rparam("weight"));
+  if (!haverr()) putlin(2, plural(d.ndco - before, "distance restraint") + " added.");
+}
+
 void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
   auto plain = [&]() {
     params(par, count, " ");
@@ -422,6 +440,28 @@ void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
     if (!haverr()) dsplit(mask, rparam("keep"), rparam("exponent"), rparam("extension"));
   } else if (a == "select" || a == "count") {
     if (plain()) selectcount(mask, a == "select");
+  } else if (a == "stat" || a == "check" || a == "compare" || a == "correct") {
+    if (!plain()) return;
+    if (a == "stat") dstat(mask);
+    if (a == "check") dcheck(mask);
+    if (a == "compare") dcompare(mask);
+    if (a == "correct") dcorrect(mask);
+  } else if (a == "falsify") {
+    params(par, count, ownspec(a));
+    if (!haverr()) dfalsify(mask, rparam("fraction"), rparam("shiftdev"), iparam("resshift"));
+  } else if (a == "hbond") {
+    hbond(par, count);
+  } else if (a == "vdw") {
+    params(par, count, ownspec(a));
+    if (haverr()) return;
+    DArr<bool> first, second;
+    getsel("first", 1, first);
+    if (haverr()) return;
+    getsel("second", 1, second);
+    if (haverr()) return;
+    int lo = 0, hi = 0;
+    irange("levels", lo, hi);
+    dvdw(first, second, rparam("limit"), rparam("increment"), lo, hi);
   } else {
     params(par, count, ownspec(a));
     if (!haverr()) notyet(a);

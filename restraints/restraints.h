@@ -2,6 +2,9 @@
 // list as a whole: floating stereospecific assignments, splitting of
 // ambiguous restraints, pairwise combination and removal of redundant ones.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "mervol/words.h"
 #include "model/array.h"
 
@@ -51,3 +54,29 @@ double combound(int distance, double dp, double dq);
 // Positions (1-based in the combination list) of the pairs of group j of m
 // groups: `fourfour` gives 4 pairs, `twoone` 1; returns the pair count.
 int combpairs(int combination, bool equal, int j, int m, int first[4], int second[4]);
+
+// Reports and tests of the selected restraint lines (mask: one flag per line).
+void dstat(const DArr<bool>& mask);
+void dcheck(const DArr<bool>& mask);
+void dcompare(const DArr<bool>& mask);
+void dcorrect(const DArr<bool>& mask);
+// Moves one side of nint(m fraction) randomly picked selected lines to a
+// nearby proton of similar shift.
+void dfalsify(const DArr<bool>& mask, double fraction, double shiftdev, int resshift);
+// Sets (limit >= 0) or raises by `increment` the steric lower limits of the
+// atom pairs first-second within the residue offsets lo..hi.
+void dvdw(const DArr<bool>& first, const DArr<bool>& second, double limit, double increment, int lo, int hi);
+
+// Hydrogen-bond restraints (upper 2.0 and 3.0, lower 1.8 and 2.7) for donor
+// hydrogens and acceptors that qualify in at least `structures` structures.
+void makehb(const DArr<bool>& donors, const DArr<bool>& acceptors, double distance, double angledonor,
+            double angleacceptor, int structures, int maxambiguity, double weight);
+
+// Handler of the command word "molecules".
+void molec(Words& par, int& count, int len);
+// The molecule numbers of a contact word "m1,m2=m3,m4..." (without "=0"),
+// each in 1..nmol; false when the word breaks the grammar.
+bool contactword(const std::string& word, int nmol, std::vector<int>& numbers);
+// Whether `identity cyclic` pairs an angle of molecule m1 with one of m2 > m1:
+// neighbouring molecules, and the first with the last.
+bool identitypair(int m1, int m2, int nmol);

@@ -9,6 +9,8 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/library.h"
 #include "files/sequence.h"
@@ -175,6 +177,54 @@ TEST_F(Torsions, Nddist) {
   // Atoms of the first and the last residue are many torsions apart.
   EXPECT_EQ(nddist(iatom("HA", 1, 0), iatom("HA", 3, 0)), 100000);
   EXPECT_EQ(nddist(iatom("HA", 2, 0), iatom("HA", 2, 0)), 0);
+}
+
+// The contact-word grammar of "molecules contacts": pairs joined by "=",
+// numbers within 1..nmol.
+TEST(Restraints, ContactWordGrammar) {
+  struct Case {
+    const char* word;
+    bool ok;
+    std::vector<int> numbers;
+  };
+  const Case cases[] = {
+      {"1,2", true, {1, 2}},
+      {"1,2=2,1", true, {1, 2, 2, 1}},
+      {"3,3=1,2=2,3", true, {3, 3, 1, 2, 2, 3}},
+      {"01,0000000002", true, {1, 2}},
+      {"1,2=3", false, {}},      // odd count
+      {"1", false, {}},          // a single number
+      {"1,,2", false, {}},       // empty number
+      {"1=2", false, {}},        // "=" where "," belongs
+      {"1,2,3,1", false, {}},    // "," where "=" belongs
+      {"1,4", false, {}},        // beyond nmol
+      {"0,1", false, {}},        // below 1
+      {"1,2=", false, {}},       // empty last number
+      {"", false, {}},
+      {"a,b", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> n;
+    EXPECT_EQ(contactword(c.word, 3, n), c.ok) << c.word;
+    if (c.ok) {
+      EXPECT_EQ(n, c.numbers) << c.word;
+    }
+  }
+}
+
+// identity cyclic pairs neighbouring molecules and the first with the last.
+TEST(Restraints, IdentityCyclicPairs) {
+  auto pairs = [](int nmol) {
+    std::vector<std::pair<int, int>> out;
+    for (int a = 1; a <= nmol; ++a)
+      for (int b = a + 1; b <= nmol; ++b)
+        if (identitypair(a, b, nmol)) out.emplace_back(a, b);
+    return out;
+  };
+  using P = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(pairs(2), (P{{1, 2}}));
+  EXPECT_EQ(pairs(3), (P{{1, 2}, {1, 3}, {2, 3}}));
+  EXPECT_EQ(pairs(4), (P{{1, 2}, {1, 4}, {2, 3}, {3, 4}}));
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// The reports, corrections and tests of the distance-restraint list: counts
+// per residue, network score, duplicate pairs, pseudo-atom corrections,
+// random falsification and special steric lower limits.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "mervol/messages.h"
+#include "mervol/numutil.h"
+#include "model/lookup.h"
+#include "model/restrgroups.h"
+#include "model/telvadata.h"
+#include "restraints/restraints.h"
+#include "structure/target.h"
+
+namespace {
+
+int resof(int line, int side) { return telvadata.iar(telvadata.idcoa(side, line)); }
+
+int rangeclass(int line) {
+  const int dr = std::abs(resof(line, 1) - resof(line, 2));
+  return dr == 0 ? 0 : dr == 1 ? 1 : dr <= 5 ? 2 : 3;
+}
+
+}  // namespace
+
+void dstat(const DArr<bool>& mask) {
+  const Telvadata& d = telvadata;
+  putlin(2, "Residue  intra short med long");
+  int total[4] = {0, 0, 0, 0};
+  std::vector<int> sel;
+  for (int i = 1; i <= d.ndco; ++i)
+    if (mask(i)) sel.push_back(i);
+  for (int r = 1; r <= d.nr; ++r) {
+    int n[4] = {0, 0, 0, 0};
+    for (int i : sel) {
+      const int r1 = resof(i, 1), r2 = resof(i, 2);
+      if (r1 != r && r2 != r) continue;
+      const int c = rangeclass(i);
+      ++n[c];
+      if (r1 == r) ++total[c];
+    }
+    putlin(4, strn(d.rnam(r), -5) + intn(d.ir(r), 3) + intn(n[0], 5) + intn(n[1], 5) + intn(n[2], 5) +
+                  intn(n[3], 5));
+  }
+  putlin(4, "----------------------------");
+  putlin(2, "Total   " + intn(total[0], 5) + intn(total[1], 5) + intn(total[2], 5) + intn(total[3], 5));
+}
+
+void dcheck(const DArr<bool>& mask) {
+  const Telvadata& d = telvadata;
+  putlin(2, "Distance restraint                     Score");
+  for (int i = 1; i <= d.ndco; ++i) {
+    if (!mask(i)) continue;
+    int a1 = d.idcoa(1, i), a2 = d.idcoa(2, i);
+    sorta(a1, a2);
+    const int rlo = std::min(d.iar(a1), d.iar(a2)), rhi = std::max(d.iar(a1), d.iar(a2));
+    if (rhi - rlo <= 2) continue;
+    double score = 0.0;
+    for (int j = 1; j <= d.ndco; ++j) {
+      int b1 = d.idcoa(1, j), b2 = d.idcoa(2, j);
+      sorta(b1, b2);
+      if (b1 == a1 && b2 == a2) continue;
+      const int slo = std::min(d.iar(b1), d.iar(b2)), shi = std::max(d.iar(b1), d.iar(b2));
+      const int dlo = std::abs(slo - rlo), dhi = std::abs(shi - rhi);
+      if (std::max(dlo, dhi) < 2) score += double(1.0f / float((dlo + 1) * (dhi + 1)));
+    }
+    putlin(2, strn(d.dco(i) > 0.0 ? "Upper" : "Lower", -5) + " " + strp(adescr(a1)) + " - " +
+                  strp(adescr(a2)) + realf(score, 7, 2));
+  }
+}
+
+void dcompare(const DArr<bool>& mask) {
+  const Telvadata& d = telvadata;
+  int hist[21] = {};
+  auto head = [&](int i) { return mask(i) && d.indco(i) > 0; };
+  for (int i = 1; i < d.ndco; ++i) {
+    if (!head(i)) continue;
+    for (int j = i + 1; j <= d.ndco; ++j) {
+      if (!head(j) || !dcoeq(i, j)) continue;
+      int a1 = d.idcoa(1, i), a2 = d.idcoa(2, i);
+      sorta(a1, a2);
+      putlin(4, strn(adescr(a1), 14) + " - " + strn(adescr(a2), 14) + realf(d.dco(i), 7, 2) +
+                    realf(d.dco(j), 7, 2) + " # " + intp(i) + " " + intp(j));
+      // The magnitude of the bound keeps pairs of lower limits in the histogram.
+      const double b = std::fabs(d.dco(i));
+      const double x = b > 0.0 ? 20.0 * std::fabs(d.dco(i) - d.dco(j)) / b : 20.0;
+      ++hist[x >= 20.0 ? 20 : int(x)];
+    }
+  }
+  putlin(2, "----------------------------");
+  putlin(2, "Differences in distance bounds:@/");
+  putlin(2, "  %%   Number of restraints");
+  for (int k = 0; k <= 20; ++k) putlin(2, intn(5 * k, 3) + intn(hist[k], 8));
+}
+
+void dcorrect(const DArr<bool>& mask) {
+  Telvadata& d = telvadata;
+  int n = 0;
+  for (int i = 1; i <= d.ndco; ++i) {
+    if (!mask(i) || d.dco(i) <= 0.0) continue;
+    const double corr = d.pacorr(d.idcoa(1, i)) + d.pacorr(d.idcoa(2, i));
+    d.dco(i) += corr;
+    if (corr > 0.0001) ++n;
+  }
+  putlin(2, "Pseudo atom corrections added to " + plural(n, "upper limit") + ".");
+}
+
+void dfalsify(const DArr<bool>& mask, double fraction, double shiftdev, int resshift) {
+  Telvadata& d = telvadata;
+  std::vector<int> lines;
+  for (int i = 1; i <= d.ndco; ++i)
+    if (mask(i)) lines.push_back(i);
+  const int m = int(lines.size());
+  const int nf = int(std::lround(m * fraction));
+  // Without a shift list every shift counts as missing.
+  auto shiftof = [&](int a) { return d.npkl >= 1 && d.shift.allocated() ? d.shift(a, 1) : kNoShift; };
+  int seed = 1;
+  for (int k = 0; k < nf && m > 0; ++k) {
+    const int line = lines[size_t(std::lround((m - 1) * ran1(seed)))];
+    const int s = 1 + int(std::lround(ran1(seed)));
+    const int x = d.idcoa(s, line), y = d.idcoa(3 - s, line);
+    const long lo = std::max(1L, long(d.iar(x)) - resshift), hi = std::min(long(d.nr), long(d.iar(x)) + resshift);
+    std::vector<int> cand;
+    for (int a = d.ifira(int(lo)); a < d.ifira(int(hi) + 1); ++a)
+      if (a != x && a != y && d.iael(a) < 2 && std::fabs(shiftof(a) - shiftof(x)) <= shiftdev) cand.push_back(a);
+    const int c = int(cand.size());
+    if (c > 0) d.idcoa(s, line) = cand[size_t(std::lround((c - 1) * ran1(seed)))];
+  }
+  putlin(2, intp(nf) + " assignments falsified.");
+}
+
+void dvdw(const DArr<bool>& first, const DArr<bool>& second, double limit, double increment, int lo, int hi) {
+  Telvadata& d = telvadata;
+  const long n = d.navdw;
+  int count = 0;
+  for (long i = 1; i < n; ++i) {
+    const int ai = d.iavdw(int(i));
+    if (!first(ai)) continue;
+    const long rlo = long(d.iar(ai)) + lo, rhi = long(d.iar(ai)) + hi;
+    for (long j = i + 1; j <= n; ++j) {
+      const int aj = d.iavdw(int(j));
+      if (!second(aj) || d.iar(aj) < rlo || d.iar(aj) > rhi) continue;
+      double& v = d.vdwlol(int((i - 1) * n - i * (i + 1) / 2 + j));
+      v = limit >= 0.0 ? limit : v + increment;
+      ++count;
+    }
+  }
+  setsvw();
+  setlev();
+  putlin(2, plural(count, "steric lower limit") + " set.");
+}

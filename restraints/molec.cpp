@@ -1,0 +1,490 @@
+// The command "molecules": the division of a multimer into molecules, the
+// maps of equivalent atoms and torsion angles, and the contact groups.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "mervol/messages.h"
+#include "mervol/numutil.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "mervol/vardata.h"
+#include "model/lookup.h"
+#include "model/restrgroups.h"
+#include "model/selection.h"
+#include "model/telvadata.h"
+#include "restraints/restraints.h"
+
+namespace {
+
+using textutil::rtrim;
+
+// Molecule of each residue (index 0 unused) from the ranges in words[0..n-1];
+// false after an error.
+bool fromranges(const Words& w, int n, std::vector<int>& mol) {
+  const Telvadata& d = telvadata;
+  for (int k = 1; k <= n; ++k) {
+    int lo = d.ir(1), hi = d.ir(d.nr);
+    bool err = false;
+    rangei(w[size_t(k - 1)], lo, hi, err);
+    if (err) {
+      errmsg("Illegal residue range " + w[size_t(k - 1)] + ".");
+      return false;
+    }
+    for (int r = 1; r <= d.nr; ++r) {
+      if (d.ir(r) < lo || d.ir(r) > hi) continue;
+      if (mol[size_t(r)] != 0) {
+        errmsg("Overlapping molecules.");
+        return false;
+      }
+      mol[size_t(r)] = k;
+    }
+  }
+  return true;
+}
+
+bool separator(int r) {
+  const Telvadata& d = telvadata;
+  for (int a = d.ifira(r); a < d.ifira(r + 1); ++a)
+    if (d.iael(a) < 900) return false;
+  return true;
+}
+
+// Molecules as the runs of residues between separator residues.
+int fromsequence(std::vector<int>& mol) {
+  const Telvadata& d = telvadata;
+  bool any = false;
+  for (int r = 1; r <= d.nr; ++r) any = any || separator(r);
+  if (!any) return 1;
+  int n = 0;
+  for (int r = 1; r <= d.nr; ++r) {
+    if (separator(r)) continue;
+    if (r == 1 || separator(r - 1)) ++n;
+    mol[size_t(r)] = n;
+  }
+  return std::max(n, 1);
+}
+
+void torsionmaps() {
+  Telvadata& d = telvadata;
+  std::vector<std::vector<int>> list(size_t(d.nmol) + 1);
+  for (int j = 1; j <= d.nd; ++j) {
+    const int t = d.idord(j);
+    if (t < 1 || t > d.nd) continue;
+    const int m = d.irmol(d.idr(t));
+    if (m >= 1) list[size_t(m)].push_back(t);
+  }
+  size_t c = list[1].size();
+  for (int m = 2; m <= d.nmol; ++m) c = std::min(c, list[size_t(m)].size());
+  for (int m = 1; m <= d.nmol; ++m) list[size_t(m)].erase(list[size_t(m)].begin(), list[size_t(m)].end() - long(c));
+  if (c == 0) return;
+  for (int m = 1; m <= d.nmol; ++m)
+    for (int m2 = 1; m2 <= d.nmol; ++m2) {
+      const auto &a = list[size_t(m)], &b = list[size_t(m2)];
+      bool same = true;
+      for (size_t k = 0; k < c && same; ++k) same = d.dnam(a[k]) == d.dnam(b[k]);
+      if (same)
+        for (size_t k = 0; k < c; ++k) d.idsym(a[k], m2) = b[k];
+    }
+}
+
+void atommaps() {
+  Telvadata& d = telvadata;
+  std::vector<int> first(size_t(d.nmol) + 1, 0), count(size_t(d.nmol) + 1, 0);
+  for (int a = d.na; a >= 1; --a) {
+    const int m = d.iamol(a);
+    if (m >= 1) first[size_t(m)] = a, ++count[size_t(m)];
+  }
+  for (int m = 1; m <= d.nmol; ++m)
+    for (int m2 = 1; m2 <= d.nmol; ++m2) {
+      if (count[size_t(m)] != count[size_t(m2)] || count[size_t(m)] == 0) continue;
+      const int off = first[size_t(m2)] - first[size_t(m)];
+      for (int a = 1; a <= d.na; ++a)
+        if (d.iamol(a) == m) d.iasym(a, m2) = a + off;
+    }
+}
+
+void listing() {
+  const Telvadata& d = telvadata;
+  for (int m = 1; m <= d.nmol; ++m) {
+    int lo = 0, hi = 0;
+    for (int r = 1; r <= d.nr; ++r)
+      if (d.irmol(r) == m) hi = r, lo = lo ? lo : r;
+    if (lo) putlin(2, "Molecule " + intp(m) + ": residues " + intp(d.ir(lo)) + ".." + intp(d.ir(hi)));
+  }
+  if (inflev() < 4 || d.nmol < 2) return;
+  auto line = [&](int x, bool atom) {
+    std::string s = rtrim(atom ? adescr(x) : ddescr(x));
+    for (int m = 2; m <= d.nmol; ++m) {
+      const int y = atom ? d.iasym(x, m) : d.idsym(x, m);
+      s += " - " + (y >= 1 ? rtrim(atom ? adescr(y) : ddescr(y)) : std::string("-"));
+    }
+    putlin(4, strp(s.substr(0, 250)));
+  };
+  putlin(4, "Equivalent atoms:");
+  for (int a = 1; a <= d.na; ++a)
+    if (d.iamol(a) == 1) line(a, true);
+  putlin(4, "Equivalent torsion angles:");
+  for (int j = 1; j <= d.nd; ++j) {
+    const int t = d.idord(j);
+    if (t >= 1 && t <= d.nd && d.irmol(d.idr(t)) == 1) line(t, false);
+  }
+}
+
+void define(Words& par, int& count) {
+  params(par, count, "*");
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  if (count >= 1) {
+    std::vector<int> mol(size_t(d.nr) + 1, 0);
+    int n = count;
+    if (count == 1 && par[0] == "*") {
+      n = fromsequence(mol);
+    } else if (!fromranges(par, count, mol)) {
+      return;
+    }
+    d.nmol = n;
+    for (int r = 1; r <= d.nr; ++r) d.irmol(r) = mol[size_t(r)];
+  }
+  for (int a = 1; a <= d.na; ++a) d.iamol(a) = d.irmol(d.iar(a));
+  d.iasym.alloc(d.na, std::max(d.nmol, 1));
+  d.idsym.alloc(d.nd, std::max(d.nmol, 1));
+  if (d.nmol == 0) putlin(2, "No molecules defined.");
+  if (d.nmol >= 2) {
+    torsionmaps();
+    atommaps();
+    d.ipp.alloc(d.nmol, d.nmol);
+    for (int m = 1; m <= d.nmol; ++m)
+      for (int m2 = 1; m2 <= d.nmol; ++m2) d.ipp(m, m2) = m == m2 ? 1 : 2;
+  }
+  listing();
+}
+
+void contacts(Words& par, int& count) {
+  params(par, count, "*");
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  std::vector<std::vector<int>> pairs(static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    std::string w = par[size_t(k)];
+    if (w.size() > 2 && w.compare(w.size() - 2, 2, "=0") == 0) w.resize(w.size() - 2);
+    if (!contactword(w, d.nmol, pairs[size_t(k)])) {
+      // Checked before ipp is touched, so a bad word leaves the groups as they were.
+      errmsg("Illegal parameter " + strq(par[size_t(k)]) + ".");
+      return;
+    }
+  }
+  d.ipp.alloc(d.nmol, d.nmol);
+  for (int k = 0; k < count; ++k) {
+    const std::string& w = par[size_t(k)];
+    const bool none = w.size() > 2 && w.compare(w.size() - 2, 2, "=0") == 0;
+    const int group = none ? -1 : k + 1;
+    const auto& p = pairs[size_t(k)];
+    for (size_t i = 0; i + 1 < p.size(); i += 2) {
+      int& e = d.ipp(p[i], p[i + 1]);
+      if (e == 0)
+        e = group;
+      else
+        wrnmsg("Duplicate symmetric contact specification ignored.");
+    }
+  }
+  int counter = count + 1;
+  for (int m = 1; m <= d.nmol; ++m)
+    for (int m2 = 1; m2 <= d.nmol; ++m2) {
+      int& e = d.ipp(m, m2);
+      if (e > 0) continue;
+      e = e == 0 ? counter : -counter;
+      ++counter;
+    }
+  putlin(2, plural(count, "group") + " of symmetric contacts created.");
+}
+
+void identity(Words& par, int& count) {
+  params(par, count, "selection=*= cyclic");
+  if (haverr()) return;
+  DArr<bool> sel;
+  getsel("selection", 2, sel);
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  const bool cyclic = option("cyclic");
+  std::vector<std::pair<int, int>> pairs;
+  for (int i = 1; i <= d.ndfree; ++i) {
+    if (!sel(i)) continue;
+    const int m0 = d.irmol(d.idr(i));
+    for (int m = 1; m <= d.nmol; ++m) {
+      const int j = d.idsym(i, m);
+      if (j <= i || !sel(j)) continue;
+      const int mj = d.irmol(d.idr(j));
+      if (cyclic && !identitypair(m0, mj, d.nmol)) continue;
+      pairs.emplace_back(i, j);
+    }
+  }
+  d.nide = int(pairs.size());
+  d.ided.alloc(2, d.nide);
+  d.diviol.alloc(d.nide);
+  for (int k = 1; k <= d.nide; ++k) d.ided(1, k) = pairs[size_t(k - 1)].first, d.ided(2, k) = pairs[size_t(k - 1)].second;
+  if (inflev() >= 4) {
+    putlin(4, "Identity restraints for torsion angle pairs:");
+    for (int k = 1; k <= d.nide; ++k) putlin(4, strn(ddescr(d.ided(1, k)), 14) + "  =  " + strn(ddescr(d.ided(2, k)), 14));
+  }
+  putlin(2, plural(d.nide, "identity restraint") + " created.");
+}
+
+using Rec = std::array<int, 4>;
+
+// Records pairing (i, j) with each equivalent pair of its contact group;
+// false entries of the map (molecules of different size) are counted in `lost`.
+void symrecords(int i, int j, std::vector<Rec>& out, int& lost) {
+  const Telvadata& d = telvadata;
+  const int g = d.ipp(d.iamol(i), d.iamol(j));
+  if (g == 0) return;
+  for (int k1 = 1; k1 <= d.nmol; ++k1)
+    for (int k2 = 1; k2 <= d.nmol; ++k2) {
+      if (d.ipp(k1, k2) != g) continue;
+      const int a = d.iasym(i, k1), b = d.iasym(j, k2);
+      if (a < 1 || b < 1) {
+        ++lost;
+        continue;
+      }
+      const int lo = std::min(a, b), hi = std::max(a, b);
+      if (lo == hi || (lo == i && hi == j)) continue;
+      if (i < lo || (i == lo && j <= hi))
+        out.push_back({i, j, lo, hi});
+      else
+        out.push_back({lo, hi, i, j});
+    }
+}
+
+void symdist(Words& par, int& count) {
+  params(par, count, "first=* second=* number=@i=100000 append");
+  if (haverr()) return;
+  DArr<bool> first, second;
+  getsel("first", 1, first);
+  if (haverr()) return;
+  getsel("second", 1, second);
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  const int base = option("append") ? d.nsyd : 0, number = iparam("number");
+  std::vector<Rec> recs;
+  for (int k = 1; k <= base; ++k) recs.push_back({d.isyda(1, k), d.isyda(2, k), d.isyda(3, k), d.isyda(4, k)});
+  int lost = 0;
+  for (int i = 1; i <= d.na; ++i) {
+    if (d.iamol(i) < 1) continue;
+    for (int j = i + 1; j <= d.na; ++j)
+      if (d.iamol(j) >= 1 && ((first(i) && second(j)) || (second(i) && first(j)))) symrecords(i, j, recs, lost);
+  }
+  std::sort(recs.begin(), recs.end());
+  recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
+  const int t = int(recs.size());
+  if (t - base > number) {
+    // A random subset of the new positions, reproducible from the seed.
+    const int n = t - base;
+    std::vector<double> r(static_cast<size_t>(n));
+    d.iseed = -std::abs(d.iseed);
+    for (double& x : r) x = ran1(d.iseed);
+    impi("seed", {d.iseed}, 1);
+    std::vector<int> pos;
+    rsort(r, pos);
+    std::vector<bool> stay(size_t(n), false);
+    for (int p = 1; p <= n; ++p) stay[size_t(p - 1)] = pos[size_t(p - 1)] <= number;
+    std::vector<Rec> kept(recs.begin(), recs.begin() + base);
+    for (int p = 1; p <= n; ++p)
+      if (stay[size_t(p - 1)]) kept.push_back(recs[size_t(base + p - 1)]);
+    recs.swap(kept);
+  }
+  d.nsyd = int(recs.size());
+  d.isyda.alloc(4, d.nsyd);
+  for (int k = 1; k <= d.nsyd; ++k)
+    for (int c = 1; c <= 4; ++c) d.isyda(c, k) = recs[size_t(k - 1)][size_t(c - 1)];
+  d.dsyd.alloc(2, d.nsyd);
+  d.syviol.alloc(d.nsyd);
+  if (lost > 0) wrnmsg(plural(lost, "equivalent pair") + " without equivalent atoms skipped.");
+  if (inflev() >= 4) {
+    putlin(4, "Restraints for symmetric distance pairs:");
+    for (int k = base + 1; k <= d.nsyd; ++k)
+      putlin(4, strn(adescr(d.isyda(1, k)), 14) + " - " + strn(adescr(d.isyda(2, k)), 14) + "  =  " +
+                    strn(adescr(d.isyda(3, k)), 14) + " - " + strn(adescr(d.isyda(4, k)), 14));
+  }
+  putlin(2, plural(d.nsyd - base, "symmetric distance restraint") + " created.");
+}
+
+bool analysed() {
+  const Telvadata& d = telvadata;
+  for (size_t k = 0; k < d.iasym.size(); ++k)
+    if (d.iasym.data()[k] > 0) return true;
+  return false;
+}
+
+bool firstmapped() {
+  const Telvadata& d = telvadata;
+  for (int a = 1; a <= d.na; ++a)
+    if (d.iasym(a, 1) > 0) return true;
+  return false;
+}
+
+// The molecule pairs of each contact group, first molecule outer.
+std::vector<std::pair<int, int>> grouppairs(int g) {
+  const Telvadata& d = telvadata;
+  std::vector<std::pair<int, int>> out;
+  for (int k1 = 1; k1 <= d.nmol; ++k1)
+    for (int k2 = 1; k2 <= d.nmol; ++k2)
+      if (d.ipp(k1, k2) == g) out.emplace_back(k1, k2);
+  return out;
+}
+
+void symmetrize() {
+  Telvadata& d = telvadata;
+  if (!firstmapped()) return;
+  auto inmol = [&](int line) { return d.iamol(d.idcoa(1, line)) >= 1 && d.iamol(d.idcoa(2, line)) >= 1; };
+  auto group = [&](int line) { return d.ipp(d.iamol(d.idcoa(1, line)), d.iamol(d.idcoa(2, line))); };
+  const int n = d.ndco;
+  int lost = 0;
+  for (int h = 1; h <= n; ++h) {
+    if (d.indco(h) <= 0) continue;
+    const int k = d.indco(h);
+    size_t rmax = 1;
+    for (int l = h; l < h + k; ++l)
+      if (inmol(l)) rmax = std::max(rmax, grouppairs(group(l)).size());
+    for (size_t r = 1; r <= rmax; ++r)
+      for (int l = h; l < h + k; ++l) {
+        alodco(d.ndco + 1, 1000);
+        copdco(l, ++d.ndco);
+        if (!inmol(l)) continue;
+        const auto gp = grouppairs(group(l));
+        const auto& p = gp[(r - 1) % gp.size()];
+        const int a = d.iasym(d.idcoa(1, l), p.first), b = d.iasym(d.idcoa(2, l), p.second);
+        // A missing equivalent keeps the line as it was.
+        if (a < 1 || b < 1) {
+          ++lost;
+          continue;
+        }
+        d.idcoa(1, d.ndco) = a, d.idcoa(2, d.ndco) = b;
+      }
+  }
+  for (int l = n + 1; l <= d.ndco; ++l) copdco(l, l - n);
+  d.ndco -= n;
+  alodco(d.ndco, 0);
+  if (lost > 0) wrnmsg(plural(lost, "restraint line") + " without equivalent atoms kept unchanged.");
+  putlin(2, plural(d.ndco, "symmetrized multimer distance restraint") + ".");
+}
+
+// Moves the assignment (a1, a2) onto the first molecule pair of its contact
+// group; false when it is not between molecules or lacks an equivalent.
+bool toprincipal(int& a1, int& a2, int& lost) {
+  const Telvadata& d = telvadata;
+  if (a1 < 1 || a2 < 1 || d.iamol(a1) < 1 || d.iamol(a2) < 1) return false;
+  const auto gp = grouppairs(d.ipp(d.iamol(a1), d.iamol(a2)));
+  if (gp.empty()) return true;
+  const int b1 = d.iasym(a1, gp[0].first), b2 = d.iasym(a2, gp[0].second);
+  if (b1 < 1 || b2 < 1) {
+    ++lost;
+    return true;
+  }
+  a1 = b1, a2 = b2;
+  return true;
+}
+
+void principal(Words& par, int& count) {
+  params(par, count, "peaks=*=none distances=*=none");
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  // The default "none" selects nothing and leaves the selection in force alone.
+  DArr<bool> pk, dc;
+  pk.alloc(d.npeaks), dc.alloc(d.ndco);
+  const bool usepk = rtrim(getpar("peaks")) != "none", usedc = rtrim(getpar("distances")) != "none";
+  if (usepk) getsel("peaks", 3, pk);
+  if (haverr()) return;
+  if (usedc) getsel("distances", 4, dc);
+  if (haverr()) return;
+  if (!firstmapped()) return;
+  int np = 0, nd = 0, lost = 0;
+  for (int p = 1; p <= d.npeaks; ++p)
+    if (pk(p) && toprincipal(d.ipa(1, p), d.ipa(2, p), lost)) ++np;
+  for (int l = 1; l <= d.ndco; ++l)
+    if (dc(l) && toprincipal(d.idcoa(1, l), d.idcoa(2, l), lost)) ++nd;
+  if (lost > 0) wrnmsg(plural(lost, "assignment") + " without equivalent atoms kept unchanged.");
+  if (np > 0) putlin(2, "Principal symmetric assignment set for " + plural(np, "peak assignment") + ".");
+  if (nd > 0) putlin(2, "Principal symmetric assignment set for " + plural(nd, "distance restraint assignment") + ".");
+}
+
+void intrainter() {
+  Telvadata& d = telvadata;
+  if (!analysed()) return;
+  if (d.nmol != 2) {
+    errmsg("Command is implemented for symmetric dimers only.");
+    return;
+  }
+  const int n = d.ndco;
+  alodco(2 * n, 0);
+  for (int i = n; i >= 1; --i) copdco(i, 2 * i - 1);
+  int kept = 0;
+  for (int j = 2; j <= 2 * n; j += 2) {
+    copdco(j - 1, j);
+    d.dco(j) = 0.0;
+    const int a2 = d.idcoa(2, j), m = d.iamol(a2);
+    const int b = m == 1 || m == 2 ? d.iasym(a2, 3 - m) : 0;
+    // An atom outside both molecules, or without a partner, keeps its place.
+    if (b >= 1)
+      d.idcoa(2, j) = b;
+    else
+      ++kept;
+  }
+  d.ndco = 2 * n;
+  dcopoi();
+  if (kept > 0) wrnmsg(plural(kept, "restraint line") + " without an equivalent atom in the other molecule kept unchanged.");
+  putlin(2, plural(n, "dimer distance restraint") + " added.");
+}
+
+}  // namespace
+
+bool identitypair(int m1, int m2, int nmol) {
+  return m2 == m1 + 1 || (m1 == 1 && m2 == nmol);
+}
+
+bool contactword(const std::string& word, int nmol, std::vector<int>& numbers) {
+  numbers.clear();
+  const std::string w = word + "=";
+  std::string num;
+  int ends = 0;
+  for (char ch : w) {
+    if (ch >= '0' && ch <= '9') {
+      num += ch;
+      continue;
+    }
+    ++ends;
+    if (ch != (ends % 2 == 1 ? ',' : '=') || num.empty()) return false;
+    const long long v = std::stoll(num.substr(0, 10));
+    if (v < 1 || v > nmol) return false;
+    numbers.push_back(int(v));
+    num.clear();
+  }
+  return numbers.size() >= 2 && numbers.size() % 2 == 0;
+}
+
+void molec(Words& par, int& count, int) {
+  params(par, count, "action=define|identity|symdist|symmetrize|intrainter|principal|contacts=define **");
+  if (haverr()) return;
+  const std::string action = rtrim(getpar("action")).substr(0, 20);
+  setcmd("molecules " + action);
+  if (action == "define") {
+    define(par, count);
+  } else if (action == "contacts") {
+    contacts(par, count);
+  } else if (action == "identity") {
+    identity(par, count);
+  } else if (action == "symdist") {
+    symdist(par, count);
+  } else if (action == "symmetrize") {
+    params(par, count, " ");
+    if (!haverr()) symmetrize();
+  } else if (action == "principal") {
+    principal(par, count);
+  } else if (action == "intrainter") {
+    intrainter();
+  } else {
+    errmsg("Action " + strq(action) + " of the command \"molecules\" is not available yet.");
+  }
+}
