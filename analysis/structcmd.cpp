@@ -12,6 +12,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/telvadata.h"
+#include "restraints/viosta.h"
 
 namespace {
 
@@ -126,6 +127,9 @@ std::string violate_spec() {
   return "significant=@i=" + std::to_string(sig) + " delete=0.0<=@r<=100.0=0.0 sum|average|rms ";
 }
 
+// Mode of the statistics: 1 sum, 2 average, 3 rms.
+int viomode() { return option("sum") ? 1 : option("average") ? 2 : 3; }
+
 }  // namespace
 
 void structcmd(Words& par, int& count, int) {
@@ -144,9 +148,9 @@ void structcmd(Words& par, int& count, int) {
   } else if (action == "mean") {
     if (parse(" ")) mean();
   } else if (action == "list") {
-    if (parse("sum|average|rms")) notyet(action);
+    if (parse("sum|average|rms")) viosta(viomode(), telvadata.nsstr + 1, 0.0);
   } else if (action == "violate") {
-    if (parse(violate_spec())) notyet(action);
+    if (parse(violate_spec())) viosta(viomode(), iparam("significant"), rparam("delete"));
   } else if (action == "hbonds") {
     if (parse("structures=@i=1 distHA=@rr=..2.4 distDA=@rr=* angleHDA=@rr=..35.0 "
               "angleDHA=@rr=* angleDAB=@rr=* energy=@rr=*"))
