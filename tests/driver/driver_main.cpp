@@ -22,6 +22,7 @@
 #include "tests/driver/structwords.h"
 #include "analysis/structcmd.h"
 #include "peaks/peaks.h"
+#include "restraints/jcoupl.h"
 #include "restraints/restraints.h"
 
 namespace {
@@ -55,6 +56,7 @@ int main() {
   extra.push_back({"library", 0, libary});
   extra.push_back({"peaks", 1, peaks});
   extra.push_back({"distances", 1, discon});
+  extra.push_back({"couplings", 1, jcoupl});
   extra.push_back({"readbrmb", 0, readbrmb});
   extra.push_back({"mylibraryupdate", 0, mylibraryupdate});
   extra.push_back({"liboutput", 0, liboutput});
