@@ -152,7 +152,7 @@ void viosta(int mode, int significant, double del) {
       const int c = l <= d.jupl ? 1 : l <= d.jlol ? 2 : 3;
       const double v = std::fabs(std::sqrt(d.dsq(s)) - d.bound(s));
       add(c, v);
-      if (lists) vio.dis(s, i) = v;
+      if (lists && s <= vio.dis.rows) vio.dis(s, i) = v;
     }
     for (int l = 1; l <= d.jaco; ++l) {
       const int a = d.idviol(l);
