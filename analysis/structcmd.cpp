@@ -14,6 +14,7 @@
 #include "mervol/textutil.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
+#include "restraints/viosta.h"
 
 namespace {
 
@@ -149,6 +150,8 @@ void overlay() {
   else
     ovrlay(keep, gap, decrease);
 }
+// Mode of the statistics: 1 sum, 2 average, 3 rms.
+int viomode() { return option("sum") ? 1 : option("average") ? 2 : 3; }
 
 }  // namespace
 
@@ -168,9 +171,9 @@ void structcmd(Words& par, int& count, int) {
   } else if (action == "mean") {
     if (parse(" ")) mean();
   } else if (action == "list") {
-    if (parse("sum|average|rms")) notyet(action);
+    if (parse("sum|average|rms")) viosta(viomode(), telvadata.nsstr + 1, 0.0);
   } else if (action == "violate") {
-    if (parse(violate_spec())) notyet(action);
+    if (parse(violate_spec())) viosta(viomode(), iparam("significant"), rparam("delete"));
   } else if (action == "hbonds") {
     if (parse("structures=@i=1 distHA=@rr=..2.4 distDA=@rr=* angleHDA=@rr=..35.0 "
               "angleDHA=@rr=* angleDAB=@rr=* energy=@rr=*"))

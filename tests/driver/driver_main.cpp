@@ -24,6 +24,7 @@
 #include "tests/driver/structwords.h"
 #include "analysis/structcmd.h"
 #include "peaks/peaks.h"
+#include "restraints/jcoupl.h"
 #include "restraints/restraints.h"
 #include "restraints/acostt.h"
 #include "restraints/kestal.h"
@@ -62,6 +63,7 @@ int main() {
   extra.push_back({"distances", 1, discon});
   extra.push_back({"angstat", 1, acostt});
   extra.push_back({"calibrate", 1, kestal});
+  extra.push_back({"couplings", 1, jcoupl});
   extra.push_back({"readbrmb", 0, readbrmb});
   extra.push_back({"mylibraryupdate", 0, mylibraryupdate});
   extra.push_back({"liboutput", 0, liboutput});

@@ -1,0 +1,243 @@
+// Lists of the restraints violated in several structures of an ensemble, and
+// deletion of the worst share of them.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/anglerestr.h"
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/textutil.h"
+#include "model/lookup.h"
+#include "model/telvadata.h"
+#include "restraints/viosta.h"
+
+using textio::fmtf;
+using textio::fmti;
+using textutil::rtrim;
+
+namespace {
+
+
+// One listed restraint: its row, sort key and violation summary.
+struct Entry {
+  int row = 0;
+  std::pair<int, int> key;
+  int count = 0;
+  double mean = 0, max = 0;
+  std::string marks;
+};
+
+std::pair<int, int> ordered(int a, int b) { return {std::min(a, b), std::max(a, b)}; }
+
+// Rows of one kind that exceed `cut` in at least `significant` structures,
+// sorted by their key.
+template <class Key, class Cut>
+std::vector<Entry> collect(const Violations::Table& t, int significant, int ns,
+                           const std::vector<int>& rows, Key key, Cut cutof) {
+  std::vector<Entry> out;
+  for (int r : rows) {
+    const double cut = cutof(r);
+    Entry e;
+    e.row = r;
+    for (int j = 1; j <= ns; ++j) {
+      const double v = t(r, j);
+      if (v > cut) ++e.count;
+      e.mean += v;
+      e.max = std::max(e.max, v);
+    }
+    if (e.count < significant) continue;
+    e.mean /= ns;
+    e.marks = violmarks(&t.v[size_t(r - 1) * size_t(ns)], ns, cut);
+    e.key = key(r);
+    out.push_back(std::move(e));
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  return out;
+}
+
+std::string stats(const Entry& e, int w) {
+  return fmti(e.count, w) + fmtf(e.mean, 7, 2) + fmtf(e.max, 7, 2) + "  ";
+}
+
+std::string atompair(int a, int b) {
+  auto [x, y] = ordered(a, b);
+  return rtrim(adescr(x)) + " - " + rtrim(adescr(y));
+}
+
+std::string ruler(int ns) {
+  std::string s(47, ' ');
+  s += "#   mean   max.";
+  s += fmti(1, 3);
+  if (ns >= 5) s += fmti(5, 4);
+  for (int j = 10; j <= ns; j += 5) s += fmti(j, 5);
+  return s;
+}
+
+// Marks the listed restraints with the largest mean violations for deletion
+// (ndel of them); returns ndel.
+template <class Mark>
+int markworst(std::vector<Entry> list, double del, Mark mark) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const Entry& a, const Entry& b) { return a.mean < b.mean; });
+  const int n = int(list.size());
+  const int ndel = violdel(n, del);
+  for (int i = n - ndel; i < n; ++i) mark(list[size_t(i)].row);
+  return ndel;
+}
+
+// Moves the records whose marker is positive to the front; returns their count.
+template <class Keep, class Copy>
+int compact(int n, Keep keep, Copy copy) {
+  int m = 0;
+  for (int i = 1; i <= n; ++i)
+    if (keep(i)) {
+      ++m;
+      if (m != i) copy(i, m);
+    }
+  return m;
+}
+
+void closing(int n, const std::string& noun, bool deleting, int ndel) {
+  if (deleting)
+    putlin(2, plural(n, noun) + ", " + intp(ndel) + " deleted.");
+  else
+    putlin(2, plural(n, noun) + ".");
+}
+
+}  // namespace
+
+int violdel(int n, double del) {
+  const double f = double(0.01f);
+  return static_cast<int>(double(n) * f * del + 0.5);
+}
+
+std::string violmarks(const double* v, int n, double cut) {
+  double mx = 0;
+  for (int j = 0; j < n; ++j) mx = std::max(mx, v[j]);
+  std::string m(size_t(std::max(0, n)), ' ');
+  for (int j = 0; j < n; ++j)
+    if (v[j] > cut) m[size_t(j)] = v[j] == mx ? '*' : '+';
+  return m;
+}
+
+void violst(int significant, bool vdwflag, double del, const Violations& vio) {
+  Telvadata& d = telvadata;
+  const int ns = d.nsstr;
+  if (ns == 0) return;
+  putlin(2, "@/Constraints violated in " + intp(significant) + " or more structures:");
+  putlin(2, ruler(ns));
+
+  // Candidates per kind.
+  std::vector<int> rdis, rvdw, raco, rcco, ride, rsyd;
+  for (int s = 1; s <= d.nlol; ++s)
+    if (d.inbd(s) > 0) rdis.push_back(s);
+  for (int s = d.nlol + 1; s <= d.nvdw; ++s) rvdw.push_back(s);
+  for (int a = 1; a <= d.naco; ++a)
+    if (d.iactyp(a) <= d.nactyp && d.inaco(a) > 0) raco.push_back(a);
+  const bool anyaco = !raco.empty();
+  for (int c = 1; c <= d.ncco; ++c) rcco.push_back(c);
+  for (int i = 1; i <= d.nide; ++i) ride.push_back(i);
+  for (int i = 1; i <= d.nsyd; ++i) rsyd.push_back(i);
+  auto pairkey = [&](int s) { return ordered(d.ia1(s), d.ia2(s)); };
+  const auto ldis = collect(vio.dis, significant, ns, rdis, pairkey,
+                            [&](int s) { return s <= d.nupl ? d.cut[0] : d.cut[1]; });
+  const auto lvdw = collect(vio.dis, significant, ns, rvdw, pairkey, [&](int) { return d.cut[2]; });
+  const auto laco = collect(vio.aco, significant, ns, raco,
+                            [&](int a) { return std::make_pair(d.iacod(a), 0); },
+                            [&](int) { return d.cut[3]; });
+  const auto lcco = collect(vio.cco, significant, ns, rcco,
+                            [&](int c) { return ordered(d.iccoa(1, c), d.iccoa(2, c)); },
+                            [&](int) { return d.cut[4]; });
+  const auto lide = collect(vio.ide, significant, ns, ride,
+                            [&](int i) { return ordered(d.ided(1, i), d.ided(2, i)); },
+                            [&](int) { return d.cut[7]; });
+  const auto lsyd = collect(vio.syd, significant, ns, rsyd,
+                            [&](int i) { return ordered(d.isyda(1, i), d.isyda(2, i)); },
+                            [&](int) { return d.cut[8]; });
+
+  // The lines.
+  for (const Entry& e : ldis) {
+    const int s = e.row, m0 = d.idco(s);
+    const int idc = d.idcpk(m0);
+    std::string info = " ";
+    if (idc > 0) {
+      info = "peak " + fmti(idc, 10);
+      squeze(info);
+    }
+    putlin(2, std::string(s <= d.nupl ? "Upper" : "Lower") + " " +
+                  atompair(d.idcoa(1, m0), d.idcoa(2, m0)) + fmtf(std::fabs(d.dco(m0)), 7, 2) +
+                  stats(e, 4) + e.marks + "  " + rtrim(info));
+    for (int m = m0 + 1; m < m0 + d.indco(m0); ++m)
+      putlin(2, "      " + atompair(d.idcoa(1, m), d.idcoa(2, m)));
+  }
+  for (const Entry& e : lvdw)
+    putlin(2, "VdW   " + atompair(d.ia1(e.row), d.ia2(e.row)) + fmtf(d.bound(e.row), 7, 2) +
+                  stats(e, 4) + e.marks);
+  auto interval = [&](int a) {
+    double lo = d.aco(1, a), hi = d.aco(2, a);
+    aconor(lo, hi);
+    return rtrim(ddescr(d.iacod(a))) + fmtf(lo * kDeg, 16, 2) + fmtf(hi * kDeg, 8, 2);
+  };
+  for (const Entry& e : laco) {
+    putlin(2, "Angle " + interval(e.row) + stats(e, 4) + rtrim(e.marks));
+    for (int a = e.row + 1; a < e.row + d.inaco(e.row); ++a) putlin(2, "      " + interval(a));
+  }
+  for (const Entry& e : lcco)
+    putlin(2, "Coupl " + atompair(d.iccoa(1, e.row), d.iccoa(2, e.row)) +
+                  fmtf(d.cco(e.row), 7, 2) + stats(e, 4) + rtrim(e.marks));
+  for (const Entry& e : lide) {
+    auto [x, y] = ordered(d.ided(1, e.row), d.ided(2, e.row));
+    putlin(2, "Ident " + rtrim(ddescr(x)) + " - " + rtrim(ddescr(y)) + stats(e, 11) +
+                  rtrim(e.marks));
+  }
+  for (const Entry& e : lsyd) {
+    const int i = e.row;
+    const bool first = d.isyda(1, i) < d.isyda(2, i);
+    auto [x, y] = ordered(d.isyda(1, i), d.isyda(2, i));
+    const int p1 = d.isyda(first ? 3 : 4, i), p2 = d.isyda(first ? 4 : 3, i);
+    putlin(2, "Symm  " + rtrim(adescr(x)) + fmti(d.ir(d.iar(p1)), 4) + " - " + rtrim(adescr(y)) +
+                  fmti(d.ir(d.iar(p2)), 4) + stats(e, 3) + rtrim(e.marks));
+  }
+
+  // Deletion of whole restraints: every record of a marked restraint goes.
+  const bool deleting = del > 0.0;
+  int ndis = 0, naco = 0, ncco = 0, nide = 0, nsyd = 0;
+  if (deleting) {
+    ndis = markworst(ldis, del, [&](int s) {
+      const int m0 = d.idco(s);
+      for (int m = m0 + d.indco(m0) - 1; m >= m0; --m) d.idcoa(1, m) = -1;
+    });
+    d.ndco = compact(d.ndco, [&](int m) { return d.idcoa(1, m) > 0; }, copdco);
+    naco = markworst(laco, del, [&](int a) {
+      for (int b = a + d.inaco(a) - 1; b >= a; --b) d.iacod(b) = -1;
+    });
+    d.naco = compact(d.naco, [&](int a) { return d.iacod(a) > 0; }, copaco);
+    aloaco(d.naco, 0);
+    ncco = markworst(lcco, del, [&](int c) { d.iccoa(1, c) = -1; });
+    d.ncco = compact(d.ncco, [&](int c) { return d.iccoa(1, c) > 0; }, copcco);
+    nide = markworst(lide, del, [&](int i) { d.ided(1, i) = -1; });
+    d.nide = compact(d.nide, [&](int i) { return d.ided(1, i) > 0; }, [&](int i, int j) {
+      d.ided(1, j) = d.ided(1, i);
+      d.ided(2, j) = d.ided(2, i);
+    });
+    nsyd = markworst(lsyd, del, [&](int i) { d.isyda(1, i) = -1; });
+    d.nsyd = compact(d.nsyd, [&](int i) { return d.isyda(1, i) > 0; }, [&](int i, int j) {
+      for (int q = 1; q <= 4; ++q) d.isyda(q, j) = d.isyda(q, i);
+    });
+  }
+
+  // Closing lines.
+  if (d.ndco > 0) closing(int(ldis.size()), "violated distance restraint", deleting, ndis);
+  if (vdwflag) closing(int(lvdw.size()), "violated van der Waals restraint", false, 0);
+  if (anyaco) closing(int(laco.size()), "violated angle restraint", deleting, naco);
+  if (d.ncco > 0)
+    closing(int(lcco.size()), "violated coupling constant restraint", deleting, ncco);
+  if (d.nide > 0) closing(int(lide.size()), "violated angle identity restraint", deleting, nide);
+  if (d.nsyd > 0)
+    closing(int(lsyd.size()), "violated distance symmetry restraint", deleting, nsyd);
+  putlin(2, " ");
+}

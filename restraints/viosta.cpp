@@ -1,0 +1,236 @@
+// Structural statistics: target function and violations per restraint kind
+// for every selected structure, with average, spread, extremes and cutoffs.
+#include "restraints/viosta.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "files/anglerestr.h"
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "mervol/textutil.h"
+#include "model/telvadata.h"
+#include "orientation/oriterms.h"
+#include "structure/target.h"
+
+using textio::fmte;
+using textio::fmtf;
+using textio::fmti;
+
+namespace {
+
+constexpr int kSteric = 3;
+
+const char* const kLabel[10] = {"",
+                                "     upper limits",
+                                "     lower limits",
+                                "    van der Waals",
+                                "   torsion angles",
+                                "      J-couplings",
+                                "             RDCs",
+                                "             PCSs",
+                                "         identity",
+                                "         symmetry"};
+
+int activeangles() {
+  const Telvadata& d = telvadata;
+  int n = 0;
+  for (int i = 1; i <= d.naco; ++i)
+    if (d.iactyp(i) <= d.nactyp) ++n;
+  return n;
+}
+
+// Running column statistics over the structures.
+struct Column {
+  long long isu = 0, isq = 0;
+  int imi = 10000000, ima = 0;
+  double ssu = 0, ssq = 0, smi = 1.0e8, sma = 0;
+  double msu = 0, msq = 0, mmi = 1.0e8, mma = 0;
+  void add(int i, double s, double m) {
+    isu += i;
+    isq += static_cast<long long>(i) * i;
+    imi = std::min(imi, i);
+    ima = std::max(ima, i);
+    ssu += s;
+    ssq += s * s;
+    smi = std::min(smi, s);
+    sma = std::max(sma, s);
+    msu += m;
+    msq += m * m;
+    mmi = std::min(mmi, m);
+    mma = std::max(mma, m);
+  }
+};
+
+double spread(double sq, double su, double r) {
+  double a = su * r;
+  return std::sqrt(std::max(0.0, sq * r - a * a));
+}
+
+// Nearest integer, halves away from zero.
+int nint(double x) { return static_cast<int>(std::lround(x)); }
+
+}  // namespace
+
+std::string viocell(int ivio, double vsum, double vmax, int d1, int d2) {
+  return fmti(ivio, 4) + fmtf(vsum, 7, d1) + fmtf(vmax, 6, d2);
+}
+
+std::string viotf(double t) {
+  if (t < double(0.1f) || t > double(99999.9f)) return fmte(t, 9, 2);
+  return fmtf(t, 9, 2);
+}
+
+void viosta(int mode, int significant, double del) {
+  Telvadata& d = telvadata;
+  // 1. Saved state; orientation terms at their full weights.
+  std::vector<double> dsave(static_cast<size_t>(std::max(0, d.ndfree)));
+  for (int i = 1; i <= d.ndfree; ++i) dsave[size_t(i - 1)] = d.dval(i);
+  const double tfsave = d.tf;
+  ori_data.max_oriw = 1;
+  const bool lists = significant <= d.nsstr;
+  const int p = mode == 3 ? 2 : 1;
+
+  // 2. Kinds present, their divisors and cell layouts.
+  setlev();
+  const int nang = activeangles();
+  const int count[10] = {0, d.nupl, d.nlol - d.nupl, 1, nang, d.ncco, 0, 0, d.nide, d.nsyd};
+  const bool present[10] = {false,     d.nupl > 0, d.nlol > d.nupl, d.nvdws > d.nlol, nang > 0,
+                            d.ncco > 0, false,     false,           d.nide > 0,       d.nsyd > 0};
+  std::vector<int> ityp;
+  double ncon[10];
+  int d1[10], d2[10];
+  for (int c = 1; c <= 9; ++c) {
+    if (present[c]) ityp.push_back(c);
+    ncon[c] = mode == 1 ? 1.0 : std::max(1, count[c]);
+    d1[c] = mode == 1 || c == kSteric ? 1 : c == 8 ? 2 : 4;
+    d2[c] = c == 8 ? 1 : 2;
+  }
+
+  // 3. Headings.
+  std::string line = "str   target";
+  for (int c : ityp) line += kLabel[c];
+  putlin(2, "@/Structural statistics:@/@/" + line);
+  line = "    function";
+  for (int c : ityp)
+    line += mode == 1 || c == kSteric ? "   #    sum   max"
+            : mode == 2               ? "   #    ave   max"
+                                      : "   #    rms   max";
+  putlin(2, line);
+
+  // 4.-6. Accumulators, evaluation set-up, violation arrays.
+  Column col[10];
+  double tsu = 0, tsq = 0, tmi = double(1.0e20f), tma = 0;
+  inifcn(2);
+  const int ns = d.nsstr;
+  Violations vio;
+  if (lists) vio.resize(d.nvdw, d.naco, d.ncco, d.nide, d.nsyd, ns);
+
+  // 7. One structure after the other.
+  for (int i = 1; i <= ns; ++i) {
+    const int k = d.isstr(i);
+    copstr(k, 0);
+    double t = 0;
+    fcn(t);
+    d.target(k) = t;
+    tsu += t;
+    tsq += t * t;
+    if (t <= tmi) tmi = t;
+    if (t >= tma) tma = t;
+    line = fmti(k, 3) + viotf(t);
+    int ivio[10] = {};
+    double vsum[10] = {}, vmax[10] = {};
+    auto add = [&](int c, double v) {
+      if (v > d.cut[c - 1]) ++ivio[c];
+      vsum[c] += c == kSteric ? v : std::pow(v, p);
+      vmax[c] = std::max(vmax[c], v);
+    };
+    for (int l = 1; l <= d.jvdw; ++l) {
+      const int s = d.iviol(l);
+      const int c = l <= d.jupl ? 1 : l <= d.jlol ? 2 : 3;
+      const double v = std::fabs(std::sqrt(d.dsq(s)) - d.bound(s));
+      add(c, v);
+      if (lists && s <= vio.dis.rows) vio.dis(s, i) = v;
+    }
+    for (int l = 1; l <= d.jaco; ++l) {
+      const int a = d.idviol(l);
+      double v = std::fabs(d.dviol(a));
+      for (int m = a + 1; m < a + d.inaco(a); ++m) v = std::min(v, std::fabs(d.dviol(m)));
+      v *= kDeg;
+      add(4, v);
+      if (lists) vio.aco(a, i) = v;
+    }
+    for (int l = 1; l <= d.jcco; ++l) {
+      const double v = std::fabs(d.cviol(l));
+      add(5, v);
+      if (lists) vio.cco(d.icviol(l), i) = v;
+    }
+    for (int l = 1; l <= d.jide; ++l) {
+      const double v = std::fabs(d.diviol(l)) * kDeg;
+      add(8, v);
+      if (lists) vio.ide(l, i) = v;
+    }
+    for (int l = 1; l <= d.jsyd; ++l) {
+      const double v = std::fabs(d.syviol(l));
+      add(9, v);
+      if (lists) vio.syd(l, i) = v;
+    }
+    for (int c : ityp) {
+      double s = vsum[c] / ncon[c];
+      if (mode == 3 && c != kSteric) s = std::sqrt(std::max(0.0, s));
+      line = textutil::rtrim(line) + viocell(ivio[c], s, vmax[c], d1[c], d2[c]);
+      col[c].add(ivio[c], s, vmax[c]);
+    }
+    putlin(2, line);
+  }
+
+  // 8. Summary rows.
+  if (ns > 1) {
+    putlin(2, " ");
+    const double r = double(1.0f / float(ns));
+    const double tav = tsu * r;
+    std::string ave = "Ave" + viotf(tav), dev = "+/-" + viotf(std::sqrt(std::max(0.0, tsq / ns - tav * tav)));
+    std::string mi = "Min" + viotf(tmi), ma = "Max" + viotf(tma);
+    for (int c : ityp) {
+      const Column& o = col[c];
+      ave += viocell(nint(double(o.isu) * r), o.ssu * r, o.msu * r, d1[c], d2[c]);
+      dev += viocell(nint(spread(double(o.isq), double(o.isu), r)), spread(o.ssq, o.ssu, r),
+                     spread(o.msq, o.msu, r), d1[c], d2[c]);
+      mi += viocell(o.imi, o.smi, o.mmi, d1[c], d2[c]);
+      ma += viocell(o.ima, o.sma, o.mma, d1[c], d2[c]);
+    }
+    putlin(2, ave);
+    putlin(2, dev);
+    putlin(2, mi);
+    putlin(2, ma);
+  }
+
+  // 9. Cutoffs.
+  line = "Cut         ";
+  for (int c : ityp) line += fmtf(d.cut[c - 1], 17, 2);
+  putlin(2, line);
+
+  // 10. Lists of restraints violated in several structures.
+  if (lists) violst(significant, false, del, vio);
+
+  // 12. Restore.
+  ori_data.max_oriw = 0;
+  d.tf = tfsave;
+  for (int i = 1; i <= d.ndfree; ++i) d.dval(i) = dsave[size_t(i - 1)];
+}
+
+void Violations::resize(int ndis, int naco, int ncco, int nide, int nsyd, int n) {
+  ns = n;
+  auto size = [n](Table& t, int rows) {
+    t.rows = std::max(0, rows);
+    t.ns = n;
+    t.v.assign(size_t(t.rows) * size_t(std::max(0, n)), 0.0);
+  };
+  size(dis, ndis);
+  size(aco, naco);
+  size(cco, ncco);
+  size(ide, nide);
+  size(syd, nsyd);
+}
