@@ -123,6 +123,7 @@ void viosta(int mode, int significant, double del) {
   // 4.-6. Accumulators, evaluation set-up, violation arrays.
   Column col[10];
   double tsu = 0, tsq = 0, tmi = double(1.0e20f), tma = 0;
+  swapup();
   inifcn(2);
   const int ns = d.nsstr;
   Violations vio;
