@@ -2,6 +2,7 @@
 // agreement between peaks, duplicate peaks, single-value ordering and the
 // assignment statistics against a reference.
 #pragma once
+#include "mervol/words.h"
 #include "model/telvadata.h"
 
 // Pairs (smaller index first) of selected atoms whose covalent-geometry
@@ -34,3 +35,6 @@ void sortcu(IArr& icu);
 // Classifies the selected peaks by final assignment, colours them and prints
 // the counts (and the comparison with reference assignments).
 void pikcmp(const IArr& unasviol);
+
+// Handler of the command word "assign".
+void assnoe(Words& par, int& count, int len);

@@ -25,6 +25,7 @@
 #include "analysis/structcmd.h"
 #include "peaks/peaks.h"
 #include "restraints/restraints.h"
+#include "restraints/noeassign.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -57,6 +58,7 @@ int main() {
   extra.push_back({"library", 0, libary});
   extra.push_back({"peaks", 1, peaks});
   extra.push_back({"distances", 1, discon});
+  extra.push_back({"assign", 1, assnoe});
   extra.push_back({"readbrmb", 0, readbrmb});
   extra.push_back({"mylibraryupdate", 0, mylibraryupdate});
   extra.push_back({"liboutput", 0, liboutput});
