@@ -108,8 +108,8 @@ void candidates(const Work& w, int k, int q, int l, int nd, const double* tolp, 
     return;
   }
   const int el = t.ipel(k, l), h = 5 - k;
-  IArr hv;
-  hv.alloc(std::max(t.na, 1));
+  static IArr hv;  // room for the heavy atoms of one candidate, reused
+  if (int(hv.size()) < std::max(t.na, 1)) hv.alloc(std::max(t.na, 1));
   for (int a = 1; a <= t.na; ++a) {
     if (std::max(t.iael(a), 1) != el || t.iprot(a, l) <= 0 || !t.aobs(a, l)) continue;
     double dd, tt;
@@ -176,6 +176,8 @@ void onepass(Work& w, int p, int nd, const double* tolp, bool diag, double upl, 
   poss.clear();
   std::vector<Cand> ca1, ca2;
   std::vector<double> work;
+  RArr d;
+  d.alloc(std::max(t.nsstr, 1));
   const bool bystr = o.viol >= 0.0 && t.nsstr > 0 && !diag;
   const bool mols = t.nmol >= 1 && t.iamol.size() > 0;
   for (int q = p; q <= p + t.inpk(p) - 1; ++q) {
@@ -212,8 +214,6 @@ void onepass(Work& w, int p, int nd, const double* tolp, bool diag, double upl, 
         double pd = 1.0, dmin = -1.0, dmax = -1.0;
         if (bystr) {
           work.clear();
-          RArr d;
-          d.alloc(t.nsstr);
           double mean, sd, lo, hi;
           distab(c1, c2, d, mean, sd, lo, hi);
           work.insert(work.end(), d.data(), d.data() + t.nsstr);
