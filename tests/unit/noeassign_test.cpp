@@ -4,12 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "files/library.h"
+#include "files/sequence.h"
 #include "mervol/mervoldata.h"
 #include "mervol/messages.h"
 #include "mervol/plot_fit.h"
 #include "mervol/sysos.h"
+#include "model/drange.h"
+#include "model/molecule.h"
+#include "model/spectradata.h"
 #include "restraints/noeassign.h"
 #include "tests/unit/capture.h"
 
@@ -309,6 +317,72 @@ TEST(Pikcmp, NothingSelected) {
   EXPECT_EQ(t.icolor(1), 7);
   EXPECT_EQ(countof(cap.str(), "  selected                               :"), 0);
   EXPECT_EQ(cap.str().find("Comparison"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// shodis on a real tetrapeptide: pairs only within one residue step, bounds
+// never above the torsion-rotation range, ascending order.
+class Covalent : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* src = std::getenv("DUOMARK_SOURCE");
+    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
+    Telvadata& t = telvadata;
+    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
+    spectradata.nspec = 0;
+    t.ncu = 0;
+    t.iap.release();
+    clrerr();
+    getlib(lib, 0);
+    std::istringstream seq("ALA GLY SER LEU\n");
+    getseq(seq);
+    iniseq();
+    ASSERT_FALSE(haverr());
+    gener();
+  }
+};
+
+TEST_F(Covalent, ShodisOneResidueStep) {
+  Telvadata& t = telvadata;
+  LArr mask;
+  mask.alloc(t.na);
+  int m = 0, step = 0;
+  for (int a = 1; a <= t.na; ++a) mask(a) = t.iael(a) == 1, m += mask(a);
+  for (int a = 1; a <= t.na; ++a)
+    for (int b = a + 1; b <= t.na; ++b) step += mask(a) && mask(b) && t.iar(b) - t.iar(a) <= 1;
+  IArr pairs;
+  RArr d;
+  int n = -1;
+  shodis(mask, 1000.0, pairs, d, n);
+  EXPECT_EQ(n, step);
+  ASSERT_EQ(int(d.size()), n);
+  for (int i = 1; i <= n; ++i) {
+    int a = pairs(1, i), b = pairs(2, i);
+    EXPECT_LT(a, b);
+    EXPECT_LE(t.iar(b) - t.iar(a), 1);
+    double lo, hi;
+    prange(a, b, lo, hi);
+    EXPECT_LE(d(i), hi + 1e-12);
+    if (i > 1) {
+      EXPECT_TRUE(pairs(1, i - 1) < a || (pairs(1, i - 1) == a && pairs(2, i - 1) < b));
+    }
+  }
+  // A smaller cut-off keeps exactly the pairs at or below it.
+  int k = 0;
+  for (int i = 1; i <= n; ++i) k += d(i) <= 4.0;
+  RArr d4;
+  int n4 = 0;
+  shodis(mask, 4.0, pairs, d4, n4);
+  EXPECT_EQ(n4, k);
+  for (int i = 1; i <= n4; ++i) EXPECT_LE(d4(i), 4.0);
+  // Fewer than two atoms: nothing.
+  for (int a = 2; a <= t.na; ++a) mask(a) = false;
+  shodis(mask, 1000.0, pairs, d, n);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(d.size(), 0u);
 }
 
 }  // namespace
