@@ -275,8 +275,10 @@ bool parse(Work& w, Words& par, int& count) {
   o.shortopt = option("short"), o.changevol = option("changevol");
   w.noart.alloc(std::max(t.npeaks, 1));
   if (havpar("noartifact")) {
-    getsel("noartifact", 3, w.noart);
+    LArr mask;
+    getsel("noartifact", 3, mask);
     if (haverr()) return false;
+    for (int p = 1; p <= std::min(t.npeaks, int(mask.size())); ++p) w.noart(p) = mask(p);
   }
   return true;
 }
