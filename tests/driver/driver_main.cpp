@@ -28,6 +28,7 @@
 #include "restraints/restraints.h"
 #include "restraints/acostt.h"
 #include "restraints/kestal.h"
+#include "restraints/noeassign.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -64,6 +65,7 @@ int main() {
   extra.push_back({"angstat", 1, acostt});
   extra.push_back({"calibrate", 1, kestal});
   extra.push_back({"couplings", 1, jcoupl});
+  extra.push_back({"assign", 1, assnoe});
   extra.push_back({"readbrmb", 0, readbrmb});
   extra.push_back({"mylibraryupdate", 0, mylibraryupdate});
   extra.push_back({"liboutput", 0, liboutput});

@@ -1,0 +1,40 @@
+// Services of the automated NOE assignment: short-distance candidates, shift
+// agreement between peaks, duplicate peaks, single-value ordering and the
+// assignment statistics against a reference.
+#pragma once
+#include "mervol/words.h"
+#include "model/telvadata.h"
+
+// Pairs (smaller index first) of selected atoms whose covalent-geometry
+// distance bound is at most `cut`; only atoms in one residue or the next.
+void shodis(const LArr& mask, double cut, IArr& pairs, RArr& dist, int& n);
+// Pairs of selected atoms whose largest distance over the selected structures
+// is at most maxcut and whose mean is at most meancut (diastereotopic
+// partners count); the value is the mean when meancut < maxcut, else the max.
+void strdis(const LArr& mask, double maxcut, double meancut, IArr& pairs, RArr& dist, int& n);
+
+// Agreement probability of dimension id1 of peak ip1 with dimension id2 of
+// peak ip2 (partner heavy-atom dimensions included); ip1 = 0 only rebuilds
+// the tolerance table for the current peak lists and returns 0.
+double pagree(int ip1, int ip2, int id1, int id2, int ia, double fac);
+// Classes of mutually agreeing peaks among the n peak lines ip(1..n):
+// idup(i) is the position of the representative of i's class.
+void dupass(const IArr& ip, int n, IArr& idup, double fac);
+// Class building of one group, sorted positions i1..i2 of the order iord.
+void eclazz(IArr& idup, int n, int i1, int i2, const IArr& iord, const IArr& ip, int& npair,
+            double fac);
+// Equivalence classes of elements 1..n from the m pairs list(2, m).
+void eclass(IArr& nf, int n, const IArr& list, int m);
+// Atoms connected to ia with element iel: mode 1 by bonds (a proton gives
+// its heavy atom), mode 2 within the residue.
+void conatm(int ia, int iel, int mode, IArr& list, int& n);
+
+// Sorts the single-value shift list by atom and fills icu(1..na+1).
+void sortcu(IArr& icu);
+
+// Classifies the selected peaks by final assignment, colours them and prints
+// the counts (and the comparison with reference assignments).
+void pikcmp(const IArr& unasviol);
+
+// Handler of the command word "assign".
+void assnoe(Words& par, int& count, int len);
