@@ -32,13 +32,15 @@ void spairs(IArr& ipair, int& npair) {
   }
 }
 
+long long grinodes = 0;
+
 namespace {
 
 struct Search {
   double tfcut;
   IArr idep, lupl, llol, lvdw, iord, nval, icount, ipair;
   RArr xref, xfrag, angval, anggrd, tfgrid, tfpart;
-  LArr ifound;
+  LArr ifound, hit;  // hit: packed value index in an accepted conformation
   std::vector<double> nv;  // values per level
 
   double total() const {
@@ -69,10 +71,11 @@ struct Search {
     putlin(1, std::string("Conformations:") + buf + "%");
     std::cout << "Continue (y)?" << std::endl;
     std::string reply;
-    if (!std::getline(std::cin, reply)) reply = "n";
-    reply = reply.substr(0, 250);
+    // End of input counts as a refusal.
+    const bool got = bool(std::getline(std::cin, reply));
+    if (reply.size() > 250) reply.resize(250);
     if (!reply.empty() && reply.back() == '\r') reply.pop_back();
-    if (reply == "y" || reply.find_first_not_of(' ') == std::string::npos) {
+    if (got && (reply == "y" || reply.find_first_not_of(' ') == std::string::npos)) {
       usignl(2);
       return true;
     }
@@ -110,6 +113,7 @@ bool enumerate(Search& s, double t0) {
     int l = L;
     for (;;) {
       const int ic = s.icount(l);
+      ++grinodes;
       double tp = s.tfpart(l + 1) + s.tfgrid(ic, l);
       s.tfpart(l) = tp;
       if (havint() && !s.interrupted()) return false;
@@ -128,14 +132,9 @@ bool enumerate(Search& s, double t0) {
       g.nconf += 1;
       g.ftfmin = std::min(g.ftfmin, s.tfpart(1));
       g.ftfmax = std::max(g.ftfmax, s.tfpart(1));
+      // The grid points of the packed values are marked once per combination.
       for (int m = 1; m <= nfl; ++m)
-        for (int k = s.idep(1, m); k <= s.idep(2, m); ++k) {
-          const int t = g.ifdord(k);
-          const double a = s.angval(s.icount(m), t);
-          const double* grd = s.anggrd.col(t);
-          for (int j = 1; j <= g.ngstep; ++j)
-            if (std::fabs(a - grd[j - 1]) < 0.001) s.ifound(j, t) = true;
-        }
+        for (int k = s.idep(1, m); k <= s.idep(2, m); ++k) s.hit(s.icount(m), g.ifdord(k)) = true;
       break;
     }
   }
@@ -179,7 +178,15 @@ bool combinations(Search& s, bool test) {
                     intp(d.ir(r)) + ".");
       continue;
     }
+    s.hit.fill(false);
     if (!enumerate(s, timnow())) return false;
+    for (int t = 1; t <= g.nfd; ++t)
+      for (int i = 1; i <= s.nval(t); ++i) {
+        if (!s.hit(i, t)) continue;
+        const double a = s.angval(i, t);
+        for (int j = 1; j <= g.ngstep; ++j)
+          if (std::fabs(a - s.anggrd(j, t)) < 0.001) s.ifound(j, t) = true;
+      }
   }
   return true;
 }
@@ -213,8 +220,10 @@ void grisea(double tfcut, bool test) {
   s.tfpart.alloc(nfl + 1);
   s.ifound.alloc(ns, std::max(nfd, 1));
   s.ifound.fill(false);
+  s.hit.alloc(ns, std::max(nfd, 1));
   s.nv.assign(std::size_t(nfl) + 1, 0.0);
   g.ftfmin = 1e20, g.ftfmax = 0.0, g.nconf = 0;
+  grinodes = 0;
 
   if (combinations(s, test)) {
     putlin(2, "Allowed conformations: " + intp(g.nconf));

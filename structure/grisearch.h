@@ -28,6 +28,8 @@ bool dihgrd(double step, double tfcut, const RArr& xref, RArr& xfrag, const IArr
 // First atoms of the diastereotopic pairs of the fragment that occur in restraints.
 void spairs(IArr& ipair, int& npair);
 void grisea(double tfcut, bool test);
+// Nodes (value settings of a level) visited by the last search.
+extern long long grinodes;
 
 void griaco(bool replacing, bool multiple);
 void gricor(const LArr& mask, const std::string& function);
