@@ -11,6 +11,7 @@
 #include "mervol/sysos.h"
 #include "model/selection.h"
 #include "structure/griddata.h"
+#include "structure/grisearch.h"
 
 namespace {
 
@@ -48,11 +49,6 @@ void memory(Words& par, int& count) {
   grimem(expr, mask);
 }
 
-// The actions that run on the search results come with the search itself.
-void later(const std::string& action) {
-  errmsg("The grid action " + strq(action) + " is not available yet.");
-}
-
 void correlate(Words& par, int& count) {
   params(par, count, "function=* selection=*= ");
   if (haverr()) return;
@@ -67,7 +63,7 @@ void correlate(Words& par, int& count) {
     errmsg("Illegal expression " + strq(fn) + ".");
     return;
   }
-  later("correlate");
+  gricor(mask, fn);
 }
 
 }  // namespace
@@ -97,16 +93,16 @@ void grid(Words& par, int& count, int) {
     memory(par, count);
   } else if (action == "aco") {
     params(par, count, "add|replace multiple");
-    if (!haverr()) later(action);
+    if (!haverr()) griaco(!option("add"), option("multiple"));
   } else if (action == "search") {
     params(par, count, "tfcut=@r=0.0 test");
-    if (!haverr()) later(action);
+    if (!haverr()) grisea(rparam("tfcut"), option("test"));
   } else if (action == "swap") {
     params(par, count, "selection=*= ");
     if (haverr()) return;
     LArr mask;
     getsel("selection", 1, mask);
-    if (!haverr()) later(action);
+    if (!haverr()) griswa(mask);
   } else if (action == "correlate") {
     correlate(par, count);
   }

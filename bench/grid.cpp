@@ -1,0 +1,79 @@
+// Benchmark of the grid search on a four-torsion backbone fragment of
+// ubiquitin (PHI/PSI of residues 10 and 11) with the restraint set of
+// bench/target, nstep 36: nodes per second with a large cut-off and with 0,
+// against rebuilding all fragment layers and evaluating every pair at each
+// node. See bench/grid.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/ubiset.h"
+#include "model/lookup.h"
+#include "structure/grisearch.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Seconds per node when every node rebuilds all layers and tests all pairs.
+double naive(int nodes) {
+  auto& d = T();
+  auto& g = griddata;
+  IArr idep, lupl, llol, lvdw, iord;
+  sortdd(idep);
+  lupl.allocb(0, 1), llol.allocb(0, 1), lvdw.allocb(0, 1), iord.alloc(std::max(d.nvdw, 1));
+  lupl(1) = 0, lupl(0) = d.nupl, llol(1) = d.nupl, llol(0) = d.nlol, lvdw(1) = d.nlol, lvdw(0) = d.nvdw;
+  for (int r = 1; r <= d.nvdw; ++r) iord(r) = r;
+  RArr x;
+  x.alloc(3, g.nfa, g.nfd + 1);
+  for (int a = 1; a <= g.nfa; ++a)
+    for (int k = 1; k <= 3; ++k) x(k, a, g.nfd + 1) = d.coo(k, g.ifa(a));
+  const double step = 2.0 * M_PI / g.ngstep;
+  double sum = 0.0;
+  auto t0 = Clock::now();
+  for (int n = 0; n < nodes; ++n) {
+    int c = n;
+    for (int k = g.nfd; k >= 1; --k, c /= g.ngstep) rotat(k, x, (c % g.ngstep) * step);
+    double tf = 0.0;
+    tfadd(1, x, 1, lupl, llol, lvdw, iord, 1e30, tf);
+    sum += tf;
+  }
+  double t = since(t0) / nodes;
+  if (sum < 0.0) std::printf("%g\n", sum);
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string src = argc > 1 ? argv[1] : ".";
+  load(src, ubiquitin(src));
+  limits();
+  auto& d = T();
+  auto& g = griddata;
+  d.nactyp = 1, d.modetf = 2, d.nvpowr = 2, d.wupl = d.wlol = d.wvdw = 1.0;
+  g.ngstep = 36, g.gritim = 0.0, g.gripts = 1e20;
+  g.soft[0] = g.soft[1] = g.soft[2] = 0.1, g.soft[3] = 5.0, g.soft[4] = 0.5;
+  g.allow.alloc(kGridN, d.ndfree);
+  LArr mask;
+  mask.alloc(d.nd);
+  for (const char* n : {"PHI", "PSI"})
+    for (int r : {10, 11}) mask(iangle(n, r, 0)) = true;
+  for (double cut : {1e6, 0.0}) {
+    g.allow.fill(true);
+    grifra(mask);
+    auto t0 = Clock::now();
+    grisea(cut, false);
+    double t = since(t0);
+    std::printf("tfcut %-8g: %lld nodes, %d conformations, %.3f s, %.3g nodes/s\n", cut, grinodes,
+                g.nconf, t, grinodes / t);
+    if (cut > 0.0) {
+      double tn = naive(200000);
+      std::printf("rebuild-all per node: %.3g nodes/s; ratio per node %.1f\n", 1.0 / tn,
+                  tn / (t / grinodes));
+    }
+  }
+  return 0;
+}
