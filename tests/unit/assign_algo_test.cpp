@@ -389,3 +389,46 @@ TEST(LocalPass, FirstPlacementIsNotCounted) {
   check_invariants(pr.d);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(pr.d.exppeaks.peaks(k).state, 1) << k;
 }
+
+TEST(KeepDecision, ThresholdAndStatisticsLine) {
+  Problem pr(kPeaks, 1);
+  for (int c = 1; c <= 2; ++c) {
+    pr.d.cohs.cohs(c).meanScore = -1.0;
+    pr.d.cohs.cohs(c).varScore = 4.0;
+  }
+  assign a;
+  init_assign(a, pr.d);
+  init_peaklists(a);
+  switchstats& st = stats_coh2();
+  st = switchstats{};
+  bool keep[2] = {true, true};
+  // Neither coherence holds a frequency: none kept, none counted as released.
+  EXPECT_EQ(switch_coh(a, pr.d.exppeaks.peaks(1), keep), 0);
+  EXPECT_FALSE(keep[0]);
+  EXPECT_FALSE(keep[1]);
+  double z[2], avg = 0.0;
+  for (int c = 1; c <= 2; ++c) z[c - 1] = (pr.d.cohs.cohs(c).scoreCorr + 1.0) / 2.0;
+  const double q = 0.05000000074505806 * 0.20000000298023224;
+  for (double x : z) {
+    const double w = x > avg ? q : 0.05000000074505806 - q;
+    avg = avg * (1.0 - w) + x * w;
+  }
+  EXPECT_DOUBLE_EQ(st.AVG, avg);
+  EXPECT_EQ(st.C, 1);
+  st.C = 49999;
+  {
+    Capture cap;
+    switch_coh2(a, pr.d.exppeaks.peaks(1), keep);
+    EXPECT_EQ(cap.str(), "");
+    switch_coh2(a, pr.d.exppeaks.peaks(1), keep);
+    EXPECT_EQ(cap.str().rfind(" avg", 0), 0u) << cap.str();
+  }
+  EXPECT_EQ(st.C, 0);
+  EXPECT_NE(st.AVG, 0.0);
+  // switch_coh1 keeps statistics of its own.
+  stats_coh1() = switchstats{};
+  pr.d.cohs.cohs(1).meanLoss = pr.d.cohs.cohs(2).meanLoss = 1.0;
+  switch_coh1(a, pr.d.exppeaks.peaks(1), keep);
+  EXPECT_EQ(stats_coh1().C, 1);
+  EXPECT_EQ(st.C, 0);
+}
