@@ -76,7 +76,8 @@ void read_ass(datastruct& d, const std::string& file) {
     rows[size_t(k - 1) * 2] = e;
     rows[size_t(k - 1) * 2 + 1] = p;
   }
-  if (!d.ass.allocated()) d.ass.alloc(n, 2);
+  // A table of another size would be written past its end.
+  if (!d.ass.allocated() || d.ass.extent(1) != n || d.ass.extent(2) != 2) d.ass.alloc(n, 2);
   for (int k = 1; k <= n; ++k) {
     d.ass(k, 1) = rows[size_t(k - 1) * 2];
     d.ass(k, 2) = rows[size_t(k - 1) * 2 + 1];
