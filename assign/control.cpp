@@ -1,14 +1,15 @@
 // Run steps of the assignment with their start and end lines, and the fatal
-// report of the subsystem. A step whose work is not built yet prints its
-// lines and leaves the record as it is.
+// report of the subsystem.
 #include "assign/control.h"
 
 #include <iostream>
 
+#include "assign/assignalgo.h"
 #include "assign/exppeakbuilder.h"
 #include "assign/freeline.h"
 #include "assign/scoring.h"
 #include "assign/specbuilder.h"
+#include "assign/writefiles.h"
 #include "files/textio.h"
 #include "mervol/sysos.h"
 
@@ -69,13 +70,18 @@ void init_score(datastruct& d) {
   print_statusend("make scoring tables");
 }
 
-void load_assignment(datastruct&, const std::string& file) {
+void load_assignment(datastruct& d, const std::string& file) {
   print_statusstartc("load assignment", file);
+  writefiles_class::read_ass(d, file);
   print_statusend("load assignment");
 }
 
-void rebuild_assignment(datastruct&) {
+void rebuild_assignment(datastruct& d) {
   print_statusstarts("rebuild assignment");
+  assign a;
+  assign_class::init_assign(a, d);
+  assign_class::rebuild_ass(a);
+  assign_class::del_assign(a);
   print_statusend("rebuild assignment");
 }
 
@@ -88,8 +94,9 @@ void score_assignment(datastruct& d) {
   print_statusend("score assignment");
 }
 
-void write_localscore(datastruct&, const std::string& file) {
+void write_localscore(datastruct& d, const std::string& file) {
   print_statusstartc("write local scoring to file", file);
+  writefiles_class::write_score(d, file);
   print_statusend("write local scoring to file");
 }
 

@@ -2,6 +2,10 @@
 // line, the score line, the score-file name and the fatal report.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -67,8 +71,20 @@ std::string frame(const std::string& out) {
   return kept;
 }
 
-// The lines of one score command whose expected-peak table is not empty.
+// The lines of one score command whose expected-peak table is not empty, run
+// in a scratch folder holding the assignment file (one row, no peak).
 std::string run_score(const std::vector<std::string>& words) {
+  namespace fs = std::filesystem;
+  const fs::path home = fs::current_path();
+  char tmpl[] = "/tmp/score_testXXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  fs::current_path(dir);
+  std::string file = "ass.txt";
+  for (const std::string& w : words)
+    if (w.rfind("file=", 0) == 0) file = w.substr(5, 80);
+  while (!file.empty() && file.back() == ' ') file.pop_back();
+  if (fs::path(file).has_parent_path()) fs::create_directories(fs::path(file).parent_path());
+  std::ofstream(file) << "     1       0\n";
   Words par(words);
   par.resize(kMaxWords);
   int count = (int)words.size();
@@ -79,6 +95,8 @@ std::string run_score(const std::vector<std::string>& words) {
   scorefunction(par, count, kWordLen);
   spectradata.nexp = 0;
   spectradata.expik.clear();
+  fs::current_path(home);
+  fs::remove_all(dir);
   return frame(cap.str());
 }
 
@@ -133,6 +151,7 @@ std::string steps(const std::string& file, const std::string& scorefile) {
          "Score    0.00000\n"
          " >> End score assignment\n"
          " >> Start write local scoring to file " + scorefile + "...\n"
+         " " + scorefile + "\n"
          " >> End write local scoring to file\n";
 }
 

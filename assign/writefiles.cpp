@@ -1,0 +1,129 @@
+// Writers and reader of the assignment, shift-list, score and score-list files.
+#include "assign/writefiles.h"
+
+#include <fstream>
+#include <vector>
+
+#include "assign/control.h"
+#include "assign/freeline.h"
+#include "files/textio.h"
+
+namespace writefiles_class {
+
+namespace {
+
+using textio::fmta;
+using textio::fmtf;
+using textio::fmti;
+
+std::ofstream open_out(const std::string& name, bool append = false) {
+  std::ofstream out(name, append ? std::ios::app : std::ios::trunc);
+  if (!out) error_class::print_err("cannot write file " + name);
+  return out;
+}
+
+void close_out(std::ofstream& out, const std::string& name) {
+  out.close();
+  if (!out) error_class::print_err("cannot write file " + name);
+}
+
+// An (Iw) field with blanks ignored; an all-blank field is 0.
+bool read_field(const std::string& line, int from, int w, int& v) {
+  std::string f = line.size() > size_t(from) ? line.substr(from, w) : std::string();
+  std::string digits;
+  for (char c : f)
+    if (c != ' ' && c != '\t') digits += c;
+  if (digits.empty()) {
+    v = 0;
+    return true;
+  }
+  return textio::readintbn(digits, int(digits.size()), v);
+}
+
+}  // namespace
+
+void write_ass(const datastruct& d, const std::string& file) {
+  const std::string name = file.empty() ? std::string("ass.txt") : textio::rtrim(file);
+  std::ofstream out = open_out(name);
+  const int n = d.ass.allocated() ? d.ass.extent(1) : 0;
+  for (int k = 1; k <= n; ++k) out << fmti(d.ass(k, 1), 6) << "  " << fmti(d.ass(k, 2), 6) << '\n';
+  close_out(out, name);
+}
+
+void read_ass(datastruct& d, const std::string& file) {
+  const std::string name = textio::rtrim(file);
+  const int n = d.exppeaks.nrpeaks;
+  std::ifstream in(name);
+  if (!in) error_class::print_err("cannot open assignment file " + name);
+  // Rows are read and checked in full before the table changes: a wrong
+  // number would corrupt links and coherence sums later.
+  std::vector<int> rows(size_t(n) * 2);
+  std::vector<char> seen(size_t(n) + 1, 0);
+  std::string line;
+  for (int k = 1; k <= n; ++k) {
+    const std::string where = " in file " + name + ", line " + std::to_string(k);
+    if (!std::getline(in, line)) error_class::print_err("assignment file too short" + where);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    int e = 0, p = 0;
+    if (!read_field(line, 0, 6, e) || !read_field(line, 8, 6, p))
+      error_class::print_err("unreadable number" + where);
+    if (e < 1 || e > n) error_class::print_err("expected peak " + std::to_string(e) + " out of range" + where);
+    if (seen[size_t(e)]) error_class::print_err("expected peak " + std::to_string(e) + " repeated" + where);
+    seen[size_t(e)] = 1;
+    const int s = d.exppeaks.peaks(e).spec;
+    const int np = d.spectra.specs(s).npeaks;
+    if (p < 0 || p > np) error_class::print_err("measured peak " + std::to_string(p) + " out of range" + where);
+    rows[size_t(k - 1) * 2] = e;
+    rows[size_t(k - 1) * 2 + 1] = p;
+  }
+  // A table of another size would be written past its end.
+  if (!d.ass.allocated() || d.ass.extent(1) != n || d.ass.extent(2) != 2) d.ass.alloc(n, 2);
+  for (int k = 1; k <= n; ++k) {
+    d.ass(k, 1) = rows[size_t(k - 1) * 2];
+    d.ass(k, 2) = rows[size_t(k - 1) * 2 + 1];
+  }
+}
+
+void write_prot(const datastruct& d, const std::string& file) {
+  const std::string name = file.empty() ? std::string("ass.prot") : textio::rtrim(file);
+  if (!file.empty()) freeline::Line().s(file).put();
+  std::ofstream out = open_out(name);
+  for (int c = 1; c <= d.cohs.nCohs; ++c) {
+    const coh& h = d.cohs.cohs(c);
+    const double f = h.active && h.freq != kNoFreq ? h.freq : 999.0;
+    out << fmti(c, 6) << ' ' << fmtf(f, 7, 3) << ' ' << fmtf(0.0, 6, 3) << ' ' << fmta(h.name, 4) << "  "
+        << fmti(h.resNr, 4) << '\n';
+  }
+  close_out(out, name);
+}
+
+void write_score(const datastruct& d, const std::string& file) {
+  const std::string name = file.empty() ? std::string("score.txt") : textio::rtrim(file);
+  if (!file.empty()) freeline::Line().s(file).put();
+  std::ofstream out = open_out(name);
+  const int nspec = d.spectra.nSpecs;
+  for (int c = 1; c <= d.cohs.nCohs; ++c) {
+    const coh& h = d.cohs.cohs(c);
+    int nspecAss = 0;
+    for (int s = 1; s <= nspec; ++s)
+      if (h.nAssPeaks.allocated() && h.nAssPeaks(s) != 0) ++nspecAss;
+    const float v9 = float(h.nAssExp) * 100.0f / float(std::max(h.nExpPeaks, 1));
+    const float v10 = float(nspecAss) * 100.0f / float(std::max(h.nSpecExp, 1));
+    const double vals[13] = {h.scoreCorr, h.sumScore, h.partAss, h.partDegen, h.partPeak,
+                             h.partFreq,  h.partDev,  double(float(h.nExpPeaks)), double(v9),
+                             double(v10), double(float(h.nShared)), double(float(h.nForeign)),
+                             double(float(h.nInWindow))};
+    out << fmti(c, 6) << ' ' << fmta(h.name, 4) << "  " << fmti(h.resNr, 4);
+    for (double v : vals) out << ' ' << fmtf(v, 7, 2);
+    out << '\n';
+  }
+  close_out(out, name);
+}
+
+void write_globalscore(double score, const std::string& text) {
+  std::ofstream out = open_out("scoring.txt", true);
+  out << text << ' ' << fmtf(score, 7, 3) << '\n';
+  close_out(out, "scoring.txt");
+}
+
+}  // namespace writefiles_class

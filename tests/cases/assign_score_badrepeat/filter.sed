@@ -1,0 +1,3 @@
+# the library directory differs between checkouts
+s|/[^ "]*/lib/|TELVALIB/|g
+/^ >> \|^Score \|^ Scoring\|ERROR/!d
