@@ -2,16 +2,4 @@
 # Times the distance kernels drange and dr6sum (ns per call, allocations) and
 # angave on 1000 angles; see bench/kernels.cpp.
 # Usage: bench/kernels.sh [build dir]
-set -e
-src=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath -m "${1:-$src/build/bench}")
-mkdir -p "$build"
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target duomark >/dev/null
-libs=""
-for d in mervol model files labelling peaks analysis assign orientation structure restraints main; do
-  libs="$libs $build/libdm_$d.a"
-done
-${CXX:-c++} -std=c++20 -O2 -I"$src" "$src/bench/kernels.cpp" -Wl,--start-group $libs -Wl,--end-group \
-  -o "$build/kernels"
-"$build/kernels" "$src"
+exec "$(dirname "$0")/cppbench.sh" kernels "$@"

@@ -2,16 +2,4 @@
 # Times the target function: fcn and fcn+grad per second on ubiquitin
 # and its threefold sequence, list sizes, gradient agreement; see bench/target.cpp.
 # Usage: bench/target.sh [build dir]
-set -e
-src=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath -m "${1:-$src/build/bench}")
-mkdir -p "$build"
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target duomark >/dev/null
-libs=""
-for d in mervol model files labelling peaks analysis assign orientation structure restraints main; do
-  libs="$libs $build/libdm_$d.a"
-done
-${CXX:-c++} -std=c++20 -O2 -I"$src" "$src/bench/target.cpp" -Wl,--start-group $libs -Wl,--end-group \
-  -o "$build/target"
-"$build/target" "$src"
+exec "$(dirname "$0")/cppbench.sh" target "$@"
