@@ -27,6 +27,7 @@
 #include "restraints/restraints.h"
 #include "restraints/acostt.h"
 #include "restraints/kestal.h"
+#include "restraints/anglecmd.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -62,6 +63,7 @@ int main() {
   extra.push_back({"distances", 1, discon});
   extra.push_back({"angstat", 1, acostt});
   extra.push_back({"calibrate", 1, kestal});
+  extra.push_back({"angles", 1, angles});
   extra.push_back({"readbrmb", 0, readbrmb});
   extra.push_back({"mylibraryupdate", 0, mylibraryupdate});
   extra.push_back({"liboutput", 0, liboutput});
