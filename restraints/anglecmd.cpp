@@ -64,18 +64,22 @@ bool illegal(int flag, const std::string& expr) {
 }
 
 // New torsion tree with the angles at sequence positions flagged by keep.
+// The tree numbers the angles anew, so the mask is carried over by sequence
+// position for the options applied after it.
 template <class F>
-bool retree(F keep) {
+bool retree(F keep, LArr& mask) {
   Telvadata& d = telvadata;
-  LArr flags;
+  LArr flags, bypos;
   flags.alloc(std::max(d.nd, 1));
-  for (int p = 1; p <= d.nd; ++p) flags(p) = keep(d.idord(p));
+  bypos.alloc(std::max(d.nd, 1));
+  for (int p = 1; p <= d.nd; ++p) flags(p) = keep(d.idord(p)), bypos(p) = mask(d.idord(p));
   if (!tree(flags)) return false;
+  for (int p = 1; p <= d.nd; ++p) mask(d.idord(p)) = bypos(p);
   gener();
   return true;
 }
 
-void set(Words& par, int& count, const LArr& mask) {
+void set(Words& par, int& count, LArr& mask) {
   params(par, count, "value=*= free fixed rigid cis trans");
   if (haverr()) return;
   Telvadata& d = telvadata;
@@ -107,18 +111,16 @@ void set(Words& par, int& count, const LArr& mask) {
     gener();
     putlin(2, "Value of " + plural(n, "angle") + " set.");
   }
-  // The free angles keep their numbers only until the tree is rebuilt, so
-  // the fixed option reads the numbering left by free.
   auto retreed = [&](const std::string& how) {
     putlin(2, plural(n, "angle") + how);
     putlin(4, intp(d.ndfree) + " free and " + intp(d.nd - d.ndfree) + " fixed angles.");
   };
   if (option("free")) {
-    if (!retree([&](int k) { return k <= d.ndfree || mask(k); })) return;
+    if (!retree([&](int k) { return k <= d.ndfree || mask(k); }, mask)) return;
     retreed(" made rotatable.");
   }
   if (option("fixed")) {
-    if (!retree([&](int k) { return k <= d.ndfree && !mask(k); })) return;
+    if (!retree([&](int k) { return k <= d.ndfree && !mask(k); }, mask)) return;
     retreed(" fixed.");
   }
   for (int c = 0; c < 2; ++c) {
