@@ -29,6 +29,7 @@
 #include "restraints/acostt.h"
 #include "restraints/kestal.h"
 #include "restraints/noeassign.h"
+#include "restraints/anglecmd.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -66,6 +67,7 @@ int main() {
   extra.push_back({"calibrate", 1, kestal});
   extra.push_back({"couplings", 1, jcoupl});
   extra.push_back({"assign", 1, assnoe});
+  extra.push_back({"angles", 1, angles});
   extra.push_back({"readbrmb", 0, readbrmb});
   extra.push_back({"mylibraryupdate", 0, mylibraryupdate});
   extra.push_back({"liboutput", 0, liboutput});

@@ -1,0 +1,230 @@
+// The torsion-angle command `angles`: select, count, set, delete, flip,
+// ramachandran and split.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/rama.h"
+#include "mervol/expr_array.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/textutil.h"
+#include "model/diststat.h"
+#include "model/lookup.h"
+#include "model/molecule.h"
+#include "model/selectdata.h"
+#include "model/selection.h"
+#include "model/telvadata.h"
+#include "restraints/anglecmd.h"
+
+namespace {
+
+using textutil::rtrim;
+
+constexpr double kDeg = 57.29577951308232;
+
+int nsel(const LArr& mask) {
+  int n = 0;
+  for (int k = 1; k <= telvadata.nd; ++k) n += mask(k);
+  return n;
+}
+
+void selectcount(Words& par, int& count, const LArr& mask, bool store) {
+  params(par, count, "save=*=");
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  if (store)
+    for (int k = 1; k <= d.nd; ++k) d.dsel(k) = mask(k);
+  const std::string save = rtrim(getpar("save"));
+  if (!save.empty()) savsel(save, mask, 2);
+  if (inflev() > 3) {
+    for (int r = 1; r <= d.nr; ++r) {
+      std::string text;
+      for (int p = d.ifird(r); p <= d.ifird(r + 1) - 1; ++p) {
+        int k = d.idord(p);
+        if (!mask(k)) continue;
+        std::string name = rtrim(d.dnam(k));
+        text += k > d.ndfree ? " (" + name + ")" : " " + name;
+      }
+      if (text.empty()) continue;
+      std::string rn = d.rnam(r).substr(0, 5);
+      rn.resize(5, ' ');
+      putlin(4, rn + intn(d.ir(r), 4) + ":" + text.substr(0, 200));
+    }
+  }
+  putlin(2, intp(nsel(mask)) + " out of " + plural(d.nd, "angle") + " selected.");
+}
+
+bool illegal(int flag, const std::string& expr) {
+  if (flag == 0) return false;
+  errmsg("Illegal function " + strq(expr) + ".");
+  return true;
+}
+
+// New torsion tree with the angles at sequence positions flagged by keep.
+// The tree numbers the angles anew, so the mask is carried over by sequence
+// position for the options applied after it.
+template <class F>
+bool retree(F keep, LArr& mask) {
+  Telvadata& d = telvadata;
+  LArr flags, bypos;
+  flags.alloc(std::max(d.nd, 1));
+  bypos.alloc(std::max(d.nd, 1));
+  for (int p = 1; p <= d.nd; ++p) flags(p) = keep(d.idord(p)), bypos(p) = mask(d.idord(p));
+  if (!tree(flags)) return false;
+  for (int p = 1; p <= d.nd; ++p) mask(d.idord(p)) = bypos(p);
+  gener();
+  return true;
+}
+
+void set(Words& par, int& count, LArr& mask) {
+  params(par, count, "value=*= free fixed rigid cis trans");
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  const int n = nsel(mask);
+  if (n == 0) {
+    putlin(2, "No angles selected.");
+    return;
+  }
+  const std::string value = rtrim(getpar("value").substr(0, 200));
+  if (!value.empty()) {
+    if (d.i0styp > 1) {
+      errmsg("Cannot set angles in rigid structure.");
+      return;
+    }
+    std::vector<double> a(size_t(std::max(d.nd, 1)));
+    std::vector<bool> sel(size_t(std::max(d.nd, 0)));
+    bool fixed = false;
+    for (int k = 1; k <= d.nd; ++k) {
+      a[size_t(k - 1)] = d.dval(k) * kDeg;
+      sel[size_t(k - 1)] = mask(k);
+      fixed = fixed || (mask(k) && k > d.ndfree);
+    }
+    int flag = 0;
+    funcrm(value, "value", a.data(), sel, d.nd, flag);
+    if (illegal(flag, value)) return;
+    for (int k = 1; k <= d.nd; ++k)
+      if (mask(k)) d.dval(k) = a[size_t(k - 1)] / kDeg;
+    if (fixed) gencor(1);
+    gener();
+    putlin(2, "Value of " + plural(n, "angle") + " set.");
+  }
+  auto retreed = [&](const std::string& how) {
+    putlin(2, plural(n, "angle") + how);
+    putlin(4, intp(d.ndfree) + " free and " + intp(d.nd - d.ndfree) + " fixed angles.");
+  };
+  if (option("free")) {
+    if (!retree([&](int k) { return k <= d.ndfree || mask(k); }, mask)) return;
+    retreed(" made rotatable.");
+  }
+  if (option("fixed")) {
+    if (!retree([&](int k) { return k <= d.ndfree && !mask(k); }, mask)) return;
+    retreed(" fixed.");
+  }
+  for (int c = 0; c < 2; ++c) {
+    if (!option(c == 0 ? "cis" : "trans")) continue;
+    int m = 0;
+    for (int k = 1; k <= d.nd; ++k)
+      if (mask(k) && d.dnam(k).substr(0, 5) == "OMEGA") {
+        d.cis(d.idr(k)) = c == 0;
+        ++m;
+      }
+    putlin(2, plural(m, "OMEGA angle") + (c == 0 ? " set cis." : " set trans."));
+  }
+  if (option("rigid")) {
+    for (int p = 1; p <= d.nd; ++p) d.drigid(p) = mask(d.idord(p));
+    gencor(0);
+    gener();
+    putlin(2, plural(n, "rigid unit") + " taken from current coordinates (not library).");
+  }
+}
+
+void del(Words& par, int& count, const LArr& mask) {
+  params(par, count, " ");
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  int kept = 0;
+  for (int i = 1; i <= d.naco; ++i) {
+    int k = d.iacod(i);
+    if (k >= 1 && k <= d.nd && mask(k)) continue;
+    ++kept;
+    if (kept != i) copaco(i, kept);
+  }
+  putlin(2, intp(d.naco - kept) + " angle restraints deleted.");
+  d.naco = kept;
+}
+
+void split(Words& par, int& count, const LArr& mask) {
+  Telvadata& d = telvadata;
+  if (d.nsstr < 1) {
+    errmsg("No structures selected.");
+    return;
+  }
+  params(par, count, "structures=@i=1 decrease=@r=4.0 all");
+  if (haverr()) return;
+  const int minsize = iparam("structures");
+  const double decrease = rparam("decrease");
+  const bool all = option("all");
+  const int ns = d.nsstr;
+  std::string head = "Split angles:    mean1  mean2    dev   #";
+  head.resize(40, ' ');
+  head += intn(1, 2);
+  for (int s = 5; s <= ns; s += 5) head += intn(s, s == 5 ? 4 : 5);
+  putlin(2, head);
+  std::vector<double> v(static_cast<size_t>(ns));
+  std::vector<int> iclu(static_cast<size_t>(ns));
+  int found = 0;
+  for (int k = 1; k <= d.ndfree; ++k) {
+    if (!mask(k)) continue;
+    if (!all) {
+      bool heavy = false;
+      for (int a = d.ida(3, k) + 1; a <= std::min(d.lda(k), d.na) && !heavy; ++a) heavy = d.iael(a) > 1;
+      if (!heavy) continue;
+    }
+    for (int s = 1; s <= ns; ++s) v[size_t(s - 1)] = d.dval(d.nd * d.isstr(s) + k);
+    double mean, sd, m1, m2, sd12;
+    angave(v.data(), ns, mean, sd, m1, m2, sd12, iclu.data(), false);
+    int n2 = 0;
+    for (int s = 0; s < ns; ++s) n2 += iclu[size_t(s)] == 2;
+    if (n2 < minsize || !(sd > decrease * sd12)) continue;
+    ++found;
+    std::string marks(size_t(ns), ' ');
+    for (int s = 0; s < ns; ++s)
+      if (iclu[size_t(s)] == 2) marks[size_t(s)] = '+';
+    putlin(2, rtrim(ddescr(k)) + realf(m1 * kDeg, 8, 1) + realf(m2 * kDeg, 7, 1) + realf(sd12 * kDeg, 7, 1) +
+                  intn(n2, 4) + " " + rtrim(marks));
+  }
+  putlin(2, plural(found, "split dihedral angle distribution") + ".");
+}
+
+}  // namespace
+
+void angles(Words& par, int& count, int) {
+  params(par, count, "action=select|count|set|delete|flip|ramachandran|split=list **");
+  if (haverr()) return;
+  const std::string action = rtrim(getpar("action")).substr(0, 20);
+  setcmd("angles " + action);
+  params(par, count, "selection=*= **");
+  if (haverr()) return;
+  LArr mask;
+  getsel("selection", 2, mask);
+  if (haverr()) return;
+  if (action == "select" || action == "count") {
+    selectcount(par, count, mask, action == "select");
+  } else if (action == "set") {
+    set(par, count, mask);
+  } else if (action == "delete") {
+    del(par, count, mask);
+  } else if (action == "flip" || action == "ramachandran") {
+    params(par, count, " ");
+    if (haverr()) return;
+    if (action == "flip")
+      flip(mask);
+    else
+      rama(mask);
+  } else if (action == "split") {
+    split(par, count, mask);
+  }
+}
