@@ -459,6 +459,9 @@ void dssp(int nmin, int mode, SsData* ss) {
 void dssp_ss(int nmin, int nres, SsData& ss) {
   ss.chir = ss.summary = std::string(size_t(std::max(nres, 0)), ' ');
   for (auto& r : ss.rows) r = ss.summary;
+  // A file of the current coordinates alone (no structure selected) is still
+  // written, without secondary-structure records.
+  if (telvadata.nsstr < 1) return;
   dssp(nmin, 5, &ss);
   for (std::string* s : {&ss.chir, &ss.summary, &ss.rows[0], &ss.rows[1], &ss.rows[2]})
     s->resize(size_t(std::max(nres, 0)), ' ');
