@@ -21,3 +21,14 @@ void push(IArr& list, int n, int newv, int old);
 // Each character of text(1..nc) found at the first position k of from(1..nt)
 // becomes to(k); other characters stay.
 void translt_psi(const std::string& from, const std::string& to, int nt, std::string& text, int nc);
+
+struct SsData;
+
+// Secondary structure of the selected structures, a hydrogen bond or bend
+// counting when present in at least nmin of them. Modes 1 "classic",
+// 2 "normal", 3 "psipred", 4 "simple" print the report; mode 5 prints
+// nothing and fills ss (chirality, summary and the 3-, 4-, 5-turn lines).
+void dssp(int nmin, int mode, SsData* ss = nullptr);
+
+// The PDB writer's source of secondary structure: dssp in mode 5.
+void dssp_ss(int nmin, int nres, SsData& ss);

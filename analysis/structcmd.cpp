@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/armsd.h"
+#include "analysis/dssp.h"
 #include "analysis/hbonds.h"
 #include "analysis/overlay.h"
 #include "mervol/messages.h"
@@ -123,6 +124,35 @@ void hbonds() {
          r[11]);
 }
 
+// Per-conformer assignments at high information levels, then the consensus.
+void secondary() {
+  Telvadata& d = telvadata;
+  const int n = iparam("structures");
+  const std::string word = rtrim(getpar("mode"));
+  const std::vector<std::string> modes = {"classic", "normal", "psipred", "simple"};
+  const int mode = int(std::find(modes.begin(), modes.end(), word) - modes.begin()) + 1;
+  const int m = d.nsstr;
+  if (m == 1) {
+    if (mode != 3) putlin(2, "@/Secondary structure:");
+  } else {
+    if (m >= 2 && inflev() >= 4) {
+      std::vector<int> saved(static_cast<size_t>(m));
+      for (int k = 1; k <= m; ++k) saved[size_t(k - 1)] = d.isstr(k);
+      for (int k = 1; k <= m; ++k) {
+        d.nsstr = 1;
+        d.isstr(1) = saved[size_t(k - 1)];
+        putlin(4, "@/Secondary structure of conformer " + intp(k) + ":");
+        dssp(1, mode);
+      }
+      d.nsstr = m;
+      for (int k = 1; k <= m; ++k) d.isstr(k) = saved[size_t(k - 1)];
+    }
+    if (mode != 3) putlin(2, "@/Consensus secondary structure in " + intp(n) + " or more conformers:");
+  }
+  dssp(n, mode);
+  putlin(2, " ");
+}
+
 // The spec of violate: "significant" defaults to half the selected structures.
 std::string violate_spec() {
   int sig = std::max(1, telvadata.nsstr / 2);
@@ -179,7 +209,7 @@ void structcmd(Words& par, int& count, int) {
               "angleDHA=@rr=* angleDAB=@rr=* energy=@rr=*"))
       hbonds();
   } else if (action == "secondary") {
-    if (parse("structures=@i=1 mode=classic|normal|psipred|simple=normal")) notyet(action);
+    if (parse("structures=@i=1 mode=classic|normal|psipred|simple=normal")) secondary();
   } else if (action == "overlay") {
     if (parse("keep=*= gap=@r=0.4 decrease=@r=1.2 cluster")) overlay();
   } else if (action == "swap") {

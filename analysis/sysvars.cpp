@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "analysis/dssp.h"
 #include "analysis/sysfun.h"
+#include "files/pdbheader.h"
 #include "mervol/expr.h"
 #include "mervol/mervoldata.h"
 #include "mervol/messages.h"
@@ -211,4 +213,5 @@ void register_program_hooks() {
   register_expvar(expvar);
   register_sysfun(sysfun);
   register_select(select);
+  regss(dssp_ss);
 }

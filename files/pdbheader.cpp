@@ -22,10 +22,9 @@ using textio::fmti;
 
 SsSource ss_source = nullptr;
 
-// Secondary structure stand-in until the hydrogen-bond analysis registers
-// itself: no letters and no turn markers, so no HELIX or TURN records.
+// Without the hydrogen-bond analysis registered (a program built without
+// it): no letters and no turn markers, so no HELIX or TURN records.
 void no_ss(int, int nres, SsData& ss) {
-  wrnmsg("Secondary-structure records are not available yet.");
   ss.chir = ss.summary = std::string(size_t(nres), ' ');
   for (auto& r : ss.rows) r = ss.summary;
 }
