@@ -101,6 +101,7 @@ class PeakReader {
   void end_list();
   void newnv();
   [[noreturn]] void fail();
+  bool columns_complete() const;
   std::string field(const std::vector<std::string>& f, int c);
 
   std::istream& in_;
@@ -255,11 +256,20 @@ void PeakReader::apply_format() {
   if (n != ndim_) fail();
 }
 
+// Without these columns a peak line would be read from the wrong fields.
+bool PeakReader::columns_complete() const {
+  return int(cols_.lab.size()) >= ndim_ && int(cols_.pos.size()) >= ndim_ && cols_.vol && cols_.inten &&
+         cols_.stat && cols_.flag0;
+}
+
 void PeakReader::end_header() {
   if (ndim_ < 1 || ndim_ > 4) {
     errmsg("Illegal number of dimensions.");
     throw Failed{};
   }
+  // An NMRView header whose column line was a comment, or whose dimensions a
+  // later comment changed, leaves no column for some of the peak fields.
+  if (nmrview_ && !columns_complete()) fail();
   hdrlen_ = lnum_ - 1;
   header_ = false;
   guess_ = blank(format_);
@@ -294,10 +304,7 @@ void PeakReader::nmrview_header() {
       if (name == "comment") cols_.comment = c;
       if (name == "flag0") cols_.flag0 = c;
     }
-    // Without these columns a peak line would be read from the wrong fields.
-    if (int(cols_.lab.size()) < ndim_ || int(cols_.pos.size()) < ndim_ || !cols_.vol ||
-        !cols_.inten || !cols_.stat || !cols_.flag0)
-      fail();
+    if (!columns_complete()) fail();
   }
 }
 

@@ -157,7 +157,9 @@ ShiftReader::Row ShiftReader::nmrview_row(Entry& e) {
 ShiftReader::Row ShiftReader::star_row(Entry& e) {
   std::string s = line_;
   lefstr(s);
-  std::string first = textio::split(s, 1, 400)[0];
+  // A line of control characters only splits into no word at all.
+  auto head = textio::split(s, 1, 400);
+  std::string first = head.empty() ? std::string() : head[0];
   if (first == "loop_") {
     ntag_ = 0;
     tags_ = StarTags();

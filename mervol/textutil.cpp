@@ -282,6 +282,8 @@ void appext(std::string& name, const std::string& ext) {
   if (trim(name).empty()) return;
   lefstr(name);
   name = rtrim(name);
+  // A name of control characters only is blank too.
+  if (name.empty()) return;
   if (name.back() == '|') {
     name.pop_back();
     return;

@@ -170,7 +170,7 @@ void check(const DArr<bool>& mask) {
     for (int dim = 1, nd = peakdims(p); dim <= nd; ++dim)
       if (int a = dimatom(p, dim)) ++first[size_t(a) + 1];
   for (int a = 1; a <= na; ++a) first[size_t(a) + 1] += first[size_t(a)];
-  std::vector<double> pos(size_t(first[size_t(na) + 1]));
+  std::vector<double> pos(static_cast<size_t>(first[size_t(na) + 1]));
   std::vector<int> fill(first.begin(), first.end() - 1);
   for (int p = 1; p <= d.npeaks; ++p)
     for (int dim = 1, nd = peakdims(p); dim <= nd; ++dim)

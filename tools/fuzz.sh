@@ -3,7 +3,8 @@
 # in build/fuzz and runs them on their seed corpora in tests/fuzz/corpus/.
 #
 #   tools/fuzz.sh smoke [runs]          every target, a fixed number of runs
-#                                       (default 20000); fails on any finding
+#                                       (default 20000), one per processor at
+#                                       once; fails on any finding
 #   tools/fuzz.sh run [-t seconds] [-n runs] [-j parallel] [target...]
 #                                       long runs by hand (default 600 s each,
 #                                       3 targets at once); prints executions,
@@ -73,15 +74,26 @@ summary() {
 }
 
 smoke() {
-  local runs=${1:-20000} failed=0 t start
+  local runs=${1:-20000} failed=0 t start i par
   configure
   check_targets
   start=$(date +%s)
   rm -rf "$build/smoke"
+  # Up to one target per processor at once; the summaries follow in the
+  # targets' order once all have ended.
+  par=$(nproc 2>/dev/null || echo 2)
+  local pids=() names=()
   for t in $(targets); do
+    while [ "$(jobs -rp | wc -l)" -ge "$par" ]; do sleep 1; done
     # A fixed number of runs; the time limit only ends a run on a very slow
     # machine, and the per-input limit only catches a real hang.
-    if fuzz_one "$build/smoke/$t" "$t" -runs="$runs" -max_total_time=240 -timeout=300 -seed=1; then
+    fuzz_one "$build/smoke/$t" "$t" -runs="$runs" -max_total_time=240 -timeout=300 -seed=1 &
+    pids+=($!)
+    names+=("$t")
+  done
+  for i in "${!pids[@]}"; do
+    t=${names[$i]}
+    if wait "${pids[$i]}"; then
       summary "$t" ok
     else
       summary "$t" FAILED
