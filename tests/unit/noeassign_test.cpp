@@ -3,11 +3,14 @@
 // assignment statistics, on small hand-made data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "files/library.h"
 #include "files/sequence.h"
@@ -383,6 +386,98 @@ TEST_F(Covalent, ShodisOneResidueStep) {
   shodis(mask, 1000.0, pairs, d, n);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(d.size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// shodis on long side chains, where many bounds start unknown and the
+// tightening takes several sweeps.
+class LongChains : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* src = std::getenv("DUOMARK_SOURCE");
+    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
+    Telvadata& t = telvadata;
+    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
+    spectradata.nspec = 0;
+    t.ncu = 0;
+    t.iap.release();
+    clrerr();
+    getlib(lib, 0);
+    std::istringstream seq("TRP LYS ARG MET\n");
+    getseq(seq);
+    iniseq();
+    ASSERT_FALSE(haverr());
+    gener();
+  }
+};
+
+// The triangle tightening as written out for shodis, on a full matrix of the
+// pairs within one residue step, stopping after `maxsweep` sweeps; returns the
+// number of sweeps run.
+int tighten(const std::vector<int>& s, int maxsweep, std::vector<std::vector<double>>& d) {
+  const Telvadata& t = telvadata;
+  int m = int(s.size());
+  auto first = [&](int r) {
+    for (int k = 0; k < m; ++k)
+      if (t.iar(s[std::size_t(k)]) >= r) return k;
+    return m;
+  };
+  std::vector<int> last(static_cast<std::size_t>(m));
+  for (int k = 0; k < m; ++k) last[std::size_t(k)] = std::max(first(t.iar(s[std::size_t(k)]) + 2) - 1, k);
+  d.assign(std::size_t(m), std::vector<double>(std::size_t(m), 0.0));
+  for (int k = 0; k < m; ++k)
+    for (int l = k + 1; l <= last[std::size_t(k)]; ++l) {
+      double lo, hi;
+      prange(s[std::size_t(k)], s[std::size_t(l)], lo, hi);
+      d[std::size_t(k)][std::size_t(l)] = d[std::size_t(l)][std::size_t(k)] = hi;
+    }
+  int sweep = 0;
+  while (sweep < maxsweep) {
+    ++sweep;
+    int changed = 0;
+    for (int k = 0; k + 1 < m; ++k)
+      for (int l = k + 1; l <= last[std::size_t(k)]; ++l) {
+        double& dkl = d[std::size_t(k)][std::size_t(l)];
+        double old = dkl;
+        for (int j = first(std::max(t.iar(s[std::size_t(l)]) - 1, 1)); j <= last[std::size_t(k)]; ++j) {
+          if (j == k || j == l) continue;
+          dkl = std::min(dkl, d[std::size_t(k)][std::size_t(j)] + d[std::size_t(j)][std::size_t(l)]);
+        }
+        d[std::size_t(l)][std::size_t(k)] = dkl;
+        if (old - dkl > double(0.01f)) ++changed;
+      }
+    if (changed == 0) break;
+  }
+  return sweep;
+}
+
+TEST_F(LongChains, ShodisSweeps) {
+  Telvadata& t = telvadata;
+  LArr mask;
+  mask.alloc(t.na);
+  std::vector<int> s;
+  for (int a = 1; a <= t.na; ++a) {
+    mask(a) = true;
+    s.push_back(a);
+  }
+  // Real geometry settles within the limit: the bounds of the 4-sweep
+  // tightening are the converged ones, and shodis returns exactly those.
+  std::vector<std::vector<double>> d4, dall;
+  EXPECT_LE(tighten(s, 4, d4), 4);
+  EXPECT_LT(tighten(s, 1000, dall), 4);
+  IArr pairs;
+  RArr d;
+  int n = 0;
+  shodis(mask, 1000.0, pairs, d, n);
+  ASSERT_GT(n, 0);
+  for (int i = 1; i <= n; ++i) {
+    std::size_t k = std::size_t(pairs(1, i) - 1), l = std::size_t(pairs(2, i) - 1);
+    EXPECT_DOUBLE_EQ(d(i), d4[k][l]) << pairs(1, i) << " " << pairs(2, i);
+    EXPECT_DOUBLE_EQ(d(i), dall[k][l]);
+  }
 }
 
 }  // namespace
