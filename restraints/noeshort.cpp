@@ -44,7 +44,7 @@ void shodis(const LArr& mask, double cut, IArr& pairs, RArr& dist, int& n) {
     last[std::size_t(k)] = std::max(F(std::min(t.iar(S(k)) + 2, t.nr + 1)) - 1, k);
     off[std::size_t(k + 1)] = off[std::size_t(k)] + last[std::size_t(k)] - k;
   }
-  std::vector<double> d(std::size_t(off[std::size_t(m + 1)]));
+  std::vector<double> d(static_cast<std::size_t>(off[std::size_t(m + 1)]));
   auto at = [&](int x, int y) -> double& {
     if (x > y) std::swap(x, y);
     return d[std::size_t(off[std::size_t(x)] + (y - x - 1))];
