@@ -64,15 +64,26 @@ double splitbound(double share, double exponent, double extension, double b, con
   return v;
 }
 
-void dsplit(const DArr<bool>& mask, double keep, double exponent, double extension) {
+// The common start of both splits: structures must be selected, their swap
+// state is brought up to date, and the distance classes (none when unset) clip
+// the new bounds.
+static bool splitstart(const double*& upl, int& nuv) {
   Telvadata& d = telvadata;
   if (d.nsstr == 0) {
     errmsg("No structures selected.");
-    return;
+    return false;
   }
   swapup();
-  const double* upl = d.uplval.allocated() ? d.uplval.data() : nullptr;
-  const int nuv = upl ? d.nuv : 0;
+  upl = d.uplval.allocated() ? d.uplval.data() : nullptr;
+  nuv = upl ? d.nuv : 0;
+  return true;
+}
+
+void dsplit(const DArr<bool>& mask, double keep, double exponent, double extension) {
+  Telvadata& d = telvadata;
+  const double* upl = nullptr;
+  int nuv = 0;
+  if (!splitstart(upl, nuv)) return;
   int items = 0, kept = 0;
   for (int i = 1; i <= d.ndco; ++i) {
     const int m = d.indco(i);
@@ -104,13 +115,9 @@ void dsplit(const DArr<bool>& mask, double keep, double exponent, double extensi
 
 void psplit(const DArr<bool>& mask, double keep, double exponent, double extension) {
   Telvadata& d = telvadata;
-  if (d.nsstr == 0) {
-    errmsg("No structures selected.");
-    return;
-  }
-  swapup();
-  const double* upl = d.uplval.allocated() ? d.uplval.data() : nullptr;
-  const int nuv = upl ? d.nuv : 0;
+  const double* upl = nullptr;
+  int nuv = 0;
+  if (!splitstart(upl, nuv)) return;
   int items = 0, kept = 0;
   for (int i = 1; i <= d.npeaks; ++i) {
     const int m = d.inpk(i);
