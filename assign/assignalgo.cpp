@@ -462,8 +462,10 @@ int sel_peak(assign& a, const DArr<double>& box, int si, const DArr<value>& expf
 }
 
 void run(assign& a, int n) {
-  // The evolutionary pass (evol set) is not offered yet; evol is never set.
-  run_ass(a, n);
+  if (a.evol)
+    run_evolass(a, n);
+  else
+    run_ass(a, n);
 }
 
 void run_ass(assign& a, int n) {
@@ -493,8 +495,7 @@ void init_ass(assign& a, int& accepted, int& refused) {
     if (id == 0) break;
     exppeak& e = peak_of(a, id);
     if (e.state != 2) continue;
-    // An evolutionary record would ask get_evolpeak here; evol is never set yet.
-    const int p = get_peak(a, e);
+    const int p = a.evol ? get_evolpeak(a, e) : get_peak(a, e);
     if (p == 0) {
       reject_peakass(a, e);
       refused += 1;
@@ -519,8 +520,7 @@ void improve_ass(assign& a, int& changed, int& unchanged) {
   if (!e) e = get_rejexppeak(a);
   if (e) {
     if (a.verbosity == 2) freeline::Line().s("** improve peak: ").i(e->id).put();
-    // An evolutionary record would ask get_evolbadpeak here.
-    const int p = get_badpeak(a, *e);
+    const int p = a.evol ? get_evolbadpeak(a, *e) : get_badpeak(a, *e);
     if (p == 0) {
       if (e->state == 3) {
         add_peak(a.freelist, e->id);

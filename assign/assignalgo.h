@@ -74,10 +74,24 @@ int get_peak(assign& a, const exppeak& e);
 int sel_peak(assign& a, const DArr<double>& box, int s, const DArr<value>& expf, const DArr<double>& measf,
              const DArr<double>& tol, const DArr<bool>& flags);
 
+// The choice among the peaks that the equivalent expected peaks of e hold in
+// the active members; flags are keep flags.
+int sel_equivpeak(assign& a, const DArr<double>& box, int s, const DArr<value>& expf, const DArr<double>& measf,
+                  const DArr<double>& tol, const exppeak& e, const DArr<bool>& keep);
+
 // Local optimisation.
 void run(assign& a, int n);
 void run_ass(assign& a, int n);
 void init_ass(assign& a, int& accepted, int& refused);
 void improve_ass(assign& a, int& changed, int& unchanged);
+
+// Evolutionary optimisation: the active members of the population vote.
+void init_assignevol(assign& a, datastruct& d, double exponent);
+void run_evolass(assign& a, int n);
+void init_evolass(assign& a);
+int get_evolpeak(assign& a, const exppeak& e);
+int get_evolbadpeak(assign& a, const exppeak& e);
+int sel_evolpeak(assign& a, const DArr<double>& box, int s, const DArr<value>& expf, const DArr<double>& measf,
+                 const DArr<double>& tol, const exppeak& e, const DArr<bool>& fixed, const DArr<bool>& keep);
 
 }  // namespace assign_class

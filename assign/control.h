@@ -27,6 +27,26 @@ void rebuild_assignment(datastruct& d);
 void score_assignment(datastruct& d);
 void write_localscore(datastruct& d, const std::string& file);
 
+// Steps of the optimisation run.
+void set_randseed(int seed);
+void make_equivpeaks(datastruct& d);
+void init_population(datastruct& d, int n);
+void load_fixedshifts(datastruct& d, const std::string& file, bool fix);
+void run_localopt(datastruct& d, int n);
+void run_evolopt(datastruct& d, int n, double exponent);
+// Saves the current assignment as member i; s its score, avg the new average.
+void copy_assignment(datastruct& d, int i, double& s, double& avg);
+void save_best(datastruct& d);
+void select_activeass(datastruct& d, int nact, int lo, int hi, double f);
+void score_population(datastruct& d, int lo, int hi);
+void write_assignment(datastruct& d, const std::string& base);
+void write_protfile(datastruct& d, const std::string& base);
+void write_globalscorelist(double score, const std::string& base);
+void print_bestresult(datastruct& d);
+void make_statistics(datastruct& d);
+void print_statistics1(datastruct& d);
+void print_statistics2(datastruct& d, int n);
+
 // The line "Score " s: the text, one blank and s as F9.5.
 std::string score_line(double s);
 

@@ -64,6 +64,8 @@ void select_ass(datastruct& d, int nact, int lo, int hi, double f) {
 void save_assall(datastruct& d, int i) {
   d.popScore(i) = d.score;
   d.popScoreSig(i) = d.scoreSig;
+  allcohs_class::save_allcohsass(d.cohs, i);
+  allexppeaks_class::save_allexppeaksass(d.exppeaks, i);
   double sum = 0.0;
   for (int k = 1; k <= d.popScore.extent(); ++k) sum += d.popScore(k);
   d.avgScore = sum / d.popSize;

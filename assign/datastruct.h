@@ -2,6 +2,8 @@
 // molecule and the peak lists, the current score, the population of saved
 // assignments, the chosen parents and the saved assignment table.
 #pragma once
+#include <string>
+
 #include "assign/atom.h"
 #include "assign/coh.h"
 #include "assign/exppeak.h"
@@ -43,5 +45,25 @@ void save(datastruct& d);
 int get_randtemp(const datastruct& d);
 void print_result(const datastruct& d);
 void print_atoms(const datastruct& d);
+
+}  // namespace datastruct_class
+
+// Run statistics and the measured-peak export of the problem.
+namespace datastruct_class {
+
+// Opens "stat_time.txt" and "stat_step.txt" (replacing them) and sets statOn.
+void start_statistics(datastruct& d);
+// "STEP avgScore" (F4.1,1X,F7.3) to the step file; STEP grows by 0.5.
+void print_statstep(const datastruct& d);
+// "TIME*n avgScore" (I5,1X,F7.3) to the time file; TIME grows by 1.
+void print_stattime(const datastruct& d, int n);
+// Closes both files; files that are not open are left alone.
+void end_statistics();
+// One XEASY list NAME.newpeaks per spectrum, a peak at the expected shifts of
+// each of its expected peaks.
+void make_measpeaks(datastruct& d);
+// The nucleus letter of an element number in the export: "H", "c", "N",
+// "P", blank for any other.
+std::string element_letter(int elem);
 
 }  // namespace datastruct_class

@@ -6,6 +6,25 @@
 
 void scorefunction(Words& par, int& count, int len);
 
+// Sizes of an optimisation run; the defaults are the full run.
+struct runsize {
+  int pop = 100;           // population members
+  int localSteps = 30000;  // steps of each local optimisation
+  int evolSteps = 15000;   // steps of each evolutionary optimisation
+  int parents = 30;        // active members of each evolutionary pass
+  double f = 2.0;          // selection exponent of the parents
+};
+
+// The optimisation run: options "seed=@i=1 outname=*= shifts=*= fix".
+void testfunction(Words& par, int& count, int len);
+void testfunction(Words& par, int& count, int len, const runsize& size);
+// Exponent of the evolutionary draws at level t.
+double run_exponent(double t);
+// The member that iteration k's child replaces: the other half.
+int child_index(int k, int half, int pop);
+// Whether a child's score s replaces the best so far.
+inline bool is_better(double s, double best) { return s > best; }
+
 // The score-file name of an assignment file: the text before the first "."
 // followed by "_s.txt"; a name without "." gets "_s.txt" appended. The
 // result fits in 80 characters and always ends in "_s.txt".

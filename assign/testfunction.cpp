@@ -1,13 +1,18 @@
-// The score command: reads an assignment file, rebuilds and scores it on a
-// freshly built problem and writes the score of every coherence.
+// The score command (reads an assignment file, rebuilds and scores it on a
+// freshly built problem) and the optimisation run that fills, evolves and
+// writes a population of assignments.
+#include <algorithm>
 #include <iostream>
 
 #include "assign/control.h"
 #include "assign/datastruct.h"
+#include "assign/freeline.h"
 #include "assign/score.h"
 #include "files/textio.h"
 #include "mervol/params.h"
+#include "mervol/sysos.h"
 #include "mervol/textutil.h"
+#include "model/telvadata.h"
 
 namespace {
 
@@ -50,4 +55,127 @@ void scorefunction(Words& par, int& count, int) {
   score_assignment(DATA);
   SCORENAM = textio::fmta(score_name(FILENAM), kNameLen);
   write_localscore(DATA, textio::rtrim(SCORENAM));
+}
+
+namespace {
+
+constexpr int kRunNameLen = 100;
+constexpr double kStartBest = -100000.0;
+constexpr double kLevelEnd = 10.0;
+
+// The run's problem and names live for the whole program run.
+datastruct RUNDATA;
+std::string RUNNAM;
+std::string SHIFTS;
+
+void score_lines(double s, double avg, double oldavg, double best) {
+  using textio::fmtf;
+  std::cout << "Score " << fmtf(s, 7, 3) << '\n';
+  std::cout << "avgScore  " << fmtf(avg, 7, 3) << "    oldavg " << fmtf(oldavg, 7, 3) << "    max "
+            << fmtf(best, 7, 3) << '\n';
+}
+
+// Fills the first half by local optimisation, then evolves generation by
+// generation until the level passes its end; returns the best score.
+double evolve(datastruct& d, const runsize& z) {
+  using namespace control_class;
+  const int pop = z.pop, half = pop / 2;
+  double best = kStartBest, lastScore = kStartBest;
+  for (int i = 1; i <= half; ++i) {
+    run_localopt(d, z.localSteps);
+    double s = 0.0, avg = 0.0;
+    copy_assignment(d, i, s, avg);
+  }
+  make_statistics(d);
+  double t = 0.0, oldavg = 0.0;
+  int k = 1, c = 0;
+  do {
+    const int lo = ((c % pop) / half) * half + 1;
+    const int hi = std::min(pop, lo - 1 + half);
+    if (k % half == 1) {
+      score_population(d, lo, hi);
+      print_statistics2(d, half);
+    }
+    freeline::Line().s("Score from ").i(lo).s(" to ").i(hi).put();
+    const double x = run_exponent(t);
+    select_activeass(d, z.parents, lo, hi, z.f);
+    run_evolopt(d, z.evolSteps, x);
+    const int j = child_index(k, half, pop);
+    double s = 0.0, avg = 0.0;
+    copy_assignment(d, j, s, avg);
+    lastScore = s;
+    score_lines(s, avg, oldavg, best);
+    if (is_better(s, best)) {
+      best = s;
+      save_best(d);
+    }
+    if (k % half == 0) {
+      if (avg <= oldavg) {
+        t += 0.5;
+        print_statistics1(d);
+      }
+      oldavg = avg;
+    }
+    ++c;
+    ++k;
+    std::cout << "j " << textio::fmti(k, 5) << " i " << textio::fmtf(t, 4, 1) << '\n';
+  } while (!(t > kLevelEnd));
+  datastruct_class::end_statistics();
+  // Scores that never beat the start value (NaN) left no saved table: the
+  // last child is kept instead of an empty assignment.
+  if (!d.ass.allocated()) {
+    freeline::line("*** WARNING: no child scored above the start value, the last child is saved");
+    save_best(d);
+    best = lastScore;
+  }
+  return best;
+}
+
+}  // namespace
+
+double run_exponent(double t) {
+  if (t <= 1.0) return 2.0;
+  if (t <= 2.0) return 1.2;
+  if (t <= 8.0) return 1.0 - (t - 2.0) / 6.0;
+  return 0.0;
+}
+
+int child_index(int k, int half, int pop) { return ((k + half - 1) % pop) + 1; }
+
+void testfunction(Words& par, int& count, int len) { testfunction(par, count, len, runsize{}); }
+
+void testfunction(Words& par, int& count, int, const runsize& size) {
+  using namespace control_class;
+  params(par, count, "seed=@i=1 outname=*= shifts=*= fix");
+  RUNNAM = textio::rtrim(getpar("outname"));
+  if (RUNNAM.size() > kRunNameLen) RUNNAM.resize(kRunNameLen);
+  if (RUNNAM.empty()) RUNNAM = "ass";
+  SHIFTS = textio::rtrim(getpar("shifts"));
+  if (SHIFTS.size() > kRunNameLen) SHIFTS.resize(kRunNameLen);
+  if (haverr()) freeline::line("error");
+  const int seed = iparam("seed");
+  const bool fix = option("fix");
+  // Safe mode: every name the run reads or writes is checked before the
+  // long run starts.
+  chknam(RUNNAM + ".txt");
+  chknam(RUNNAM + ".prot");
+  if (!SHIFTS.empty()) chknam(SHIFTS);
+  set_randseed(seed);
+  freeline::Line().s("Automated assignment of the peak lists:").i(telvadata.npkl).put();
+  datastruct& d = RUNDATA;
+  datastruct_class::init_datastruct(d);
+  load_spectra(d);
+  load_atoms(d);
+  load_res(d);
+  make_coh(d);
+  load_exppeaks(d);
+  make_equivpeaks(d);
+  init_score(d);
+  init_population(d, size.pop);
+  if (!SHIFTS.empty()) load_fixedshifts(d, SHIFTS, fix);
+  const double best = evolve(d, size);
+  rebuild_assignment(d);
+  write_protfile(d, RUNNAM);
+  write_assignment(d, RUNNAM);
+  write_globalscorelist(best, RUNNAM);
 }

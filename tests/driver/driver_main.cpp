@@ -19,6 +19,7 @@
 #include "tests/driver/peakdump.h"
 #include "tests/driver/shiftwords.h"
 #include "tests/driver/peaksel.h"
+#include "tests/driver/runwords.h"
 #include "tests/driver/atomdump.h"
 #include "peaks/expeaks.h"
 #include "tests/driver/structwords.h"
@@ -93,5 +94,6 @@ int main() {
   extra.push_back({"structures", 1, structcmd});
   extra.push_back({"ramachandran", 1, ramachandran});
   extra.push_back({"minimize", 1, minim});
+  extra.push_back({"testfunction", 1, testfunction_driver});
   telva(command_table(), extra);
 }
