@@ -27,6 +27,17 @@ double best_assdim(double x);
 void update_cohscore(datastruct& d, int c);
 void update_cohscorecorrected(datastruct& d, int c);
 
+// Other scores of one coherence, in the same fields; the run uses none.
+void update_cohscoreorg(datastruct& d, int c);
+void update_cohscorenewdeg(datastruct& d, int c);
+void update_cohscoretest(datastruct& d, int c);
+void update_cohscorelocal(datastruct& d, int c);
+void update_cohscorefreq(datastruct& d, int c);
+// The table step of a deviation: floor(16 |dev| / accPick) + 1, at most 16.
+int score_step(double dev, double accPick);
+// Stores pairs; every 1001st call prints "CORR " and their correlation.
+void corr_score(double a, double b);
+
 void score_all(datastruct& d, double& total, double& totalSig);
 void score_ass(datastruct& d, double& total);
 void score_pop(datastruct& d, int lo, int hi);
