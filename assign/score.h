@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "assign/datastruct.h"
 #include "mervol/words.h"
 
 void scorefunction(Words& par, int& count, int len);
@@ -22,6 +23,10 @@ void testfunction(Words& par, int& count, int len, const runsize& size);
 double run_exponent(double t);
 // The member that iteration k's child replaces: the other half.
 int child_index(int k, int half, int pop);
+// When no child was ever saved as the best (scores that never beat the start
+// value, such as NaN), saves the current assignment, the last child, with a
+// warning line and makes its score the best; true when it did.
+bool keep_last_child(datastruct& d, double& best, double last);
 // Whether a child's score s replaces the best so far.
 inline bool is_better(double s, double best) { return s > best; }
 

@@ -121,17 +121,19 @@ double evolve(datastruct& d, const runsize& z) {
     std::cout << "j " << textio::fmti(k, 5) << " i " << textio::fmtf(t, 4, 1) << '\n';
   } while (!(t > kLevelEnd));
   datastruct_class::end_statistics();
-  // Scores that never beat the start value (NaN) left no saved table: the
-  // last child is kept instead of an empty assignment.
-  if (!d.ass.allocated()) {
-    freeline::line("*** WARNING: no child scored above the start value, the last child is saved");
-    save_best(d);
-    best = lastScore;
-  }
+  keep_last_child(d, best, lastScore);
   return best;
 }
 
 }  // namespace
+
+bool keep_last_child(datastruct& d, double& best, double last) {
+  if (d.ass.allocated()) return false;
+  freeline::line("*** WARNING: no child scored above the start value, the last child is saved");
+  control_class::save_best(d);
+  best = last;
+  return true;
+}
 
 double run_exponent(double t) {
   if (t <= 1.0) return 2.0;
