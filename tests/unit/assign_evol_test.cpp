@@ -9,60 +9,13 @@
 
 #include "assign/assignalgo.h"
 #include "assign/scoring.h"
+#include "assignfixture.h"
 #include "capture.h"
 #include "mervol/sysrand.h"
 
 namespace {
 
 using namespace assign_class;
-
-// One H-N spectrum with the given peaks; residue k has coherences H (2k-1)
-// and N (2k) and expected peak k on them, so no two expected peaks share a
-// coherence. The population has `pop` members.
-struct Problem {
-  datastruct d;
-  Problem(const std::vector<std::pair<double, double>>& peaks, int nres, int pop = 3) {
-    Capture cap;
-    d.spectra.nSpecs = 1;
-    d.spectra.specs.alloc(1);
-    const int types[2] = {1, 7}, perm[2] = {1, 2};
-    spec& s = d.spectra.specs(1);
-    spec_class::init_spec(s, 1, "N15H1", types, 2, perm, int(peaks.size()));
-    for (auto [h, n] : peaks) {
-      const double f[2] = {h, n};
-      spec_class::add_specpeak(s, f);
-    }
-    spec_class::sort_peaks(s);
-    spec_class::build_rangetree(s);
-    d.cohs.nCohs = 2 * nres;
-    d.cohs.cohs.alloc(2 * nres);
-    allexppeaks_class::init_allexppeaks(d.exppeaks, nres, 1);
-    for (int k = 1; k <= nres; ++k) {
-      for (int j = 0; j < 2; ++j) {
-        const int c = 2 * k - 1 + j;
-        atom a;
-        const double stat[4] = {j == 0 ? 8.0 : 120.0, j == 0 ? 0.5 : 4.0, 0, 0};
-        atom_class::init_atom(a, k, 1, 1, j == 0 ? 1 : 7, 0, stat, j == 0 ? "H" : "N");
-        coh_class::init_coh(d.cohs.cohs(c), c, c, a, 1);
-        coh_class::init_measfspec(d.cohs.cohs(c), 1);
-      }
-      exppeak& e = d.exppeaks.peaks(k);
-      exppeak_class::init_exppeak(e, k, 1, 1.0, 2);
-      exppeak_class::add_cohtopeak(e, 2 * k - 1, 1);
-      exppeak_class::add_cohtopeak(e, 2 * k, 2);
-      coh_class::add_exppeak(d.cohs.cohs(2 * k - 1), k, 1, 1);
-      coh_class::add_exppeak(d.cohs.cohs(2 * k), k, 1, 2);
-    }
-    d.exppeaks.nrpeaks = nres;
-    score_class::calc_cohexppeaksinspec(d);
-    allexppeaks_class::init_populationep(d.exppeaks, pop);
-    d.activeAss.alloc(0);
-  }
-  void set_active(const std::vector<int>& members) {
-    d.activeAss.alloc(int(members.size()));
-    for (size_t k = 0; k < members.size(); ++k) d.activeAss(int(k) + 1) = members[k];
-  }
-};
 
 // Number lists printed after each "Startlist:" line.
 std::vector<int> batch_sizes(const std::string& out) {
@@ -89,7 +42,7 @@ std::vector<std::pair<double, double>> grid(int n) {
 }  // namespace
 
 TEST(AssignEvol, RecordIsEvolutionary) {
-  Problem pr(grid(2), 2);
+  HNProblem pr(grid(2), 2);
   assign a;
   a.temperature = 7.0;
   init_assignevol(a, pr.d, 1.5);
@@ -107,7 +60,7 @@ TEST(AssignEvol, RecordIsEvolutionary) {
 // first placement takes batches of 10, 10 and 5; nothing votes and exponent
 // 0 allows no fallback, so every peak is rejected, then returned as free.
 TEST(AssignEvol, InitEvolassBatchesAndReturnsRejected) {
-  Problem pr(grid(25), 25);
+  HNProblem pr(grid(25), 25);
   assign a;
   init_assignevol(a, pr.d, 0.0);
   a.verbosity = 4;
@@ -124,7 +77,7 @@ TEST(AssignEvol, InitEvolassBatchesAndReturnsRejected) {
 // A full pass with a voting population: the temperature is 3.0 afterwards
 // and every expected peak that a member placed is assigned again.
 TEST(AssignEvol, PassFollowsTheVote) {
-  Problem pr(grid(4), 4);
+  HNProblem pr(grid(4), 4);
   for (int k = 1; k <= 4; ++k)
     for (int m = 1; m <= 3; ++m) pr.d.exppeaks.peaks(k).popAss(m) = 5 - k;
   pr.set_active({1, 2, 3});
@@ -146,7 +99,7 @@ TEST(AssignEvol, PassFollowsTheVote) {
 // An empty vote with exponent 0 gives d = 1: no fallback, no peak. A large
 // exponent makes d tiny, so the box choice finds the free peak.
 TEST(AssignEvol, ExponentDecidesTheFallback) {
-  Problem pr({{8.0, 120.0}}, 1);
+  HNProblem pr({{8.0, 120.0}}, 1);
   assign a;
   init_assignevol(a, pr.d, 0.0);
   init_peaklists(a);
@@ -161,7 +114,7 @@ TEST(AssignEvol, ExponentDecidesTheFallback) {
 // Two of three voters name peak 1, the third peak 2; both free and placed
 // symmetrically about the expected shifts, so peak 1 wins two thirds.
 TEST(AssignEvol, VoteWeighsByMembers) {
-  Problem pr({{7.9, 120.0}, {8.1, 120.0}}, 1);
+  HNProblem pr({{7.9, 120.0}, {8.1, 120.0}}, 1);
   exppeak& e = pr.d.exppeaks.peaks(1);
   e.popAss(1) = 1, e.popAss(2) = 1, e.popAss(3) = 2;
   pr.set_active({1, 2, 3});
@@ -185,7 +138,7 @@ TEST(AssignEvol, VoteWeighsByMembers) {
 
 // The window is tested only in fixed dimensions; a bound itself passes.
 TEST(AssignEvol, WindowOnlyInFixedDimensions) {
-  Problem pr({{8.0, 120.0}}, 1);
+  HNProblem pr({{8.0, 120.0}}, 1);
   exppeak& e = pr.d.exppeaks.peaks(1);
   e.popAss(1) = 1;
   pr.set_active({1});
@@ -210,7 +163,7 @@ TEST(AssignEvol, WindowOnlyInFixedDimensions) {
 // An occupied peak is taken only when the weight beats temperature x u, or
 // when every coherence is kept.
 TEST(AssignEvol, OccupiedPeakNeedsWeightOrKeep) {
-  Problem pr({{8.0, 120.0}}, 2);
+  HNProblem pr({{8.0, 120.0}}, 2);
   exppeak& e = pr.d.exppeaks.peaks(1);
   exppeak& other = pr.d.exppeaks.peaks(2);
   e.popAss(1) = 1;
@@ -236,7 +189,7 @@ TEST(AssignEvol, OccupiedPeakNeedsWeightOrKeep) {
 // Equivalent expected peaks pass on what the active members gave them; the
 // window applies in every dimension; without a group there is no choice.
 TEST(AssignEvol, EquivPeakFromTheGroup) {
-  Problem pr({{8.0, 120.0}, {8.2, 121.0}}, 2);
+  HNProblem pr({{8.0, 120.0}, {8.2, 121.0}}, 2);
   exppeak& e = pr.d.exppeaks.peaks(1);
   exppeak& f = pr.d.exppeaks.peaks(2);
   pr.set_active({1, 2});
@@ -268,7 +221,7 @@ TEST(AssignEvol, EquivPeakFromTheGroup) {
 // The bad-peak choice gives nothing when the keep decision releases no
 // coherence (here: none holds a frequency).
 TEST(AssignEvol, BadPeakNeedsARelease) {
-  Problem pr({{8.0, 120.0}}, 1);
+  HNProblem pr({{8.0, 120.0}}, 1);
   assign a;
   init_assignevol(a, pr.d, 2.0);
   init_peaklists(a);
