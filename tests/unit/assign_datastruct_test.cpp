@@ -106,7 +106,7 @@ TEST(Datastruct, ResetPopulationAndSaves) {
   d.exppeaks.nrpeaks = 3;
   d.exppeaks.peaks.alloc(3);
   d.exppeaks.peaks(2).measPeak = 7;
-  for (int k = 1; k <= 3; ++k) d.exppeaks.peaks(k).spec = k == 3 ? 2 : 1;
+  for (int k = 1; k <= 3; ++k) d.exppeaks.peaks(k).spec = k == 3 ? 2 : 1, d.exppeaks.peaks(k).id = k;
   save(d);
   ASSERT_EQ(d.ass.extent(1), 3);
   EXPECT_EQ(d.ass(1, 1), 1);
@@ -122,8 +122,12 @@ TEST(Datastruct, ResetPopulationAndSaves) {
               "Spec  2 Exp Peak      3 assigned to    0\n");
   }
   init_populationdata(d, 4);
+  allexppeaks_class::init_populationep(d.exppeaks, 4);
   d.scoreSig = 2.5;
   save_assall(d, 2);
+  // The expected peaks record what member 2 gave them.
+  EXPECT_EQ(d.exppeaks.peaks(2).popAss(2), 7);
+  EXPECT_EQ(d.exppeaks.peaks(1).popAss(2), 0);
   d.score = 3.0;
   save_assall(d, 4);
   EXPECT_EQ(d.popScore(1), 0.0);
