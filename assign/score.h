@@ -27,6 +27,10 @@ int child_index(int k, int half, int pop);
 // value, such as NaN), saves the current assignment, the last child, with a
 // warning line and makes its score the best; true when it did.
 bool keep_last_child(datastruct& d, double& best, double last);
+// Whether a generation that ends at average avg raises the level: the
+// average did not grow. A NaN average counts as not grown, so that a run of
+// NaN scores still ends.
+inline bool level_rises(double avg, double oldavg) { return !(avg > oldavg); }
 // Whether a child's score s replaces the best so far.
 inline bool is_better(double s, double best) { return s > best; }
 

@@ -110,7 +110,7 @@ double evolve(datastruct& d, const runsize& z) {
       save_best(d);
     }
     if (k % half == 0) {
-      if (avg <= oldavg) {
+      if (level_rises(avg, oldavg)) {
         t += 0.5;
         print_statistics1(d);
       }

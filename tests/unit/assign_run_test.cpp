@@ -134,6 +134,14 @@ TEST(RunSchedule, EqualScoreDoesNotReplaceTheBest) {
   EXPECT_FALSE(is_better(std::nan(""), -100000.0));
 }
 
+TEST(RunSchedule, LevelRisesWithoutAHigherAverage) {
+  EXPECT_TRUE(level_rises(1.0, 1.0));
+  EXPECT_TRUE(level_rises(0.5, 1.0));
+  EXPECT_FALSE(level_rises(1.5, 1.0));
+  EXPECT_TRUE(level_rises(std::nan(""), 1.0));
+  EXPECT_TRUE(level_rises(1.0, std::nan("")));
+}
+
 // A population of 6 (generations of 3): the lines, the statistics files and
 // the result files of one complete small run.
 TEST(RunSmall, LinesAndFiles) {
