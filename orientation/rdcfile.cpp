@@ -11,6 +11,7 @@
 #include "files/writecmd.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
+#include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/drange.h"
 #include "model/lookup.h"
@@ -25,10 +26,10 @@ constexpr double kGyroH = 267522128.0, kGyroN = -27126000.0, kGyroC = 67283000.0
 bool tensor_potential() { return telvadata.rdc_pot == 1 || telvadata.rdc_pot == 3; }
 
 // Gyromagnetic ratio of the element an atom name stands for; 0 for none.
-double gyro_of(std::string name) {
-  name = textutil::rtrim(name);
-  if (name == "HN" || name == "NH") name = "H";
-  if (name == "CO") name = "C";
+double gyro_of(const std::string& text) {
+  const std::string name = textutil::rtrim(text);
+  if (name == "HN" || name == "NH") return kGyroH;
+  if (name == "CO") return kGyroC;
   if (name.find('H') != std::string::npos) return kGyroH;
   if (name.find('N') != std::string::npos) return kGyroN;
   if (name.find('C') != std::string::npos) return kGyroC;
@@ -107,7 +108,7 @@ std::string rdcline(int i) {
   const rdc_record& r = ori_data.rdc_in(i);
   return adescr(r.iat(1)) + " - " + adescr(r.iat(2)) + textio::fmtf(r.value, 7, 2) + " +/- " +
          textio::fmtf(r.tolerance, 7, 2) + "    " + textio::fmtf(r.weight, 7, 2) + "    " +
-         textutil::intstr(r.iori);
+         intstr(r.iori);
 }
 
 bool newdipoletype(const std::string& name1, const std::string& name2, int off1, int off2,
@@ -194,9 +195,9 @@ void printrdcinfo() {
   putlin(4, "Axial and rhombic components of alignment tensors from the input file:");
   for (int o = 1; o <= d.n_orientations; ++o) {
     const orientation_record& r = d.rdc_ori(o);
-    putlin(4, "Axial component of orientation no " + textutil::intstr(o) + ":  " +
+    putlin(4, "Axial component of orientation no " + intstr(o) + ":  " +
                   textio::fmtf(r.axial * d.hn_max, 12, 4));
-    putlin(4, "Rhombic component of orientation no " + textutil::intstr(o) + ":" +
+    putlin(4, "Rhombic component of orientation no " + intstr(o) + ":" +
                   textio::fmtf(r.rhombic, 12, 4));
   }
   if (t.rdc_pot == 2 || t.rdc_pot == 3) {

@@ -169,7 +169,8 @@ void calcr_oi(std::vector<double>& f, double k1, double k2) {
 void oi_grad(double* g) {
   const Telvadata& t = telvadata;
   const OriData& d = ori_data;
-  if (t.wori <= 0.0 || d.jori <= 0) return;
+  if (t.rdc_pot != 2 && t.rdc_pot != 3) return;
+  if (!d.rdc_in.allocated() || d.n_rdc == 0 || d.jori <= 0 || t.wori <= 0.0) return;
   bool full = d.max_oriw == 1;
   double k1 = full ? t.oim_k1 : d.k1_oi, k2 = full ? t.oim_k2 : d.k2_oi;
   static std::vector<double> f, acc;
