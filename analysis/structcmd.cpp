@@ -17,7 +17,7 @@
 #include "mervol/textutil.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
-#include "orientation/oriterms.h"
+#include "orientation/oridata.h"
 #include "restraints/viosta.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/ranges.h"
+#include "orientation/oridata.h"
 
 namespace {
 
@@ -174,6 +175,9 @@ Res restraints0(const std::string& n, Operand& r) {
   }
   if (n == "npkl") return setint(r, t.npkl);
   if (n == "ndim") return t.npkl > 0 ? setint(r, t.ndim(1)) : No;
+  if (n == "nrdc") return setint(r, ori_data.n_rdc);
+  if (n == "npcs") return setint(r, ori_data.n_pcs);
+  if (n == "orientations") return setint(r, ori_data.n_orientations);
   return No;
 }
 
@@ -380,6 +384,14 @@ Res restraints1(const std::string& n, int i, Operand& r) {
     return setint(r, 0);
   }
   if (n == "tf") return has(t.target, i) && i >= 0 ? setreal(r, t.target(i)) : No;
+  if (n == "magnitude" || n == "rhombicity") {
+    const OriData& o = ori_data;
+    if (i < 1 || i > o.n_orientations) return No;
+    // Orientations may be counted before their records exist.
+    if (!has(o.rdc_ori, i)) return setreal(r, 0.0);
+    const orientation_record& x = o.rdc_ori(i);
+    return setreal(r, n == "magnitude" ? o.hn_max * x.axial : x.rhombic);
+  }
   return No;
 }
 
