@@ -1,5 +1,6 @@
 // The structures command: option frame, dispatch of the actions, the actions
-// that edit the ensemble and the analysis actions mean and hbonds.
+// that edit the ensemble (insert, copy, select, clear, sort) and the
+// analysis actions.
 #include "analysis/structcmd.h"
 
 #include <algorithm>
@@ -179,6 +180,7 @@ void overlay() {
   else
     ovrlay(keep, gap, decrease);
 }
+
 // Re-evaluates the target function of the selected structures, then orders
 // them so that the selected slots, in list order, hold ascending values
 // (empty slots last). Slot 0 serves as scratch: the current structure is set
