@@ -1,5 +1,6 @@
 // The structures command: option frame, dispatch of the actions, the actions
-// that edit the ensemble and the analysis actions mean and hbonds.
+// that edit the ensemble (insert, copy, select, clear, sort) and the
+// analysis actions.
 #include "analysis/structcmd.h"
 
 #include <algorithm>
@@ -9,12 +10,15 @@
 #include "analysis/dssp.h"
 #include "analysis/hbonds.h"
 #include "analysis/overlay.h"
+#include "analysis/stable.h"
+#include "analysis/tfhooks.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
+#include "orientation/oridata.h"
 #include "restraints/viosta.h"
 
 namespace {
@@ -36,10 +40,6 @@ void rebuild_list() {
   for (int k = 1; k <= capacity(); ++k)
     if (d.ssel(k) && filled(k)) d.isstr(++n) = k;
   d.nsstr = n;
-}
-
-void notyet(const std::string& action) {
-  errmsg("Action " + strq(action) + " of the command \"structures\" is not available yet.");
 }
 
 void insert() {
@@ -180,6 +180,54 @@ void overlay() {
   else
     ovrlay(keep, gap, decrease);
 }
+
+// Re-evaluates the target function of the selected structures, then orders
+// them so that the selected slots, in list order, hold ascending values
+// (empty slots last). Slot 0 serves as scratch: the current structure is set
+// aside and restored, its target value with it.
+void sort() {
+  Telvadata& d = telvadata;
+  const TfHooks& h = tfhooks();
+  if (d.nsstr <= 0 || !h.swapup || !h.inifcn || !h.fcn) return;
+  const double tf = d.tf;
+  h.swapup();
+  h.inifcn(2);
+  stswap();
+  ori_data.max_oriw = 1;
+  for (int i = 1; i <= d.nsstr; ++i) {
+    const int s = d.isstr(i);
+    copstr(s, 0);
+    h.fcn(d.target(s));
+    copstr(0, s);
+  }
+  ori_data.max_oriw = 0;
+  for (int i = 1; i < d.nsstr; ++i) {
+    const int s = d.isstr(i);
+    int b = s;
+    double v = d.target(s) < 0.0 ? 1e10 : d.target(s);
+    for (int j = i + 1; j <= d.nsstr; ++j) {
+      const int t = d.isstr(j);
+      if (d.target(t) >= 0.0 && d.target(t) < v) b = t, v = d.target(t);
+    }
+    if (b == s) continue;
+    copstr(s, 0);
+    copstr(b, s);
+    copstr(0, b);
+  }
+  stswap();
+  d.tf = tf;
+}
+
+void swap() {
+  LArr mask;
+  getsel("selection", 1, mask);
+  if (haverr()) return;
+  const TfHooks& h = tfhooks();
+  if (h.seliap) h.seliap(mask);
+  int structures = iparam("structures");
+  stable(mask, structures, rparam("gap"), option("apply"));
+}
+
 // Mode of the statistics: 1 sum, 2 average, 3 rms.
 int viomode() { return option("sum") ? 1 : option("average") ? 2 : 3; }
 
@@ -213,9 +261,9 @@ void structcmd(Words& par, int& count, int) {
   } else if (action == "overlay") {
     if (parse("keep=*= gap=@r=0.4 decrease=@r=1.2 cluster")) overlay();
   } else if (action == "swap") {
-    if (parse("selection=*= structures=@i=99999 gap=@r=0.0 apply")) notyet(action);
+    if (parse("selection=*= structures=@i=99999 gap=@r=0.0 apply")) swap();
   } else if (action == "sort") {
-    if (parse(" ")) notyet(action);
+    if (parse(" ")) sort();
   } else if (action == "clear") {
     if (parse("all")) clear(option("all"));
   } else if (action == "select") {

@@ -2,8 +2,7 @@
 // type, the atom/angle name conversion, and the functions over the sequence,
 // atoms, coordinates, shifts, torsion angles, restraints, peaks and the
 // structure ensemble, with the RMSD and torsion-angle statistics of the
-// selected structures. Functions that need a computation of a subsystem not
-// yet present (target function, grid search, orientations) decline.
+// selected structures, the grid-search results and the orientations.
 #include "analysis/sysfun.h"
 
 #include <algorithm>
@@ -13,16 +12,20 @@
 #include <vector>
 
 #include "analysis/armsd.h"
+#include "analysis/sysvars.h"
+#include "analysis/tfhooks.h"
 #include "mervol/textutil.h"
 #include "model/diststat.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/ranges.h"
+#include "orientation/oridata.h"
 
 namespace {
 
 constexpr double kDeg = 57.29577951308232;  // degrees per radian
 constexpr double kPi = 3.141592653589793;
+constexpr int kGridPoints = 180;  // allowed flags per free angle, one each 2 degrees
 
 SelectFn g_select = nullptr;
 TfcalcFn g_tfcalc = nullptr;
@@ -172,6 +175,9 @@ Res restraints0(const std::string& n, Operand& r) {
   }
   if (n == "npkl") return setint(r, t.npkl);
   if (n == "ndim") return t.npkl > 0 ? setint(r, t.ndim(1)) : No;
+  if (n == "nrdc") return setint(r, ori_data.n_rdc);
+  if (n == "npcs") return setint(r, ori_data.n_pcs);
+  if (n == "orientations") return setint(r, ori_data.n_orientations);
   return No;
 }
 
@@ -238,6 +244,10 @@ Res noarg(const std::string& n, Operand& r) {
     double f = 0.0;
     return g_tfcalc && g_tfcalc(f) ? setreal(r, f) : No;
   }
+  const TfHooks& h = tfhooks();
+  if (n == "nconf") return h.nconf ? setint(r, *h.nconf) : No;
+  if (n == "tfmin") return h.ftfmin ? setreal(r, *h.ftfmin) : No;
+  if (n == "tfmax") return h.ftfmax ? setreal(r, *h.ftfmax) : No;
   if (n == "pi") return setreal(r, kPi);
   if (n == "rad") return setreal(r, kDeg);
   if (n == "telvadir" || n == "libdir") return settext(r, t.libdir.substr(0, 120));
@@ -374,10 +384,51 @@ Res restraints1(const std::string& n, int i, Operand& r) {
     return setint(r, 0);
   }
   if (n == "tf") return has(t.target, i) && i >= 0 ? setreal(r, t.target(i)) : No;
+  if (n == "magnitude" || n == "rhombicity") {
+    const OriData& o = ori_data;
+    if (i < 1 || i > o.n_orientations) return No;
+    // Orientations may be counted before their records exist.
+    if (!has(o.rdc_ori, i)) return setreal(r, 0.0);
+    const orientation_record& x = o.rdc_ori(i);
+    return setreal(r, n == "magnitude" ? o.hn_max * x.axial : x.rhombic);
+  }
+  return No;
+}
+
+// Intervals of the allowed grid points of free angle i (bounds in radians)
+// and their count; false when i is no free angle or no grid search has
+// prepared the allowed points.
+bool allowed_intervals(int i, int& count, std::vector<std::pair<double, double>>& iv) {
+  const TfHooks& h = tfhooks();
+  if (!h.allow || !h.grtoin || i < 1 || i > T().ndfree || !has(*h.allow, kGridPoints, i))
+    return false;
+  static const std::vector<double> grid = [] {
+    std::vector<double> g(kGridPoints);
+    for (int k = 0; k < kGridPoints; ++k) g[size_t(k)] = k * 0.03490658503988659;
+    return g;
+  }();
+  count = h.grtoin(grid.data(), h.allow->col(i), kGridPoints, 0.0, 0.0, iv);
+  return true;
+}
+
+Res grid1(const std::string& n, int i, Operand& r) {
+  if (n == "intervals") {
+    int count = 0;
+    std::vector<std::pair<double, double>> iv;
+    return allowed_intervals(i, count, iv) ? setint(r, count) : No;
+  }
+  if (n == "diastereotopic") {
+    const TfHooks& h = tfhooks();
+    if (!h.spairs || i < 1 || gridset.nfd < 1) return No;
+    std::vector<int> atoms;
+    h.spairs(atoms);
+    return setint(r, i <= int(atoms.size()) ? atoms[size_t(i - 1)] : 0);
+  }
   return No;
 }
 
 Res oneint(const std::string& n, int i, Operand& r) {
+  if (grid1(n, i, r)) return Yes;
   if (residue1(n, i, r)) return Yes;
   if (restraints1(n, i, r)) return Yes;
   if (angle1(n, i, r)) return Yes;
@@ -504,8 +555,21 @@ Res calscale(const int* args, Operand* ops) {
   return g_calscale(f.sval, r.rval, v.rval, s) ? setreal(f, s) : No;
 }
 
+// Bound m (1 lower, 2 upper) of interval j of the allowed values of angle i, degrees.
+Res interval(const int* args, Operand* ops) {
+  for (int k = 0; k < 3; ++k)
+    if (ops[args[k]].type != kTypInt) return No;
+  const int i = ops[args[0]].ival, m = ops[args[1]].ival, j = ops[args[2]].ival;
+  int count = 0;
+  std::vector<std::pair<double, double>> iv;
+  if (m < 1 || m > 2 || !allowed_intervals(i, count, iv) || j < 1 || j > count) return No;
+  const auto& b = iv[size_t(j - 1)];
+  return setreal(ops[args[0]], (m == 1 ? b.first : b.second) * kDeg);
+}
+
 Res moreargs(const std::string& n, const int* args, int nargs, Operand* ops) {
   if (n == "calscale" && nargs == 3) return calscale(args, ops);
+  if (n == "interval") return nargs == 3 ? interval(args, ops) : No;
   if (!((n == "bondangle" && nargs == 3) || (n == "tor" && nargs == 4))) return No;
   int a[4] = {0, 0, 0, 0};
   for (int k = 0; k < nargs; ++k) {

@@ -17,6 +17,8 @@
 #include "peaks/atoms.h"
 #include "restraints/acostt.h"
 #include "restraints/kestal.h"
+#include "orientation/oridata.h"
+#include "orientation/rdcfile.h"
 #include "structure/target.h"
 
 namespace {
@@ -148,6 +150,8 @@ void telva_start() {
   register_program_hooks();
   reglab(lab_inilab, lab_dstroylab);
   regtarget();
+  regoridata();
+  regrdcfiles();
   regacostt();
   regkestal();
   nulify();

@@ -130,4 +130,5 @@ void regtarget() {
   modelhooks().griini = griini;
   register_setlev(setlev);
   register_tfcalc(tfcalc);
+  reganahooks();
 }

@@ -66,5 +66,7 @@ void chkgrd(Words& par, int& count, int len);  // gradient
 void ranstr(Words& par, int& count, int len);  // randomize
 
 // Registers the target function with the system functions (tfcalc), the
-// steric-atom build (setsvw) and the corr14 variable (setlev).
+// steric-atom build (setsvw) and the corr14 variable (setlev), and the
+// services that the structure analysis calls.
 void regtarget();
+void reganahooks();

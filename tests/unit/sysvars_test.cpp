@@ -10,6 +10,9 @@
 #include "mervol/sysos.h"
 #include "mervol/vardata.h"
 #include "model/telvadata.h"
+#include "orientation/oridata.h"
+#include "structure/griddata.h"
+#include "structure/target.h"
 
 namespace {
 
@@ -217,6 +220,54 @@ TEST_F(Sys, RestraintCountsAndAngleViolation) {
   EXPECT_EQ(eval("acoviol(1,90.0)"), "R:-1.0");
   t.ndco = 0;
   EXPECT_EQ(eval("seldis"), "R:0.0");
+}
+
+TEST_F(Sys, OrientationFunctions) {
+  OriData& o = ori_data;
+  const OriData saved = o;
+  o.n_rdc = 4, o.n_pcs = 2, o.n_orientations = 2;
+  o.rdc_ori.release();
+  // Orientations counted before their records exist give 0.0.
+  const char* none[][2] = {{"nrdc", "I:4"},          {"npcs", "I:2"},          {"orientations", "I:2"},
+                           {"magnitude(2)", "R:0.0"}, {"rhombicity(1)", "R:0.0"}, {"magnitude(0)", "F"},
+                           {"magnitude(3)", "F"},     {"rhombicity(1.0)", "F"},   {"magnitude('1')", "F"}};
+  for (const auto& c : none) EXPECT_EQ(eval(c[0]), c[1]) << c[0];
+  o.rdc_ori.alloc(2);
+  o.hn_max = -21700.0;
+  o.rdc_ori(2).axial = 0.001, o.rdc_ori(2).rhombic = 0.5;
+  EXPECT_EQ(eval("magnitude(2)"), "R:-21.7");
+  EXPECT_EQ(eval("rhombicity(2)"), "R:0.5");
+  o = saved;
+}
+
+// The allowed grid points of one free angle turned into intervals in degrees.
+TEST_F(Sys, GridIntervals) {
+  molecule(3, 1, [](int) { return true; });
+  telvadata.ndfree = telvadata.nd = 2;
+  reganahooks();
+  Griddata& g = griddata;
+  g.allow.release();
+  EXPECT_EQ(eval("intervals(1)"), "F");
+  g.allow.alloc(kGridN, 2);
+  g.allow.fill(true);
+  g.nconf = 7, g.ftfmin = 0.5, g.ftfmax = 2.25;
+  // Angle 1: points at 10, 12, 14 degrees and at 358, 0 degrees; angle 2 all.
+  g.allow.fill(false);
+  for (int j : {6, 7, 8, 180, 1}) g.allow(j, 1) = true;
+  for (int j = 1; j <= kGridN; ++j) g.allow(j, 2) = true;
+  const char* cases[][2] = {
+      {"nconf", "I:7"},           {"tfmin", "R:0.5"},      {"tfmax", "R:2.25"},
+      {"intervals(1)", "I:2"},    {"interval(1,1,1)", "R:9.0"}, {"interval(1,2,1)", "R:15.0"},
+      {"interval(1,1,2)", "R:357.0"}, {"interval(1,2,2)", "R:1.0"}, {"interval(1,1,3)", "F"},
+      {"interval(1,0,1)", "F"},   {"interval(1,1)", "F"},       {"intervals(2)", "I:-1"},
+      {"interval(2,1,1)", "F"},   {"intervals(3)", "F"},        {"intervals(0)", "F"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eval(c[0]), c[1]) << c[0];
+  gridset.nfd = 0;
+  EXPECT_EQ(eval("diastereotopic(1)"), "F");
+  g.allow.release();
+  g.nconf = 0, g.ftfmin = g.ftfmax = 0.0;
+  telvadata.ndfree = telvadata.nd = 0;
 }
 
 }  // namespace
