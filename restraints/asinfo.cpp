@@ -114,13 +114,13 @@ void onepeak(const Work& w, const std::vector<bool>& keep, int k, IArr& unasviol
   std::string head = "@/Peak " + intp(t.npk(p)) + " from " + strp(t.pklnam(L)) + " (" + strp(pos) + " ppm; ";
   if (diag) {
     head += "diagonal):";
-  } else if (t.pupl(p) == w.pupl0[std::size_t(p)]) {
+  } else if (t.pupl(p) == w.lpupl0[std::size_t(p)]) {
     head += realf(t.pupl(p), 0, 2) + " A):";
   } else {
-    const bool up = w.pupl0[std::size_t(p)] < t.pupl(p);
+    const bool up = w.lpupl0[std::size_t(p)] < t.pupl(p);
     (up ? z.nincr : z.ndecr) += 1;
     head += realf(t.pupl(p), 0, 2) + " A " + (up ? "increased" : "decreased") + " from " +
-            realf(w.pupl0[std::size_t(p)], 0, 2) + " A):";
+            realf(w.lpupl0[std::size_t(p)], 0, 2) + " A):";
   }
   putlin(3, head);
   std::vector<double> key(static_cast<std::size_t>(m));
