@@ -48,6 +48,13 @@ struct Work {
   std::vector<double> ppaz;
 };
 
+// Seconds spent in the phases of the last command, for the benchmarks.
+struct Times {
+  double phase1 = 0, dupass = 0, paths = 0, iterations = 0, final = 0;
+  int supports = 0;
+};
+extern Times times;
+
 long long pairkey(int a, int b);
 bool ambig(const Work& w, int a);
 // Diagonal-peak test of peak line p with the tolerances tolp(1..4) filled.

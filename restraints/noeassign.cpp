@@ -2,6 +2,7 @@
 // the assignment possibilities of every selected peak, which replace the
 // peak's lines in the peak list.
 #include <algorithm>
+#include <chrono>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -285,6 +286,10 @@ bool parse(Work& w, Words& par, int& count) {
 }  // namespace
 
 void assnoe(Words& par, int& count, int) {
+  using Clock = std::chrono::steady_clock;
+  auto secs = [](Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); };
+  const auto start = Clock::now();
+  noework::times = noework::Times();
   Telvadata& t = telvadata;
   Work w;
   if (!parse(w, par, count)) return;
@@ -473,6 +478,9 @@ void assnoe(Words& par, int& count, int) {
   putlin(4, "Unassigned peaks: " + intp(nunass));
   putlin(4, "Assignment possibilities: " + intp(nposs));
   putlin(4, "Safe short-range peaks: " + intp(nsafe));
+  noework::times.phase1 = secs(start);
   noework::network(w);
+  const auto fin = Clock::now();
   noework::finals(w);
+  noework::times.final = secs(fin);
 }

@@ -2,6 +2,7 @@
 // classes, the graph of short distances and possibilities, the support search
 // and the iterated probabilities; prob2, supinf and supstr.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -471,12 +472,19 @@ void iterate(Work& w) {
 
 }  // namespace
 
+Times times;
+
 void network(Work& w) {
+  using Clock = std::chrono::steady_clock;
+  auto secs = [](Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); };
+  auto c = Clock::now();
   fixedentries(w);
   IArr ip, idup;
   ip.alloc(std::max(w.nentry, 1)), idup.alloc(std::max(w.nentry, 1));
   for (int k = 1; k <= w.nentry; ++k) ip(k) = w.ipsel[std::size_t(k)];
   dupass(ip, w.nentry, idup, w.o.align);
+  times.dupass = secs(c);
+  c = Clock::now();
   w.supptr.assign(std::size_t(telvadata.npeaks + 1), 0);
   if (w.o.pathlen > 0) {
     Graph g;
@@ -484,7 +492,11 @@ void network(Work& w) {
     edges(w, g);
     supports(w, g, idup);
   }
+  times.paths = secs(c);
+  times.supports = w.nsupp;
+  c = Clock::now();
   iterate(w);
+  times.iterations = secs(c);
 }
 
 }  // namespace noework
