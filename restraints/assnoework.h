@@ -64,6 +64,8 @@ int headline(int l);
 
 // Entries of fixed peaks, duplicate classes, supports and the iterations.
 void network(Work& w);
+// The iterated probabilities over the stored supports (pnorm starts at 0).
+void iterate(Work& w);
 // Final choice, report, compaction and statistics.
 void finals(Work& w);
 // The report; writes suppik and unasviol at information level 3 or more.

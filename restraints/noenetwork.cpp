@@ -407,6 +407,8 @@ int shownid(const Work& w, int i) {
   return telvadata.npk(i);
 }
 
+}  // namespace
+
 // Step 7: iterated probabilities.
 void iterate(Work& w) {
   Telvadata& t = telvadata;
@@ -469,8 +471,6 @@ void iterate(Work& w) {
     if (nchg == 0 || r == 14) last = true;
   }
 }
-
-}  // namespace
 
 Times times;
 
