@@ -1,7 +1,9 @@
-// Benchmark of the NOE assignment, phase 1: a synthetic 100-residue protein
-// with 20 structures, a proton list and 2D peak lists of 3000 and 6000 peaks
-// from proton pairs closer than 5 A with shift noise. Prints the times of the
-// short distances, of phase 1 and of the duplicate-peak search. Figures only.
+// Benchmark of the NOE assignment: a synthetic 100-residue protein with 20
+// structures, a proton list and 2D peak lists of 3000 and 6000 peaks from
+// proton pairs closer than 5 A with shift noise. Prints the times of the
+// short distances, and of the whole command split into the possibilities,
+// the duplicate-peak search, the path search, the iterations and the final
+// stage with the report. Figures only.
 //   usage: bench_noeassign LIBFILE WORKDIR
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "model/pikpoi.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
+#include "restraints/assnoework.h"
 #include "restraints/noeassign.h"
 
 namespace {
@@ -108,8 +111,11 @@ int peaks(int n) {
   return n;
 }
 
-void run(int n, const char* opts) {
+// Best of three runs of the whole command on the same peak list; returns the
+// command's time.
+double run(int n, const char* opts) {
   Telvadata& t = telvadata;
+  const unsigned seed = rng;
   int np = peaks(n);
   LArr mask;
   mask.alloc(t.na);
@@ -124,25 +130,29 @@ void run(int n, const char* opts) {
   c = Clock::now();
   strdis(mask, 9.0, 9.0, pairs, dist, nstr);
   double tstr = since(c);
-  Words w = {opts};
-  int count = 1;
-  c = Clock::now();
-  assnoe(w, count, kWordLen);
-  double tph1 = since(c);
-  IArr ip, idup;
-  int nh = 0;
-  for (int p = 1; p <= t.npeaks; ++p) nh += t.inpk(p) > 0;
-  ip.alloc(nh), idup.alloc(nh);
-  nh = 0;
-  for (int p = 1; p <= t.npeaks; ++p)
-    if (t.inpk(p) > 0) ip(++nh) = p;
-  c = Clock::now();
-  dupass(ip, nh, idup, 0.5);
-  double tdup = since(c);
-  std::printf("%5d peaks, %4d protons, %s: shodis %.3f s (%d pairs), strdis %.3f s (%d pairs), "
-              "phase 1 %.3f s (%d lines), dupass %.3f s\n",
-              np, int(std::count(&t.iael(1), &t.iael(1) + t.na, 1)), opts, tsho, ns, tstr, nstr, tph1,
-              t.npeaks, tdup);
+  double tall = 1e30;
+  noework::Times best;
+  best.phase1 = best.dupass = best.paths = best.iterations = best.final = 1e30;
+  for (int rep = 0; rep < 3; ++rep) {
+    rng = seed;
+    peaks(n);
+    Words w = {opts};
+    int count = 1;
+    c = Clock::now();
+    assnoe(w, count, kWordLen);
+    tall = std::min(tall, since(c));
+    const noework::Times& z = noework::times;
+    best.phase1 = std::min(best.phase1, z.phase1), best.dupass = std::min(best.dupass, z.dupass);
+    best.paths = std::min(best.paths, z.paths), best.iterations = std::min(best.iterations, z.iterations);
+    best.final = std::min(best.final, z.final);
+  }
+  std::printf("%5d peaks, %4d protons, %s: shodis %.3f s (%d pairs), strdis %.3f s (%d pairs)\n"
+              "    assign %.3f s: possibilities %.3f, dupass %.3f, paths %.3f, iterations %.3f,"
+              " final with report %.3f; %d lines, %d supports\n",
+              np, int(std::count(&t.iael(1), &t.iael(1) + t.na, 1)), opts, tsho, ns, tstr, nstr, tall, best.phase1,
+              best.dupass, best.paths, best.iterations, best.final, t.npeaks, noework::times.supports);
+  std::fflush(stdout);
+  return tall;
 }
 
 }  // namespace
@@ -156,6 +166,10 @@ int main(int argc, char** argv) {
   if (chdir(argv[2]) != 0) return 2;
   mervoldata.infos = mervoldata.infos2 = 0;
   molecule(lib, 100, 20);
-  for (const char* o : {"violation=-1.0", "violation=0.5"})
-    for (int n : {3000, 6000}) run(n, o);
+  // The report runs as at the default information level; nothing is shown.
+  mervoldata.infof = 3;
+  for (const char* o : {"violation=-1.0", "violation=0.5"}) {
+    double t3 = run(3000, o), t6 = run(6000, o);
+    std::printf("    ratio 6000/3000 peaks: %.2f\n", t6 / t3);
+  }
 }

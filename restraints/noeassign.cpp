@@ -2,6 +2,7 @@
 // the assignment possibilities of every selected peak, which replace the
 // peak's lines in the peak list.
 #include <algorithm>
+#include <chrono>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -17,9 +18,40 @@
 #include "model/diststat.h"
 #include "model/pikpoi.h"
 #include "model/selection.h"
+#include "restraints/assnoework.h"
 #include "restraints/noeassign.h"
 #include "restraints/restraints.h"
 #include "structure/target.h"
+
+namespace noework {
+
+long long pairkey(int a, int b) {
+  if (a > b) std::swap(a, b);
+  return (long long)a * 4294967296LL + b;
+}
+
+bool ambig(const Work& w, int a) { return w.ncuat[std::size_t(a)] == -1 || w.ncuat[std::size_t(a)] > 1; }
+
+bool diagonal(int p, double* tolp) {
+  Telvadata& t = telvadata;
+  const int l = t.ipkl(p), nd = t.ndim(l);
+  for (int k = 0; k < 4; ++k) tolp[k] = 0.0;
+  for (int k = 1; k <= std::min(nd, 4); ++k) tolp[k - 1] = std::max(t.tolppm[k - 1], t.tolpkl(k, l));
+  double tt = std::max(tolp[0], tolp[1]);
+  bool diag = std::fabs(t.ppm(1, p) - t.ppm(2, p)) <= tt && tt < 100.0;
+  if (diag && nd >= 4) {
+    double t2 = std::max(tolp[2], tolp[3]);
+    diag = std::fabs(t.ppm(3, p) - t.ppm(4, p)) <= t2 && t2 < 100.0;
+  }
+  return diag;
+}
+
+int headline(int l) {
+  int k = telvadata.inpk(l);
+  return k < 0 ? l + k : l;
+}
+
+}  // namespace noework
 
 namespace {
 
@@ -32,12 +64,10 @@ const char* const kSpec =
     "noartifact=*=none link=0<@i<3=1 "
     "guided short nearest changevol";
 
-struct Options {
-  double align = 0, match = 0, viol = 0, prob = 0, quality = 0, el1 = 1, el2 = 1, conf = 0, supw = 0;
-  int pathlen = 0, prefer = 0, ir1 = 0, ir2 = 0, link = 1;
-  double unass = 0;
-  bool shortopt = false, changevol = false;
-};
+using noework::Options;
+using noework::Work;
+using noework::ambig;
+using noework::pairkey;
 
 // One assignment possibility of the peak being processed.
 struct Poss {
@@ -46,36 +76,6 @@ struct Poss {
   bool acc;
 };
 
-// Working state of the command, read by the later phases.
-struct Work {
-  Options o;
-  LArr noart, atmsel;
-  double rmol = 0;
-  int nrspan = 0;
-  IArr iasho;
-  RArr dsho;
-  int nsho = 0, maxsho = INT_MIN;
-  std::unordered_map<long long, double> shortmap;  // pair key -> smallest value
-  IArr icu;
-  std::vector<int> ncuat;
-  std::vector<int> ippmat;
-  std::vector<double> pupl0;
-  // per processed selected peak
-  std::vector<int> ipsel, npass;
-  std::vector<bool> pdiag;
-  // per line of the rebuilt list (index = line - 1)
-  std::vector<int> jpsel;
-  std::vector<double> dis, disdev, prodis, prochs, prosup, prob, lpupl0;
-  std::vector<bool> lnoart;
-  std::vector<std::string> strsup;
-};
-
-long long pairkey(int a, int b) {
-  if (a > b) std::swap(a, b);
-  return (long long)a * 4294967296LL + b;
-}
-
-bool ambig(const Work& w, int a) { return w.ncuat[std::size_t(a)] == -1 || w.ncuat[std::size_t(a)] > 1; }
 
 // Shift match of atom a in dimension k of line q: D and T.
 void match(const Work& w, int a, int k, int q, int l, double tk, double& dd, double& tt) {
@@ -286,6 +286,10 @@ bool parse(Work& w, Words& par, int& count) {
 }  // namespace
 
 void assnoe(Words& par, int& count, int) {
+  using Clock = std::chrono::steady_clock;
+  auto secs = [](Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); };
+  const auto start = Clock::now();
+  noework::times = noework::Times();
   Telvadata& t = telvadata;
   Work w;
   if (!parse(w, par, count)) return;
@@ -402,17 +406,8 @@ void assnoe(Words& par, int& count, int) {
       continue;
     }
     const int l = t.ipkl(p), nd = t.ndim(l);
-    double tolp[4] = {0, 0, 0, 0};
-    for (int k = 1; k <= std::min(nd, 4); ++k) tolp[k - 1] = std::max(t.tolppm[k - 1], t.tolpkl(k, l));
-    bool diag = false;
-    {
-      double tt = std::max(tolp[0], tolp[1]);
-      diag = std::fabs(t.ppm(1, p) - t.ppm(2, p)) <= tt && tt < 100.0;
-      if (diag && nd >= 4) {
-        double t2 = std::max(tolp[2], tolp[3]);
-        diag = std::fabs(t.ppm(3, p) - t.ppm(4, p)) <= t2 && t2 < 100.0;
-      }
-    }
+    double tolp[4];
+    const bool diag = noework::diagonal(p, tolp);
     double upl = t.pupl(p);
     double f = o.el2 + 1.0;
     onepass(w, p, nd, tolp, diag, upl, true, f, poss);
@@ -452,7 +447,7 @@ void assnoe(Words& par, int& count, int) {
       nacc = int(poss.size());
     }
     w.ipsel.push_back(app + 1), w.npass.push_back(nacc), w.pdiag.push_back(diag);
-    const int k = int(w.ipsel.size());
+    const int k = ++w.nselpk;
     if (nacc < 1) ++nunass;
     nposs += nacc;
     if (poss.empty()) {
@@ -483,4 +478,9 @@ void assnoe(Words& par, int& count, int) {
   putlin(4, "Unassigned peaks: " + intp(nunass));
   putlin(4, "Assignment possibilities: " + intp(nposs));
   putlin(4, "Safe short-range peaks: " + intp(nsafe));
+  noework::times.phase1 = secs(start);
+  noework::network(w);
+  const auto fin = Clock::now();
+  noework::finals(w);
+  noework::times.final = secs(fin);
 }

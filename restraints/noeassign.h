@@ -2,6 +2,9 @@
 // agreement between peaks, duplicate peaks, single-value ordering and the
 // assignment statistics against a reference.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "mervol/words.h"
 #include "model/telvadata.h"
 
@@ -35,6 +38,24 @@ void sortcu(IArr& icu);
 // Classifies the selected peaks by final assignment, colours them and prints
 // the counts (and the comparison with reference assignments).
 void pikcmp(const IArr& unasviol);
+
+// Probability that two points drawn from concentric spheres of radii a and b
+// lie within d of each other (1 when a + b <= d).
+double prob2(double a, double b, double d);
+// The strongest supports of the line being reported (1-based, at most 4).
+struct Supdata {
+  int nsup = 0, msup = 0;
+  double psup[5] = {};
+  int isup[3][5] = {};
+};
+extern Supdata supdata;
+// Offers one support (identifiers i1, i2, value p); i1 = i2 = 0 resets.
+void supinf(int i1, int i2, double p);
+// The supports held in supdata as a text of len characters.
+void supstr(std::string& text, int len);
+// Cut of weak possibilities of a peak whose combined probability exceeds
+// 0.95: prob(0..n-1) of its records, keep flags updated.
+void weakcut(const std::vector<double>& prob, double quality, std::vector<bool>& keep);
 
 // Handler of the command word "assign".
 void assnoe(Words& par, int& count, int len);
