@@ -3,6 +3,7 @@
 // assignment statistics against a reference.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mervol/words.h"
@@ -11,6 +12,24 @@
 // Pairs (smaller index first) of selected atoms whose covalent-geometry
 // distance bound is at most `cut`; only atoms in one residue or the next.
 void shodis(const LArr& mask, double cut, IArr& pairs, RArr& dist, int& n);
+
+// Bounds of shodis: the pairs (k, l) of selected positions 1..m whose residues
+// lie at most one step apart, packed row after row, and their triangle
+// tightening.
+struct ShortPack {
+  std::vector<int> last;  // last(k): last position paired with k
+  std::vector<int> j0;    // j0(l): first third position tried for column l
+  std::vector<int> off;   // start of row k in d
+  std::vector<double> d;
+  // res(1..m): residue numbers of the positions, ascending; nr residues.
+  void build(const std::vector<int>& res, int nr);
+  double& at(int x, int y) {
+    if (x > y) std::swap(x, y);
+    return d[std::size_t(off[std::size_t(x)] + (y - x - 1))];
+  }
+  // At most 4 sweeps; returns the number of sweeps run.
+  int tighten();
+};
 // Pairs of selected atoms whose largest distance over the selected structures
 // is at most maxcut and whose mean is at most meancut (diastereotopic
 // partners count); the value is the mean when meancut < maxcut, else the max.

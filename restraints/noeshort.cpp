@@ -20,6 +20,50 @@ void sizeres(IArr& pairs, RArr& dist, int n) {
 
 }  // namespace
 
+void ShortPack::build(const std::vector<int>& res, int nr) {
+  const int m = int(res.size()) - 1;
+  // first(r): position of the first position of residue r or later.
+  std::vector<int> first(std::size_t(nr + 2), m + 1);
+  for (int k = m; k >= 1; --k) first[std::size_t(res[std::size_t(k)])] = k;
+  for (int r = nr; r >= 1; --r)
+    if (first[std::size_t(r)] > first[std::size_t(r + 1)]) first[std::size_t(r)] = first[std::size_t(r + 1)];
+  auto F = [&](int r) { return first[std::size_t(r)]; };
+  last.assign(std::size_t(m + 1), 0);
+  j0.assign(std::size_t(m + 1), 0);
+  off.assign(std::size_t(m + 2), 0);
+  for (int k = 1; k <= m; ++k) {
+    int r = res[std::size_t(k)];
+    last[std::size_t(k)] = std::max(F(std::min(r + 2, nr + 1)) - 1, k);
+    j0[std::size_t(k)] = F(std::max(r - 1, 1));
+    off[std::size_t(k + 1)] = off[std::size_t(k)] + last[std::size_t(k)] - k;
+  }
+  d.assign(std::size_t(off[std::size_t(m + 1)]), 0.0);
+}
+
+int ShortPack::tighten() {
+  const int m = int(last.size()) - 1;
+  const double eps = double(0.01f);
+  int sweep = 1;
+  for (; sweep <= 4; ++sweep) {
+    int changed = 0;
+    for (int k = 1; k < m; ++k) {
+      int lk = last[std::size_t(k)];
+      for (int l = k + 1; l <= lk; ++l) {
+        double& dkl = at(k, l);
+        double old = dkl;
+        for (int j = j0[std::size_t(l)]; j <= lk; ++j) {
+          if (j == k || j == l) continue;
+          double v = at(k, j) + at(j, l);
+          if (v < dkl) dkl = v;
+        }
+        if (old - dkl > eps) ++changed;
+      }
+    }
+    if (changed == 0) return sweep;
+  }
+  return 4;
+}
+
 void shodis(const LArr& mask, double cut, IArr& pairs, RArr& dist, int& n) {
   Telvadata& t = telvadata;
   std::vector<int> s;
@@ -32,58 +76,27 @@ void shodis(const LArr& mask, double cut, IArr& pairs, RArr& dist, int& n) {
     return;
   }
   auto S = [&](int k) { return s[std::size_t(k - 1)]; };
-  // first(r): position of the first selected atom of residue r or later.
-  std::vector<int> first(std::size_t(t.nr + 2), m + 1);
-  for (int k = m; k >= 1; --k) first[std::size_t(t.iar(S(k)))] = k;
-  for (int r = t.nr; r >= 1; --r)
-    if (first[std::size_t(r)] > first[std::size_t(r + 1)]) first[std::size_t(r)] = first[std::size_t(r + 1)];
-  auto F = [&](int r) { return first[std::size_t(r)]; };
-  std::vector<int> last(std::size_t(m + 1)), off(std::size_t(m + 2));
-  off[1] = 0;
-  for (int k = 1; k <= m; ++k) {
-    last[std::size_t(k)] = std::max(F(std::min(t.iar(S(k)) + 2, t.nr + 1)) - 1, k);
-    off[std::size_t(k + 1)] = off[std::size_t(k)] + last[std::size_t(k)] - k;
-  }
-  std::vector<double> d(static_cast<std::size_t>(off[std::size_t(m + 1)]));
-  auto at = [&](int x, int y) -> double& {
-    if (x > y) std::swap(x, y);
-    return d[std::size_t(off[std::size_t(x)] + (y - x - 1))];
-  };
+  std::vector<int> res(std::size_t(m + 1), 0);
+  for (int k = 1; k <= m; ++k) res[std::size_t(k)] = t.iar(S(k));
+  ShortPack p;
+  p.build(res, t.nr);
   for (int k = 1; k < m; ++k)
-    for (int l = k + 1; l <= last[std::size_t(k)]; ++l) {
+    for (int l = k + 1; l <= p.last[std::size_t(k)]; ++l) {
       double lo, hi;
       prange(S(k), S(l), lo, hi);
-      at(k, l) = hi;
+      p.at(k, l) = hi;
     }
-  const double eps = double(0.01f);
-  for (int sweep = 1; sweep <= 4; ++sweep) {
-    int changed = 0;
-    for (int k = 1; k < m; ++k) {
-      int lk = last[std::size_t(k)];
-      for (int l = k + 1; l <= lk; ++l) {
-        double& dkl = at(k, l);
-        double old = dkl;
-        int j0 = F(std::max(t.iar(S(l)) - 1, 1));
-        for (int j = j0; j <= lk; ++j) {
-          if (j == k || j == l) continue;
-          double v = at(k, j) + at(j, l);
-          if (v < dkl) dkl = v;
-        }
-        if (old - dkl > eps) ++changed;
-      }
-    }
-    if (changed == 0) break;
-  }
+  p.tighten();
   for (int k = 1; k < m; ++k)
-    for (int l = k + 1; l <= last[std::size_t(k)]; ++l)
-      if (at(k, l) <= cut) ++n;
+    for (int l = k + 1; l <= p.last[std::size_t(k)]; ++l)
+      if (p.at(k, l) <= cut) ++n;
   sizeres(pairs, dist, n);
   int i = 0;
   for (int k = 1; k < m; ++k)
-    for (int l = k + 1; l <= last[std::size_t(k)]; ++l)
-      if (at(k, l) <= cut) {
+    for (int l = k + 1; l <= p.last[std::size_t(k)]; ++l)
+      if (p.at(k, l) <= cut) {
         ++i;
-        pairs(1, i) = S(k), pairs(2, i) = S(l), dist(i) = at(k, l);
+        pairs(1, i) = S(k), pairs(2, i) = S(l), dist(i) = p.at(k, l);
       }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/library.h"
@@ -481,3 +482,35 @@ TEST_F(LongChains, ShodisSweeps) {
 }
 
 }  // namespace
+
+// A layout where information travels back one row per sweep: the bound of
+// positions 1 and 2 would fall to 8.91 only in a fifth sweep, so it stays
+// unknown, while the bounds lowered in sweeps 3 and 4 are kept.
+TEST(ShortPackTest, TighteningStopsAfterFourSweeps) {
+  ShortPack p;
+  p.build({0, 2, 2, 3, 3, 4, 4, 5}, 5);
+  EXPECT_EQ(p.last, (std::vector<int>{0, 4, 4, 6, 6, 7, 7, 7}));
+  EXPECT_EQ(p.j0, (std::vector<int>{0, 1, 1, 1, 1, 3, 3, 5}));
+  for (double& v : p.d) v = 100.0;
+  const std::vector<std::tuple<int, int, double>> shortb = {
+      {1, 4, 1.848}, {2, 3, 1.766}, {3, 5, 1.460}, {4, 6, 1.312}, {5, 7, 1.029}, {6, 7, 1.495}};
+  for (auto [k, l, v] : shortb) p.at(k, l) = v;
+  EXPECT_EQ(p.tighten(), 4);
+  EXPECT_DOUBLE_EQ(p.at(1, 2), 100.0);
+  EXPECT_NEAR(p.at(1, 3), 7.144, 1e-9);  // lowered in sweep 4
+  EXPECT_NEAR(p.at(2, 4), 7.062, 1e-9);  // lowered in sweep 4
+  EXPECT_NEAR(p.at(3, 4), 5.296, 1e-9);  // lowered in sweep 3
+  EXPECT_NEAR(p.at(5, 6), 2.524, 1e-9);
+  // Another pass of at most four sweeps finishes the job: 8.91 in its first.
+  EXPECT_EQ(p.tighten(), 2);
+  EXPECT_NEAR(p.at(1, 2), 8.91, 1e-9);
+}
+
+// Nothing to tighten: one sweep, no change.
+TEST(ShortPackTest, ConsistentBoundsTakeOneSweep) {
+  ShortPack p;
+  p.build({0, 1, 1, 2}, 2);
+  for (double& v : p.d) v = 1.0;
+  EXPECT_EQ(p.tighten(), 1);
+  EXPECT_DOUBLE_EQ(p.at(1, 3), 1.0);
+}
