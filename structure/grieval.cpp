@@ -43,9 +43,7 @@ void rotat(int k, RArr& xfrag, double angle) {
   }
 }
 
-namespace {
-
-double penalty(double d2, double b2, double b, bool steric) {
+double tfpen(double d2, double b2, double b, bool steric) {
   const auto& d = telvadata;
   const double a = d.tfasym, o = d.tfoffs;
   switch (d.modetf) {
@@ -72,8 +70,6 @@ double penalty(double d2, double b2, double b, bool steric) {
   }
 }
 
-}  // namespace
-
 void tfadd(int l, const RArr& xfrag, int k, const IArr& lupl, const IArr& llol,
            const IArr& lvdw, const IArr& iord, double tfmax, double& tf) {
   const auto& d = telvadata;
@@ -92,7 +88,7 @@ void tfadd(int l, const RArr& xfrag, int k, const IArr& lupl, const IArr& llol,
         tf = 1e20;
         return;
       }
-      double v = penalty(d2, b2, d.bound(r), s == 2);
+      double v = tfpen(d2, b2, d.bound(r), s == 2);
       tf += s == 0 ? d.weight(r) * d.wupl * v : s == 1 ? d.weight(r) * d.wlol * v : d.wvdw * v;
       if (tf > tfmax) return;
     }

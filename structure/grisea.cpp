@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -84,11 +85,308 @@ struct Search {
   }
 };
 
+// Per-combination plan of the enumeration. Each level reads its layer of
+// xfrag(3, nfa, nfd+1) only at the atoms its pairs and the deeper rotations
+// use, and each such atom is read from the layer that last moved it, so a
+// rotation writes only the moved atoms that are read later and no layer is
+// copied. Offsets count doubles from the start of xfrag. The arithmetic is
+// that of rotat and tfadd, term by term, so the results are the same.
+struct Move {
+  int dst, src;
+};
+struct Pair {
+  int o1, o2;
+  double b2, b, w;  // squared bound, bound, weight factor of the penalty
+};
+struct Turn {
+  int oa = 0, ob = 0;  // axis atoms
+  bool fixed = false;  // axis not moved by an outer position: matrices tabulated
+  std::vector<Move> moves;
+  std::vector<double> cs;   // cosine and sine per value
+  std::vector<double> mat;  // 3x3 rotation per value (fixed axis)
+};
+struct Tests {
+  std::vector<Pair> pairs;  // upper limits, lower limits, steric pairs
+  int nu = 0, nl = 0;       // ends of the first two sections
+};
+
+// The innermost level evaluated for all its values at once: with a single
+// position, the rotated atoms and the pair distances of every value come from
+// one fixed outer layer, in lanes of kLanes values. Arrays hold (rows, npad)
+// doubles, npad the value count rounded up to whole lanes.
+constexpr int kLanes = 2;
+typedef double VD __attribute__((vector_size(8 * kLanes)));
+typedef long long VM __attribute__((vector_size(8 * kLanes)));
+struct Leaf {
+  bool on = false;
+  int npad = 0;
+  std::vector<int> j1, j2;           // moved-atom index of each pair end, -1: constant
+  std::vector<double> mat, x, d2;    // (9, npad), (3 * moves, npad), (pairs, npad)
+  std::vector<double> fix;           // (3 * 2 * pairs, kLanes) constant pair ends repeated
+  std::vector<long long> ok;         // (npad) no pair of the value is violated
+};
+
+struct Plan {
+  std::vector<Turn> turn;   // positions 1..nfd
+  std::vector<Tests> test;  // levels 1..nfl-1
+  Leaf leaf;
+};
+
+void unitaxis(const double* pa, const double* pb, double* u) {
+  u[0] = pb[0] - pa[0], u[1] = pb[1] - pa[1], u[2] = pb[2] - pa[2];
+  double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  if (n > 0.0) u[0] /= n, u[1] /= n, u[2] /= n;
+}
+
+void rotmat(const double* u, double c, double s, double* r) {
+  const double o = 1.0 - c;
+  r[0] = c + o * u[0] * u[0], r[1] = o * u[0] * u[1] - s * u[2], r[2] = o * u[0] * u[2] + s * u[1];
+  r[3] = o * u[1] * u[0] + s * u[2], r[4] = c + o * u[1] * u[1], r[5] = o * u[1] * u[2] - s * u[0];
+  r[6] = o * u[2] * u[0] - s * u[1], r[7] = o * u[2] * u[1] + s * u[0], r[8] = c + o * u[2] * u[2];
+}
+
+// Position k set to value ic: the moved atoms that are read later.
+inline void turnto(const Turn& t, int ic, double* x) {
+  double m[9];
+  const double* r = m;
+  if (t.fixed) {
+    r = &t.mat[9 * std::size_t(ic - 1)];
+  } else {
+    double u[3];
+    unitaxis(x + t.oa, x + t.ob, u);
+    rotmat(u, t.cs[2 * std::size_t(ic - 1)], t.cs[2 * std::size_t(ic - 1) + 1], m);
+  }
+  const double* pb = x + t.ob;
+  for (const Move& mv : t.moves) {
+    const double* p = x + mv.src;
+    double* q = x + mv.dst;
+    double a = p[0] - pb[0], b = p[1] - pb[1], c = p[2] - pb[2];
+    q[0] = pb[0] + r[0] * a + r[1] * b + r[2] * c;
+    q[1] = pb[1] + r[3] * a + r[4] * b + r[5] * c;
+    q[2] = pb[2] + r[6] * a + r[7] * b + r[8] * c;
+  }
+}
+
+// Adds the penalties of one violated pair as tfadd does; true when tf is
+// beyond tfmax and the value is lost.
+inline bool violated(const Pair& p, double d2, bool steric, double tfmax, double& tf) {
+  if (tfmax <= 0.0) {
+    tf = 1e20;
+    return true;
+  }
+  tf += p.w * tfpen(d2, p.b2, p.b, steric);
+  return tf > tfmax;
+}
+
+inline double dist2(const double* x, const Pair& p) {
+  const double* p1 = x + p.o1;
+  const double* p2 = x + p.o2;
+  double dx = p1[0] - p2[0], dy = p1[1] - p2[1], dz = p1[2] - p2[2];
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// The pairs of a level in the order of tfadd, stopping beyond tfmax.
+void addpairs(const Tests& t, const double* x, double tfmax, double& tf) {
+  const Pair* p = t.pairs.data();
+  const int n = int(t.pairs.size());
+  for (int i = 0; i < t.nu; ++i) {
+    double d2 = dist2(x, p[i]);
+    if (!(d2 <= p[i].b2) && violated(p[i], d2, false, tfmax, tf)) return;
+  }
+  for (int i = t.nu; i < n; ++i) {
+    double d2 = dist2(x, p[i]);
+    if (!(d2 > p[i].b2) && violated(p[i], d2, i >= t.nl, tfmax, tf)) return;
+  }
+}
+
+void leafmats(Leaf& f, const Turn& t, const double* u, int nv) {
+  for (int i = 0; i < nv; ++i) rotmat(u, t.cs[2 * std::size_t(i)], t.cs[2 * std::size_t(i) + 1], &f.mat[9 * std::size_t(i)]);
+  // Value-major to row-major.
+  std::vector<double> m(f.mat.begin(), f.mat.begin() + 9 * std::size_t(nv));
+  for (int i = 0; i < nv; ++i)
+    for (int e = 0; e < 9; ++e) f.mat[std::size_t(e) * f.npad + i] = m[9 * std::size_t(i) + e];
+}
+
+void makeplan(Plan& P, Search& s) {
+  const auto& d = telvadata;
+  const auto& g = griddata;
+  const int nfd = g.nfd, nfl = g.nfl, nfa = g.nfa, stride = 3 * nfa;
+  // by(k, a): the position at or outside k that last moved atom a, nfd+1: none.
+  std::vector<int> last(std::size_t(nfd + 2) * (nfa + 1), nfd + 1);
+  const auto by = [&](int k, int a) -> int& { return last[std::size_t(k) * (nfa + 1) + a]; };
+  for (int k = nfd; k >= 1; --k) {
+    const int t = g.ifdord(k), b = g.ifda(3, t), e = g.lfda(t);
+    for (int a = 1; a <= nfa; ++a) by(k, a) = a > b && a <= e ? k : by(k + 1, a);
+  }
+  const auto off = [&](int k, int a) { return (by(k, a) - 1) * stride + 3 * (a - 1); };
+  P.turn.assign(std::size_t(nfd) + 1, Turn());
+  P.test.assign(std::size_t(std::max(nfl, 1)), Tests());
+  // reads[k]: the atoms that the pairs tested in layer k read.
+  std::vector<std::vector<int>> reads(std::size_t(nfd) + 1);
+  const IArr* sec[3] = {&s.lupl, &s.llol, &s.lvdw};
+  const double wf[3] = {d.wupl, d.wlol, d.wvdw};
+  for (int l = 1; l < nfl; ++l) {
+    const int k = s.idep(1, l);
+    Tests& t = P.test[l];
+    for (int c = 0; c < 3; ++c) {
+      for (int p = (*sec[c])(l) + 1; p <= (*sec[c])(l - 1); ++p) {
+        const int r = s.iord(p), a1 = d.ia1(r), a2 = d.ia2(r);
+        reads[k].push_back(a1), reads[k].push_back(a2);
+        t.pairs.push_back({off(k, a1), off(k, a2), d.bound2(r), d.bound(r),
+                           c < 2 ? d.weight(r) * wf[c] : wf[c]});
+      }
+      (c == 0 ? t.nu : t.nl) = int(t.pairs.size());
+    }
+  }
+  // Positions from the innermost outwards: a layer holds what it is read
+  // for, and everything read further in.
+  std::vector<char> need(std::size_t(nfa) + 1, 0);
+  for (int k = 1; k <= nfd; ++k) {
+    for (int a : reads[k]) need[a] = 1;
+    Turn& tu = P.turn[k];
+    const int t = g.ifdord(k), A = g.ifda(2, t), B = g.ifda(3, t), e = g.lfda(t);
+    for (int a = B + 1; a <= e; ++a)
+      if (need[a]) tu.moves.push_back({(k - 1) * stride + 3 * (a - 1), off(k + 1, a)});
+    tu.oa = off(k + 1, A), tu.ob = off(k + 1, B);
+    tu.fixed = by(k + 1, A) == nfd + 1 && by(k + 1, B) == nfd + 1;
+    need[A] = need[B] = 1;
+    const int nv = s.nval(t);
+    tu.cs.resize(2 * std::size_t(nv));
+    for (int i = 1; i <= nv; ++i) {
+      const double ang = s.angval(i, t);
+      tu.cs[2 * std::size_t(i - 1)] = std::cos(ang), tu.cs[2 * std::size_t(i - 1) + 1] = std::sin(ang);
+    }
+    if (tu.fixed) {
+      double u[3];
+      unitaxis(s.xfrag.data() + tu.oa, s.xfrag.data() + tu.ob, u);
+      tu.mat.resize(9 * std::size_t(nv));
+      for (int i = 1; i <= nv; ++i)
+        rotmat(u, tu.cs[2 * std::size_t(i - 1)], tu.cs[2 * std::size_t(i - 1) + 1],
+               &tu.mat[9 * std::size_t(i - 1)]);
+    }
+  }
+  Leaf& f = P.leaf;
+  f.on = nfl >= 2 && s.idep(1, 1) == 1 && s.idep(2, 1) == 1;
+  if (!f.on) return;
+  const Turn& t1 = P.turn[1];
+  const int nv = int(s.nv[1]);
+  const auto& pairs = P.test[1].pairs;
+  f.npad = (nv + kLanes - 1) / kLanes * kLanes;
+  f.mat.assign(9 * std::size_t(f.npad), 0.0);
+  f.x.assign(3 * t1.moves.size() * f.npad, 0.0);
+  f.d2.assign(pairs.size() * f.npad, 0.0);
+  f.fix.assign(6 * kLanes * pairs.size(), 0.0);
+  f.ok.assign(std::size_t(f.npad), 0);
+  const auto index = [&](int o) {
+    for (std::size_t j = 0; j < t1.moves.size(); ++j)
+      if (t1.moves[j].dst == o) return int(j);
+    return -1;
+  };
+  f.j1.clear(), f.j2.clear();
+  for (const Pair& p : pairs) f.j1.push_back(index(p.o1)), f.j2.push_back(index(p.o2));
+  if (t1.fixed) {
+    double u[3];
+    unitaxis(s.xfrag.data() + t1.oa, s.xfrag.data() + t1.ob, u);
+    leafmats(f, t1, u, nv);
+  }
+}
+
+// Accepts the conformation of the current counters.
+inline void accept(double tf) {
+  auto& g = griddata;
+  g.nconf += 1;
+  g.ftfmin = std::min(g.ftfmin, tf);
+  g.ftfmax = std::max(g.ftfmax, tf);
+}
+
+// The innermost level from its current counter to its last value; false when
+// the user ends the search.
+bool leaf(Search& s, Plan& P) {
+  const auto& g = griddata;
+  Leaf& f = P.leaf;
+  const Turn& t1 = P.turn[1];
+  const Tests& ts = P.test[1];
+  const double* x = s.xfrag.data();
+  const int nv = int(s.nv[1]), npad = f.npad, nm = int(t1.moves.size());
+  const int np = int(ts.pairs.size());
+  if (!t1.fixed) {
+    double u[3];
+    unitaxis(x + t1.oa, x + t1.ob, u);
+    leafmats(f, t1, u, nv);
+  }
+  // Pair ends outside the rotated atoms, repeated over the lanes.
+  for (int i = 0; i < np; ++i)
+    for (int e = 0; e < 2; ++e) {
+      const int o = e == 0 ? ts.pairs[i].o1 : ts.pairs[i].o2;
+      if ((e == 0 ? f.j1[i] : f.j2[i]) < 0)
+        for (int m = 0; m < 3; ++m)
+          std::fill_n(&f.fix[kLanes * (6 * std::size_t(i) + 3 * e + m)], kLanes, x[o + m]);
+    }
+  const double* pb = x + t1.ob;
+  const std::size_t row = std::size_t(npad);
+  for (int v = 0; v < npad; v += kLanes) {
+    VD r[9];
+    for (int e = 0; e < 9; ++e) std::memcpy(&r[e], &f.mat[e * row + v], sizeof(VD));
+    for (int j = 0; j < nm; ++j) {
+      const double* p = x + t1.moves[j].src;
+      const double a = p[0] - pb[0], b = p[1] - pb[1], c = p[2] - pb[2];
+      VD q[3] = {pb[0] + r[0] * a + r[1] * b + r[2] * c, pb[1] + r[3] * a + r[4] * b + r[5] * c,
+                 pb[2] + r[6] * a + r[7] * b + r[8] * c};
+      for (int m = 0; m < 3; ++m) std::memcpy(&f.x[(3 * std::size_t(j) + m) * row + v], &q[m], sizeof(VD));
+    }
+    VM ok = ~VM{};
+    for (int i = 0; i < np; ++i) {
+      const Pair& p = ts.pairs[i];
+      const double* e1 = f.j1[i] >= 0 ? &f.x[3 * std::size_t(f.j1[i]) * row + v] : &f.fix[6 * kLanes * std::size_t(i)];
+      const double* e2 = f.j2[i] >= 0 ? &f.x[3 * std::size_t(f.j2[i]) * row + v] : &f.fix[kLanes * (6 * std::size_t(i) + 3)];
+      const std::size_t s1 = f.j1[i] >= 0 ? row : kLanes, s2 = f.j2[i] >= 0 ? row : kLanes;
+      VD c1[3], c2[3];
+      for (int m = 0; m < 3; ++m) {
+        std::memcpy(&c1[m], e1 + m * s1, sizeof(VD));
+        std::memcpy(&c2[m], e2 + m * s2, sizeof(VD));
+      }
+      VD dx = c1[0] - c2[0], dy = c1[1] - c2[1], dz = c1[2] - c2[2];
+      VD d2 = dx * dx + dy * dy + dz * dz;
+      std::memcpy(&f.d2[i * row + v], &d2, sizeof(VD));
+      ok &= i < ts.nu ? VM(d2 <= p.b2) : VM(d2 > p.b2);
+    }
+    std::memcpy(&f.ok[std::size_t(v)], &ok, sizeof(VM));
+  }
+  const double tfcut = s.tfcut;
+  bool any = false;
+  for (int ic = s.icount(1); ic <= nv; ++ic) {
+    s.icount(1) = ic;
+    ++grinodes;
+    double tf = s.tfpart(2) + s.tfgrid(ic, 1);
+    s.tfpart(1) = tf;
+    if (havint() && !s.interrupted()) return false;
+    if (tf > tfcut) continue;
+    if (!f.ok[std::size_t(ic - 1)]) {
+      bool lost = false;
+      for (int i = 0; i < np && !lost; ++i) {
+        const double d2 = f.d2[i * row + std::size_t(ic - 1)];
+        const Pair& p = ts.pairs[i];
+        if (i < ts.nu ? !(d2 <= p.b2) : !(d2 > p.b2)) lost = violated(p, d2, i >= ts.nl, tfcut, tf);
+      }
+      s.tfpart(1) = tf;
+      if (tf > tfcut) continue;
+    }
+    accept(tf);
+    s.hit(ic, g.ifdord(1)) = true;
+    any = true;
+  }
+  if (any)
+    for (int m = 2; m <= g.nfl; ++m)
+      for (int k = s.idep(1, m); k <= s.idep(2, m); ++k) s.hit(s.icount(m), g.ifdord(k)) = true;
+  return true;
+}
+
 // Runs the enumeration of one swap combination; false when stopped.
-bool enumerate(Search& s, double t0) {
+bool enumerate(Search& s, Plan& P, double t0) {
   auto& g = griddata;
   const int nfl = g.nfl;
   const double tfcut = s.tfcut;
+  double* x = s.xfrag.data();
   for (int l = 1; l < nfl; ++l) s.icount(l) = int(s.nv[l]);
   if (nfl >= 1) s.icount(nfl) = 0;
   s.tfpart(nfl + 1) = 0.0;
@@ -112,16 +410,19 @@ bool enumerate(Search& s, double t0) {
     s.icount(L) += 1;
     int l = L;
     for (;;) {
+      if (l == 1 && P.leaf.on) {
+        if (!leaf(s, P)) return false;
+        break;
+      }
       const int ic = s.icount(l);
       ++grinodes;
       double tp = s.tfpart(l + 1) + s.tfgrid(ic, l);
       s.tfpart(l) = tp;
       if (havint() && !s.interrupted()) return false;
       if (tp > tfcut) break;
-      for (int k = s.idep(2, l); k >= s.idep(1, l); --k)
-        rotat(k, s.xfrag, s.angval(ic, g.ifdord(k)));
+      for (int k = s.idep(2, l); k >= s.idep(1, l); --k) turnto(P.turn[k], ic, x);
       if (l < nfl) {
-        tfadd(l, s.xfrag, s.idep(1, l), s.lupl, s.llol, s.lvdw, s.iord, tfcut, s.tfpart(l));
+        addpairs(P.test[l], x, tfcut, s.tfpart(l));
         if (s.tfpart(l) > tfcut) break;
       }
       if (l > 1) {
@@ -129,9 +430,7 @@ bool enumerate(Search& s, double t0) {
         s.icount(l) = 1;
         continue;
       }
-      g.nconf += 1;
-      g.ftfmin = std::min(g.ftfmin, s.tfpart(1));
-      g.ftfmax = std::max(g.ftfmax, s.tfpart(1));
+      accept(s.tfpart(1));
       // The grid points of the packed values are marked once per combination.
       for (int m = 1; m <= nfl; ++m)
         for (int k = s.idep(1, m); k <= s.idep(2, m); ++k) s.hit(s.icount(m), g.ifdord(k)) = true;
@@ -179,7 +478,9 @@ bool combinations(Search& s, bool test) {
       continue;
     }
     s.hit.fill(false);
-    if (!enumerate(s, timnow())) return false;
+    Plan plan;
+    makeplan(plan, s);
+    if (!enumerate(s, plan, timnow())) return false;
     for (int t = 1; t <= g.nfd; ++t)
       for (int i = 1; i <= s.nval(t); ++i) {
         if (!s.hit(i, t)) continue;
