@@ -235,7 +235,7 @@ void makeplan(Plan& P, Search& s) {
         t.pairs.push_back({off(k, a1), off(k, a2), d.bound2(r), d.bound(r),
                            c < 2 ? d.weight(r) * wf[c] : wf[c]});
       }
-      (c == 0 ? t.nu : t.nl) = int(t.pairs.size());
+      if (c < 2) (c == 0 ? t.nu : t.nl) = int(t.pairs.size());
     }
   }
   // Positions from the innermost outwards: a layer holds what it is read
