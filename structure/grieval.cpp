@@ -9,6 +9,7 @@
 #include "mervol/messages.h"
 #include "model/geometry.h"
 #include "structure/grisearch.h"
+#include "structure/target.h"
 
 void rotat(int k, RArr& xfrag, double angle) {
   const auto& g = griddata;
@@ -49,11 +50,11 @@ double tfpen(double d2, double b2, double b, bool steric) {
   switch (d.modetf) {
     case 1: {
       double v = (d2 - b2) / (2.0 * b);
-      return steric ? std::pow(v, d.nvpowr) : v * v;
+      return steric ? powi(v, d.nvpowr) : v * v;
     }
     case 2: {
       double v = std::sqrt(d2) - b;
-      return steric ? std::pow(v, d.nvpowr) : v * v;
+      return steric ? powi(v, d.nvpowr) : v * v;
     }
     case 3: {
       double v = (d2 / b2 - 1.0) / a;
