@@ -112,18 +112,22 @@ struct Tests {
 
 // The innermost level evaluated for all its values at once: with a single
 // position, the rotated atoms and the pair distances of every value come from
-// one fixed outer layer, in lanes of kLanes values. Arrays hold (rows, npad)
-// doubles, npad the value count rounded up to whole lanes.
-constexpr int kLanes = 2;
-typedef double VD __attribute__((vector_size(8 * kLanes)));
-typedef long long VM __attribute__((vector_size(8 * kLanes)));
+// one fixed outer layer, computed in lanes of values. Arrays hold (rows, npad)
+// doubles, npad the value count rounded up to whole lanes. The coordinate
+// rows hold x, y, z of the rotated atoms, then of the other atoms the pairs
+// read, repeated over the values.
+constexpr int kLanes = 4;
+struct LeafPair {
+  int r1, r2;  // first coordinate row of each end
+  double b2;
+};
 struct Leaf {
   bool on = false;
   int npad = 0;
-  std::vector<int> j1, j2;           // moved-atom index of each pair end, -1: constant
-  std::vector<double> mat, x, d2;    // (9, npad), (3 * moves, npad), (pairs, npad)
-  std::vector<double> fix;           // (3 * 2 * pairs, kLanes) constant pair ends repeated
-  std::vector<long long> ok;         // (npad) no pair of the value is violated
+  std::vector<Move> fixed;       // other atoms: source offset, first row
+  std::vector<LeafPair> pairs;   // as the pairs of level 1
+  std::vector<double> mat, x, d2;  // (9, npad), (coordinate rows, npad), (pairs, npad)
+  std::vector<long long> ok;       // (npad) no pair of the value is violated
 };
 
 struct Plan {
@@ -272,18 +276,20 @@ void makeplan(Plan& P, Search& s) {
   const int nv = int(s.nv[1]);
   const auto& pairs = P.test[1].pairs;
   f.npad = (nv + kLanes - 1) / kLanes * kLanes;
-  f.mat.assign(9 * std::size_t(f.npad), 0.0);
-  f.x.assign(3 * t1.moves.size() * f.npad, 0.0);
-  f.d2.assign(pairs.size() * f.npad, 0.0);
-  f.fix.assign(6 * kLanes * pairs.size(), 0.0);
-  f.ok.assign(std::size_t(f.npad), 0);
-  const auto index = [&](int o) {
+  f.fixed.clear(), f.pairs.clear();
+  const auto row = [&](int o) {
     for (std::size_t j = 0; j < t1.moves.size(); ++j)
-      if (t1.moves[j].dst == o) return int(j);
-    return -1;
+      if (t1.moves[j].dst == o) return 3 * int(j);
+    for (const Move& m : f.fixed)
+      if (m.src == o) return m.dst;
+    f.fixed.push_back({3 * int(t1.moves.size() + f.fixed.size()), o});
+    return f.fixed.back().dst;
   };
-  f.j1.clear(), f.j2.clear();
-  for (const Pair& p : pairs) f.j1.push_back(index(p.o1)), f.j2.push_back(index(p.o2));
+  for (const Pair& p : pairs) f.pairs.push_back({row(p.o1), row(p.o2), p.b2});
+  f.mat.assign(9 * std::size_t(f.npad), 0.0);
+  f.x.assign(3 * (t1.moves.size() + f.fixed.size()) * f.npad, 0.0);
+  f.d2.assign(pairs.size() * f.npad, 0.0);
+  f.ok.assign(std::size_t(f.npad), 0);
   if (t1.fixed) {
     double u[3];
     unitaxis(s.xfrag.data() + t1.oa, s.xfrag.data() + t1.ob, u);
@@ -301,30 +307,43 @@ inline void accept(double tf) {
 
 // The innermost level from its current counter to its last value; false when
 // the user ends the search.
-bool leaf(Search& s, Plan& P) {
-  const auto& g = griddata;
-  Leaf& f = P.leaf;
-  const Turn& t1 = P.turn[1];
-  const Tests& ts = P.test[1];
-  const double* x = s.xfrag.data();
-  const int nv = int(s.nv[1]), npad = f.npad, nm = int(t1.moves.size());
-  const int np = int(ts.pairs.size());
-  if (!t1.fixed) {
-    double u[3];
-    unitaxis(x + t1.oa, x + t1.ob, u);
-    leafmats(f, t1, u, nv);
+// Squared distances of the pairs from..to-1 at values v..v+W-1; ok keeps the
+// lanes whose pairs hold (upper limits, or lower limits and steric pairs).
+template <int W, bool upper, typename VM>
+inline __attribute__((always_inline)) void distances(Leaf& f, int from, int to, std::size_t v, VM& ok) {
+  typedef double VD __attribute__((vector_size(8 * W)));
+  const std::size_t row = std::size_t(f.npad);
+  const double* X = f.x.data();
+  for (int i = from; i < to; ++i) {
+    const LeafPair& p = f.pairs[std::size_t(i)];
+    const double* e1 = X + p.r1 * row + v;
+    const double* e2 = X + p.r2 * row + v;
+    VD a1, a2, b1, b2, c1, c2;
+    std::memcpy(&a1, e1, sizeof(VD)), std::memcpy(&a2, e2, sizeof(VD));
+    std::memcpy(&b1, e1 + row, sizeof(VD)), std::memcpy(&b2, e2 + row, sizeof(VD));
+    std::memcpy(&c1, e1 + 2 * row, sizeof(VD)), std::memcpy(&c2, e2 + 2 * row, sizeof(VD));
+    VD dx = a1 - a2, dy = b1 - b2, dz = c1 - c2;
+    VD d2 = dx * dx + dy * dy + dz * dz;
+    std::memcpy(&f.d2[std::size_t(i) * row + v], &d2, sizeof(VD));
+    if (upper)
+      ok &= VM(d2 <= p.b2);
+    else
+      ok &= VM(d2 > p.b2);
   }
-  // Pair ends outside the rotated atoms, repeated over the lanes.
-  for (int i = 0; i < np; ++i)
-    for (int e = 0; e < 2; ++e) {
-      const int o = e == 0 ? ts.pairs[i].o1 : ts.pairs[i].o2;
-      if ((e == 0 ? f.j1[i] : f.j2[i]) < 0)
-        for (int m = 0; m < 3; ++m)
-          std::fill_n(&f.fix[kLanes * (6 * std::size_t(i) + 3 * e + m)], kLanes, x[o + m]);
-    }
+}
+
+// Rotated coordinates, squared distances and the flags of unviolated values
+// of the innermost level, W values at a time.
+template <int W>
+inline __attribute__((always_inline)) void lanes(Leaf& f, const Turn& t1, int nu, const double* x) {
+  typedef double VD __attribute__((vector_size(8 * W)));
+  typedef long long VM __attribute__((vector_size(8 * W)));
+  const std::size_t row = std::size_t(f.npad);
+  const int nm = int(t1.moves.size()), np = int(f.pairs.size());
   const double* pb = x + t1.ob;
-  const std::size_t row = std::size_t(npad);
-  for (int v = 0; v < npad; v += kLanes) {
+
+  double* X = f.x.data();
+  for (std::size_t v = 0; v < row; v += W) {
     VD r[9];
     for (int e = 0; e < 9; ++e) std::memcpy(&r[e], &f.mat[e * row + v], sizeof(VD));
     for (int j = 0; j < nm; ++j) {
@@ -332,26 +351,46 @@ bool leaf(Search& s, Plan& P) {
       const double a = p[0] - pb[0], b = p[1] - pb[1], c = p[2] - pb[2];
       VD q[3] = {pb[0] + r[0] * a + r[1] * b + r[2] * c, pb[1] + r[3] * a + r[4] * b + r[5] * c,
                  pb[2] + r[6] * a + r[7] * b + r[8] * c};
-      for (int m = 0; m < 3; ++m) std::memcpy(&f.x[(3 * std::size_t(j) + m) * row + v], &q[m], sizeof(VD));
+      std::memcpy(X + (3 * j) * row + v, &q[0], sizeof(VD));
+      std::memcpy(X + (3 * j + 1) * row + v, &q[1], sizeof(VD));
+      std::memcpy(X + (3 * j + 2) * row + v, &q[2], sizeof(VD));
     }
     VM ok = ~VM{};
-    for (int i = 0; i < np; ++i) {
-      const Pair& p = ts.pairs[i];
-      const double* e1 = f.j1[i] >= 0 ? &f.x[3 * std::size_t(f.j1[i]) * row + v] : &f.fix[6 * kLanes * std::size_t(i)];
-      const double* e2 = f.j2[i] >= 0 ? &f.x[3 * std::size_t(f.j2[i]) * row + v] : &f.fix[kLanes * (6 * std::size_t(i) + 3)];
-      const std::size_t s1 = f.j1[i] >= 0 ? row : kLanes, s2 = f.j2[i] >= 0 ? row : kLanes;
-      VD c1[3], c2[3];
-      for (int m = 0; m < 3; ++m) {
-        std::memcpy(&c1[m], e1 + m * s1, sizeof(VD));
-        std::memcpy(&c2[m], e2 + m * s2, sizeof(VD));
-      }
-      VD dx = c1[0] - c2[0], dy = c1[1] - c2[1], dz = c1[2] - c2[2];
-      VD d2 = dx * dx + dy * dy + dz * dz;
-      std::memcpy(&f.d2[i * row + v], &d2, sizeof(VD));
-      ok &= i < ts.nu ? VM(d2 <= p.b2) : VM(d2 > p.b2);
-    }
-    std::memcpy(&f.ok[std::size_t(v)], &ok, sizeof(VM));
+    distances<W, true>(f, 0, nu, v, ok);
+    distances<W, false>(f, nu, np, v, ok);
+    std::memcpy(&f.ok[v], &ok, sizeof(VM));
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void lanes4(Leaf& f, const Turn& t1, int nu, const double* x) {
+  lanes<4>(f, t1, nu, x);
+}
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#else
+void lanes4(Leaf& f, const Turn& t1, int nu, const double* x) { lanes<2>(f, t1, nu, x); }
+const bool kAvx2 = false;
+#endif
+void lanes2(Leaf& f, const Turn& t1, int nu, const double* x) { lanes<2>(f, t1, nu, x); }
+
+// The innermost level from its current counter to its last value; false when
+// the user ends the search.
+bool leaf(Search& s, Plan& P) {
+  const auto& g = griddata;
+  Leaf& f = P.leaf;
+  const Turn& t1 = P.turn[1];
+  const Tests& ts = P.test[1];
+  const double* x = s.xfrag.data();
+  const int nv = int(s.nv[1]), np = int(ts.pairs.size());
+  const std::size_t row = std::size_t(f.npad);
+  if (!t1.fixed) {
+    double u[3];
+    unitaxis(x + t1.oa, x + t1.ob, u);
+    leafmats(f, t1, u, nv);
+  }
+  for (const Move& m : f.fixed)
+    for (int c = 0; c < 3; ++c) std::fill_n(&f.x[(m.dst + c) * row], row, x[m.src + c]);
+  (kAvx2 ? lanes4 : lanes2)(f, t1, ts.nu, x);
   const double tfcut = s.tfcut;
   bool any = false;
   for (int ic = s.icount(1); ic <= nv; ++ic) {
