@@ -1,6 +1,7 @@
 // The systematic grid search: pruned enumeration of the fragment torsions over
 // all combinations of stereospecific swaps, and the pairs it swaps.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -127,7 +128,8 @@ struct Leaf {
   std::vector<Move> fixed;       // other atoms: source offset, first row
   std::vector<LeafPair> pairs;   // as the pairs of level 1
   std::vector<double> mat, x, d2;  // (9, npad), (coordinate rows, npad), (pairs, npad)
-  std::vector<long long> ok;       // (npad) no pair of the value is violated
+  int nw = 0;                      // words of 64 pair flags
+  std::vector<long long> bad;      // (nw, npad) flags of the violated pairs of each value
 };
 
 struct Plan {
@@ -289,7 +291,8 @@ void makeplan(Plan& P, Search& s) {
   f.mat.assign(9 * std::size_t(f.npad), 0.0);
   f.x.assign(3 * (t1.moves.size() + f.fixed.size()) * f.npad, 0.0);
   f.d2.assign(pairs.size() * f.npad, 0.0);
-  f.ok.assign(std::size_t(f.npad), 0);
+  f.nw = (int(pairs.size()) + 63) / 64;
+  f.bad.assign(std::size_t(f.nw) * f.npad, 0);
   if (t1.fixed) {
     double u[3];
     unitaxis(s.xfrag.data() + t1.oa, s.xfrag.data() + t1.ob, u);
@@ -307,13 +310,16 @@ inline void accept(double tf) {
 
 // The innermost level from its current counter to its last value; false when
 // the user ends the search.
-// Squared distances of the pairs from..to-1 at values v..v+W-1; ok keeps the
-// lanes whose pairs hold (upper limits, or lower limits and steric pairs).
-template <int W, bool upper, typename VM>
-inline __attribute__((always_inline)) void distances(Leaf& f, int from, int to, std::size_t v, VM& ok) {
+// Squared distances of the pairs from..to-1 at values v..v+W-1, and the
+// flags of the violated ones (upper limits, or lower limits and steric pairs)
+// as tfadd tests them.
+template <int W, bool upper>
+inline __attribute__((always_inline)) void distances(Leaf& f, int from, int to, std::size_t v) {
   typedef double VD __attribute__((vector_size(8 * W)));
+  typedef long long VM __attribute__((vector_size(8 * W)));
   const std::size_t row = std::size_t(f.npad);
   const double* X = f.x.data();
+  VM bad{};
   for (int i = from; i < to; ++i) {
     const LeafPair& p = f.pairs[std::size_t(i)];
     const double* e1 = X + p.r1 * row + v;
@@ -325,23 +331,27 @@ inline __attribute__((always_inline)) void distances(Leaf& f, int from, int to, 
     VD dx = a1 - a2, dy = b1 - b2, dz = c1 - c2;
     VD d2 = dx * dx + dy * dy + dz * dz;
     std::memcpy(&f.d2[std::size_t(i) * row + v], &d2, sizeof(VD));
-    if (upper)
-      ok &= VM(d2 <= p.b2);
-    else
-      ok &= VM(d2 > p.b2);
+    const VM out = upper ? ~VM(d2 <= p.b2) : ~VM(d2 > p.b2);
+    bad |= out & (1LL << (i % 64));
+    if (i % 64 == 63 || i == to - 1) {
+      long long* w = &f.bad[std::size_t(i / 64) * row + v];
+      VM old;
+      std::memcpy(&old, w, sizeof(VM));
+      old |= bad;
+      std::memcpy(w, &old, sizeof(VM));
+      bad = VM{};
+    }
   }
 }
 
-// Rotated coordinates, squared distances and the flags of unviolated values
-// of the innermost level, W values at a time.
+// Rotated coordinates, squared distances and violated pairs of the
+// innermost level, W values at a time.
 template <int W>
 inline __attribute__((always_inline)) void lanes(Leaf& f, const Turn& t1, int nu, const double* x) {
   typedef double VD __attribute__((vector_size(8 * W)));
-  typedef long long VM __attribute__((vector_size(8 * W)));
   const std::size_t row = std::size_t(f.npad);
   const int nm = int(t1.moves.size()), np = int(f.pairs.size());
   const double* pb = x + t1.ob;
-
   double* X = f.x.data();
   for (std::size_t v = 0; v < row; v += W) {
     VD r[9];
@@ -355,10 +365,9 @@ inline __attribute__((always_inline)) void lanes(Leaf& f, const Turn& t1, int nu
       std::memcpy(X + (3 * j + 1) * row + v, &q[1], sizeof(VD));
       std::memcpy(X + (3 * j + 2) * row + v, &q[2], sizeof(VD));
     }
-    VM ok = ~VM{};
-    distances<W, true>(f, 0, nu, v, ok);
-    distances<W, false>(f, nu, np, v, ok);
-    std::memcpy(&f.ok[v], &ok, sizeof(VM));
+    for (int w = 0; w < f.nw; ++w) std::memset(&f.bad[w * row + v], 0, W * sizeof(long long));
+    distances<W, true>(f, 0, nu, v);
+    distances<W, false>(f, nu, np, v);
   }
 }
 
@@ -381,7 +390,7 @@ bool leaf(Search& s, Plan& P) {
   const Turn& t1 = P.turn[1];
   const Tests& ts = P.test[1];
   const double* x = s.xfrag.data();
-  const int nv = int(s.nv[1]), np = int(ts.pairs.size());
+  const int nv = int(s.nv[1]);
   const std::size_t row = std::size_t(f.npad);
   if (!t1.fixed) {
     double u[3];
@@ -400,16 +409,17 @@ bool leaf(Search& s, Plan& P) {
     s.tfpart(1) = tf;
     if (havint() && !s.interrupted()) return false;
     if (tf > tfcut) continue;
-    if (!f.ok[std::size_t(ic - 1)]) {
-      bool lost = false;
-      for (int i = 0; i < np && !lost; ++i) {
-        const double d2 = f.d2[i * row + std::size_t(ic - 1)];
-        const Pair& p = ts.pairs[i];
-        if (i < ts.nu ? !(d2 <= p.b2) : !(d2 > p.b2)) lost = violated(p, d2, i >= ts.nl, tfcut, tf);
+    bool lost = false;
+    for (int w = 0; w < f.nw && !lost; ++w) {
+      // The violated pairs in their order.
+      for (auto b = static_cast<unsigned long long>(f.bad[w * row + std::size_t(ic - 1)]); b && !lost;
+           b &= b - 1) {
+        const int i = 64 * w + std::countr_zero(b);
+        lost = violated(ts.pairs[std::size_t(i)], f.d2[i * row + std::size_t(ic - 1)], i >= ts.nl, tfcut, tf);
       }
-      s.tfpart(1) = tf;
-      if (tf > tfcut) continue;
     }
+    s.tfpart(1) = tf;
+    if (tf > tfcut) continue;
     accept(tf);
     s.hit(ic, g.ifdord(1)) = true;
     any = true;
