@@ -119,7 +119,7 @@ struct Tests {
 // read, repeated over the values.
 constexpr int kLanes = 4;
 struct LeafPair {
-  int r1, r2;  // first coordinate row of each end
+  std::size_t o1, o2;  // start of the first coordinate row of each end
   double b2;
 };
 struct Leaf {
@@ -287,7 +287,8 @@ void makeplan(Plan& P, Search& s) {
     f.fixed.push_back({3 * int(t1.moves.size() + f.fixed.size()), o});
     return f.fixed.back().dst;
   };
-  for (const Pair& p : pairs) f.pairs.push_back({row(p.o1), row(p.o2), p.b2});
+  for (const Pair& p : pairs)
+    f.pairs.push_back({std::size_t(row(p.o1)) * f.npad, std::size_t(row(p.o2)) * f.npad, p.b2});
   f.mat.assign(9 * std::size_t(f.npad), 0.0);
   f.x.assign(3 * (t1.moves.size() + f.fixed.size()) * f.npad, 0.0);
   f.d2.assign(pairs.size() * f.npad, 0.0);
@@ -318,23 +319,25 @@ inline __attribute__((always_inline)) void distances(Leaf& f, int from, int to, 
   typedef double VD __attribute__((vector_size(8 * W)));
   typedef long long VM __attribute__((vector_size(8 * W)));
   const std::size_t row = std::size_t(f.npad);
-  const double* X = f.x.data();
+  const double* const X = f.x.data() + v;
+  double* const D = f.d2.data() + v;
+  long long* const B = f.bad.data() + v;
+  const LeafPair* const P = f.pairs.data();
   VM bad{};
   for (int i = from; i < to; ++i) {
-    const LeafPair& p = f.pairs[std::size_t(i)];
-    const double* e1 = X + p.r1 * row + v;
-    const double* e2 = X + p.r2 * row + v;
+    const double* e1 = X + P[i].o1;
+    const double* e2 = X + P[i].o2;
     VD a1, a2, b1, b2, c1, c2;
     std::memcpy(&a1, e1, sizeof(VD)), std::memcpy(&a2, e2, sizeof(VD));
     std::memcpy(&b1, e1 + row, sizeof(VD)), std::memcpy(&b2, e2 + row, sizeof(VD));
     std::memcpy(&c1, e1 + 2 * row, sizeof(VD)), std::memcpy(&c2, e2 + 2 * row, sizeof(VD));
     VD dx = a1 - a2, dy = b1 - b2, dz = c1 - c2;
     VD d2 = dx * dx + dy * dy + dz * dz;
-    std::memcpy(&f.d2[std::size_t(i) * row + v], &d2, sizeof(VD));
-    const VM out = upper ? ~VM(d2 <= p.b2) : ~VM(d2 > p.b2);
+    std::memcpy(D + std::size_t(i) * row, &d2, sizeof(VD));
+    const VM out = upper ? ~VM(d2 <= P[i].b2) : ~VM(d2 > P[i].b2);
     bad |= out & (1LL << (i % 64));
     if (i % 64 == 63 || i == to - 1) {
-      long long* w = &f.bad[std::size_t(i / 64) * row + v];
+      long long* w = B + std::size_t(i / 64) * row;
       VM old;
       std::memcpy(&old, w, sizeof(VM));
       old |= bad;
@@ -351,21 +354,30 @@ inline __attribute__((always_inline)) void lanes(Leaf& f, const Turn& t1, int nu
   typedef double VD __attribute__((vector_size(8 * W)));
   const std::size_t row = std::size_t(f.npad);
   const int nm = int(t1.moves.size()), np = int(f.pairs.size());
-  const double* pb = x + t1.ob;
-  double* X = f.x.data();
-  for (std::size_t v = 0; v < row; v += W) {
-    VD r[9];
-    for (int e = 0; e < 9; ++e) std::memcpy(&r[e], &f.mat[e * row + v], sizeof(VD));
-    for (int j = 0; j < nm; ++j) {
-      const double* p = x + t1.moves[j].src;
-      const double a = p[0] - pb[0], b = p[1] - pb[1], c = p[2] - pb[2];
-      VD q[3] = {pb[0] + r[0] * a + r[1] * b + r[2] * c, pb[1] + r[3] * a + r[4] * b + r[5] * c,
-                 pb[2] + r[6] * a + r[7] * b + r[8] * c};
-      std::memcpy(X + (3 * j) * row + v, &q[0], sizeof(VD));
-      std::memcpy(X + (3 * j + 1) * row + v, &q[1], sizeof(VD));
-      std::memcpy(X + (3 * j + 2) * row + v, &q[2], sizeof(VD));
+  const double* const pb = x + t1.ob;
+  const double* const R = f.mat.data();
+  double* const X = f.x.data();
+  for (int j = 0; j < nm; ++j) {
+    const double* p = x + t1.moves[j].src;
+    const double a = p[0] - pb[0], b = p[1] - pb[1], c = p[2] - pb[2];
+    double* q = X + 3 * std::size_t(j) * row;
+    for (std::size_t v = 0; v < row; v += W) {
+      VD r0, r1, r2, r3, r4, r5, r6, r7, r8;
+      std::memcpy(&r0, R + v, sizeof(VD)), std::memcpy(&r1, R + row + v, sizeof(VD));
+      std::memcpy(&r2, R + 2 * row + v, sizeof(VD)), std::memcpy(&r3, R + 3 * row + v, sizeof(VD));
+      std::memcpy(&r4, R + 4 * row + v, sizeof(VD)), std::memcpy(&r5, R + 5 * row + v, sizeof(VD));
+      std::memcpy(&r6, R + 6 * row + v, sizeof(VD)), std::memcpy(&r7, R + 7 * row + v, sizeof(VD));
+      std::memcpy(&r8, R + 8 * row + v, sizeof(VD));
+      const VD q0 = pb[0] + r0 * a + r1 * b + r2 * c;
+      const VD q1 = pb[1] + r3 * a + r4 * b + r5 * c;
+      const VD q2 = pb[2] + r6 * a + r7 * b + r8 * c;
+      std::memcpy(q + v, &q0, sizeof(VD));
+      std::memcpy(q + row + v, &q1, sizeof(VD));
+      std::memcpy(q + 2 * row + v, &q2, sizeof(VD));
     }
-    for (int w = 0; w < f.nw; ++w) std::memset(&f.bad[w * row + v], 0, W * sizeof(long long));
+  }
+  std::fill(f.bad.begin(), f.bad.end(), 0);
+  for (std::size_t v = 0; v < row; v += W) {
     distances<W, true>(f, 0, nu, v);
     distances<W, false>(f, nu, np, v);
   }
