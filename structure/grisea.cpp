@@ -127,7 +127,7 @@ struct Leaf {
   int npad = 0;
   std::vector<Move> fixed;       // other atoms: source offset, first row
   std::vector<LeafPair> pairs;   // as the pairs of level 1
-  std::vector<double> mat, x, d2;  // (9, npad), (coordinate rows, npad), (pairs, npad)
+  std::vector<double> mat, x;      // (9, npad), (coordinate rows, npad)
   int nw = 0;                      // words of 64 pair flags
   std::vector<long long> bad;      // (nw, npad) flags of the violated pairs of each value
 };
@@ -291,7 +291,6 @@ void makeplan(Plan& P, Search& s) {
     f.pairs.push_back({std::size_t(row(p.o1)) * f.npad, std::size_t(row(p.o2)) * f.npad, p.b2});
   f.mat.assign(9 * std::size_t(f.npad), 0.0);
   f.x.assign(3 * (t1.moves.size() + f.fixed.size()) * f.npad, 0.0);
-  f.d2.assign(pairs.size() * f.npad, 0.0);
   f.nw = (int(pairs.size()) + 63) / 64;
   f.bad.assign(std::size_t(f.nw) * f.npad, 0);
   if (t1.fixed) {
@@ -311,19 +310,26 @@ inline void accept(double tf) {
 
 // The innermost level from its current counter to its last value; false when
 // the user ends the search.
-// Squared distances of the pairs from..to-1 at values v..v+W-1, and the
-// flags of the violated ones (upper limits, or lower limits and steric pairs)
-// as tfadd tests them.
+// Squared distance of pair i at value v (0-based) from the coordinate rows.
+inline double leafdist2(const Leaf& f, const LeafPair& p, std::size_t v) {
+  const std::size_t row = std::size_t(f.npad);
+  const double* e1 = f.x.data() + p.o1 + v;
+  const double* e2 = f.x.data() + p.o2 + v;
+  double dx = e1[0] - e2[0], dy = e1[row] - e2[row], dz = e1[2 * row] - e2[2 * row];
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// Flags of the violated pairs from..to-1 (upper limits, or lower limits and
+// steric pairs, as tfadd tests them) at values v..v+W-1.
 template <int W, bool upper>
-inline __attribute__((always_inline)) void distances(Leaf& f, int from, int to, std::size_t v) {
+inline __attribute__((always_inline)) void violations(Leaf& f, int from, int to, std::size_t v) {
   typedef double VD __attribute__((vector_size(8 * W)));
   typedef long long VM __attribute__((vector_size(8 * W)));
   const std::size_t row = std::size_t(f.npad);
   const double* const X = f.x.data() + v;
-  double* const D = f.d2.data() + v;
   long long* const B = f.bad.data() + v;
   const LeafPair* const P = f.pairs.data();
-  VM bad{};
+  VM bad{}, bit = VM{} + (1LL << (from % 64));
   for (int i = from; i < to; ++i) {
     const double* e1 = X + P[i].o1;
     const double* e2 = X + P[i].o2;
@@ -333,21 +339,21 @@ inline __attribute__((always_inline)) void distances(Leaf& f, int from, int to, 
     std::memcpy(&c1, e1 + 2 * row, sizeof(VD)), std::memcpy(&c2, e2 + 2 * row, sizeof(VD));
     VD dx = a1 - a2, dy = b1 - b2, dz = c1 - c2;
     VD d2 = dx * dx + dy * dy + dz * dz;
-    std::memcpy(D + std::size_t(i) * row, &d2, sizeof(VD));
     const VM out = upper ? ~VM(d2 <= P[i].b2) : ~VM(d2 > P[i].b2);
-    bad |= out & (1LL << (i % 64));
+    bad |= out & bit;
+    bit += bit;
     if (i % 64 == 63 || i == to - 1) {
       long long* w = B + std::size_t(i / 64) * row;
       VM old;
       std::memcpy(&old, w, sizeof(VM));
       old |= bad;
       std::memcpy(w, &old, sizeof(VM));
-      bad = VM{};
+      bad = VM{}, bit = VM{} + 1LL;
     }
   }
 }
 
-// Rotated coordinates, squared distances and violated pairs of the
+// Rotated coordinates and violated pairs of the
 // innermost level, W values at a time.
 template <int W>
 inline __attribute__((always_inline)) void lanes(Leaf& f, const Turn& t1, int nu, const double* x) {
@@ -378,8 +384,8 @@ inline __attribute__((always_inline)) void lanes(Leaf& f, const Turn& t1, int nu
   }
   std::fill(f.bad.begin(), f.bad.end(), 0);
   for (std::size_t v = 0; v < row; v += W) {
-    distances<W, true>(f, 0, nu, v);
-    distances<W, false>(f, nu, np, v);
+    violations<W, true>(f, 0, nu, v);
+    violations<W, false>(f, nu, np, v);
   }
 }
 
@@ -427,7 +433,8 @@ bool leaf(Search& s, Plan& P) {
       for (auto b = static_cast<unsigned long long>(f.bad[w * row + std::size_t(ic - 1)]); b && !lost;
            b &= b - 1) {
         const int i = 64 * w + std::countr_zero(b);
-        lost = violated(ts.pairs[std::size_t(i)], f.d2[i * row + std::size_t(ic - 1)], i >= ts.nl, tfcut, tf);
+        const double d2 = leafdist2(f, f.pairs[std::size_t(i)], std::size_t(ic - 1));
+        lost = violated(ts.pairs[std::size_t(i)], d2, i >= ts.nl, tfcut, tf);
       }
     }
     s.tfpart(1) = tf;
