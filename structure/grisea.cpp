@@ -121,6 +121,10 @@ constexpr int kLanes = 4;
 struct LeafPair {
   std::size_t o1, o2;  // start of the first coordinate row of each end
   double b2;
+  int jm = -1, oc = 0;  // rotated end (moved-atom index) and offset of the other end,
+                        // jm -1 unless exactly one end rotates
+  long long bit = 0;    // flag of the pair in word `word`
+  int word = 0;
 };
 struct Leaf {
   bool on = false;
@@ -130,6 +134,12 @@ struct Leaf {
   std::vector<double> mat, x;      // (9, npad), (coordinate rows, npad)
   int nw = 0;                      // words of 64 pair flags
   std::vector<long long> bad;      // (nw, npad) flags of the violated pairs of each value
+  // Per outer setting: the pairs that some value can violate (upper limits
+  // first, nup of them) and the rotated atoms they read.
+  std::vector<LeafPair> act;
+  int nup = 0;
+  std::vector<char> use;
+  std::vector<double> along, rho;  // per rotated atom: axial and radial coordinate
 };
 
 struct Plan {
@@ -287,8 +297,18 @@ void makeplan(Plan& P, Search& s) {
     f.fixed.push_back({3 * int(t1.moves.size() + f.fixed.size()), o});
     return f.fixed.back().dst;
   };
-  for (const Pair& p : pairs)
-    f.pairs.push_back({std::size_t(row(p.o1)) * f.npad, std::size_t(row(p.o2)) * f.npad, p.b2});
+  const int nm1 = int(t1.moves.size());
+  for (const Pair& p : pairs) {
+    LeafPair q{std::size_t(row(p.o1)) * f.npad, std::size_t(row(p.o2)) * f.npad, p.b2};
+    const int r1 = row(p.o1), r2 = row(p.o2);
+    if ((r1 < 3 * nm1) != (r2 < 3 * nm1)) q.jm = std::min(r1, r2) / 3, q.oc = r1 < r2 ? p.o2 : p.o1;
+    const int i = int(f.pairs.size());
+    q.bit = static_cast<long long>(1ULL << (i % 64)), q.word = i / 64;
+    f.pairs.push_back(q);
+  }
+  f.act.reserve(f.pairs.size());
+  f.use.assign(t1.moves.size(), 0);
+  f.along.assign(t1.moves.size(), 0.0), f.rho.assign(t1.moves.size(), 0.0);
   f.mat.assign(9 * std::size_t(f.npad), 0.0);
   f.x.assign(3 * (t1.moves.size() + f.fixed.size()) * f.npad, 0.0);
   f.nw = (int(pairs.size()) + 63) / 64;
@@ -319,8 +339,9 @@ inline double leafdist2(const Leaf& f, const LeafPair& p, std::size_t v) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-// Flags of the violated pairs from..to-1 (upper limits, or lower limits and
-// steric pairs, as tfadd tests them) at values v..v+W-1.
+// Flags of the violated pairs among the active ones from..to-1 (upper
+// limits, or lower limits and steric pairs, as tfadd tests them) at values
+// v..v+W-1.
 template <int W, bool upper>
 inline __attribute__((always_inline)) void violations(Leaf& f, int from, int to, std::size_t v) {
   typedef double VD __attribute__((vector_size(8 * W)));
@@ -328,8 +349,8 @@ inline __attribute__((always_inline)) void violations(Leaf& f, int from, int to,
   const std::size_t row = std::size_t(f.npad);
   const double* const X = f.x.data() + v;
   long long* const B = f.bad.data() + v;
-  const LeafPair* const P = f.pairs.data();
-  VM bad{}, bit = VM{} + (1LL << (from % 64));
+  const LeafPair* const P = f.act.data();
+  VM bad{};
   for (int i = from; i < to; ++i) {
     const double* e1 = X + P[i].o1;
     const double* e2 = X + P[i].o2;
@@ -340,30 +361,71 @@ inline __attribute__((always_inline)) void violations(Leaf& f, int from, int to,
     VD dx = a1 - a2, dy = b1 - b2, dz = c1 - c2;
     VD d2 = dx * dx + dy * dy + dz * dz;
     const VM out = upper ? ~VM(d2 <= P[i].b2) : ~VM(d2 > P[i].b2);
-    bad |= out & bit;
-    bit += bit;
-    if (i % 64 == 63 || i == to - 1) {
-      long long* w = B + std::size_t(i / 64) * row;
+    bad |= out & P[i].bit;
+    if (i == to - 1 || P[i + 1].word != P[i].word) {
+      long long* w = B + std::size_t(P[i].word) * row;
       VM old;
       std::memcpy(&old, w, sizeof(VM));
       old |= bad;
       std::memcpy(w, &old, sizeof(VM));
-      bad = VM{}, bit = VM{} + 1LL;
+      bad = VM{};
     }
   }
+}
+
+// The pairs that a value of the innermost torsion can violate at the current
+// outer setting. The rotated end of a pair runs on a circle about the axis,
+// so its distance to the other end lies between closed bounds; a pair is
+// dropped only when the bound clears its limit by far more than rounding.
+void cull(Leaf& f, const Turn& t1, int nu, const double* x) {
+  const double* pb = x + t1.ob;
+  double u[3];
+  unitaxis(x + t1.oa, pb, u);
+  const bool axis = u[0] * u[0] + u[1] * u[1] + u[2] * u[2] > 0.5;
+  const double big = pb[0] * pb[0] + pb[1] * pb[1] + pb[2] * pb[2];
+  const auto project = [&](const double* p, double& al, double& rh) {
+    const double w[3] = {p[0] - pb[0], p[1] - pb[1], p[2] - pb[2]};
+    al = w[0] * u[0] + w[1] * u[1] + w[2] * u[2];
+    const double r[3] = {w[0] - al * u[0], w[1] - al * u[1], w[2] - al * u[2]};
+    rh = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+  };
+  if (axis)
+    for (std::size_t j = 0; j < t1.moves.size(); ++j) project(x + t1.moves[j].src, f.along[j], f.rho[j]);
+  f.act.clear();
+  std::fill(f.use.begin(), f.use.end(), 0);
+  const int nm = int(t1.moves.size());
+  for (int i = 0; i < int(f.pairs.size()); ++i) {
+    const LeafPair& p = f.pairs[std::size_t(i)];
+    if (i == nu) f.nup = int(f.act.size());
+    if (axis && p.jm >= 0) {
+      double al, rh;
+      project(x + p.oc, al, rh);
+      const double h = f.along[std::size_t(p.jm)] - al, a = f.rho[std::size_t(p.jm)];
+      const double lo = h * h + (a - rh) * (a - rh), hi = h * h + (a + rh) * (a + rh);
+      const double tol = 1e-9 * (1.0 + hi + big + p.b2);
+      if (i < nu ? hi < p.b2 - tol : lo > p.b2 + tol) continue;
+    }
+    f.act.push_back(p);
+    for (std::size_t o : {p.o1, p.o2}) {
+      const int r = int(o / std::size_t(f.npad)) / 3;
+      if (r < nm) f.use[std::size_t(r)] = 1;
+    }
+  }
+  if (int(f.pairs.size()) <= nu) f.nup = int(f.act.size());
 }
 
 // Rotated coordinates and violated pairs of the
 // innermost level, W values at a time.
 template <int W>
-inline __attribute__((always_inline)) void lanes(Leaf& f, const Turn& t1, int nu, const double* x) {
+inline __attribute__((always_inline)) void lanes(Leaf& f, const Turn& t1, const double* x) {
   typedef double VD __attribute__((vector_size(8 * W)));
   const std::size_t row = std::size_t(f.npad);
-  const int nm = int(t1.moves.size()), np = int(f.pairs.size());
+  const int nm = int(t1.moves.size()), nu = f.nup, np = int(f.act.size());
   const double* const pb = x + t1.ob;
   const double* const R = f.mat.data();
   double* const X = f.x.data();
   for (int j = 0; j < nm; ++j) {
+    if (!f.use[std::size_t(j)]) continue;
     const double* p = x + t1.moves[j].src;
     const double a = p[0] - pb[0], b = p[1] - pb[1], c = p[2] - pb[2];
     double* q = X + 3 * std::size_t(j) * row;
@@ -390,15 +452,13 @@ inline __attribute__((always_inline)) void lanes(Leaf& f, const Turn& t1, int nu
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void lanes4(Leaf& f, const Turn& t1, int nu, const double* x) {
-  lanes<4>(f, t1, nu, x);
-}
+__attribute__((target("avx2"))) void lanes4(Leaf& f, const Turn& t1, const double* x) { lanes<4>(f, t1, x); }
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 #else
-void lanes4(Leaf& f, const Turn& t1, int nu, const double* x) { lanes<2>(f, t1, nu, x); }
+void lanes4(Leaf& f, const Turn& t1, const double* x) { lanes<2>(f, t1, x); }
 const bool kAvx2 = false;
 #endif
-void lanes2(Leaf& f, const Turn& t1, int nu, const double* x) { lanes<2>(f, t1, nu, x); }
+void lanes2(Leaf& f, const Turn& t1, const double* x) { lanes<2>(f, t1, x); }
 
 // The innermost level from its current counter to its last value; false when
 // the user ends the search.
@@ -417,7 +477,8 @@ bool leaf(Search& s, Plan& P) {
   }
   for (const Move& m : f.fixed)
     for (int c = 0; c < 3; ++c) std::fill_n(&f.x[(m.dst + c) * row], row, x[m.src + c]);
-  (kAvx2 ? lanes4 : lanes2)(f, t1, ts.nu, x);
+  cull(f, t1, ts.nu, x);
+  (kAvx2 ? lanes4 : lanes2)(f, t1, x);
   const double tfcut = s.tfcut;
   bool any = false;
   for (int ic = s.icount(1); ic <= nv; ++ic) {
