@@ -35,6 +35,7 @@ void spairs(IArr& ipair, int& npair) {
 }
 
 long long grinodes = 0;
+int grilanes = 0;
 
 namespace {
 
@@ -453,7 +454,10 @@ inline __attribute__((always_inline)) void lanes(Leaf& f, const Turn& t1, const 
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void lanes4(Leaf& f, const Turn& t1, const double* x) { lanes<4>(f, t1, x); }
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+const bool kAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #else
 void lanes4(Leaf& f, const Turn& t1, const double* x) { lanes<2>(f, t1, x); }
 const bool kAvx2 = false;
@@ -478,7 +482,7 @@ bool leaf(Search& s, Plan& P) {
   for (const Move& m : f.fixed)
     for (int c = 0; c < 3; ++c) std::fill_n(&f.x[(m.dst + c) * row], row, x[m.src + c]);
   cull(f, t1, ts.nu, x);
-  (kAvx2 ? lanes4 : lanes2)(f, t1, x);
+  (kAvx2 && grilanes != 2 ? lanes4 : lanes2)(f, t1, x);
   const double tfcut = s.tfcut;
   bool any = false;
   for (int ic = s.icount(1); ic <= nv; ++ic) {

@@ -32,6 +32,9 @@ void spairs(IArr& ipair, int& npair);
 void grisea(double tfcut, bool test);
 // Nodes (value settings of a level) visited by the last search.
 extern long long grinodes;
+// Values evaluated together at the innermost level: 0 as many as the
+// processor's vectors hold, 2 two (the portable form; for tests).
+extern int grilanes;
 
 void griaco(bool replacing, bool multiple);
 void gricor(const LArr& mask, const std::string& function);

@@ -273,19 +273,24 @@ class GridSearch : public ::testing::Test {
     if (nfl >= 1) node(node, nfl, 0.0);
     return out;
   }
-  // Compares the search on the current fragment with rebuild at each cut-off.
+  // Compares the search on the current fragment with rebuild at each cut-off,
+  // with the innermost level in the processor's widest lanes and in two.
   static void against(const std::string& what, std::initializer_list<double> cuts) {
     auto& g = griddata;
-    for (double cut : cuts) {
-      g.allow.fill(true);
-      Rebuilt want = rebuild(cut);
-      grisea(cut, false);
-      const std::string at = what + " at tfcut " + std::to_string(cut);
-      EXPECT_EQ(g.nconf, want.n) << at;
-      EXPECT_EQ(grinodes, want.nodes) << at;
-      if (want.n > 0) {
-        EXPECT_EQ(g.ftfmin, want.lo) << at;
-        EXPECT_EQ(g.ftfmax, want.hi) << at;
+    for (int lanes : {0, 2}) {
+      for (double cut : cuts) {
+        g.allow.fill(true);
+        Rebuilt want = rebuild(cut);
+        grilanes = lanes;
+        grisea(cut, false);
+        grilanes = 0;
+        const std::string at = what + " at tfcut " + std::to_string(cut) + ", lanes " + std::to_string(lanes);
+        EXPECT_EQ(g.nconf, want.n) << at;
+        EXPECT_EQ(grinodes, want.nodes) << at;
+        if (want.n > 0) {
+          EXPECT_EQ(g.ftfmin, want.lo) << at;
+          EXPECT_EQ(g.ftfmax, want.hi) << at;
+        }
       }
     }
   }
