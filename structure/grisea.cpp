@@ -130,7 +130,7 @@ struct LeafPair {
 struct Leaf {
   bool on = false;
   int npad = 0;
-  std::vector<Move> fixed;       // other atoms: source offset, first row
+  std::vector<Move> fixed;       // the other atoms: dst their first row, src their offset
   std::vector<LeafPair> pairs;   // as the pairs of level 1
   std::vector<double> mat, x;      // (9, npad), (coordinate rows, npad)
   int nw = 0;                      // words of 64 pair flags
@@ -216,12 +216,13 @@ void addpairs(const Tests& t, const double* x, double tfmax, double& tf) {
   }
 }
 
+// Rotation matrices of the innermost position per value, one row per element.
 void leafmats(Leaf& f, const Turn& t, const double* u, int nv) {
-  for (int i = 0; i < nv; ++i) rotmat(u, t.cs[2 * std::size_t(i)], t.cs[2 * std::size_t(i) + 1], &f.mat[9 * std::size_t(i)]);
-  // Value-major to row-major.
-  std::vector<double> m(f.mat.begin(), f.mat.begin() + 9 * std::size_t(nv));
-  for (int i = 0; i < nv; ++i)
-    for (int e = 0; e < 9; ++e) f.mat[std::size_t(e) * f.npad + i] = m[9 * std::size_t(i) + e];
+  for (int i = 0; i < nv; ++i) {
+    double r[9];
+    rotmat(u, t.cs[2 * std::size_t(i)], t.cs[2 * std::size_t(i) + 1], r);
+    for (int e = 0; e < 9; ++e) f.mat[std::size_t(e) * f.npad + std::size_t(i)] = r[e];
+  }
 }
 
 void makeplan(Plan& P, Search& s) {
