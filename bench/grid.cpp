@@ -65,20 +65,26 @@ int main(int argc, char** argv) {
     for (int r : {10, 11}) mask(iangle(n, r, 0)) = true;
   const int repeats = 5;
   for (double cut : {1e6, 0.0}) {
-    double t = 1e30, tn = 1e30;
-    for (int r = 0; r < repeats; ++r) {
-      g.allow.fill(true);
-      grifra(mask);
-      auto t0 = Clock::now();
-      grisea(cut, false);
-      t = std::min(t, since(t0));
-      tn = std::min(tn, naive(200000, cut));
-    }
+    // Best of the repeats: the search in the processor's widest lanes and in
+    // the portable two, and the rebuild of every layer at every node.
+    double t = 1e30, t2 = 1e30, tn = 1e30;
+    for (int r = 0; r < repeats; ++r)
+      for (int lanes : {0, 2}) {
+        g.allow.fill(true);
+        grifra(mask);
+        grilanes = lanes;
+        auto t0 = Clock::now();
+        grisea(cut, false);
+        (lanes == 0 ? t : t2) = std::min(lanes == 0 ? t : t2, since(t0));
+        grilanes = 0;
+        if (lanes == 0) tn = std::min(tn, naive(200000, cut));
+      }
     std::printf("tfcut %-8g: %lld nodes, %d conformations, %d pairs, %d atoms\n", cut, grinodes,
                 g.nconf, d.nvdw, g.nfa);
-    std::printf("  search      : %.4f s, %.3g nodes/s\n", t, grinodes / t);
-    std::printf("  rebuild-all : %.3g nodes/s\n", 1.0 / tn);
-    std::printf("  ratio per node: %.1f\n", tn / (t / grinodes));
+    std::printf("  search           : %.4f s, %.3g nodes/s\n", t, grinodes / t);
+    std::printf("  search, 2 lanes  : %.4f s, %.3g nodes/s\n", t2, grinodes / t2);
+    std::printf("  rebuild-all      : %.3g nodes/s\n", 1.0 / tn);
+    std::printf("  ratio per node: %.1f (2 lanes: %.1f)\n", tn / (t / grinodes), tn / (t2 / grinodes));
   }
   return 0;
 }

@@ -129,6 +129,26 @@ TEST(GridEval, TfaddStopsAtTheCutoff) {
   EXPECT_EQ(tf, 0.25);
 }
 
+// Steric pairs take the shortfall to the power nvpowr (forms 1 and 2), as
+// the target function does; limits take its square.
+TEST(GridEval, StericPenaltyPower) {
+  auto& d = telvadata;
+  const int mode = d.modetf, power = d.nvpowr;
+  d.modetf = 2;
+  const struct {
+    int power;
+    double want;
+  } cases[] = {{2, 0.25}, {3, -0.125}, {4, 0.0625}};
+  for (const auto& c : cases) {
+    d.nvpowr = c.power;
+    EXPECT_EQ(tfpen(1.0, 2.25, 1.5, true), c.want) << c.power;
+  }
+  EXPECT_EQ(tfpen(1.0, 2.25, 1.5, false), 0.25);
+  d.modetf = 1, d.nvpowr = 2;
+  EXPECT_EQ(tfpen(1.0, 2.25, 1.5, true), (1.25 / 3.0) * (1.25 / 3.0));
+  d.modetf = mode, d.nvpowr = power;
+}
+
 // Searches on Ala-Leu-Ser-Lys-Phe.
 class GridSearch : public ::testing::Test {
  protected:
