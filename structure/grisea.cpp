@@ -122,7 +122,7 @@ constexpr int kLanes = 4;
 struct LeafPair {
   std::size_t o1, o2;  // start of the first coordinate row of each end
   double b2;
-  int jm = -1, oc = 0;  // rotated end (moved-atom index) and offset of the other end,
+  int jm = -1, kc = 0;  // rotated end (moved-atom index) and other end (index in fixed),
                         // jm -1 unless exactly one end rotates
   long long bit = 0;    // flag of the pair in word `word`
   int word = 0;
@@ -140,7 +140,7 @@ struct Leaf {
   std::vector<LeafPair> act;
   int nup = 0;
   std::vector<char> use;
-  std::vector<double> along, rho;  // per rotated atom: axial and radial coordinate
+  std::vector<double> along, rho;  // per rotated, then other atom: axial and radial coordinate
 };
 
 struct Plan {
@@ -303,14 +303,15 @@ void makeplan(Plan& P, Search& s) {
   for (const Pair& p : pairs) {
     LeafPair q{std::size_t(row(p.o1)) * f.npad, std::size_t(row(p.o2)) * f.npad, p.b2};
     const int r1 = row(p.o1), r2 = row(p.o2);
-    if ((r1 < 3 * nm1) != (r2 < 3 * nm1)) q.jm = std::min(r1, r2) / 3, q.oc = r1 < r2 ? p.o2 : p.o1;
+    if ((r1 < 3 * nm1) != (r2 < 3 * nm1)) q.jm = std::min(r1, r2) / 3, q.kc = std::max(r1, r2) / 3 - nm1;
     const int i = int(f.pairs.size());
     q.bit = static_cast<long long>(1ULL << (i % 64)), q.word = i / 64;
     f.pairs.push_back(q);
   }
   f.act.reserve(f.pairs.size());
   f.use.assign(t1.moves.size(), 0);
-  f.along.assign(t1.moves.size(), 0.0), f.rho.assign(t1.moves.size(), 0.0);
+  f.along.assign(t1.moves.size() + f.fixed.size(), 0.0);
+  f.rho.assign(t1.moves.size() + f.fixed.size(), 0.0);
   f.mat.assign(9 * std::size_t(f.npad), 0.0);
   f.x.assign(3 * (t1.moves.size() + f.fixed.size()) * f.npad, 0.0);
   f.nw = (int(pairs.size()) + 63) / 64;
@@ -391,17 +392,18 @@ void cull(Leaf& f, const Turn& t1, int nu, const double* x) {
     const double r[3] = {w[0] - al * u[0], w[1] - al * u[1], w[2] - al * u[2]};
     rh = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
   };
-  if (axis)
-    for (std::size_t j = 0; j < t1.moves.size(); ++j) project(x + t1.moves[j].src, f.along[j], f.rho[j]);
+  const std::size_t nm = t1.moves.size();
+  if (axis) {
+    for (std::size_t j = 0; j < nm; ++j) project(x + t1.moves[j].src, f.along[j], f.rho[j]);
+    for (std::size_t j = 0; j < f.fixed.size(); ++j) project(x + f.fixed[j].src, f.along[nm + j], f.rho[nm + j]);
+  }
   f.act.clear();
   std::fill(f.use.begin(), f.use.end(), 0);
-  const int nm = int(t1.moves.size());
   for (int i = 0; i < int(f.pairs.size()); ++i) {
     const LeafPair& p = f.pairs[std::size_t(i)];
     if (i == nu) f.nup = int(f.act.size());
     if (axis && p.jm >= 0) {
-      double al, rh;
-      project(x + p.oc, al, rh);
+      const double al = f.along[nm + std::size_t(p.kc)], rh = f.rho[nm + std::size_t(p.kc)];
       const double h = f.along[std::size_t(p.jm)] - al, a = f.rho[std::size_t(p.jm)];
       const double lo = h * h + (a - rh) * (a - rh), hi = h * h + (a + rh) * (a + rh);
       const double tol = 1e-9 * (1.0 + hi + big + p.b2);
@@ -409,8 +411,8 @@ void cull(Leaf& f, const Turn& t1, int nu, const double* x) {
     }
     f.act.push_back(p);
     for (std::size_t o : {p.o1, p.o2}) {
-      const int r = int(o / std::size_t(f.npad)) / 3;
-      if (r < nm) f.use[std::size_t(r)] = 1;
+      const std::size_t r = o / std::size_t(f.npad) / 3;
+      if (r < nm) f.use[r] = 1;
     }
   }
   if (int(f.pairs.size()) <= nu) f.nup = int(f.act.size());
@@ -468,7 +470,7 @@ void lanes2(Leaf& f, const Turn& t1, const double* x) { lanes<2>(f, t1, x); }
 // The innermost level from its current counter to its last value; false when
 // the user ends the search.
 bool leaf(Search& s, Plan& P) {
-  const auto& g = griddata;
+  auto& g = griddata;
   Leaf& f = P.leaf;
   const Turn& t1 = P.turn[1];
   const Tests& ts = P.test[1];
@@ -485,13 +487,25 @@ bool leaf(Search& s, Plan& P) {
   cull(f, t1, ts.nu, x);
   (kAvx2 && grilanes != 2 ? lanes4 : lanes2)(f, t1, x);
   const double tfcut = s.tfcut;
-  bool any = false;
+  // Accepted conformations are counted here and passed on before the
+  // interrupt's counter lines and at the end.
+  int n = 0;
+  double lo = g.ftfmin, hi = g.ftfmax;
+  const auto flush = [&] {
+    g.nconf += n, g.ftfmin = lo, g.ftfmax = hi;
+    n = 0;
+  };
+  bool* hit = &s.hit(1, g.ifdord(1));
+  const double* tg = &s.tfgrid(1, 1);
+  const double above = s.tfpart(2);
   for (int ic = s.icount(1); ic <= nv; ++ic) {
-    s.icount(1) = ic;
     ++grinodes;
-    double tf = s.tfpart(2) + s.tfgrid(ic, 1);
-    s.tfpart(1) = tf;
-    if (havint() && !s.interrupted()) return false;
+    double tf = above + tg[ic - 1];
+    if (havint()) {
+      s.icount(1) = ic, s.tfpart(1) = tf;
+      flush();
+      if (!s.interrupted()) return false;
+    }
     if (tf > tfcut) continue;
     bool lost = false;
     for (int w = 0; w < f.nw && !lost; ++w) {
@@ -503,12 +517,13 @@ bool leaf(Search& s, Plan& P) {
         lost = violated(ts.pairs[std::size_t(i)], d2, i >= ts.nl, tfcut, tf);
       }
     }
-    s.tfpart(1) = tf;
     if (tf > tfcut) continue;
-    accept(tf);
-    s.hit(ic, g.ifdord(1)) = true;
-    any = true;
+    ++n, lo = std::min(lo, tf), hi = std::max(hi, tf);
+    hit[ic - 1] = true;
   }
+  s.icount(1) = nv;
+  const bool any = n > 0;
+  flush();
   if (any)
     for (int m = 2; m <= g.nfl; ++m)
       for (int k = s.idep(1, m); k <= s.idep(2, m); ++k) s.hit(s.icount(m), g.ifdord(k)) = true;
