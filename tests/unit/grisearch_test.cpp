@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/library.h"
 #include "files/sequence.h"
+#include "mervol/mervoldata.h"
 #include "mervol/sysos.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
@@ -429,6 +431,43 @@ TEST_F(GridSearch, SearchMatchesTheLayerRebuild) {
   against("PHI 2 with PHI 3", {0.0, 0.6, 2.0, 1e6});
   setup({-1, 1, -1, 3}, {"", "-p", "", "p+1"});
   against("PHI with PSI", {2.0, 5.0, 1e6});
+}
+
+// An interrupt shows the counters and asks; "y" goes on to the full result,
+// another reply ends the search without one.
+TEST_F(GridSearch, InterruptAsksToContinue) {
+  auto& g = griddata;
+  const int phi2 = angle("PHI", 2), chi1 = angle("CHI1", 2);
+  dco(atom("HA", 2), atom("HG", 2), 3.0);
+  dco(atom("H", 2), atom("HG", 2), 3.5);
+  grifra(mask({phi2, chi1}));
+  grisea(0.0, false);
+  const int want = g.nconf;
+  ASSERT_GT(want, 0);
+  for (const char* reply : {"y\n", "n\n"}) {
+    g.allow.fill(true);
+    std::istringstream in(reply);
+    auto* old = std::cin.rdbuf(in.rdbuf());
+    handlr();
+    const int infos = mervoldata.infos;
+    mervoldata.infos = 5;  // the refusal is a level-5 message
+    ::testing::internal::CaptureStdout();
+    grisea(0.0, false);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    mervoldata.infos = infos;
+    std::cin.rdbuf(old);
+    usignl(2);
+    EXPECT_NE(out.find("Counters:"), std::string::npos) << out;
+    EXPECT_NE(out.find("Continue (y)?"), std::string::npos) << out;
+    if (reply[0] == 'y') {
+      EXPECT_EQ(g.nconf, want);
+      EXPECT_EQ(out.find("Interrupted in GRIDS"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(g.nconf, -1);
+      EXPECT_NE(out.find("Interrupted in GRIDS"), std::string::npos) << out;
+      EXPECT_TRUE(g.allow(1, phi2));
+    }
+  }
 }
 
 }  // namespace
