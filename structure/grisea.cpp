@@ -406,7 +406,9 @@ void cull(Leaf& f, const Turn& t1, int nu, const double* x) {
       const double al = f.along[nm + std::size_t(p.kc)], rh = f.rho[nm + std::size_t(p.kc)];
       const double h = f.along[std::size_t(p.jm)] - al, a = f.rho[std::size_t(p.jm)];
       const double lo = h * h + (a - rh) * (a - rh), hi = h * h + (a + rh) * (a + rh);
-      const double tol = 1e-9 * (1.0 + hi + big + p.b2);
+      // Far above the rounding of coordinates, rotation and distance.
+      const double aj = f.along[std::size_t(p.jm)];
+      const double tol = 1e-9 * (1.0 + hi + big + p.b2 + al * al + aj * aj);
       if (i < nu ? hi < p.b2 - tol : lo > p.b2 + tol) continue;
     }
     f.act.push_back(p);
