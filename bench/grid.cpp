@@ -2,7 +2,8 @@
 // ubiquitin (PHI/PSI of residues 10 and 11) with the restraint set of
 // bench/target, nstep 36: nodes per second with a large cut-off and with 0,
 // against rebuilding all fragment layers and evaluating every pair at each
-// node. See bench/grid.
+// node, measured in the same run (best of a few repeats of each).
+// See bench/grid.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -17,8 +18,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// Seconds per node when every node rebuilds all layers and tests all pairs.
-double naive(int nodes) {
+// Seconds per node when every node rebuilds all layers and tests all pairs
+// (stopping where the search stops: beyond tfcut, or at the first violation).
+double naive(int nodes, double tfcut) {
   auto& d = T();
   auto& g = griddata;
   IArr idep, lupl, llol, lvdw, iord;
@@ -37,7 +39,7 @@ double naive(int nodes) {
     int c = n;
     for (int k = g.nfd; k >= 1; --k, c /= g.ngstep) rotat(k, x, (c % g.ngstep) * step);
     double tf = 0.0;
-    tfadd(1, x, 1, lupl, llol, lvdw, iord, 1e30, tf);
+    tfadd(1, x, 1, lupl, llol, lvdw, iord, tfcut, tf);
     sum += tf;
   }
   double t = since(t0) / nodes;
@@ -61,19 +63,28 @@ int main(int argc, char** argv) {
   mask.alloc(d.nd);
   for (const char* n : {"PHI", "PSI"})
     for (int r : {10, 11}) mask(iangle(n, r, 0)) = true;
+  const int repeats = 5;
   for (double cut : {1e6, 0.0}) {
-    g.allow.fill(true);
-    grifra(mask);
-    auto t0 = Clock::now();
-    grisea(cut, false);
-    double t = since(t0);
-    std::printf("tfcut %-8g: %lld nodes, %d conformations, %.3f s, %.3g nodes/s\n", cut, grinodes,
-                g.nconf, t, grinodes / t);
-    if (cut > 0.0) {
-      double tn = naive(200000);
-      std::printf("rebuild-all per node: %.3g nodes/s; ratio per node %.1f\n", 1.0 / tn,
-                  tn / (t / grinodes));
-    }
+    // Best of the repeats: the search in the processor's widest lanes and in
+    // the portable two, and the rebuild of every layer at every node.
+    double t = 1e30, t2 = 1e30, tn = 1e30;
+    for (int r = 0; r < repeats; ++r)
+      for (int lanes : {0, 2}) {
+        g.allow.fill(true);
+        grifra(mask);
+        grilanes = lanes;
+        auto t0 = Clock::now();
+        grisea(cut, false);
+        (lanes == 0 ? t : t2) = std::min(lanes == 0 ? t : t2, since(t0));
+        grilanes = 0;
+        if (lanes == 0) tn = std::min(tn, naive(200000, cut));
+      }
+    std::printf("tfcut %-8g: %lld nodes, %d conformations, %d pairs, %d atoms\n", cut, grinodes,
+                g.nconf, d.nvdw, g.nfa);
+    std::printf("  search           : %.4f s, %.3g nodes/s\n", t, grinodes / t);
+    std::printf("  search, 2 lanes  : %.4f s, %.3g nodes/s\n", t2, grinodes / t2);
+    std::printf("  rebuild-all      : %.3g nodes/s\n", 1.0 / tn);
+    std::printf("  ratio per node: %.1f (2 lanes: %.1f)\n", tn / (t / grinodes), tn / (t2 / grinodes));
   }
   return 0;
 }

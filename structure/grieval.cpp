@@ -9,6 +9,7 @@
 #include "mervol/messages.h"
 #include "model/geometry.h"
 #include "structure/grisearch.h"
+#include "structure/target.h"
 
 void rotat(int k, RArr& xfrag, double angle) {
   const auto& g = griddata;
@@ -43,19 +44,17 @@ void rotat(int k, RArr& xfrag, double angle) {
   }
 }
 
-namespace {
-
-double penalty(double d2, double b2, double b, bool steric) {
+double tfpen(double d2, double b2, double b, bool steric) {
   const auto& d = telvadata;
   const double a = d.tfasym, o = d.tfoffs;
   switch (d.modetf) {
     case 1: {
       double v = (d2 - b2) / (2.0 * b);
-      return steric ? std::pow(v, d.nvpowr) : v * v;
+      return steric ? powi(v, d.nvpowr) : v * v;
     }
     case 2: {
       double v = std::sqrt(d2) - b;
-      return steric ? std::pow(v, d.nvpowr) : v * v;
+      return steric ? powi(v, d.nvpowr) : v * v;
     }
     case 3: {
       double v = (d2 / b2 - 1.0) / a;
@@ -71,8 +70,6 @@ double penalty(double d2, double b2, double b, bool steric) {
     }
   }
 }
-
-}  // namespace
 
 void tfadd(int l, const RArr& xfrag, int k, const IArr& lupl, const IArr& llol,
            const IArr& lvdw, const IArr& iord, double tfmax, double& tf) {
@@ -92,7 +89,7 @@ void tfadd(int l, const RArr& xfrag, int k, const IArr& lupl, const IArr& llol,
         tf = 1e20;
         return;
       }
-      double v = penalty(d2, b2, d.bound(r), s == 2);
+      double v = tfpen(d2, b2, d.bound(r), s == 2);
       tf += s == 0 ? d.weight(r) * d.wupl * v : s == 1 ? d.weight(r) * d.wlol * v : d.wvdw * v;
       if (tf > tfmax) return;
     }

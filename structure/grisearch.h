@@ -17,6 +17,8 @@ void sortda(IArr& idep);
 
 // Layer k of xfrag (3, nfa, nfd+1) from layer k+1, torsion at position k turned by angle.
 void rotat(int k, RArr& xfrag, double angle);
+// Penalty of a violated pair (squared distance d2, bound b, b2 = b*b) under modetf.
+double tfpen(double d2, double b2, double b, bool steric);
 // Adds the distance and steric penalties of section l, measured in layer k, to tf;
 // stops once tf exceeds tfmax (tfmax <= 0: first violation gives 1e20).
 void tfadd(int l, const RArr& xfrag, int k, const IArr& lupl, const IArr& llol,
@@ -30,6 +32,9 @@ void spairs(IArr& ipair, int& npair);
 void grisea(double tfcut, bool test);
 // Nodes (value settings of a level) visited by the last search.
 extern long long grinodes;
+// Values evaluated together at the innermost level: 0 as many as the
+// processor's vectors hold, 2 two (the portable form; for tests).
+extern int grilanes;
 
 void griaco(bool replacing, bool multiple);
 void gricor(const LArr& mask, const std::string& function);

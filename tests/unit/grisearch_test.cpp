@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/library.h"
 #include "files/sequence.h"
+#include "mervol/mervoldata.h"
 #include "mervol/sysos.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
@@ -129,6 +131,26 @@ TEST(GridEval, TfaddStopsAtTheCutoff) {
   EXPECT_EQ(tf, 0.25);
 }
 
+// Steric pairs take the shortfall to the power nvpowr (forms 1 and 2), as
+// the target function does; limits take its square.
+TEST(GridEval, StericPenaltyPower) {
+  auto& d = telvadata;
+  const int mode = d.modetf, power = d.nvpowr;
+  d.modetf = 2;
+  const struct {
+    int power;
+    double want;
+  } cases[] = {{2, 0.25}, {3, -0.125}, {4, 0.0625}};
+  for (const auto& c : cases) {
+    d.nvpowr = c.power;
+    EXPECT_EQ(tfpen(1.0, 2.25, 1.5, true), c.want) << c.power;
+  }
+  EXPECT_EQ(tfpen(1.0, 2.25, 1.5, false), 0.25);
+  d.modetf = 1, d.nvpowr = 2;
+  EXPECT_EQ(tfpen(1.0, 2.25, 1.5, true), (1.25 / 3.0) * (1.25 / 3.0));
+  d.modetf = mode, d.nvpowr = power;
+}
+
 // Searches on Ala-Leu-Ser-Lys-Phe.
 class GridSearch : public ::testing::Test {
  protected:
@@ -213,7 +235,89 @@ class GridSearch : public ::testing::Test {
     for (int a : angles) m(a) = true;
     return m;
   }
+  // The search redone by recursion over the levels, every node rebuilding
+  // all layers from the reference with rotat and testing its pairs with
+  // tfadd, summed in the search's order: conformations, extreme target
+  // values and nodes, which the search must reproduce exactly.
+  struct Rebuilt {
+    int n = 0;
+    double lo = 1e20, hi = 0.0;
+    long long nodes = 0;
+  };
+  static Rebuilt rebuild(double tfcut) {
+    auto& d = telvadata;
+    auto& g = griddata;
+    for (int k = 1; k <= d.ndfree; ++k) d.dval(k) = 0.0;
+    gener();
+    for (int r = 1; r <= d.nvdw; ++r) {
+      double b = d.bound(r);
+      if (tfcut <= 0.0)
+        b = std::max(0.0, r <= d.nupl ? b + g.soft[0] : r <= d.nlol ? b - g.soft[1] : b - g.soft[2]);
+      d.bound2(r) = b * b;
+    }
+    IArr idep, lupl, llol, lvdw, iord, nval;
+    RArr xref, x, angval, anggrd, tfgrid;
+    sortdd(idep);
+    const int nfd = g.nfd, nfl = g.nfl, ns = g.ngstep;
+    lupl.allocb(0, nfl), llol.allocb(0, nfl), lvdw.allocb(0, nfl), iord.alloc(std::max(d.nvdw, 1));
+    nval.alloc(nfd), xref.alloc(3, d.na), x.alloc(3, g.nfa, nfd + 1);
+    angval.alloc(ns, nfd), anggrd.alloc(ns, nfd), tfgrid.alloc(ns, nfl);
+    for (int a = 1; a <= d.na; ++a)
+      for (int k = 1; k <= 3; ++k) xref(k, a) = d.coo(k, a);
+    Rebuilt out;
+    if (!dihgrd(2.0 * M_PI / ns, tfcut, xref, x, idep, lupl, llol, lvdw, nval, angval, anggrd, tfgrid, iord))
+      return out;
+    for (int t = 1; t <= nfd; ++t)
+      if (nval(t) == 0) return out;
+    sortdi(lupl, llol, lvdw, iord, idep);
+    std::vector<int> ic(std::size_t(nfl) + 1, 0);
+    const auto node = [&](const auto& self, int l, double tf) -> void {
+      for (int i = 1; i <= nval(g.ifdord(idep(1, l))); ++i) {
+        ++out.nodes;
+        ic[std::size_t(l)] = i;
+        double t = tf + tfgrid(i, l);
+        if (t > tfcut) continue;
+        for (int k = nfd; k >= idep(1, l); --k) {
+          int m = l;
+          while (k > idep(2, m)) ++m;
+          rotat(k, x, angval(ic[std::size_t(m)], g.ifdord(k)));
+        }
+        if (l < nfl) tfadd(l, x, idep(1, l), lupl, llol, lvdw, iord, tfcut, t);
+        if (t > tfcut) continue;
+        if (l > 1) {
+          self(self, l - 1, t);
+        } else {
+          ++out.n;
+          out.lo = std::min(out.lo, t), out.hi = std::max(out.hi, t);
+        }
+      }
+    };
+    if (nfl >= 1) node(node, nfl, 0.0);
+    return out;
+  }
+  // Compares the search on the current fragment with rebuild at each cut-off,
+  // with the innermost level in the processor's widest lanes and in two.
+  static void against(const std::string& what, std::initializer_list<double> cuts) {
+    auto& g = griddata;
+    for (int lanes : {0, 2}) {
+      for (double cut : cuts) {
+        g.allow.fill(true);
+        Rebuilt want = rebuild(cut);
+        grilanes = lanes;
+        grisea(cut, false);
+        grilanes = 0;
+        const std::string at = what + " at tfcut " + std::to_string(cut) + ", lanes " + std::to_string(lanes);
+        EXPECT_EQ(g.nconf, want.n) << at;
+        EXPECT_EQ(grinodes, want.nodes) << at;
+        if (want.n > 0) {
+          EXPECT_EQ(g.ftfmin, want.lo) << at;
+          EXPECT_EQ(g.ftfmax, want.hi) << at;
+        }
+      }
+    }
+  }
 };
+
 
 TEST_F(GridSearch, RotatMatchesTheCoordinateBuild) {
   auto& d = telvadata;
@@ -293,6 +397,77 @@ TEST_F(GridSearch, IllegalDependenceStopsTheSearch) {
   EXPECT_FALSE(g.allow(1, phi2));
   EXPECT_TRUE(g.allow(2, phi2));
   clrerr();
+}
+
+// Four backbone torsions with limits across the levels, the steric pairs of
+// the fragment, and penalties summed below several cut-offs: independent
+// torsions (innermost level in lanes, fixed axis), a correlated pair that
+// moves the innermost axis, and two correlated pairs (innermost level of two
+// positions).
+TEST_F(GridSearch, SearchMatchesTheLayerRebuild) {
+  auto& g = griddata;
+  const int phi2 = angle("PHI", 2), psi2 = angle("PSI", 2), phi3 = angle("PHI", 3), psi3 = angle("PSI", 3);
+  dco(atom("H", 2), atom("H", 3), 3.5);
+  dco(atom("HA", 2), atom("H", 4), 4.5);
+  dco(atom("H", 2), atom("HA", 3), 4.2);
+  dco(atom("HA", 2), atom("HA", 3), -4.0);
+  dco(atom("H", 3), atom("H", 4), 3.5);
+  const auto setup = [&](std::vector<int> idd, std::vector<std::string> cdf) {
+    grifra(mask({phi2, psi2, phi3, psi3}));
+    ASSERT_EQ(g.nfd, 4);
+    for (int t = 1; t <= 4; ++t) g.idd(t) = idd[std::size_t(t) - 1], g.cdf(t) = cdf[std::size_t(t) - 1];
+  };
+  IArr ip;
+  int np = 0;
+  setup({0, 0, 0, 0}, {"", "", "", ""});
+  ip.alloc(g.nfa);
+  spairs(ip, np);
+  ASSERT_EQ(np, 0);
+  ASSERT_GT(telvadata.nvdw, 5);
+  // Each set of cut-offs has pruned searches with and without survivors.
+  against("independent", {0.0, 0.05, 0.6, 2.0, 1e6});
+  EXPECT_EQ(g.nconf, 12 * 12 * 12 * 12);
+  setup({-1, 0, 1, 0}, {"", "", "p+0.3", ""});
+  against("PHI 2 with PHI 3", {0.0, 0.6, 2.0, 1e6});
+  setup({-1, 1, -1, 3}, {"", "-p", "", "p+1"});
+  against("PHI with PSI", {2.0, 5.0, 1e6});
+}
+
+// An interrupt shows the counters and asks; "y" goes on to the full result,
+// another reply ends the search without one.
+TEST_F(GridSearch, InterruptAsksToContinue) {
+  auto& g = griddata;
+  const int phi2 = angle("PHI", 2), chi1 = angle("CHI1", 2);
+  dco(atom("HA", 2), atom("HG", 2), 3.0);
+  dco(atom("H", 2), atom("HG", 2), 3.5);
+  grifra(mask({phi2, chi1}));
+  grisea(0.0, false);
+  const int want = g.nconf;
+  ASSERT_GT(want, 0);
+  for (const char* reply : {"y\n", "n\n"}) {
+    g.allow.fill(true);
+    std::istringstream in(reply);
+    auto* old = std::cin.rdbuf(in.rdbuf());
+    handlr();
+    const int infos = mervoldata.infos;
+    mervoldata.infos = 5;  // the refusal is a level-5 message
+    ::testing::internal::CaptureStdout();
+    grisea(0.0, false);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    mervoldata.infos = infos;
+    std::cin.rdbuf(old);
+    usignl(2);
+    EXPECT_NE(out.find("Counters:"), std::string::npos) << out;
+    EXPECT_NE(out.find("Continue (y)?"), std::string::npos) << out;
+    if (reply[0] == 'y') {
+      EXPECT_EQ(g.nconf, want);
+      EXPECT_EQ(out.find("Interrupted in GRIDS"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(g.nconf, -1);
+      EXPECT_NE(out.find("Interrupted in GRIDS"), std::string::npos) << out;
+      EXPECT_TRUE(g.allow(1, phi2));
+    }
+  }
 }
 
 }  // namespace
