@@ -85,6 +85,7 @@ TEST_F(PcsFile, ErrorsKeepTheDataAsTheyWere) {
       "9 SER HA 0.1 0.1 1 3\n",                                      // metals 2 and 3 without lines
       "0 -3 1 20\n",                                                  // metal number 0
       "9 SER HA 0.1 0.1 1 -1\n",                                      // PCS on metal -1
+      "444444444 1 1 20\n9 SER HA 0.1 0.1 1 444444444\n",            // a huge gap of metals
   };
   for (const char* text : bad) {
     EXPECT_FALSE(read(text)) << text;
