@@ -32,6 +32,7 @@
 #include "restraints/noeassign.h"
 #include "restraints/anglecmd.h"
 #include "orientation/rdccmd.h"
+#include "orientation/pcscmd.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -97,5 +98,6 @@ int main() {
   extra.push_back({"ramachandran", 1, ramachandran});
   extra.push_back({"minimize", 1, minim});
   extra.push_back({"testfunction", 1, testfunction_driver});
+  extra.push_back({"pcs", 1, ori_cmds::pcs_cmds});
   telva(command_table(), extra);
 }
