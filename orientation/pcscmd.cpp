@@ -47,7 +47,7 @@ void select_count(const Mask& mask, bool store) {
   if (store)
     for (int i = 1; i <= o.n_pcs; ++i) o.pcs_in(i).selected = mask(i) ? kOriTrue : kOriFalse;
   if (inflev() > 3) list(mask);
-  putlin(2, intp(marked(mask)) + " of " + plural(o.n_pcs, "pseudocontact shift restraint") + " selected.");
+  putlin(2, intp(marked(mask)) + " of " + plural(o.n_pcs, " pseudocontact shift restraint") + " selected.");
 }
 
 void set(Words& par, int& count, const Mask& mask) {
