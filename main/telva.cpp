@@ -19,6 +19,7 @@
 #include "restraints/kestal.h"
 #include "orientation/oridata.h"
 #include "orientation/rdcfile.h"
+#include "orientation/pcsfile.h"
 #include "structure/target.h"
 
 namespace {
@@ -152,6 +153,7 @@ void telva_start() {
   regtarget();
   regoridata();
   regrdcfiles();
+  regpcsfile();
   regacostt();
   regkestal();
   nulify();
