@@ -104,8 +104,9 @@ bool read_rdc_line(const std::vector<std::string>& w, int mode, rdc_record& r, b
 
 namespace ori_readrdc {
 
-std::string rdcline(int i) {
-  const rdc_record& r = ori_data.rdc_in(i);
+std::string rdcline(int i) { return rdcline(ori_data.rdc_in(i)); }
+
+std::string rdcline(const rdc_record& r) {
   return adescr(r.iat(1)) + " - " + adescr(r.iat(2)) + textio::fmtf(r.value, 7, 2) + " +/- " +
          textio::fmtf(r.tolerance, 7, 2) + "    " + textio::fmtf(r.weight, 7, 2) + "    " +
          intstr(r.iori);
@@ -155,9 +156,8 @@ void identifytype(rdc_record& r) {
   }
   if (r.itype >= 1 && r.itype <= d.n_dtypes) return;
   r.itype = -9999;
-  int i = int(&r - d.rdc_in.data()) + 1;
   if (vardis(r.iat(1), r.iat(2))) {
-    putlin(2, rdcline(i));
+    putlin(2, rdcline(r));
     fatmsg("Only fixed distance RDCs allowed.");
   }
   double dmin = 0.0, dmax = 0.0;
@@ -165,7 +165,7 @@ void identifytype(rdc_record& r) {
   double dist = 0.5 * (dmin + dmax);
   if (newdipoletype(r.atom_name(1), r.atom_name(2), o1, o2, dist, 1.0)) r.itype = d.n_dtypes;
   putlin(2, "No distance given, using calculated distance for new dipole type" + textio::fmtf(dist, 7, 2));
-  putlin(2, rdcline(i));
+  putlin(2, rdcline(r));
 }
 
 void normalizedipole(int i) {
