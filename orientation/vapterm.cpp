@@ -144,11 +144,11 @@ void rdc_oi_viol() {
 
 double calcvapviolsum() {
   OriData& d = ori_data;
-  const Telvadata& t = telvadata;
+  Telvadata& t = telvadata;
   if ((t.rdc_pot != 2 && t.rdc_pot != 3) || !d.rdc_in.allocated() || d.n_rdc == 0) return 0.0;
-  Telvadata& tw = telvadata;
-  if (tw.rdc_vas1_on == -1 && tw.rdc_vas2_on == -1) {
-    tw.rdc_vas1_on = tw.rdc_vas2_on = 0;
+  // Switches turned off by a clearing are consumed here, with zero constants.
+  if (t.rdc_vas1_on == -1 && t.rdc_vas2_on == -1) {
+    t.rdc_vas1_on = t.rdc_vas2_on = 0;
     d.k1_oi = d.k2_oi = 0.0;
   }
   FullConstants full;
