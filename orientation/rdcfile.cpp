@@ -220,17 +220,28 @@ void readrdc(std::istream& in, int append, int mode) {
     return;
   }
   const std::vector<std::string> lines = read_lines(in);
-  int count = 0, maxori = 0;
+  int count = 0, maxori = 0, norilines = 0;
+  std::size_t maxline = 0;
   for (std::size_t l = 0; l < lines.size(); ++l) {
     std::vector<std::string> w = textio::split(lines[l], 99, 20);
-    if (skipped(lines[l], w) || w.size() != 10) continue;
+    if (skipped(lines[l], w)) continue;
+    norilines += w.size() == 3 || w.size() == 4;
+    if (w.size() != 10) continue;
     int o = 0;
     if (!textio::readint(w[9], 10, o)) {
       cannot_read(int(l) + 1, lines[l]);
       return;
     }
     ++count;
-    maxori = std::max(maxori, o);
+    if (o > maxori) maxori = o, maxline = l;
+  }
+  // Orientation records are sized to the largest number: a number beyond
+  // every orientation the file and the data could hold is an error, not a
+  // request for that many records.
+  if (maxori > count + norilines + (append == 1 ? d.n_orientations : 0)) {
+    errmsg("Orientation number " + intp(maxori) + " out of range.");
+    cannot_read(int(maxline) + 1, lines[maxline]);
+    return;
   }
   const int base = append == 1 ? d.n_rdc : 0;
   initialize_rdcs(count, maxori, append);

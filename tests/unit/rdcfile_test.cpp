@@ -252,6 +252,7 @@ TEST_F(RdcFile, BadLines) {
       {"102 ILE N 102 ILE H 1 1 1 1\n103 PHE N 103 PHE H 1 1 1 1.5\n", "Cannot read line 2:", 0},
       {"3 10 0.3\n102 ILE N 102 ILE H 1 1 1 1\n", "Orientation number 3 out of range.", 0},
       {"102 ILE N 102 ILE H 1 1 1 1\n103 PHE N 103 PHE H 1 1 1 0\n", "Orientation number 0 out of range.", 1},
+      {"1 10 0.3\n102 ILE N 102 ILE H 1 1 1 1222222222\n", "Orientation number 1222222222 out of range.", 0},
       {"1 10 0.3\n106 THR OG1 106 THR HG1 1 1 1 1\n104 VAL N 104 VAL H 3 1 1 1\n", "Unknown atom type: OG1.", 0},
   };
   for (const Case& k : cases) {
