@@ -163,7 +163,7 @@ void rdcrun(const std::string& src, const std::string& seq) {
   std::printf("%4d residues, %d N-H RDCs at rdc_potential 2: generation of %d restraints (pairs, sort, "
               "reduction to %d) %.2f ms, %.2f MB of restraint records; %d violated\n",
               t.nr, n, pairs, kept, 1e3 * gen, double(bytes) / 1048576.0, ori_data.jori);
-  std::printf("      fcn+grad without RDCs %8.0f /s   with the vector-angle term %8.0f /s   ratio %.2f; "
+  std::printf("      fcn+grad without RDCs %8.0f /s   with the vector-angle term %8.0f /s: %.2f times the cost; "
               "grad vs central differences: largest relative deviation %.1e\n",
               1.0 / without, 1.0 / with, with / without, agreement());
   ori_data.max_oriw = 0;
