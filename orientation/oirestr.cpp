@@ -154,10 +154,8 @@ void combineranges(oi_record& m, double lo1, double lo2, double hi1, double hi2)
     e(1) = i1[0], e(2) = i1[1], e(3) = i2[0], e(4) = i2[1];
     m.width = w1 + w2;
   } else if (w1 > 0.0 || w2 > 0.0) {
-    // One interval is left: it becomes the restraint's only range, so that
-    // the bounds in force agree with the width the ranking uses.
-    const double* k = w1 > 0.0 ? i1 : i2;
-    e(1) = k[0], e(2) = k[1], e(3) = e(4) = kNoBound;
+    // One interval is left: only the ranking width changes; the restraint
+    // keeps the ranges it had.
     m.width = w1 > 0.0 ? w1 : w2;
   } else {
     m.dropped = 1;

@@ -169,8 +169,8 @@ TEST(OiCombine, Table) {
     double want[4], width;
     int dropped;
   } cases[] = {
-      // single with single: the intersection
-      {ranged(0.5, 2.6), 0.8, N, 2.3, N, {0.8, 2.3, N, N}, 1.5, 0},
+      // single with single: the intersection sets the width only
+      {ranged(0.5, 2.6), 0.8, N, 2.3, N, {0.5, 2.6, N, N}, 1.5, 0},
       // double with double: both intersections
       {ranged(0.2, 1.0, 2.1, 2.9), 0.4, 2.0, 1.2, 2.7, {0.4, 1.0, 2.1, 2.7}, 1.2, 0},
       // single old, double new
@@ -179,10 +179,10 @@ TEST(OiCombine, Table) {
       {ranged(0.3, 0.9, 2.2, 2.8), 0.5, N, 2.6, N, {0.5, 0.9, 2.2, 2.6}, 0.8, 0},
       // a new double whose ranges overlap is merged first: [0.4, 2.7] with [0.5, 2.6]
       {ranged(0.5, 2.6), 0.4, 1.5, 1.7, 2.7, {0.5, 2.6, N, N}, 2.1, 0},
-      // only the first interval left
-      {ranged(0.2, 1.0, 2.1, 2.9), 0.4, 3.0, 1.2, 3.1, {0.4, 1.0, N, N}, 0.6, 0},
+      // only the first interval left: width only, the ranges stay
+      {ranged(0.2, 1.0, 2.1, 2.9), 0.4, 3.0, 1.2, 3.1, {0.2, 1.0, 2.1, 2.9}, 0.6, 0},
       // only the second interval left
-      {ranged(0.2, 1.0, 2.1, 2.9), 1.1, 2.0, 1.2, 2.7, {2.1, 2.7, N, N}, 0.6, 0},
+      {ranged(0.2, 1.0, 2.1, 2.9), 1.1, 2.0, 1.2, 2.7, {0.2, 1.0, 2.1, 2.9}, 0.6, 0},
       // nothing left
       {ranged(0.2, 1.0, 2.1, 2.9), 1.1, 3.0, 1.2, 3.1, {0.2, 1.0, 2.1, 2.9}, 1.6, 1},
       {ranged(0.5, 1.0), 1.2, N, 2.0, N, {0.5, 1.0, N, N}, 0.5, 1},
@@ -293,8 +293,11 @@ TEST(OiGenerate, CombinesAlignments) {
   ori_oi::calculateoiangles(1.9, -1.4, 1.0, 0.3, b);
   ori_oi::mergeranges(a);
   ori_oi::mergeranges(b);
-  EXPECT_DOUBLE_EQ(O.oi_dip(1).angle_ranges(1), std::max(a[0], b[0]));
-  EXPECT_DOUBLE_EQ(O.oi_dip(1).angle_ranges(2), std::min(a[1], b[1]));
+  // Two single ranges: the intersection sets the ranking width, the
+  // restraint keeps the ranges of the first alignment.
+  EXPECT_DOUBLE_EQ(O.oi_dip(1).angle_ranges(1), a[0]);
+  EXPECT_DOUBLE_EQ(O.oi_dip(1).angle_ranges(2), a[1]);
+  EXPECT_DOUBLE_EQ(O.oi_dip(1).width, std::min(a[1], b[1]) - std::max(a[0], b[0]));
   // Ranges that do not intersect drop the pair.
   O.rdc_in(3).norm_value = 2.0, O.rdc_in(4).norm_value = 2.0;
   O.rdc_in(1).norm_value = 2.0, O.rdc_in(2).norm_value = -1.45;
