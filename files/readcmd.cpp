@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "files/library.h"
 #include "files/peaklist.h"
@@ -43,6 +45,17 @@ std::string kind_spec(const std::string& action) {
   return "";
 }
 
+std::vector<std::pair<std::string, KindReader>>& registered() {
+  static std::vector<std::pair<std::string, KindReader>> r;
+  return r;
+}
+
+KindReader registered_reader(const std::string& action) {
+  for (const auto& [a, r] : registered())
+    if (a == action) return r;
+  return nullptr;
+}
+
 void read_library(std::istream& in, const std::string& file, int mode) {
   Telvadata& t = telvadata;
   int before = t.naa;
@@ -71,6 +84,15 @@ void read_sequence(std::istream& in, const std::string& file) {
 }
 
 }  // namespace
+
+void regreadkind(const std::string& action, KindReader reader) {
+  for (auto& [a, r] : registered())
+    if (a == action) {
+      r = reader;
+      return;
+    }
+  registered().emplace_back(action, reader);
+}
 
 void readf(Words& par, int& count, int) {
   if (count < 1) {
@@ -144,6 +166,8 @@ void readf(Words& par, int& count, int) {
     read_xplor(in, file, mode);
   else if (action == "ang" || action == "cor" || action == "pdb")
     read_structures(in, file, action, mode);
+  else if (KindReader reader = registered_reader(action))
+    reader(in, file, mode);
   else
     errmsg("Files of type " + strq(action) + " cannot be read yet.");
 }

@@ -3,6 +3,9 @@
 // file only when the whole command succeeded.
 #include "files/writecmd.h"
 
+#include <utility>
+#include <vector>
+
 #include "files/asswrite.h"
 #include "files/library.h"
 #include "files/outfile.h"
@@ -67,6 +70,18 @@ const WriteKind kKinds[] = {
     {"bmrb", shiftwrite::kShiftSpec, shiftwrite::write_shifts},
 };
 
+std::vector<std::pair<std::string, KindWriter>>& registered() {
+  static std::vector<std::pair<std::string, KindWriter>> r;
+  return r;
+}
+
+KindWriter writer_of(const WriteKind& k) {
+  if (k.writer) return k.writer;
+  for (const auto& [a, w] : registered())
+    if (a == k.action) return w;
+  return nullptr;
+}
+
 const WriteKind* find_kind(const std::string& action) {
   for (const WriteKind& k : kKinds)
     if (action == k.action) return &k;
@@ -74,6 +89,15 @@ const WriteKind* find_kind(const std::string& action) {
 }
 
 }  // namespace
+
+void regwritekind(const std::string& action, KindWriter writer) {
+  for (auto& [a, w] : registered())
+    if (a == action) {
+      w = writer;
+      return;
+    }
+  registered().emplace_back(action, writer);
+}
 
 void writef(Words& par, int& count, const std::string& version) {
   if (count < 1) {
@@ -119,13 +143,14 @@ void writef(Words& par, int& count, const std::string& version) {
   }
   params(par, count, kind->spec);
   if (haverr()) return;
-  if (!kind->writer) {
+  KindWriter writer = writer_of(*kind);
+  if (!writer) {
     errmsg("Files of type " + strq(c.action) + " cannot be written yet.");
     return;
   }
   c.par = &par;
   c.count = &count;
-  WriteSummary report = kind->writer(out.stream(), c);
+  WriteSummary report = writer(out.stream(), c);
   if (haverr() || !report) return;
   if (!out.commit()) {
     errmsg("Output file " + strq(c.file) + " cannot be written.");

@@ -25,3 +25,6 @@ struct WriteCtx {
 };
 using WriteSummary = std::function<void()>;
 using KindWriter = WriteSummary (*)(std::ostream& out, const WriteCtx& c);
+// Writers of the file kinds that later subsystems own (rdc, pcs), registered
+// at start-up; they take the place of a kind without a writer of its own.
+void regwritekind(const std::string& action, KindWriter writer);

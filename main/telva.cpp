@@ -17,6 +17,7 @@
 #include "peaks/atoms.h"
 #include "restraints/acostt.h"
 #include "restraints/kestal.h"
+#include "orientation/oridata.h"
 #include "structure/target.h"
 
 namespace {
@@ -148,6 +149,7 @@ void telva_start() {
   register_program_hooks();
   reglab(lab_inilab, lab_dstroylab);
   regtarget();
+  regoridata();
   regacostt();
   regkestal();
   nulify();

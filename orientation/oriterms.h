@@ -1,12 +1,7 @@
-// Orientation-restraint state the target function reads (`max_oriw`) and the
-// energy and gradient terms of the RDC and PCS restraints. The terms stand as
-// zero contributions until the RDC and PCS data exist.
+// The energy and gradient terms of the RDC and PCS restraints, read by the
+// target function and its gradient; the data they work on is in oridata.h.
 #pragma once
-
-struct OriData {
-  int max_oriw = 0;  // 1: the terms use their full weights (gradient check)
-};
-extern OriData ori_data;
+#include "orientation/oridata.h"
 
 namespace ori_viol {
 double calcvapviolsum();  // vector-angle RDC term
