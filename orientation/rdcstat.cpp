@@ -30,7 +30,13 @@ std::string resname(const std::string& head, int i) {
   return head + num;
 }
 
+bool open_series = false;
+
 }  // namespace
+
+bool series_open(int iori) {
+  return open_series && iori >= 1 && iori <= ori_data.rdc_stat.extent();
+}
 
 void init_rdc_stat() {
   auto& o = ori_data;
@@ -40,6 +46,7 @@ void init_rdc_stat() {
   } catch (const std::bad_alloc&) {
     aloerr("ori_statrdc", __LINE__);
   }
+  open_series = true;
 }
 
 void rdc_svd_stat(int istr, int iori, double rh, double mag, double r, double q, double qn,
@@ -77,6 +84,7 @@ void rdc_svd_stat(int istr, int iori, double rh, double mag, double r, double q,
 
 void print_rdc_svd_stat(int nstr) {
   auto& o = ori_data;
+  open_series = false;
   putlin(2, "@/RDC statistics:");
   const int n = o.rdc_stat.extent();
   if (n == 0) {

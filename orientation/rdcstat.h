@@ -13,4 +13,7 @@ void rdc_svd_stat(int istr, int iori, double rh, double mag, double r, double q,
 // Ends the series over nstr structures: means and deviations in place, the
 // printed block and two command results per orientation.
 void print_rdc_svd_stat(int nstr);
+// True between init_rdc_stat and print_rdc_svd_stat while orientation iori
+// has a record: fits outside a series are not recorded.
+bool series_open(int iori);
 }  // namespace ori_statrdc
