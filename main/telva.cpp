@@ -18,6 +18,7 @@
 #include "restraints/acostt.h"
 #include "restraints/kestal.h"
 #include "orientation/oridata.h"
+#include "orientation/rdcfile.h"
 #include "structure/target.h"
 
 namespace {
@@ -150,6 +151,7 @@ void telva_start() {
   reglab(lab_inilab, lab_dstroylab);
   regtarget();
   regoridata();
+  regrdcfiles();
   regacostt();
   regkestal();
   nulify();

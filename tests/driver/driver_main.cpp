@@ -30,6 +30,7 @@
 #include "restraints/kestal.h"
 #include "restraints/noeassign.h"
 #include "restraints/anglecmd.h"
+#include "orientation/rdccmd.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -84,6 +85,7 @@ int main() {
   extra.push_back({"randomize", 1, ranstr});
   extra.push_back({"grid", 1, grid});
   extra.push_back({"md", 1, moldyn});
+  extra.push_back({"rdc", 1, ori_cmds::rdc_cmds});
   extra.push_back({"fixedlabeling", 0, fixedlabeling});
   extra.push_back({"optimizelabeling", 0, optimizelabeling});
   extra.push_back({"testparser", 0, testparser});
