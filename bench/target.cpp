@@ -1,7 +1,9 @@
 // Benchmark of the target function: ubiquitin with about 1500 generated upper
 // limits and the steric pairs of a random start, then the sequence three times
 // over; evaluations per second of fcn and fcn+grad, list sizes and memory, and
-// the agreement of grad with central differences. See bench/target.sh.
+// the agreement of grad with central differences; then ubiquitin with the
+// metal frame ORI with and without 300 pseudocontact shifts on one metal,
+// timed side by side. See bench/target.sh.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,6 +21,7 @@
 #include "model/molecule.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
+#include "orientation/oridata.h"
 #include "structure/target.h"
 #include "bench/ubiset.h"
 
@@ -89,6 +92,59 @@ Row run(const std::string& src, const std::string& seq) {
   return r;
 }
 
+// 300 PCS records on one metal framed by ORI: every second proton and
+// pseudo-atom, observed values that most of them miss.
+void pcsrecords() {
+  Telvadata& t = T();
+  OriData& o = ori_data;
+  ori_readpcs::clearpcs();
+  o.metal_mol.alloc(1), o.n_metals = 1;
+  metal_record& m = o.metal_mol(1);
+  m.axial = -2.5 * kPcsAxialScale, m.rhombic = 1.2 * kPcsRhombicScale, m.number = 1, m.cres = t.ir(t.nr);
+  ori_readpcs::setmetalcenters();
+  int k = 0, seen = 0;
+  for (int a = 1; a <= t.na && k < 300; ++a) {
+    char c = t.anam(a)[0];
+    if ((c != 'H' && c != 'Q') || seen++ % 2) continue;
+    alopcs(++k, 0);
+    pcs_record& p = o.pcs_in(k);
+    p.iat = a, p.ires = t.iar(a), p.value = 0.05 * (k % 7) - 0.15, p.tolerance = 0.02, p.weight = 1.0;
+    p.imetal = 1;
+  }
+  t.pcs_max_k1 = 0.1, o.pcs_w = 0.1, t.pcs_ws_on = 0;
+}
+
+// fcn+grad of ubiquitin with ORI, without and with the PCS records, timed
+// alternately so that both see the same machine load.
+void pcsrun(const std::string& src, const std::string& seq) {
+  Telvadata& t = T();
+  load(src, seq + "ORI\n");
+  limits();
+  t.level = t.nr;
+  randomangles(3771);
+  inifcn(1);
+  double f = 0.0;
+  fcn(f);
+  const int n = std::max(20, 40000 / t.nr);
+  double best[2] = {1e30, 1e30}, e[2] = {0, 0};
+  pcsrecords();
+  const int npcs = ori_data.n_pcs;
+  for (int rep = 0; rep < 7; ++rep)
+    for (int with = 0; with <= 1; ++with) {
+      ori_data.n_pcs = with ? npcs : 0;
+      fcn(e[with]);
+      best[with] = std::min(best[with], seconds(n, true));
+    }
+  ori_data.n_pcs = npcs;
+  fcn(f);
+  std::printf("%4d residues with ORI: %d PCS on one metal, %d violated, PCS energy %.3f, %.3f MB of PCS records\n",
+              t.nr, npcs, ori_data.n_pcs_viol, e[1] - e[0],
+              double(npcs) * (sizeof(pcs_record) + sizeof(pcs_viol_record)) / 1048576.0);
+  std::printf("      fcn+grad %8.0f /s without PCS, %8.0f /s with them: %.2f times the cost; "
+              "grad vs central differences: largest relative deviation %.1e\n",
+              1.0 / best[0], 1.0 / best[1], best[1] / best[0], agreement());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,4 +155,5 @@ int main(int argc, char** argv) {
   Row b = run(src, seq + seq + seq);
   std::printf("time per evaluation from %d to %d residues: fcn %.2f-fold, fcn+grad %.2f-fold\n", a.nr, b.nr,
               b.tf / a.tf, b.tg / a.tg);
+  pcsrun(src, seq);
 }

@@ -7,6 +7,9 @@ namespace ori_viol {
 double calcvapviolsum();  // vector-angle RDC term
 double calcvtpviolsum();  // vector-tensor RDC term
 double calcpcsviolsum();  // pseudocontact-shift term
+// Calculated shifts, differences and violations of the PCS records for the
+// current structure at the current weight, without the sum.
+void pseudo_viol();
 }  // namespace ori_viol
 
 namespace ori_grad {

@@ -14,6 +14,8 @@
 #include "model/lookup.h"
 #include "model/molecule.h"
 #include "model/telvadata.h"
+#include "orientation/oridata.h"
+#include "orientation/orischedule.h"
 #include "structure/mdkern.h"
 #include "structure/moldyn.h"
 #include "structure/target.h"
@@ -190,6 +192,12 @@ void statistics(const Work& w, int steps) {
   d.derms = std::sqrt(vd / std::max(steps - 1, 1));
 }
 
+// The weight schedules of the orientation terms at step i of n.
+void orischedules(int i, int n) {
+  const OriData& o = ori_data;
+  if (o.pcs_in.allocated() && o.n_pcs > 0 && telvadata.pcs_max_k1 > 0.0) ori_schedule::pcs_schedule(i, n);
+}
+
 // The steps of one command; false when a torsion jumped by more than 90 degrees.
 bool steps(int nstep, Work& w) {
   auto& d = telvadata;
@@ -199,7 +207,7 @@ bool steps(int nstep, Work& w) {
   d.stpmax = d.stprms = 0.0;
   int nprint = run.nprint == 0 ? nstep : run.nprint;
   for (int i = 1; i <= nstep; ++i) {
-    // Orientation weight schedules join here once RDC and PCS records exist.
+    orischedules(i, nstep);
     couple(w.eref[i - 1]);
     double eold = d.ek + run.ep, div = std::max(eold, kTiny);
     std::copy(&d.dval(-6), &d.dval(-6) + n, w.dsave.begin());

@@ -31,6 +31,7 @@
 #include "restraints/noeassign.h"
 #include "restraints/anglecmd.h"
 #include "orientation/rdccmd.h"
+#include "orientation/pcscmd.h"
 
 namespace {
 void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
@@ -95,5 +96,6 @@ int main() {
   extra.push_back({"structures", 1, structcmd});
   extra.push_back({"ramachandran", 1, ramachandran});
   extra.push_back({"minimize", 1, minim});
+  extra.push_back({"pcs", 1, ori_cmds::pcs_cmds});
   telva(command_table(), extra);
 }

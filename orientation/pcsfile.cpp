@@ -1,0 +1,216 @@
+// The PCS restraint file: reader with its summary, the writers, and the
+// kind `pcs` of the read and write commands.
+#include "orientation/pcsfile.h"
+
+#include <string>
+#include <vector>
+
+#include "files/readcmd.h"
+#include "files/textio.h"
+#include "files/writecmd.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "model/lookup.h"
+#include "model/telvadata.h"
+#include "orientation/oridata.h"
+#include "orientation/oriterms.h"
+
+namespace {
+
+using textio::fmtf;
+using textio::fmti;
+
+// Words of a file line: none for a comment line.
+std::vector<std::string> words(const std::string& line) {
+  if (!line.empty() && line[0] == '#') return {};
+  return textio::split(line, 99, 20);
+}
+
+void cannot_read(int lnum, const std::string& line) {
+  errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+}
+
+// A metal number: readable and at least 1.
+bool metal_number(const std::string& w, int& m) { return textio::readint(w, 10, m) && m >= 1; }
+
+// Text right-justified in w columns, cut to its first w characters.
+std::string rjust(const std::string& s, int w) {
+  if (int(s.size()) >= w) return s.substr(0, size_t(w));
+  return std::string(size_t(w) - s.size(), ' ') + s;
+}
+
+// The PCS columns up to and including the value.
+std::string pcshead(const pcs_record& p) {
+  const Telvadata& t = telvadata;
+  return fmti(t.ir(p.ires), 6) + rjust(p.res_name, 6) + rjust(p.atom_name, 5) + fmtf(p.value, 10, 3);
+}
+
+void read_kind(std::istream& in, const std::string& file, int mode) {
+  if (!option("append")) ori_readpcs::clearpcs();
+  const int before = ori_data.n_pcs;
+  ori_readpcs::readpcs(in, mode);
+  if (haverr()) return;
+  putlin(2, "Pseudocontact shift restraint file " + strq(file) + " read, " +
+                plural(ori_data.n_pcs - before, "restraint") + ".");
+}
+
+WriteSummary write_kind(std::ostream& out, const WriteCtx&) {
+  if (option("calculated"))
+    ori_write::writecalcpcs(out);
+  else
+    ori_write::writepcs(out);
+  if (haverr()) return {};
+  return [] {};
+}
+
+}  // namespace
+
+namespace ori_readpcs {
+
+void readpcs(std::istream& in, int mode) {
+  OriData& o = ori_data;
+  std::vector<std::string> lines;
+  for (std::string line; textio::getline(in, line, 200);) lines.push_back(line);
+
+  // First pass: the metal numbers fix the size of the metal table; a metal
+  // line counts as well, so that none lies beyond it.
+  const bool append = o.n_pcs > 0;
+  int maxmetal = 0;
+  for (size_t l = 0; l < lines.size(); ++l) {
+    std::vector<std::string> w = words(lines[l]);
+    int m = 0;
+    if (w.size() == 7) {
+      if (!metal_number(w[6], m)) return cannot_read(int(l) + 1, lines[l]);
+      maxmetal = std::max(maxmetal, m);
+    } else if (w.size() == 4 && metal_number(w[0], m)) {
+      maxmetal = std::max(maxmetal, m);
+    }
+  }
+  const int oldmetals = append ? o.n_metals : 0;
+  const int nmetals = std::max(maxmetal, oldmetals);
+
+  // Second pass into scratch records: the data change only when all is read.
+  std::vector<metal_record> metals(size_t(nmetals) + 1);
+  std::vector<char> filled(size_t(nmetals) + 1, 0);
+  for (int m = 1; m <= oldmetals && m <= o.metal_mol.extent(); ++m) metals[m] = o.metal_mol(m), filled[m] = 1;
+  std::vector<pcs_record> added;
+  for (size_t l = 0; l < lines.size(); ++l) {
+    const std::string& line = lines[l];
+    const int lnum = int(l) + 1;
+    std::vector<std::string> w = words(line);
+    if (w.size() == 4) {
+      int m = 0, cres = 0;
+      double ax = 0.0, rh = 0.0;
+      if (!metal_number(w[0], m) || !textio::readreal(w[1], ax) || !textio::readreal(w[2], rh) ||
+          !textio::readint(w[3], 10, cres))
+        return cannot_read(lnum, line);
+      metal_record& mm = metals[size_t(m)];
+      mm.axial = ax * kPcsAxialScale;
+      mm.rhombic = rh * kPcsRhombicScale;
+      mm.number = m;
+      mm.cres = cres;
+      filled[size_t(m)] = 1;
+    } else if (w.size() == 7) {
+      pcs_record p;
+      int resnum = 0;
+      if (!textio::readint(w[0], 10, resnum)) return cannot_read(lnum, line);
+      p.res_name = textio::cut(w[1], 5);
+      p.atom_name = textio::cut(w[2], 5);
+      p.ires = iresid(resnum, p.res_name, mode);
+      if (haverr()) return cannot_read(lnum, line);
+      p.iat = p.ires > 0 ? iatom(p.atom_name, p.ires, mode) : 0;
+      if (haverr()) return cannot_read(lnum, line);
+      // A line whose atom is not found under warning or skip is dropped.
+      if (p.iat < 1) continue;
+      if (!textio::readreal(w[3], p.value) || !textio::readreal(w[4], p.tolerance) ||
+          !textio::readreal(w[5], p.weight) || !metal_number(w[6], p.imetal))
+        return cannot_read(lnum, line);
+      added.push_back(p);
+    }
+  }
+  // A metal record that no metal line fills has no tensor and no frame.
+  for (int m = 1; m <= nmetals; ++m)
+    if (!filled[size_t(m)]) {
+      errmsg("Metal no " + intp(m) + " is not defined.");
+      return;
+    }
+
+  const int base = append ? o.n_pcs : 0;
+  const int total = base + int(added.size());
+  if (total > 0)
+    alopcs(total, 0);
+  else
+    alopcs(0, 0);
+  o.n_pcs = total;
+  for (int k = 1; k <= int(added.size()); ++k) o.pcs_in(base + k) = added[size_t(k) - 1];
+  o.metal_mol.alloc(nmetals);
+  for (int m = 1; m <= nmetals; ++m) o.metal_mol(m) = metals[size_t(m)];
+  o.n_metals = nmetals;
+  setmetalcenters();
+  printpcsinfo();
+}
+
+void printpcsinfo() {
+  const OriData& o = ori_data;
+  const double w = telvadata.pcs_max_k1;
+  if (w <= 0.0) {
+    putlin(4, "Pseudocontact shift restraints not used.");
+    return;
+  }
+  putlin(4, "Pseudocontact shift restraints used with weight" + realf(w, 12, 6) + ".");
+  for (int m = 1; m <= o.n_metals; ++m) {
+    const metal_record& mm = o.metal_mol(m);
+    putlin(4, "Axial component of metal no " + intp(m) + ":" + realf(mm.axial / kPcsAxialScale, 12, 4));
+    putlin(4, "Rhombic component of metal no " + intp(m) + ":" + realf(mm.rhombic / kPcsRhombicScale, 12, 4));
+  }
+}
+
+}  // namespace ori_readpcs
+
+namespace ori_write {
+
+void writepcs(std::ostream& out) {
+  const OriData& o = ori_data;
+  if (!o.metal_mol.allocated() || !o.pcs_in.allocated()) {
+    errmsg("No PCSs present which to write into file");
+    return;
+  }
+  for (int m = 1; m <= o.metal_mol.extent(); ++m) {
+    const metal_record& mm = o.metal_mol(m);
+    out << fmti(m, 3) << fmtf(mm.axial / kPcsAxialScale, 12, 5) << fmtf(mm.rhombic / kPcsRhombicScale, 12, 5)
+        << fmti(mm.cres, 8) << '\n';
+  }
+  for (int i = 1; i <= o.n_pcs; ++i) {
+    const pcs_record& p = o.pcs_in(i);
+    out << pcshead(p) << fmtf(p.tolerance, 8, 3) << fmtf(p.weight, 8, 3) << fmti(p.imetal, 3) << '\n';
+  }
+}
+
+void writecalcpcs(std::ostream& out) {
+  const OriData& o = ori_data;
+  Telvadata& t = telvadata;
+  const double tf = t.tf;
+  const int styp = t.i0styp;
+  stswap();
+  for (int k = 1; k <= t.nsstr; ++k) {
+    // The k-th selected structure, named by its own number.
+    const int s = t.isstr(k);
+    copstr(s, 0);
+    ori_viol::pseudo_viol();
+    out << "Structure no. " << fmti(s, 4) << '\n';
+    for (int i = 1; i <= o.n_pcs; ++i) {
+      const pcs_record& p = o.pcs_in(i);
+      out << pcshead(p) << fmtf(p.calc, 10, 3) << fmtf(p.value - p.calc, 10, 3) << fmti(p.imetal, 3) << '\n';
+    }
+  }
+  stswap();
+  t.tf = tf, t.i0styp = styp;
+}
+
+}  // namespace ori_write
+
+void regpcsfile() {
+  regreadkind("pcs", read_kind);
+  regwritekind("pcs", write_kind);
+}
