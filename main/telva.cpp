@@ -18,11 +18,8 @@
 #include "restraints/acostt.h"
 #include "restraints/kestal.h"
 #include "orientation/oridata.h"
-<<<<<<< HEAD
 #include "orientation/rdcfile.h"
-=======
 #include "orientation/pcsfile.h"
->>>>>>> i52
 #include "structure/target.h"
 
 namespace {
@@ -155,11 +152,8 @@ void telva_start() {
   reglab(lab_inilab, lab_dstroylab);
   regtarget();
   regoridata();
-<<<<<<< HEAD
   regrdcfiles();
-=======
   regpcsfile();
->>>>>>> i52
   regacostt();
   regkestal();
   nulify();
