@@ -17,7 +17,7 @@ namespace ori_histogram {
 DArr<int> ori_indexes;
 double dx = 0.0, rx = 0.0, sigma = 0.0, fac = 0.0, d_val = 0.0;
 double dxsav = 1e20, rxsav = 1e20, aa = 0.0;
-long ntrials = 0, nintegrals = 0;
+long ntrials = 0, nchanged = 0, nintegrals = 0;
 
 namespace {
 
@@ -51,6 +51,9 @@ void normalise() {
 // log densities of the couplings it can explain.
 double score(double da, double r) {
   const auto& o = ori_data;
+  static double lastda = 1e20, lastr = 1e20;
+  if (da != lastda || r != lastr) ++nchanged;
+  lastda = da, lastr = r;
   dx = da, rx = r;
   ++ntrials;
   double s = 0.0;

@@ -14,8 +14,9 @@ extern DArr<int> ori_indexes;
 extern double dx, rx, sigma, fac, d_val;
 // One-entry cache of the pattern's integral for (dxsav, rxsav).
 extern double dxsav, rxsav, aa;
-// Work counters: trials scored and pattern integrals computed.
-extern long ntrials, nintegrals;
+// Work counters: trials scored, trials with another (Da, R) than the one
+// before, and pattern integrals computed.
+extern long ntrials, nchanged, nintegrals;
 
 void fit_dxrx_grid();
 void fit_dxrx_ameba();
