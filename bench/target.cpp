@@ -1,11 +1,14 @@
 // Benchmark of the target function: ubiquitin with about 1500 generated upper
 // limits and the steric pairs of a random start, then the sequence three times
 // over; evaluations per second of fcn and fcn+grad, list sizes and memory, and
-// the agreement of grad with central differences; then ubiquitin with the
-// metal frame ORI with and without 300 pseudocontact shifts on one metal,
-// timed side by side; then ubiquitin with the tensor frame ORI and 300 RDCs
-// in two orientations, the tensor-frame variant against the fitted (SVD)
-// variant, timed side by side. See bench/target.sh.
+// the agreement of grad with central differences; then 300 N-H RDCs under
+// the vector-angle term: one generation of the orientation-independent
+// restraints, and fcn+grad with 40 % of them kept against the same molecule
+// without RDCs; then ubiquitin with the metal frame ORI with and without 300
+// pseudocontact shifts on one metal, timed side by side; then ubiquitin with
+// the tensor frame ORI and 300 RDCs in two orientations, the tensor-frame
+// variant against the fitted (SVD) variant, timed side by side. See
+// bench/target.sh.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +27,7 @@
 #include "model/molecule.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
+#include "orientation/oirestr.h"
 #include "orientation/oridata.h"
 #include "orientation/oriterms.h"
 #include "orientation/rdcfile.h"
@@ -97,6 +101,80 @@ Row run(const std::string& src, const std::string& seq) {
   return r;
 }
 
+// n N-H couplings of one alignment (Da 10 Hz, R 0.3, tensor frame = molecular
+// frame) back-calculated from the current structure.
+int nhrdcs(int n) {
+  Telvadata& t = T();
+  OriData& o = ori_data;
+  o = OriData();
+  ori_readrdc::newdipoletype("N", "H", 0, 0, 1.04, 1.0);
+  ori_readrdc::initialize_rdcs(n, 1, 0);
+  const double Da = 10.0, R = 0.3;
+  o.rdc_ori(1).axial = Da / o.hn_max, o.rdc_ori(1).rhombic = R;
+  int k = 0;
+  for (int r = 1; r <= t.nr && k < n; ++r) {
+    int a = iatom("N", r, 2), b = iatom("H", r, 2);
+    if (a <= 0 || b <= 0) continue;
+    rdc_record& x = o.rdc_in(++k);
+    double v[3], len = 0.0;
+    for (int m = 1; m <= 3; ++m) v[m - 1] = t.coo(m, b) - t.coo(m, a), len += v[m - 1] * v[m - 1];
+    for (double& c : v) c /= std::sqrt(len);
+    x.iat(1) = a, x.iat(2) = b, x.ires(1) = x.ires(2) = r;
+    x.res_name(1) = x.res_name(2) = t.rnam(r), x.atom_name(1) = "N", x.atom_name(2) = "H";
+    x.value = Da * (3 * v[2] * v[2] - 1 + 1.5 * R * (v[0] * v[0] - v[1] * v[1]));
+    x.tolerance = 1.0, x.weight = 1.0, x.iori = 1, x.itype = 1;
+  }
+  o.n_rdc = k;
+  o.rdc_ori(1).nrdc = k;
+  ori_readrdc::normalizedipoles();
+  return k;
+}
+
+void rdcrun(const std::string& src, const std::string& seq) {
+  Telvadata& t = T();
+  load(src, seq);
+  limits();  // leaves the reference structure of the couplings
+  t.level = t.nr;
+  int n = nhrdcs(300);
+  t.wori = 0.001, t.rdc_pot = 2, t.oip_max = 40.0, t.oip_scaling = 0, t.cross_dip = 0, t.combine_oi = 0;
+  t.oim_k1 = 400.0, t.oim_k2 = 100.0;
+  ori_data.max_oriw = 1;  // the full force constants, as in a gradient check
+  double gen = 1e30;
+  for (int rep = 0; rep < 5; ++rep) {
+    auto t0 = std::chrono::steady_clock::now();
+    ori_oi::calculateoirestraints();
+    auto t1 = std::chrono::steady_clock::now();
+    gen = std::min(gen, std::chrono::duration<double>(t1 - t0).count());
+  }
+  int pairs = ori_oi::full_dipoles.extent(), kept = ori_data.n_oi_rdc;
+  randomangles(3771);
+  inifcn(1);
+  double f = 0.0;
+  int reps = std::max(20, 40000 / t.nr);
+  // Interleaved, so that both see the same machine load.
+  double with = 1e30, without = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    t.rdc_pot = 0;
+    fcn(f);
+    without = std::min(without, seconds(reps, true));
+    t.rdc_pot = 2;
+    fcn(f);
+    with = std::min(with, seconds(reps, true));
+  }
+  t.rdc_pot = 2;
+  fcn(f);
+  std::size_t bytes = std::size_t(pairs) * sizeof(oi_record) * 2;
+  std::printf("%4d residues, %d N-H RDCs at rdc_potential 2: generation of %d restraints (pairs, sort, "
+              "reduction to %d) %.2f ms, %.2f MB of restraint records; %d violated\n",
+              t.nr, n, pairs, kept, 1e3 * gen, double(bytes) / 1048576.0, ori_data.jori);
+  std::printf("      fcn+grad without RDCs %8.0f /s   with the vector-angle term %8.0f /s: %.2f times the cost; "
+              "grad vs central differences: largest relative deviation %.1e\n",
+              1.0 / without, 1.0 / with, with / without, agreement());
+  ori_data.max_oriw = 0;
+  ori_oi::dropoirestraints();
+  ori_readrdc::clearrdc();
+}
+
 // 300 PCS records on one metal framed by ORI: every second proton and
 // pseudo-atom, observed values that most of them miss.
 void pcsrecords() {
@@ -152,15 +230,14 @@ void pcsrun(const std::string& src, const std::string& seq) {
 
 // 300 RDCs, N-H and CA-HA couplings alternating between two orientations
 // framed by ORI, observed values that most of them miss.
-void rdcrecords() {
+void tensorrecords() {
   Telvadata& t = T();
   OriData& o = ori_data;
   ori_readrdc::clearrdc();
-  if (o.n_dtypes == 0) {
-    ori_readrdc::newdipoletype("N", "H", 0, 0, 1.04, 1.0);
-    ori_readrdc::newdipoletype("CA", "HA", 0, 0, 1.09, 1.0);
-    for (int j = 1; j <= o.n_dtypes; ++j) o.dtypes(j).dmax = std::fabs(o.dtypes(j).dmax);
-  }
+  // The types of this run, appended last: a coupling takes the last match.
+  ori_readrdc::newdipoletype("N", "H", 0, 0, 1.04, 1.0);
+  ori_readrdc::newdipoletype("CA", "HA", 0, 0, 1.09, 1.0);
+  for (int j = 1; j <= o.n_dtypes; ++j) o.dtypes(j).dmax = std::fabs(o.dtypes(j).dmax);
   std::vector<std::pair<int, int>> pairs;
   for (int r = 1; r < t.nr; ++r) {
     const int n = iatom("N", r, 2), h = iatom("H", r, 2), ca = iatom("CA", r, 2), ha = iatom("HA", r, 2);
@@ -191,14 +268,14 @@ void rdcrecords() {
 // fcn and fcn+grad of ubiquitin with ORI and 300 RDCs in the tensor frame
 // (use_svd 0) and fitted per orientation at every evaluation (use_svd 1),
 // timed alternately so that both see the same machine load.
-void rdcrun(const std::string& src, const std::string& seq) {
+void svdrun(const std::string& src, const std::string& seq) {
   Telvadata& t = T();
   load(src, seq + "ORI\n");
   limits();
   t.level = t.nr;
   randomangles(3771);
   inifcn(1);
-  rdcrecords();
+  tensorrecords();
   double f = 0.0;
   fcn(f);
   const int n = std::max(20, 40000 / t.nr);
@@ -237,10 +314,16 @@ int main(int argc, char** argv) {
   std::string src = argc > 1 ? argv[1] : ".";
   modelhooks().setsvw = setsvw;
   std::string seq = ubiquitin(src);
+  // "rdc" as second argument: the RDC part alone.
+  if (argc > 2 && std::string(argv[2]) == "rdc") {
+    rdcrun(src, seq + seq + seq + seq + seq);
+    return 0;
+  }
   Row a = run(src, seq);
   Row b = run(src, seq + seq + seq);
   std::printf("time per evaluation from %d to %d residues: fcn %.2f-fold, fcn+grad %.2f-fold\n", a.nr, b.nr,
               b.tf / a.tf, b.tg / a.tg);
+  rdcrun(src, seq + seq + seq + seq + seq);
   pcsrun(src, seq);
-  rdcrun(src, seq);
+  svdrun(src, seq);
 }

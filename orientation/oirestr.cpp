@@ -63,6 +63,23 @@ void alloc_exact(DArr<T>& a, int n) {
   }
 }
 
+// Cosines of the bounds of oi_dip as selected last, and the array they belong to.
+std::vector<double> g_cos;
+const oi_record* g_cos_of = nullptr;
+
+void refresh_cos() {
+  const OriData& d = ori_data;
+  g_cos.resize(std::size_t(4 * d.n_oi_rdc));
+  for (int m = 1; m <= d.n_oi_rdc; ++m) {
+    const Fix<double, 4>& r = d.oi_dip(m).angle_ranges;
+    double* c = &g_cos[std::size_t(4 * (m - 1))];
+    c[0] = std::cos(r(1)), c[1] = std::cos(r(2));
+    bool two = !single(r(3));
+    c[2] = two ? std::cos(r(3)) : 2.0, c[3] = two ? std::cos(r(4)) : 2.0;
+  }
+  g_cos_of = d.n_oi_rdc > 0 ? d.oi_dip.data() : nullptr;
+}
+
 void count_noi() {
   OriData& d = ori_data;
   for (int o = 1; o <= d.rdc_ori.extent(); ++o) d.rdc_ori(o).noi = 0;
@@ -280,6 +297,13 @@ void reduceoirestraints(double p) {
   for (int m = 1; m <= n; ++m) d.oi_dip(m) = full_dipoles(m);
   d.n_oi_rdc = n;
   count_noi();
+  refresh_cos();
+}
+
+const double* cosbounds() {
+  const OriData& d = ori_data;
+  bool valid = g_cos_of && g_cos_of == d.oi_dip.data() && g_cos.size() == std::size_t(4 * d.n_oi_rdc);
+  return valid ? g_cos.data() : nullptr;
 }
 
 void calculateoirestraints() {
@@ -337,6 +361,7 @@ void dropoirestraints() {
   d.oi_viol.release();
   d.jori = 0;
   count_noi();
+  refresh_cos();
 }
 
 }  // namespace ori_oi

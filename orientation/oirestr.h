@@ -49,5 +49,9 @@ void initializedipoles(int n);
 void calculateoirestraints();
 // Drops every restraint in force, so that the next evaluation generates anew.
 void dropoirestraints();
+// Cosines of the bounds of the restraints in force (4 per restraint, range 2
+// of a single range as cos 0, that is nothing), made when they were selected;
+// null when oi_dip has changed since.
+const double* cosbounds();
 
 }  // namespace ori_oi

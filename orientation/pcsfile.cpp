@@ -2,7 +2,9 @@
 // kind `pcs` of the read and write commands.
 #include "orientation/pcsfile.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/readcmd.h"
@@ -87,13 +89,12 @@ void readpcs(std::istream& in, int mode) {
       maxmetal = std::max(maxmetal, m);
     }
   }
-  const int oldmetals = append ? o.n_metals : 0;
+  const int oldmetals = append ? std::min(o.n_metals, o.metal_mol.extent()) : 0;
   const int nmetals = std::max(maxmetal, oldmetals);
 
   // Second pass into scratch records: the data change only when all is read.
-  std::vector<metal_record> metals(size_t(nmetals) + 1);
-  std::vector<char> filled(size_t(nmetals) + 1, 0);
-  for (int m = 1; m <= oldmetals && m <= o.metal_mol.extent(); ++m) metals[m] = o.metal_mol(m), filled[m] = 1;
+  // Metals are kept by number, so that a wild number allocates nothing.
+  std::map<int, metal_record> metals;
   std::vector<pcs_record> added;
   for (size_t l = 0; l < lines.size(); ++l) {
     const std::string& line = lines[l];
@@ -105,12 +106,11 @@ void readpcs(std::istream& in, int mode) {
       if (!metal_number(w[0], m) || !textio::readreal(w[1], ax) || !textio::readreal(w[2], rh) ||
           !textio::readint(w[3], 10, cres))
         return cannot_read(lnum, line);
-      metal_record& mm = metals[size_t(m)];
+      metal_record& mm = metals[m];
       mm.axial = ax * kPcsAxialScale;
       mm.rhombic = rh * kPcsRhombicScale;
       mm.number = m;
       mm.cres = cres;
-      filled[size_t(m)] = 1;
     } else if (w.size() == 7) {
       pcs_record p;
       int resnum = 0;
@@ -131,7 +131,7 @@ void readpcs(std::istream& in, int mode) {
   }
   // A metal record that no metal line fills has no tensor and no frame.
   for (int m = 1; m <= nmetals; ++m)
-    if (!filled[size_t(m)]) {
+    if (m > oldmetals && !metals.count(m)) {
       errmsg("Metal no " + intp(m) + " is not defined.");
       return;
     }
@@ -144,8 +144,11 @@ void readpcs(std::istream& in, int mode) {
     alopcs(0, 0);
   o.n_pcs = total;
   for (int k = 1; k <= int(added.size()); ++k) o.pcs_in(base + k) = added[size_t(k) - 1];
-  o.metal_mol.alloc(nmetals);
-  for (int m = 1; m <= nmetals; ++m) o.metal_mol(m) = metals[size_t(m)];
+  DArr<metal_record> all;
+  all.alloc(nmetals);
+  for (int m = 1; m <= oldmetals; ++m) all(m) = o.metal_mol(m);
+  for (const auto& [m, mm] : metals) all(m) = mm;
+  o.metal_mol = std::move(all);
   o.n_metals = nmetals;
   setmetalcenters();
   printpcsinfo();

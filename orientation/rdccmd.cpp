@@ -16,6 +16,7 @@
 #include "model/selection.h"
 #include "model/telvadata.h"
 #include "orientation/oirestr.h"
+#include "orientation/oricmds.h"
 #include "orientation/orihist.h"
 #include "orientation/oridata.h"
 #include "orientation/rdcfile.h"
@@ -56,9 +57,11 @@ void select(const DArr<bool>& mask, bool store) {
 // or 1 while there are none (the first record creates it).
 bool valid_orientation(int o) { return o >= 1 && o <= std::max(ori_data.n_orientations, 1); }
 
-// A text of `set` read as the new value of field 2 (tolerance), 3 (weight) or
-// 4 (orientation); false (error given) when it is no number.
-bool read_field(const std::string& text, int field, double& real, int& integer) {
+// Whether a text of `set` reads as a tolerance or weight (field 2, 3) or as
+// an orientation number in range (4); false with an error otherwise.
+bool valid_text(const std::string& text, int field) {
+  double real = 0.0;
+  int integer = 0;
   bool ok = field == 4 ? textio::readint(text, 10, integer) : textio::readreal(text, real);
   if (!ok) {
     errmsg("Illegal number " + strq(text) + ".");
@@ -69,6 +72,15 @@ bool read_field(const std::string& text, int field, double& real, int& integer) 
     return false;
   }
   return true;
+}
+
+// Adds step to the count of the orientation of every record in the mask.
+void move_counts(const DArr<bool>& mask, int step) {
+  OriData& d = ori_data;
+  for (int i = 1; i <= d.n_rdc; ++i) {
+    int o = d.rdc_in(i).iori;
+    if (mask(i) && o >= 1 && o <= d.n_orientations) d.rdc_ori(o).nrdc += step;
+  }
 }
 
 void set(Words& par, int& count, const DArr<bool>& mask) {
@@ -85,10 +97,8 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
     return;
   }
   // Every text is checked before any record changes.
-  double real[4] = {0, 0, 0, 0};
-  int integer = 0;
   for (int f = 2; f <= 4; ++f)
-    if (!text[f - 1].empty() && !read_field(text[f - 1], f, real[f - 1], integer)) return;
+    if (!text[f - 1].empty() && !valid_text(text[f - 1], f)) return;
   std::vector<double> values;
   if (!text[0].empty()) {
     std::vector<bool> sel(std::size_t(d.n_rdc));
@@ -108,20 +118,13 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
   static const char* const label[4] = {"", "Set tolerances of ", "Set weights of ", "Set orientations of "};
   for (int f = 2; f <= 4; ++f) {
     if (text[f - 1].empty()) continue;
-    for (int i = 1; i <= d.n_rdc; ++i) {
-      if (!mask(i)) continue;
-      rdc_record& r = d.rdc_in(i);
-      if (f == 2) {
-        r.tolerance = real[1];
-        ori_readrdc::normalizedipole(i);
-      } else if (f == 3) {
-        r.weight = real[2];
-      } else {
-        if (r.iori >= 1 && r.iori <= d.n_orientations) --d.rdc_ori(r.iori).nrdc;
-        r.iori = integer;
-        ++d.rdc_ori(integer).nrdc;
-      }
-    }
+    // The orientation counts follow the records.
+    if (f == 4) move_counts(mask, -1);
+    setvalues(1, f, mask, d.n_rdc, text[f - 1]);
+    if (f == 4) move_counts(mask, 1);
+    if (f == 2)
+      for (int i = 1; i <= d.n_rdc; ++i)
+        if (mask(i)) ori_readrdc::normalizedipole(i);
     regenerate();
     putlin(2, std::string(label[f - 1]) + plural(nsel, kRestraint) + " to " + strp(text[f - 1]));
   }

@@ -105,8 +105,9 @@ bool read_rdc_line(const std::vector<std::string>& w, int mode, rdc_record& r, b
 
 namespace ori_readrdc {
 
-std::string rdcline(int i) {
-  const rdc_record& r = ori_data.rdc_in(i);
+std::string rdcline(int i) { return rdcline(ori_data.rdc_in(i)); }
+
+std::string rdcline(const rdc_record& r) {
   return adescr(r.iat(1)) + " - " + adescr(r.iat(2)) + textio::fmtf(r.value, 7, 2) + " +/- " +
          textio::fmtf(r.tolerance, 7, 2) + "    " + textio::fmtf(r.weight, 7, 2) + "    " +
          intstr(r.iori);
@@ -156,9 +157,8 @@ void identifytype(rdc_record& r) {
   }
   if (r.itype >= 1 && r.itype <= d.n_dtypes) return;
   r.itype = -9999;
-  int i = int(&r - d.rdc_in.data()) + 1;
   if (vardis(r.iat(1), r.iat(2))) {
-    putlin(2, rdcline(i));
+    putlin(2, rdcline(r));
     fatmsg("Only fixed distance RDCs allowed.");
   }
   double dmin = 0.0, dmax = 0.0;
@@ -166,7 +166,7 @@ void identifytype(rdc_record& r) {
   double dist = 0.5 * (dmin + dmax);
   if (newdipoletype(r.atom_name(1), r.atom_name(2), o1, o2, dist, 1.0)) r.itype = d.n_dtypes;
   putlin(2, "No distance given, using calculated distance for new dipole type" + textio::fmtf(dist, 7, 2));
-  putlin(2, rdcline(i));
+  putlin(2, rdcline(r));
 }
 
 void normalizedipole(int i) {
@@ -221,17 +221,28 @@ void readrdc(std::istream& in, int append, int mode) {
     return;
   }
   const std::vector<std::string> lines = read_lines(in);
-  int count = 0, maxori = 0;
+  int count = 0, maxori = 0, norilines = 0;
+  std::size_t maxline = 0;
   for (std::size_t l = 0; l < lines.size(); ++l) {
     std::vector<std::string> w = textio::split(lines[l], 99, 20);
-    if (skipped(lines[l], w) || w.size() != 10) continue;
+    if (skipped(lines[l], w)) continue;
+    norilines += w.size() == 3 || w.size() == 4;
+    if (w.size() != 10) continue;
     int o = 0;
     if (!textio::readint(w[9], 10, o)) {
       cannot_read(int(l) + 1, lines[l]);
       return;
     }
     ++count;
-    maxori = std::max(maxori, o);
+    if (o > maxori) maxori = o, maxline = l;
+  }
+  // Orientation records are sized to the largest number: a number beyond
+  // every orientation the file and the data could hold is an error, not a
+  // request for that many records.
+  if (maxori > count + norilines + (append == 1 ? d.n_orientations : 0)) {
+    errmsg("Orientation number " + intp(maxori) + " out of range.");
+    cannot_read(int(maxline) + 1, lines[maxline]);
+    return;
   }
   const int base = append == 1 ? d.n_rdc : 0;
   initialize_rdcs(count, maxori, append);

@@ -25,7 +25,8 @@ void normalizedipole(int i);
 void normalizedipoles();
 // The reader's summary.
 void printrdcinfo();
-// The listing line of record i.
+// The listing line of a record, or of record i.
+std::string rdcline(const rdc_record& r);
 std::string rdcline(int i);
 
 }  // namespace ori_readrdc

@@ -14,10 +14,14 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kMargin = 1e-12;
 
 // Violations of one evaluation, kept between calls so that an evaluation
 // allocates only the exact-size list.
 std::vector<oi_viol_record> g_found;
+// Unit vector of each RDC in the current structure (3 per record): each
+// vector serves every restraint it takes part in.
+std::vector<double> g_unit;
 
 void diff(int a, int b, double v[3]) {
   const Telvadata& t = telvadata;
@@ -27,6 +31,12 @@ void diff(int a, int b, double v[3]) {
 }
 
 double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// True when RDC i joins atoms a and b, so that its unit vector serves.
+bool cached(int i, int a, int b) {
+  const OriData& d = ori_data;
+  return i >= 1 && i <= d.n_rdc && d.rdc_in(i).iat(1) == a && d.rdc_in(i).iat(2) == b;
+}
 
 // Scoped substitution of the full force constants while max_oriw is 1.
 struct FullConstants {
@@ -95,9 +105,30 @@ void rdc_oi_viol() {
   OriData& d = ori_data;
   if (!d.oi_dip.allocated() || d.n_oi_rdc == 0) ori_oi::calculateoirestraints();
   g_found.clear();
+  g_unit.resize(std::size_t(3 * std::max(d.n_rdc, 0)));
+  for (int i = 1; i <= d.n_rdc; ++i) {
+    double* u = &g_unit[std::size_t(3 * (i - 1))];
+    diff(d.rdc_in(i).iat(1), d.rdc_in(i).iat(2), u);
+    double s = 1.0 / std::sqrt(dot(u, u));
+    u[0] *= s, u[1] *= s, u[2] *= s;
+  }
+  const double* cb = ori_oi::cosbounds();
   for (int m = 1; m <= d.n_oi_rdc; ++m) {
     const oi_record& r = d.oi_dip(m);
-    double theta = rdc_oi_angle(r), e = 0.0, dev = 0.0;
+    double theta = 0.0, e = 0.0, dev = 0.0;
+    const int i = r.rdcs(1), j = r.rdcs(2);
+    if (cached(i, r.vec_atoms(1), r.vec_atoms(2)) && cached(j, r.vec_atoms(3), r.vec_atoms(4))) {
+      double c = dot(&g_unit[std::size_t(3 * (i - 1))], &g_unit[std::size_t(3 * (j - 1))]);
+      // Clearly within a range (the cosine falls as the angle grows): no
+      // penalty, and no angle needed. Cases near a bound take the exact path.
+      if (cb) {
+        const double* k = cb + 4 * (m - 1);
+        if ((c < k[0] - kMargin && c > k[1] + kMargin) || (c < k[2] - kMargin && c > k[3] + kMargin)) continue;
+      }
+      theta = c >= 1.0 ? 0.0 : c <= -1.0 ? kPi : std::acos(c);
+    } else {
+      theta = rdc_oi_angle(r);
+    }
     int kind = 0;
     rdc_oi_error(theta, r, e, dev, kind);
     if (e > 0.0) g_found.push_back({m, theta, kind, dev, e});
@@ -113,11 +144,11 @@ void rdc_oi_viol() {
 
 double calcvapviolsum() {
   OriData& d = ori_data;
-  const Telvadata& t = telvadata;
+  Telvadata& t = telvadata;
   if ((t.rdc_pot != 2 && t.rdc_pot != 3) || !d.rdc_in.allocated() || d.n_rdc == 0) return 0.0;
-  Telvadata& tw = telvadata;
-  if (tw.rdc_vas1_on == -1 && tw.rdc_vas2_on == -1) {
-    tw.rdc_vas1_on = tw.rdc_vas2_on = 0;
+  // Switches turned off by a clearing are consumed here, with zero constants.
+  if (t.rdc_vas1_on == -1 && t.rdc_vas2_on == -1) {
+    t.rdc_vas1_on = t.rdc_vas2_on = 0;
     d.k1_oi = d.k2_oi = 0.0;
   }
   FullConstants full;

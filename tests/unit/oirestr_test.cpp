@@ -319,6 +319,27 @@ TEST(VectorAngle, ParallelAndAntiparallel) {
   EXPECT_DOUBLE_EQ(ori_viol::vectorangle(x, y), kPi / 2);
 }
 
+TEST(VectorAngle, RestraintVectorsFromCoordinates) {
+  T = Telvadata();
+  T.na = 6;
+  T.coo.allocb(1, 3, 0, 6);
+  T.ias.alloc(6);
+  const double x[6][3] = {{0.1, 0.2, 0.3}, {0, 0, 0}, {1.3, 1.6, 1.9}, {1, 1, 1}, {-0.3, -0.6, -0.9}, {0, 0, 0}};
+  for (int a = 1; a <= 6; ++a) {
+    T.ias(a) = a;
+    for (int m = 1; m <= 3; ++m) T.coo(m, a) = x[a - 1][m - 1];
+  }
+  oi_record r;
+  r.vec_atoms(1) = 1, r.vec_atoms(2) = 2, r.vec_atoms(3) = 3, r.vec_atoms(4) = 4;
+  EXPECT_NEAR(ori_viol::rdc_oi_angle(r), 0.0, 1e-7);
+  r.vec_atoms(3) = 5, r.vec_atoms(4) = 6;
+  EXPECT_NEAR(ori_viol::rdc_oi_angle(r), kPi, 1e-7);
+  // The atom map is followed: atom 3 stands for atom 5.
+  T.ias(3) = 5;
+  r.vec_atoms(3) = 3, r.vec_atoms(4) = 6;
+  EXPECT_NEAR(ori_viol::rdc_oi_angle(r), kPi, 1e-7);
+}
+
 TEST(VectorAnglePenalty, GapMiddleEdgesAndOuterBounds) {
   const double k1 = 400.0, k2 = 100.0, w = 0.001;
   oi_record two = ranged(0.5, 1.0, 2.0, 2.6);

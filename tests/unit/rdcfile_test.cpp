@@ -19,6 +19,8 @@
 #include "model/spectradata.h"
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
+#include "orientation/oirestr.h"
+#include "orientation/rdccmd.h"
 #include "orientation/rdcfile.h"
 #include "tests/unit/capture.h"
 
@@ -39,6 +41,7 @@ class RdcFile : public ::testing::Test {
     T.naa = T.nattyp = T.maxdih = T.maxat = 0;
     spectradata.nspec = 0;
     clrerr();
+    regoridata();
     getlib(lib, 0);
     // Residue numbers from 101 show that files hold numbers, not indices.
     std::istringstream seq("GLN 101\nILE 102\nPHE 103\nVAL 104\nLYS 105\nTHR 106\n");
@@ -249,6 +252,7 @@ TEST_F(RdcFile, BadLines) {
       {"102 ILE N 102 ILE H 1 1 1 1\n103 PHE N 103 PHE H 1 1 1 1.5\n", "Cannot read line 2:", 0},
       {"3 10 0.3\n102 ILE N 102 ILE H 1 1 1 1\n", "Orientation number 3 out of range.", 0},
       {"102 ILE N 102 ILE H 1 1 1 1\n103 PHE N 103 PHE H 1 1 1 0\n", "Orientation number 0 out of range.", 1},
+      {"1 10 0.3\n102 ILE N 102 ILE H 1 1 1 1222222222\n", "Orientation number 1222222222 out of range.", 0},
       {"1 10 0.3\n106 THR OG1 106 THR HG1 1 1 1 1\n104 VAL N 104 VAL H 3 1 1 1\n", "Unknown atom type: OG1.", 0},
   };
   for (const Case& k : cases) {
@@ -318,6 +322,89 @@ TEST_F(RdcFile, WriterColumnsAndRoundTrip) {
   ori_write::writerdc(again, count);
   EXPECT_EQ(count, 0);
   EXPECT_NE(c.str().find("No RDCs present which to write into file"), std::string::npos);
+}
+
+// Runs the rdc command with the given words.
+void rdc(std::vector<std::string> words) {
+  Words par(words.begin(), words.end());
+  int count = int(par.size());
+  par.resize(kMaxWords);
+  ori_cmds::rdc_cmds(par, count, kWordLen);
+}
+
+TEST_F(RdcFile, CommandMovesCountsAndDeletes) {
+  ori_readrdc::newdipoletype("N", "H", 0, 0, 1.04, 1.0);
+  read("1 10 0.3\n2 -5 0.1\n"
+       "102 ILE N 102 ILE H 1 1 1 1\n103 PHE N 103 PHE H 2 1 1 1\n104 VAL N 104 VAL H 3 1 1 1\n"
+       "105 LYS N 105 LYS H 4 1 1 1\n106 THR N 106 THR H 5 1 1 2\n");
+  ASSERT_EQ(O.n_rdc, 5);
+  Capture c;
+  // Three RDCs move from orientation 1 to 2.
+  rdc({"set", "selection=102..104", "orientation=2"});
+  EXPECT_EQ(O.rdc_ori(1).nrdc, 1);
+  EXPECT_EQ(O.rdc_ori(2).nrdc, 4);
+  // Texts that are no numbers or orientations out of range change nothing.
+  rdc({"set", "selection=102..104", "tolerance=2", "orientation=x"});
+  EXPECT_TRUE(haverr());
+  clrerr();
+  rdc({"set", "selection=102..104", "weight=3", "orientation=4"});
+  EXPECT_TRUE(haverr());
+  clrerr();
+  EXPECT_EQ(O.rdc_in(1).tolerance, 1.0);
+  EXPECT_EQ(O.rdc_in(1).weight, 1.0);
+  EXPECT_EQ(O.rdc_in(1).iori, 2);
+  // Restraints in force are dropped with the RDCs deleted.
+  T.oip_max = 100.0;
+  ori_oi::calculateoirestraints();
+  EXPECT_GT(O.n_oi_rdc, 0);
+  // The first two of five go; 3, 4, 5 become 1, 2, 3.
+  rdc({"delete", "selection=102..103"});
+  EXPECT_NE(c.str().find("2 residual dipolar coupling constants deleted."), std::string::npos);
+  ASSERT_EQ(O.n_rdc, 3);
+  EXPECT_EQ(O.rdc_in.extent(), 3);
+  EXPECT_EQ(O.rdc_in(1).value, 3.0);
+  EXPECT_EQ(O.rdc_in(3).value, 5.0);
+  EXPECT_EQ(O.rdc_ori(1).nrdc, 1);
+  EXPECT_EQ(O.rdc_ori(2).nrdc, 2);
+  EXPECT_EQ(O.n_oi_rdc, 0);
+  // Deleting everything frees the records and keeps the orientations.
+  rdc({"delete", "selection=*"});
+  EXPECT_EQ(O.n_rdc, 0);
+  EXPECT_FALSE(O.rdc_in.allocated());
+  EXPECT_EQ(O.n_orientations, 2);
+}
+
+TEST_F(RdcFile, CommandMakesAndDefinesTypes) {
+  Capture c;
+  rdc({"distance", "atominfo=C N -1 0", "distance=1.33"});
+  ASSERT_EQ(O.n_dtypes, 1);
+  EXPECT_EQ(O.dtypes(1).aa_ind(1), -1);
+  EXPECT_EQ(O.dtypes(1).aa_ind(2), 0);
+  // A pair the molecule does not hold: nothing happens.
+  rdc({"distance", "atominfo=N H 0 9", "distance=1.0"});
+  EXPECT_EQ(O.n_dtypes, 1);
+  EXPECT_FALSE(haverr());
+  rdc({"distance", "atominfo=N H 0 z", "distance=1.0"});
+  EXPECT_TRUE(haverr());
+  clrerr();
+  rdc({"distance", "atominfo=N H", "distance=1.02"});
+  EXPECT_NEAR(O.hn_max, dmax_of(kGN, kGH, 1.02), 1e-9);
+  // The same selection for both atoms: one record per unordered pair.
+  rdc({"make", "first=N H 103", "second=N H 103", "value=2.5", "orientation=1"});
+  ASSERT_EQ(O.n_rdc, 1);
+  EXPECT_EQ(O.rdc_in(1).itype, 2);
+  EXPECT_EQ(O.rdc_in(1).selected, kOriTrue);
+  EXPECT_EQ(O.rdc_ori(1).nrdc, 1);
+  EXPECT_NEAR(O.rdc_in(1).norm_value, 2.5 / O.hn_max, 1e-15);
+  // Without a value and without structures: nothing.
+  rdc({"make", "first=N 104", "second=H 104"});
+  EXPECT_EQ(O.n_rdc, 1);
+  // tensor with only the rhombicity keeps Da and the centre.
+  O.rdc_ori(1).axial = 0.5, O.rdc_ori(1).cres = 7;
+  rdc({"tensor", "rhombicity=0.4"});
+  EXPECT_EQ(O.rdc_ori(1).axial, 0.5);
+  EXPECT_EQ(O.rdc_ori(1).cres, 7);
+  EXPECT_EQ(O.rdc_ori(1).rhombic, 0.4);
 }
 
 }  // namespace
