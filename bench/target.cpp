@@ -5,7 +5,10 @@
 // the vector-angle term: one generation of the orientation-independent
 // restraints, and fcn+grad with 40 % of them kept against the same molecule
 // without RDCs; then ubiquitin with the metal frame ORI with and without 300
-// pseudocontact shifts on one metal, timed side by side. See bench/target.sh.
+// pseudocontact shifts on one metal, timed side by side; then ubiquitin with
+// the tensor frame ORI and 300 RDCs in two orientations, the tensor-frame
+// variant against the fitted (SVD) variant, timed side by side. See
+// bench/target.sh.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +29,7 @@
 #include "model/telvadata.h"
 #include "orientation/oirestr.h"
 #include "orientation/oridata.h"
+#include "orientation/oriterms.h"
 #include "orientation/rdcfile.h"
 #include "structure/target.h"
 #include "bench/ubiset.h"
@@ -224,6 +228,86 @@ void pcsrun(const std::string& src, const std::string& seq) {
               1.0 / best[0], 1.0 / best[1], best[1] / best[0], agreement());
 }
 
+// 300 RDCs, N-H and CA-HA couplings alternating between two orientations
+// framed by ORI, observed values that most of them miss.
+void tensorrecords() {
+  Telvadata& t = T();
+  OriData& o = ori_data;
+  ori_readrdc::clearrdc();
+  // The types of this run, appended last: a coupling takes the last match.
+  ori_readrdc::newdipoletype("N", "H", 0, 0, 1.04, 1.0);
+  ori_readrdc::newdipoletype("CA", "HA", 0, 0, 1.09, 1.0);
+  for (int j = 1; j <= o.n_dtypes; ++j) o.dtypes(j).dmax = std::fabs(o.dtypes(j).dmax);
+  std::vector<std::pair<int, int>> pairs;
+  for (int r = 1; r < t.nr; ++r) {
+    const int n = iatom("N", r, 2), h = iatom("H", r, 2), ca = iatom("CA", r, 2), ha = iatom("HA", r, 2);
+    if (n > 0 && h > 0) pairs.emplace_back(n, h);
+    if (ca > 0 && ha > 0 && t.anam(ha) == "HA") pairs.emplace_back(ca, ha);
+  }
+  const int count = 300;  // the pairs once, then again from the first
+  ori_readrdc::initialize_rdcs(count, 2, 0);
+  o.n_orientations = 2;
+  for (int io = 1; io <= 2; ++io) {
+    orientation_record& r = o.rdc_ori(io);
+    r.axial = (io == 1 ? 9.0 : -6.5) / o.hn_max, r.rhombic = io == 1 ? 0.3 : 0.55, r.cres = t.ir(t.nr);
+  }
+  for (int k = 1; k <= count; ++k) {
+    rdc_record& r = o.rdc_in(k);
+    const auto [a, b] = pairs[static_cast<std::size_t>((k - 1) % pairs.size())];
+    r.iat(1) = a, r.iat(2) = b, r.ires(1) = t.iar(a), r.ires(2) = t.iar(b);
+    r.atom_name(1) = t.anam(a), r.atom_name(2) = t.anam(b);
+    r.iori = k <= count / 2 ? 1 : 2;
+    r.value = 3.0 * (k % 11) - 15.0, r.tolerance = 1.0, r.weight = 1.0;
+    ori_readrdc::identifytype(r);
+    o.rdc_ori(r.iori).nrdc++;
+  }
+  ori_readrdc::normalizedipoles();
+  t.rdc_pot = 1, t.rdc_vts_on = 0, t.wori = 0.001, o.rdc_dir_k1 = 0.001;
+}
+
+// fcn and fcn+grad of ubiquitin with ORI and 300 RDCs in the tensor frame
+// (use_svd 0) and fitted per orientation at every evaluation (use_svd 1),
+// timed alternately so that both see the same machine load.
+void svdrun(const std::string& src, const std::string& seq) {
+  Telvadata& t = T();
+  load(src, seq + "ORI\n");
+  limits();
+  t.level = t.nr;
+  randomangles(3771);
+  inifcn(1);
+  tensorrecords();
+  double f = 0.0;
+  fcn(f);
+  const int n = std::max(20, 40000 / t.nr);
+  double bf[2] = {1e30, 1e30}, bg[2] = {1e30, 1e30}, e[2] = {0, 0}, none = 0.0;
+  int nviol[2] = {0, 0};
+  const int nrdc = ori_data.n_rdc;
+  ori_data.n_rdc = 0;
+  fcn(none);
+  ori_data.n_rdc = nrdc;
+  for (int rep = 0; rep < 7; ++rep)
+    for (int svd = 0; svd <= 1; ++svd) {
+      t.use_svd = svd;
+      fcn(e[svd]);
+      nviol[svd] = ori_data.n_trad_viol;
+      bf[svd] = std::min(bf[svd], seconds(n, false));
+      bg[svd] = std::min(bg[svd], seconds(n, true));
+    }
+  std::printf("%4d residues with ORI: %d RDCs in 2 orientations (%d and %d violated in the tensor frame and "
+              "fitted), RDC energy %.3f and %.3f, %.3f MB of RDC records\n",
+              t.nr, nrdc, nviol[0], nviol[1], e[0] - none, e[1] - none,
+              double(nrdc) * (sizeof(rdc_record) + sizeof(trad_viol_record)) / 1048576.0);
+  std::printf("      fcn %8.0f /s tensor frame, %8.0f /s fitted: %.2f times; fcn+grad %8.0f /s and %8.0f /s: "
+              "%.2f times\n",
+              1.0 / bf[0], 1.0 / bf[1], bf[1] / bf[0], 1.0 / bg[0], 1.0 / bg[1], bg[1] / bg[0]);
+  for (int svd = 0; svd <= 1; ++svd) {
+    t.use_svd = svd;
+    std::printf("      %s: grad vs central differences: largest relative deviation %.1e\n",
+                svd ? "fitted" : "tensor frame", agreement());
+  }
+  t.use_svd = 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,4 +325,5 @@ int main(int argc, char** argv) {
               b.tf / a.tf, b.tg / a.tg);
   rdcrun(src, seq + seq + seq + seq + seq);
   pcsrun(src, seq);
+  svdrun(src, seq);
 }

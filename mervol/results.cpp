@@ -43,7 +43,8 @@ void setres(const std::string& name, int ival, double rval, std::complex<float> 
     size_t cap = rnam.empty() ? 0 : rnam.size() - 1;
     if (cap < static_cast<size_t>(nres)) resize_all(std::max<size_t>(nres, 2 * cap));
   }
-  rnam[k] = rtrim(name).substr(0, 32);
+  // Blanks are insignificant at the end of a name, also where the cut ends it.
+  rnam[k] = rtrim(rtrim(name).substr(0, 32));
   switch (type) {
     case 1: ires[k] = ival; break;
     case 2: rres[k] = rval; break;

@@ -17,6 +17,7 @@
 #include "model/telvadata.h"
 #include "orientation/oirestr.h"
 #include "orientation/oricmds.h"
+#include "orientation/orihist.h"
 #include "orientation/oridata.h"
 #include "orientation/rdcfile.h"
 
@@ -236,7 +237,10 @@ void fittensor(Words& par, int& count) {
     errmsg("No RDC data to fit.");
     return;
   }
-  errmsg("Tensor fit to the RDC histogram not available yet.");
+  if (textutil::rtrim(getpar("method")) == "gridsearch")
+    ori_histogram::fit_dxrx_grid();
+  else
+    ori_histogram::fit_dxrx_ameba();
 }
 
 std::string describe_type(const std::string& n1, int o1, const std::string& n2, int o2, double dist) {

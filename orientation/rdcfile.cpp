@@ -17,6 +17,7 @@
 #include "model/lookup.h"
 #include "model/molecule.h"
 #include "model/telvadata.h"
+#include "orientation/rdccalc.h"
 
 namespace {
 
@@ -370,12 +371,11 @@ void read_kind(std::istream& in, const std::string& file, int mode) {
 }
 
 WriteSummary write_kind(std::ostream& out, const WriteCtx& c) {
-  if (option("calculated")) {
-    errmsg("Back-calculated RDCs cannot be written yet.");
-    return nullptr;
-  }
   int count = 0;
-  ori_write::writerdc(out, count);
+  if (option("calculated"))
+    ori_write::writecalcrdc(out, count);
+  else
+    ori_write::writerdc(out, count);
   std::string file = c.file;
   return [file, count] {
     putlin(2, "RDC restraint file " + strq(file) + " written, " + plural(count, "RDC") + ".");

@@ -42,4 +42,8 @@ TEST(Results, LongNamesAreCut) {
   EXPECT_EQ(i, 2);
   setres(" ", 0, 0, {}, "", 1);  // a blank name clears
   EXPECT_EQ(resultdata::nres, 0);
+  // A cut that ends in blanks leaves a name found without them.
+  rresul("best magnitude for orientation          1", 2.5);
+  EXPECT_EQ(result("best magnitude for orientation", i, r, c, s), 2);
+  EXPECT_EQ(r, 2.5);
 }

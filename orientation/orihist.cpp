@@ -1,0 +1,245 @@
+// Alignment-tensor components from the RDC histogram: the score of a trial
+// (Da, R) sums the log of the Gaussian-broadened rhombic powder pattern at
+// the observed normalised couplings; grid search and simplex maximise it.
+#include "orientation/orihist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "mervol/messages.h"
+#include "orientation/oridata.h"
+#include "orientation/orinum.h"
+
+namespace ori_histogram {
+
+DArr<int> ori_indexes;
+double dx = 0.0, rx = 0.0, sigma = 0.0, fac = 0.0, d_val = 0.0;
+double dxsav = 1e20, rxsav = 1e20, aa = 0.0;
+long ntrials = 0, nchanged = 0, nintegrals = 0;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Single-precision constants of the simplex, widened exactly.
+constexpr double kRhMax = static_cast<double>(0.666666f);
+constexpr double kRhTop = static_cast<double>(0.6666665f);
+constexpr double kFourThirds = static_cast<double>(1.3333334f);
+constexpr double kLow = static_cast<double>(0.6f), kHigh = static_cast<double>(1.4f);
+
+std::string g_method(20, ' ');
+
+// The support of the pattern of (Da, R): its two outer principal values.
+void support(double da, double r, double& lo, double& hi) {
+  const double e = -da * (1.0 + 1.5 * r);
+  lo = da > 0.0 ? e : 2.0 * da;
+  hi = da > 0.0 ? 2.0 * da : e;
+}
+
+// The pattern's integral for the current (dx, rx), computed once per trial.
+void normalise() {
+  if (dx == dxsav && rx == rxsav) return;
+  dxsav = dx, rxsav = rx;
+  double lo, hi;
+  support(dx, rx, lo, hi);
+  ++nintegrals;
+  ori_math::qromo(powpat, lo, hi, aa, ori_math::midpnt);
+}
+
+// Score of the trial (da, r) over the RDCs in ori_indexes: the sum of the
+// log densities of the couplings it can explain.
+double score(double da, double r) {
+  const auto& o = ori_data;
+  static double lastda = 1e20, lastr = 1e20;
+  if (da != lastda || r != lastr) ++nchanged;
+  lastda = da, lastr = r;
+  dx = da, rx = r;
+  ++ntrials;
+  double s = 0.0;
+  for (int k = 1; k <= ori_indexes.extent(); ++k) {
+    const double d = o.rdc_in(ori_indexes(k)).norm_value;
+    if (std::fabs(d) > 2.0 * std::fabs(da) + sigma) continue;
+    if (da > 0.0 ? d < -(da * (1.0 + 1.5 * r) + sigma) : d > sigma - da * (1.0 + 1.5 * r)) continue;
+    s += std::log(powcon(d));
+  }
+  return s;
+}
+
+// ori_indexes := the RDCs of orientation io in record order; false when none.
+bool select(int io) {
+  const auto& o = ori_data;
+  int n = 0;
+  for (int i = 1; i <= o.n_rdc; ++i) n += o.rdc_in(i).iori == io;
+  try {
+    ori_indexes.alloc(n);
+  } catch (const std::bad_alloc&) {
+    aloerr("ori_histogram", __LINE__);
+  }
+  for (int i = 1, k = 0; i <= o.n_rdc; ++i)
+    if (o.rdc_in(i).iori == io) ori_indexes(++k) = i;
+  return n > 0;
+}
+
+// Width and Gaussian normalisation of the selected RDCs.
+void broadening() {
+  sigma = getsigma();
+  fac = 1.0 / std::sqrt(2.0 * kPi * sigma * sigma);
+}
+
+void grid_orientation(int io) {
+  auto& o = ori_data;
+  double da, rh;
+  getmindxrx(da, rh);
+  const double sg = da < 0.0 ? -1.0 : 1.0;
+  const double step = 0.1 / o.hn_max;
+  const int n = static_cast<int>((1.4 - 0.6) * da / step * sg);
+  broadening();
+  double best = -9999999.0, bestda = -1.0, bestrh = -1.0;
+  for (int i = 0; i <= 66; ++i) {
+    const double r = 0.01 * i;
+    for (int k = 0; k <= n; ++k) {
+      const double m = 0.6 * std::fabs(da) + k * step;
+      for (const double trial : {m, -m}) {
+        const double s = score(trial, r);
+        if (s > best) best = s, bestda = trial, bestrh = r;
+      }
+    }
+  }
+  o.rdc_ori(io).axial = bestda;
+  o.rdc_ori(io).rhombic = bestrh;
+}
+
+void simplex_orientation(int io) {
+  auto& o = ori_data;
+  double da, rh;
+  getmindxrx(da, rh);
+  broadening();
+  double best = 9999999.0, bestda = -1.0, bestrh = -1.0;
+  for (const double d0 : {da, -da}) {
+    // Vertices (R, Da) as rows of a 3 x 2 matrix held by columns.
+    double p[6] = {0.0, rh, kRhTop, kLow * d0, d0, kHigh * d0};
+    double y[3];
+    for (int v = 0; v < 3; ++v) {
+      const double q[2] = {p[v], p[v + 3]};
+      y[v] = getsum(q);
+    }
+    int iter = 0;
+    ori_math::amoeba(p, y, 3, 2, 2, 1e-15, getsum, iter);
+    const double ym = (y[0] + y[1] + y[2]) / 3.0;
+    if (ym < best) {
+      best = ym;
+      bestda = (p[3] + p[4] + p[5]) / 3.0;
+      bestrh = (p[0] + p[1] + p[2]) / 3.0;
+    }
+  }
+  double r = std::max(0.0, bestrh);
+  if (r > kRhMax) r = 0.666666;
+  o.rdc_ori(io).rhombic = r;
+  o.rdc_ori(io).axial = bestda;
+}
+
+// Runs one search over every orientation that has RDCs; an orientation
+// without any keeps its components.
+template <class F>
+void each_orientation(F fit) {
+  const auto& o = ori_data;
+  for (int io = 1; io <= o.rdc_ori.extent(); ++io) {
+    if (select(io)) fit(io);
+    ori_indexes.release();
+  }
+}
+
+}  // namespace
+
+double getsigma() {
+  const auto& o = ori_data;
+  double sum = 0.0;
+  for (int k = 1; k <= ori_indexes.extent(); ++k) sum += o.rdc_in(ori_indexes(k)).tolerance;
+  return sum / static_cast<double>(static_cast<float>(ori_indexes.extent())) / o.hn_max;
+}
+
+void getmindxrx(double& da, double& rh) {
+  const auto& o = ori_data;
+  double dmax = -99999.99, dmin = 99999.99;
+  for (int k = 1; k <= ori_indexes.extent(); ++k) {
+    const double v = o.rdc_in(ori_indexes(k)).norm_value * o.hn_max;
+    dmax = std::max(dmax, v), dmin = std::min(dmin, v);
+  }
+  if (std::fabs(dmax) > std::fabs(dmin)) {
+    da = 0.5 * dmax;
+    rh = (dmin / -dmax - 0.5) * kFourThirds;
+  } else {
+    da = 0.5 * dmin;
+    rh = (dmax / -dmin - 0.5) * kFourThirds;
+  }
+  da /= o.hn_max;
+}
+
+double powpat(double d) {
+  const double da = dx, r = rx, s = sigma;
+  const double edge = 2.0 * std::fabs(da) - s;
+  if (std::fabs(d) > edge) d = std::copysign(edge, d);
+  if (da >= 0.0)
+    d = std::max(d, s - da * (1.0 + 1.5 * r));
+  else
+    d = std::min(d, -da * (1.0 + 1.5 * r) - s);
+  const double x = d / da, p = 3.0 * r / (3.0 + 1.5 * r), t = (1.0 + 1.5 * r + x) / (3.0 + 1.5 * r);
+  const double a = (1.0 - t) * p, b = (1.0 - p) * t;
+  double num = a, den = b;
+  if (p > t) num = b, den = a;
+  if (den == 0.0) den = 1e-10;
+  return 4.0 / std::sqrt(den) * ori_math::ellf(kPi / 2.0, num / den);
+}
+
+double powgas(double d) {
+  double lo, hi;
+  support(dx, rx, lo, hi);
+  if (d < lo || d > hi) return 0.0;
+  const double z = (d_val - d) / sigma;
+  return fac * std::exp(-0.5 * z * z) * powpat(d);
+}
+
+double powcon(double d) {
+  d_val = d;
+  normalise();
+  double s = 0.0;
+  ori_math::qromo(powgas, d - 5.0 * sigma, d + 5.0 * sigma, s, ori_math::midpnt);
+  return s / aa;
+}
+
+double getsum(const double* p) {
+  rx = std::max(0.0, p[0]);
+  if (rx > kRhMax) rx = kRhTop;
+  dx = p[1];
+  if (ori_indexes.extent() == 0) return std::numeric_limits<double>::infinity();
+  return 1.0 / score(dx, rx);
+}
+
+void fit_dxrx_grid() {
+  if (ori_data.hn_max <= 0.0) {
+    errmsg("Grid search needs a positive maximal N-H coupling.");
+    return;
+  }
+  each_orientation(grid_orientation);
+  printfit(2);
+}
+
+void fit_dxrx_ameba() {
+  each_orientation(simplex_orientation);
+  printfit(1);
+}
+
+void printfit(int method) {
+  const auto& o = ori_data;
+  if (method == 1) g_method = "downhill simplex";
+  if (method == 2) g_method = "grid search";
+  if (method == 1 || method == 2) g_method.resize(20, ' ');
+  putlin(2, "Fitted axial and rhombic components for RDCs from method " + strq(g_method));
+  for (int i = 1; i <= o.rdc_ori.extent(); ++i) {
+    putlin(2, "Axial component of orientation no " + intp(i) + ":  " + realf(o.rdc_ori(i).axial * o.hn_max, 12, 4));
+    putlin(2, "Rhombic component of orientation no " + intp(i) + ":" + realf(o.rdc_ori(i).rhombic, 12, 4));
+  }
+}
+
+}  // namespace ori_histogram

@@ -1,0 +1,92 @@
+// PCS statistics: correlation of calculated with observed pseudocontact
+// shifts per metal over the selected structures, and the printed block.
+#include "orientation/pcsstat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "mervol/messages.h"
+#include "model/telvadata.h"
+#include "orientation/orinum.h"
+#include "orientation/oriterms.h"
+
+namespace ori_statpcs {
+
+namespace {
+
+std::vector<double> g_obs, g_calc;
+
+}  // namespace
+
+void init_pcs_stat() {
+  auto& o = ori_data;
+  o.pcs_stat.release();
+  try {
+    o.pcs_stat.alloc(o.metal_mol.extent());
+  } catch (const std::bad_alloc&) {
+    aloerr("ori_statpcs", __LINE__);
+  }
+}
+
+void calc_pcs_stat(int imetal, int istr) {
+  const auto& o = ori_data;
+  g_obs.clear(), g_calc.clear();
+  for (int i = 1; i <= o.n_pcs; ++i) {
+    const pcs_record& p = o.pcs_in(i);
+    if (p.imetal != imetal) continue;
+    g_obs.push_back(p.value);
+    g_calc.push_back(p.calc);
+  }
+  // Fewer than three shifts or a constant list: r = 0.
+  double r, prob, z;
+  ori_math::pearsn(g_obs.data(), g_calc.data(), static_cast<int>(g_obs.size()), r, prob, z);
+  pcs_stat_record& s = ori_data.pcs_stat(imetal);
+  s.corr_min = std::min(r, s.corr_min);
+  if (r > s.corr_max) {
+    s.corr_max = r;
+    s.best_conformer = istr;
+  }
+  s.corr_mean += r;
+  s.corr_sq += r * r;
+}
+
+void print_pcs_stat() {
+  auto& o = ori_data;
+  auto& t = telvadata;
+  init_pcs_stat();
+  // stswap keeps coordinates, angles and the target value; the atom map,
+  // the target-function value and the structure type are kept here.
+  const double tf = t.tf;
+  const int styp = t.i0styp;
+  std::vector<int> ias(t.ias.data(), t.ias.data() + std::min<std::size_t>(t.ias.size(), std::max(t.na, 0)));
+  stswap();
+  const int nmetal = o.metal_mol.extent();
+  for (int s = 1; s <= t.nsstr; ++s) {
+    const int k = t.isstr(s);  // the s-th selected structure
+    copstr(k, 0);
+    ori_viol::pseudo_viol();
+    for (int m = 1; m <= nmetal; ++m) calc_pcs_stat(m, k);
+  }
+  putlin(2, "@/Pseudocontact shift statistics:");
+  if (nmetal == 0) {
+    putlin(2, "@/");
+  } else {
+    for (int m = 1; m <= nmetal; ++m) {
+      pcs_stat_record& st = o.pcs_stat(m);
+      if (t.nsstr > 0) st.corr_mean /= t.nsstr, st.corr_sq /= t.nsstr;
+      st.corr_sd = std::sqrt(std::max(0.0, st.corr_sq - st.corr_mean * st.corr_mean));
+      if (nmetal > 1) putlin(2, "Paramagnetic center " + intp(m) + ":");
+      putlin(2, "Correlation coefficient      :" + realf(st.corr_mean, 9, 3) + " +/-" + realf(st.corr_sd, 7, 3) +
+                    "    (" + realf(st.corr_min, 0, 3) + ".." + realf(st.corr_max, 0, 3) +
+                    ", best in conformer " + intp(st.best_conformer) + ")");
+    }
+    putlin(2, "@/");
+  }
+  stswap();
+  std::copy(ias.begin(), ias.end(), t.ias.data());
+  t.tf = tf, t.i0styp = styp;
+}
+
+}  // namespace ori_statpcs

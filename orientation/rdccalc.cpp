@@ -1,0 +1,44 @@
+// Listing of observed against back-calculated RDCs: the alignment tensor of
+// each orientation fitted to each selected structure in turn.
+#include "orientation/rdccalc.h"
+
+#include "files/textio.h"
+#include "mervol/messages.h"
+#include "model/telvadata.h"
+#include "orientation/oridata.h"
+#include "orientation/orisvd.h"
+
+namespace ori_write {
+
+void writecalcrdc(std::ostream& out, int& count) {
+  using textio::fmta;
+  using textio::fmtf;
+  using textio::fmti;
+  const auto& o = ori_data;
+  const auto& t = telvadata;
+  count = 0;
+  if (!o.rdc_in.allocated()) {
+    errmsg("No RDCs present which to write into file");
+    return;
+  }
+  for (int s = 1; s <= t.nsstr; ++s) {
+    // The s-th selected structure; its own number heads its block.
+    const int k = t.isstr(s);
+    out << fmta("Structure no. ", 14) << fmti(k, 4) << '\n';
+    for (int io = 1; io <= o.n_orientations; ++io) {
+      ori_svd::dipolesvd(io, k, 0);
+      int row = 0;
+      for (int i = 1; i <= o.n_rdc; ++i) {
+        const rdc_record& r = o.rdc_in(i);
+        if (r.iori != io) continue;
+        const double calc = ori_svd::tmatrix(++row);
+        for (int a = 1; a <= 2; ++a)
+          out << fmti(t.ir(r.ires(a)), 6) << ' ' << fmta(r.res_name(a), 5) << fmta(r.atom_name(a), 5);
+        out << fmtf(r.value, 10, 3) << fmtf(calc, 10, 3) << fmtf(r.value - calc, 10, 3) << fmti(io, 3) << '\n';
+        ++count;
+      }
+    }
+  }
+}
+
+}  // namespace ori_write

@@ -1,0 +1,153 @@
+// Tensor components from the RDC histogram: the powder pattern against its
+// closed form, the integral cache, start estimates, the simplex objective's
+// clamps, orientations without couplings and the printed block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "mervol/mervoldata.h"
+#include "mervol/messages.h"
+#include "mervol/sysos.h"
+#include "orientation/oridata.h"
+#include "orientation/orihist.h"
+#include "tests/unit/capture.h"
+
+namespace {
+
+using namespace ori_histogram;
+
+constexpr double kHn = 10000.0;
+
+struct OriHist : ::testing::Test {
+  void SetUp() override {
+    mervoldata.infos = mervoldata.infof = 3;
+    mervoldata.iured = 0;
+    clrarg();
+    clrerr();
+    ori_readrdc::clearrdc();
+    auto& o = ori_data;
+    o.hn_max = kHn;
+    // Orientation 1: five couplings (Hz); orientation 2: none.
+    const double hz[5] = {1.2, -0.75, 0.3, -1.6, 0.05};
+    ori_readrdc::initialize_rdcs(5, 2, 0);
+    o.n_orientations = 2;
+    for (int k = 1; k <= 5; ++k) {
+      rdc_record& r = o.rdc_in(k);
+      r.iori = 1, r.value = hz[k - 1], r.norm_value = hz[k - 1] / kHn, r.tolerance = 0.02 * k;
+    }
+    o.rdc_ori(1).nrdc = 5;
+    o.rdc_ori(2).axial = 4.0 / kHn, o.rdc_ori(2).rhombic = 0.25;
+    ori_indexes.alloc(5);
+    for (int k = 1; k <= 5; ++k) ori_indexes(k) = k;
+  }
+  void TearDown() override { ori_indexes.release(); }
+};
+
+// Axial pattern (R = 0): density 2 pi sqrt(3) / sqrt(1 + d/Da) inside the
+// support, the ends held one width inside it.
+TEST_F(OriHist, AxialPatternClosedForm) {
+  dx = 1.0e-3, rx = 0.0, sigma = 1.0e-5;
+  for (double x : {-0.5, 0.0, 0.7, 1.9}) {
+    const double d = x * dx;
+    EXPECT_NEAR(powpat(d), 2.0 * M_PI * std::sqrt(3.0) / std::sqrt(1.0 + x), 1e-7) << x;
+  }
+  EXPECT_EQ(powpat(-5.0 * dx), powpat(sigma - dx));  // below the support: clamped
+  EXPECT_EQ(powpat(5.0 * dx), powpat(2.0 * dx - sigma));
+  // The same pattern with Da < 0 mirrored.
+  dx = -1.0e-3;
+  EXPECT_NEAR(powpat(0.7 * dx), 2.0 * M_PI * std::sqrt(3.0) / std::sqrt(1.7), 1e-7);
+}
+
+// One pattern integral per distinct trial however many couplings are scored.
+TEST_F(OriHist, IntegralComputedOncePerTrial) {
+  sigma = getsigma(), fac = 1.0 / std::sqrt(2.0 * M_PI * sigma * sigma);
+  dxsav = rxsav = 1e20;
+  const long before = nintegrals;
+  const double p[2] = {0.2, 0.9 / kHn};
+  const double s1 = getsum(p);
+  EXPECT_EQ(nintegrals, before + 1);
+  EXPECT_EQ(getsum(p), s1);
+  EXPECT_EQ(nintegrals, before + 1);
+  const double q[2] = {0.3, 0.9 / kHn};
+  getsum(q);
+  EXPECT_EQ(nintegrals, before + 2);
+  // R = 0: the integral over the support is 12 pi Da (ends barely clamped).
+  dx = 1.0e-3, rx = 0.0, sigma = 1.0e-9;
+  const double d = 0.1 * dx;
+  powcon(d);
+  EXPECT_NEAR(aa / (12.0 * M_PI * dx), 1.0, 2e-3);
+}
+
+TEST_F(OriHist, StartEstimatesAndWidth) {
+  EXPECT_NEAR(getsigma(), (0.02 + 0.04 + 0.06 + 0.08 + 0.1) / 5.0 / kHn, 1e-18);
+  double da, rh;
+  getmindxrx(da, rh);  // |-1.6| > |1.2|: Da from the smallest
+  EXPECT_NEAR(da, -0.8 / kHn, 1e-18);
+  EXPECT_NEAR(rh, (1.2 / 1.6 - 0.5) * static_cast<double>(1.3333334f), 1e-15);
+  ori_data.rdc_in(1).norm_value = 2.0 / kHn;
+  getmindxrx(da, rh);
+  EXPECT_NEAR(da, 1.0 / kHn, 1e-18);
+  EXPECT_NEAR(rh, (1.6 / 2.0 - 0.5) * static_cast<double>(1.3333334f), 1e-15);
+}
+
+TEST_F(OriHist, SimplexObjectiveClamps) {
+  sigma = getsigma(), fac = 1.0 / std::sqrt(2.0 * M_PI * sigma * sigma);
+  const double hi[2] = {0.7, 0.9 / kHn}, lo[2] = {-0.2, 0.9 / kHn};
+  getsum(hi);
+  EXPECT_EQ(rx, static_cast<double>(0.6666665f));
+  getsum(lo);
+  EXPECT_EQ(rx, 0.0);
+  ori_indexes.release();
+  EXPECT_TRUE(std::isinf(getsum(hi)));
+}
+
+// The grid ends on its points; the orientation without couplings keeps its
+// components (no width from 0/0); the printed block.
+TEST_F(OriHist, GridOnItsPointsAndEmptyOrientation) {
+  Capture cap;
+  fit_dxrx_grid();
+  const auto& o = ori_data;
+  const double da0 = 0.8, step = 0.1;  // Hz, from the smallest coupling
+  const double k = (std::fabs(o.rdc_ori(1).axial * kHn) - 0.6 * da0) / step;
+  EXPECT_NEAR(k, std::round(k), 1e-9);
+  EXPECT_GE(std::round(k), 0.0);
+  EXPECT_LE(std::round(k), 6.0);  // N = trunc(0.7999999999999999 * 8) = 6
+  const double r = o.rdc_ori(1).rhombic * 100.0;
+  EXPECT_NEAR(r, std::round(r), 1e-9);
+  EXPECT_LE(o.rdc_ori(1).rhombic, 0.66 + 1e-12);
+  EXPECT_EQ(o.rdc_ori(2).axial, 4.0 / kHn);
+  EXPECT_EQ(o.rdc_ori(2).rhombic, 0.25);
+  EXPECT_FALSE(ori_indexes.allocated());
+  const std::string out = cap.str();
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+            "    Fitted axial and rhombic components for RDCs from method \"grid search\"\n");
+  EXPECT_NE(out.find("    Axial component of orientation no 2:        4.0000\n"
+                     "    Rhombic component of orientation no 2:      0.2500\n"),
+            std::string::npos);
+}
+
+TEST_F(OriHist, GridNeedsPositiveHnMax) {
+  auto& o = ori_data;
+  o.hn_max = -kHn;
+  o.rdc_ori(1).axial = 0.5, o.rdc_ori(1).rhombic = 0.1;
+  Capture cap;
+  fit_dxrx_grid();
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(o.rdc_ori(1).axial, 0.5);
+  EXPECT_EQ(o.rdc_ori(1).rhombic, 0.1);
+  clrerr();
+}
+
+TEST_F(OriHist, PrintfitKeepsTheLastMethodName) {
+  Capture cap;
+  printfit(1);
+  printfit(7);
+  const std::string out = cap.str();
+  const std::string line = "    Fitted axial and rhombic components for RDCs from method \"downhill simplex\"\n";
+  EXPECT_EQ(out.find(line), 0u);
+  EXPECT_NE(out.find(line, 1), std::string::npos);
+  EXPECT_NE(out.find("    Rhombic component of orientation no 1:     -1.0000\n"), std::string::npos);
+}
+
+}  // namespace
