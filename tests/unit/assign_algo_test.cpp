@@ -14,6 +14,7 @@
 #include "assign/readfiles.h"
 #include "assign/scoring.h"
 #include "assign/writefiles.h"
+#include "assignfixture.h"
 #include "capture.h"
 #include "mervol/sysrand.h"
 
@@ -21,46 +22,7 @@ namespace {
 
 using namespace assign_class;
 
-// One H-N spectrum with the given peaks; residue k has coherences H (2k-1)
-// and N (2k) and expected peak k on them.
-struct Problem {
-  datastruct d;
-  Problem(const std::vector<std::pair<double, double>>& peaks, int nres) {
-    Capture cap;
-    d.spectra.nSpecs = 1;
-    d.spectra.specs.alloc(1);
-    const int types[2] = {1, 7}, perm[2] = {1, 2};
-    spec& s = d.spectra.specs(1);
-    spec_class::init_spec(s, 1, "N15H1", types, 2, perm, int(peaks.size()));
-    for (auto [h, n] : peaks) {
-      const double f[2] = {h, n};
-      spec_class::add_specpeak(s, f);
-    }
-    spec_class::sort_peaks(s);
-    spec_class::build_rangetree(s);
-    d.cohs.nCohs = 2 * nres;
-    d.cohs.cohs.alloc(2 * nres);
-    allexppeaks_class::init_allexppeaks(d.exppeaks, nres, 1);
-    for (int k = 1; k <= nres; ++k) {
-      for (int j = 0; j < 2; ++j) {
-        const int c = 2 * k - 1 + j;
-        atom a;
-        const double stat[4] = {j == 0 ? 8.0 : 120.0, j == 0 ? 0.5 : 4.0, 0, 0};
-        atom_class::init_atom(a, k, 1, 1, j == 0 ? 1 : 7, 0, stat, j == 0 ? "H" : "N");
-        coh_class::init_coh(d.cohs.cohs(c), c, c, a, 1);
-        coh_class::init_measfspec(d.cohs.cohs(c), 1);
-      }
-      exppeak& e = d.exppeaks.peaks(k);
-      exppeak_class::init_exppeak(e, k, 1, 1.0, 2);
-      exppeak_class::add_cohtopeak(e, 2 * k - 1, 1);
-      exppeak_class::add_cohtopeak(e, 2 * k, 2);
-      coh_class::add_exppeak(d.cohs.cohs(2 * k - 1), k, 1, 1);
-      coh_class::add_exppeak(d.cohs.cohs(2 * k), k, 1, 2);
-    }
-    d.exppeaks.nrpeaks = nres;
-    score_class::calc_cohexppeaksinspec(d);
-  }
-};
+using Problem = HNProblem;
 
 // Every state, link and coherence sum agrees with the expected peaks.
 void check_invariants(const datastruct& d) {
