@@ -258,6 +258,16 @@ int select_u(const std::vector<double>& w, double u) {
   return mid;
 }
 
+void Candidates::add(const spec& s, int p, const DArr<double>& measf, const DArr<value>& expf,
+                     const DArr<double>& tol) {
+  const bool isfree = s.nAss(p) == 0;
+  if (!isfree && !freeP.empty()) return;
+  double prob = 0.0;
+  spec_class::calc_selprob(s, p, measf, expf, tol, prob);
+  (isfree ? freeP : occP).push_back(p);
+  (isfree ? freeW : occW).push_back(prob);
+}
+
 void select(const std::vector<double>& w, int& index) {
   const int n = int(w.size());
   if (n == 1) {
@@ -436,29 +446,15 @@ int sel_peak(assign& a, const DArr<double>& box, int si, const DArr<value>& expf
   DArr<int> found;
   spec_class::search_rangetree(s, box, found);
   if (!found.allocated() || found.size() == 0) return 0;
-  std::vector<int> freeP, occP;
-  std::vector<double> freeW, occW;
-  for (int i = 1; i <= int(found.size()); ++i) {
-    const int p = found(i);
-    if (s.nAss(p) == 0) {
-      double prob = 0.0;
-      spec_class::calc_selprob(s, p, measf, expf, tol, prob);
-      freeP.push_back(p);
-      freeW.push_back(prob);
-    } else if (freeP.empty()) {
-      double prob = 0.0;
-      spec_class::calc_selprob(s, p, measf, expf, tol, prob);
-      occP.push_back(p);
-      occW.push_back(prob);
-    }
-  }
+  Candidates c;
+  for (int i = 1; i <= int(found.size()); ++i) c.add(s, found(i), measf, expf, tol);
   int idx = 0;
-  if (!freeP.empty()) {
-    select(freeW, idx);
-    return freeP[size_t(idx - 1)];
+  if (!c.freeP.empty()) {
+    select(c.freeW, idx);
+    return c.freeP[size_t(idx - 1)];
   }
-  select(occW, idx);
-  return idx == 0 ? 0 : occP[size_t(idx - 1)];
+  select(c.occW, idx);
+  return idx == 0 ? 0 : c.occP[size_t(idx - 1)];
 }
 
 void run(assign& a, int n) {

@@ -56,6 +56,14 @@ int switch_coh2(assign& a, const exppeak& e, bool* keep);
 int switch_coh1(assign& a, const exppeak& e, bool* keep);
 // Roulette choice over w(1..n): 0 for none; one weight needs no draw.
 void select(const std::vector<double>& w, int& index);
+
+// Measured-peak candidates of one choice: free peaks, and occupied ones only
+// while no free peak has been seen, each with its selection probability.
+struct Candidates {
+  std::vector<int> freeP, occP;
+  std::vector<double> freeW, occW;
+  void add(const spec& s, int p, const DArr<double>& measf, const DArr<value>& expf, const DArr<double>& tol);
+};
 // The same with the uniform number given (0 <= u < 1).
 int select_u(const std::vector<double>& w, double u);
 void rebuild_ass(assign& a);

@@ -77,18 +77,17 @@ int fallback(assign& a, const exppeak& e, choicearrays& w, const DArr<bool>& fla
 
 // Roulette over the free candidates; without one, an occupied candidate
 // when the peak's weight beats the temperature or every coherence is kept.
-int choose_candidate(assign& a, const exppeak& e, const std::vector<int>& freeP, const std::vector<double>& freeW,
-                     const std::vector<int>& occP, const std::vector<double>& occW, bool allKept) {
+int choose_candidate(assign& a, const exppeak& e, const Candidates& c, bool allKept) {
   int idx = 0;
-  if (!freeP.empty()) {
-    select(freeW, idx);
-    return freeP[size_t(idx - 1)];
+  if (!c.freeP.empty()) {
+    select(c.freeW, idx);
+    return c.freeP[size_t(idx - 1)];
   }
-  if (occP.empty()) return 0;
+  if (c.occP.empty()) return 0;
   const double t = a.temperature * urand2();
   if (e.weight > t || allKept) {
-    select(occW, idx);
-    return occP[size_t(idx - 1)];
+    select(c.occW, idx);
+    return c.occP[size_t(idx - 1)];
   }
   return 0;
 }
@@ -213,28 +212,16 @@ int sel_evolpeak(assign& a, const DArr<double>& box, int si, const DArr<value>& 
   const spec& s = a.p_data->spectra.specs(si);
   const DArr<int>& act = a.p_data->activeAss;
   const int nact = act.allocated() ? act.extent() : 0;
-  std::vector<int> freeP, occP;
-  std::vector<double> freeW, occW;
+  Candidates c;
   for (int k = 1; k <= nact; ++k) {
     const int q = e.popAss(act(k));
     if (q == 0) continue;
     bool inside = true;
     for (int i = 1; i <= e.ndim && inside; ++i)
       if (fixed(i) && (s.ppm(i, q) < box(i, 1) || s.ppm(i, q) > box(i, 2))) inside = false;
-    if (!inside) continue;
-    if (s.nAss(q) == 0) {
-      double prob = 0.0;
-      spec_class::calc_selprob(s, q, measf, expf, tol, prob);
-      freeP.push_back(q);
-      freeW.push_back(prob);
-    } else if (freeP.empty()) {
-      double prob = 0.0;
-      spec_class::calc_selprob(s, q, measf, expf, tol, prob);
-      occP.push_back(q);
-      occW.push_back(prob);
-    }
+    if (inside) c.add(s, q, measf, expf, tol);
   }
-  return choose_candidate(a, e, freeP, freeW, occP, occW, all_true(keep, e.ndim));
+  return choose_candidate(a, e, c, all_true(keep, e.ndim));
 }
 
 int sel_equivpeak(assign& a, const DArr<double>& box, int si, const DArr<value>& expf, const DArr<double>& measf,
@@ -243,8 +230,7 @@ int sel_equivpeak(assign& a, const DArr<double>& box, int si, const DArr<value>&
   const spec& s = a.p_data->spectra.specs(si);
   const DArr<int>& act = a.p_data->activeAss;
   const int nact = act.allocated() ? act.extent() : 0;
-  std::vector<int> freeP, occP;
-  std::vector<double> freeW, occW;
+  Candidates c;
   bool full = false;
   for (int f : exppeak_class::members(e)) {
     const exppeak& g = peak_of(a, f);
@@ -258,20 +244,20 @@ int sel_equivpeak(assign& a, const DArr<double>& box, int si, const DArr<value>&
       double prob = 0.0;
       spec_class::calc_selprob(s, p, measf, expf, tol, prob);
       if (s.nAss(p) == 0) {
-        if (int(freeP.size()) == kEquivCand) {
+        if (int(c.freeP.size()) == kEquivCand) {
           full = true;
           break;
         }
-        freeP.push_back(p);
-        freeW.push_back(prob);
-      } else if (freeP.empty() && int(occP.size()) < kEquivCand) {
-        occP.push_back(p);
-        occW.push_back(prob);
+        c.freeP.push_back(p);
+        c.freeW.push_back(prob);
+      } else if (c.freeP.empty() && int(c.occP.size()) < kEquivCand) {
+        c.occP.push_back(p);
+        c.occW.push_back(prob);
       }
     }
     if (full) break;
   }
-  return choose_candidate(a, e, freeP, freeW, occP, occW, all_true(keep, e.ndim));
+  return choose_candidate(a, e, c, all_true(keep, e.ndim));
 }
 
 }  // namespace assign_class
