@@ -17,6 +17,7 @@
 #include "model/molecule.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
+#include "libfixture.h"
 
 namespace {
 
@@ -25,12 +26,9 @@ constexpr double kPi = 3.141592653589793;
 class Ranges : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* src = std::getenv("DUOMARK_SOURCE");
-    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
+    std::ifstream lib(source_path("lib/standard.lib"));
+    empty_library();
     Telvadata& t = telvadata;
-    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-    spectradata.nspec = 0;
-    clrerr();
     getlib(lib, 0);
     std::istringstream seq("ALA LEU SER\n");
     getseq(seq);

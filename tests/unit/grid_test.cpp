@@ -19,6 +19,7 @@
 #include "model/spectradata.h"
 #include "model/telvadata.h"
 #include "structure/griddata.h"
+#include "libfixture.h"
 
 namespace {
 
@@ -175,12 +176,8 @@ TEST(GridMemory, PackingAndPicture) {
 class Fragment : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* src = std::getenv("DUOMARK_SOURCE");
-    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
-    Telvadata& t = telvadata;
-    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-    spectradata.nspec = 0;
-    clrerr();
+    std::ifstream lib(source_path("lib/standard.lib"));
+    empty_library();
     getlib(lib, 0);
     std::istringstream seq("ALA LEU SER LYS PHE\n");
     getseq(seq);

@@ -22,6 +22,7 @@
 #include "structure/linsolve.h"
 #include "structure/mdkern.h"
 #include "structure/target.h"
+#include "libfixture.h"
 
 namespace {
 
@@ -116,12 +117,8 @@ TEST(LinSolveDeath, Failures) {
 class Kernels : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* src = std::getenv("DUOMARK_SOURCE");
-    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
-    Telvadata& t = telvadata;
-    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-    spectradata.nspec = 0;
-    clrerr();
+    std::ifstream lib(source_path("lib/standard.lib"));
+    empty_library();
     modelhooks().setsvw = setsvw;
     getlib(lib, 0);
     std::istringstream seq("ALA LEU SER LYS PHE GLY VAL\n");

@@ -17,6 +17,7 @@
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
 #include "orientation/pcsfile.h"
+#include "libfixture.h"
 
 namespace {
 
@@ -25,12 +26,8 @@ OriData& O() { return ori_data; }
 class PcsFile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* src = std::getenv("DUOMARK_SOURCE");
-    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
-    Telvadata& t = telvadata;
-    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-    spectradata.nspec = 0;
-    clrerr();
+    std::ifstream lib(source_path("lib/standard.lib"));
+    empty_library();
     regoridata();
     getlib(lib, 0);
     std::istringstream seq("ALA 7\nLEU 8\nSER 9\nORI 20\n");

@@ -23,6 +23,7 @@
 #include "orientation/oriterms.h"
 #include "orientation/orischedule.h"
 #include "structure/target.h"
+#include "libfixture.h"
 
 namespace {
 
@@ -32,12 +33,8 @@ OriData& O() { return ori_data; }
 class PcsTerm : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* src = std::getenv("DUOMARK_SOURCE");
-    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
-    Telvadata& t = telvadata;
-    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-    spectradata.nspec = 0;
-    clrerr();
+    std::ifstream lib(source_path("lib/standard.lib"));
+    empty_library();
     modelhooks().setsvw = setsvw;
     regoridata();
     getlib(lib, 0);

@@ -16,6 +16,7 @@
 #include "model/molecule.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
+#include "libfixture.h"
 
 namespace {
 
@@ -72,12 +73,8 @@ TEST(RamaMap, RowsSpotChecked) {
 class RamaResidues : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* src = std::getenv("DUOMARK_SOURCE");
-    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
-    Telvadata& t = telvadata;
-    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-    spectradata.nspec = 0;
-    clrerr();
+    std::ifstream lib(source_path("lib/standard.lib"));
+    empty_library();
     getlib(lib, 0);
     std::istringstream seq("SER VAL GLY LEU THR ALA SER\n");
     getseq(seq);

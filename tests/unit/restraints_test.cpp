@@ -20,6 +20,7 @@
 #include "model/spectradata.h"
 #include "model/telvadata.h"
 #include "restraints/restraints.h"
+#include "libfixture.h"
 
 namespace {
 
@@ -139,12 +140,8 @@ TEST(StereoExpand, Shrink) {
 class Torsions : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* src = std::getenv("DUOMARK_SOURCE");
-    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
-    Telvadata& t = telvadata;
-    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-    spectradata.nspec = 0;
-    clrerr();
+    std::ifstream lib(source_path("lib/standard.lib"));
+    empty_library();
     getlib(lib, 0);
     std::istringstream seq("ALA LEU SER\n");
     getseq(seq);

@@ -21,6 +21,7 @@
 #include "model/spectradata.h"
 #include "model/superpose.h"
 #include "model/telvadata.h"
+#include "libfixture.h"
 
 namespace {
 
@@ -193,12 +194,8 @@ TEST(AngleValues, DegreesInHalfOpenRange) {
 class PdbField : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* src = std::getenv("DUOMARK_SOURCE");
-    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
-    Telvadata& t = telvadata;
-    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-    spectradata.nspec = 0;
-    clrerr();
+    std::ifstream lib(source_path("lib/standard.lib"));
+    empty_library();
     getlib(lib, 0);
     std::istringstream seq("MET GLN ILE\n");
     getseq(seq);

@@ -19,6 +19,7 @@
 #include "model/spectradata.h"
 #include "model/telvadata.h"
 #include "structure/target.h"
+#include "libfixture.h"
 
 namespace {
 
@@ -27,12 +28,8 @@ Telvadata& T() { return telvadata; }
 class Target : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* src = std::getenv("DUOMARK_SOURCE");
-    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
-    Telvadata& t = telvadata;
-    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-    spectradata.nspec = 0;
-    clrerr();
+    std::ifstream lib(source_path("lib/standard.lib"));
+    empty_library();
     modelhooks().setsvw = setsvw;
     getlib(lib, 0);
     std::istringstream seq("ALA LEU SER LYS PHE GLY VAL\n");
