@@ -181,6 +181,11 @@ TEST_F(Schedule, TradSwitches) {
 // the vector-tensor weight off nothing is fitted.
 TEST_F(Schedule, TradRefitReplacesTensor) {
   T.opt_tensor = 1, T.rdc_vts_on = 1;
+  // A second orientation without couplings: its fit (correlation 0) keeps it.
+  ori_readrdc::initialize_rdcs(0, 2, 1);
+  ASSERT_EQ(O.n_orientations, 2);
+  ASSERT_EQ(O.n_rdc, kRdc);
+  O.rdc_ori(2).axial = 7e-4, O.rdc_ori(2).rhombic = 0.2;
   ori_schedule::rdc_trad_schedule(650, 1000);
   EXPECT_EQ(O.rdc_ori(1).axial, 2.0 * kDa);
   T.rdc_vts_on = 0;
@@ -194,6 +199,8 @@ TEST_F(Schedule, TradRefitReplacesTensor) {
   EXPECT_NEAR(O.rdc_ori(1).axial, kDa, 1e-12);
   EXPECT_NEAR(O.rdc_ori(1).rhombic, kR, 1e-9);
   EXPECT_NEAR(T.opt_treshold, 1.0, 1e-9);
+  EXPECT_EQ(O.rdc_ori(2).axial, 7e-4);
+  EXPECT_EQ(O.rdc_ori(2).rhombic, 0.2);
 }
 
 // Vector-angle schedule: restraints generated at the first step; a refit
