@@ -1,11 +1,52 @@
 // Weight schedules of the orientation terms during a dynamics run: the shared
-// quadratic ramp and the schedule of the PCS weight.
+// quadratic ramp, the tensor refits, the percentage of orientation-independent
+// restraints in force and the schedules of the RDC and PCS weights.
 #include "orientation/orischedule.h"
 
+#include <cmath>
+
+#include "mervol/messages.h"
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
+#include "orientation/oirestr.h"
+#include "orientation/orisvd.h"
 
 namespace ori_schedule {
+
+namespace {
+
+// The weight of switch sw (1 ramp, 2 constant) into w; 0 and others keep it.
+void switched(int sw, int s, int n, double a, double b, double full, double& w) {
+  if (sw == 1) w = ramp(s, n, a, b, full);
+  if (sw == 2) w = full;
+}
+
+// Restraints from the current tensors; fatal when orientation 1 has none.
+void generate(const char* undefined) {
+  const OriData& o = ori_data;
+  if (o.n_orientations < 1 || o.rdc_ori(1).rhombic == -1.0) fatmsg(undefined);
+  ori_oi::calculateoirestraints();
+}
+
+// Both vector-angle switches off: both constants 0, both switches consumed.
+bool angle_terms_off() {
+  Telvadata& t = telvadata;
+  if (t.rdc_vas1_on != -1 || t.rdc_vas2_on != -1) return false;
+  t.rdc_vas1_on = t.rdc_vas2_on = 0;
+  ori_data.k1_oi = ori_data.k2_oi = 0.0;
+  return true;
+}
+
+void tensor_switch(int s, int n) {
+  Telvadata& t = telvadata;
+  if (t.rdc_vts_on == -1) {
+    t.rdc_vts_on = 0;
+    ori_data.rdc_dir_k1 = 0.0;
+  }
+  switched(t.rdc_vts_on, s, n, t.sk1_dir_rdc, t.ek1_dir_rdc, t.wori, ori_data.rdc_dir_k1);
+}
+
+}  // namespace
 
 double ramp(int s, int n, double a, double b, double w) {
   // Written as (s - a n) / (b n - a n): exactly 1 at step b n.
@@ -17,18 +58,78 @@ double ramp(int s, int n, double a, double b, double w) {
   return f * f * w;
 }
 
+bool refit_due(int s, int n) {
+  const Telvadata& t = telvadata;
+  if (t.opt_tensor != 1) return false;
+  // The period in double first: a count of 0 or a period beyond the run
+  // must not reach the integer conversion.
+  const double period = t.opt_start / t.opt_count * n;
+  if (!(period >= 1.0) || period > double(n)) return false;
+  const int p = int(std::trunc(period));
+  return s % p == 0 && double(s) > n * t.opt_start;
+}
+
+bool refit(int s, int n) {
+  if (!refit_due(s, n)) return false;
+  for (int o = 1; o <= ori_data.n_orientations; ++o) ori_svd::dipolesvd(o, 0, 1);
+  return true;
+}
+
+bool oi_percentage(int s, int n, double& p) {
+  const Telvadata& t = telvadata;
+  if (t.oip_scaling != 1 || t.rdc_vas1_on != 1) return false;
+  const double lo = n * t.oip_start, hi = n * t.oip_end;
+  if (!(lo < s && s < hi)) return false;
+  const double m = std::round(hi - lo);
+  // A span shorter than half a step holds at most one step: the full value.
+  p = m >= 1.0 ? t.oip_min + (s - lo) / m * (t.oip_max - t.oip_min) : t.oip_max;
+  return true;
+}
+
+void percentage_ramp(int s, int n) {
+  double p = 0.0;
+  if (oi_percentage(s, n, p)) ori_oi::reduceoirestraints(p);
+}
+
+void rdc_trad_schedule(int s, int n) {
+  const Telvadata& t = telvadata;
+  if (ori_data.first_rdc_round == 1) ori_readrdc::setoricenters();
+  tensor_switch(s, n);
+  if (t.rdc_pot != 3 && t.rdc_vts_on >= 1) refit(s, n);
+}
+
+void rdc_oi_schedule(int s, int n) {
+  const Telvadata& t = telvadata;
+  OriData& o = ori_data;
+  if (angle_terms_off()) return;
+  if (o.first_rdc_round == 1) generate("Axial and rhombic components undefined");
+  switched(t.rdc_vas1_on, s, n, t.ois_k1, t.oie_k1, t.oim_k1, o.k1_oi);
+  switched(t.rdc_vas2_on, s, n, t.ois_k2, t.oie_k2, t.oim_k2, o.k2_oi);
+  percentage_ramp(s, n);
+  if (t.rdc_vas1_on >= 1 && refit(s, n)) ori_oi::calculateoirestraints();
+}
+
+void rdc_combined_schedule(int s, int n) {
+  const Telvadata& t = telvadata;
+  OriData& o = ori_data;
+  if (angle_terms_off()) return;
+  if (o.first_rdc_round == 1) generate("Axial and rhombic components undefined.");
+  tensor_switch(s, n);
+  switched(t.rdc_vas1_on, s, n, t.ois_k1, t.oie_k1, t.oim_k1, o.k1_oi);
+  // With both RDC terms in force there is no gap penalty.
+  o.k2_oi = 0.0;
+  percentage_ramp(s, n);
+  if (t.rdc_vts_on >= 1 && refit(s, n)) ori_oi::calculateoirestraints();
+}
+
 void pcs_schedule(int s, int n) {
   Telvadata& t = telvadata;
   OriData& o = ori_data;
-  switch (t.pcs_ws_on) {
-    case -1:
-      t.pcs_ws_on = 0;
-      o.pcs_w = 0.0;
-      break;
-    case 1: o.pcs_w = ramp(s, n, t.pcs_start_k1, t.pcs_end_k1, t.pcs_max_k1); break;
-    case 2: o.pcs_w = t.pcs_max_k1; break;
-    default: break;
+  if (t.pcs_ws_on == -1) {
+    t.pcs_ws_on = 0;
+    o.pcs_w = 0.0;
   }
+  switched(t.pcs_ws_on, s, n, t.pcs_start_k1, t.pcs_end_k1, t.pcs_max_k1, o.pcs_w);
 }
 
 }  // namespace ori_schedule

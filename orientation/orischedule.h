@@ -1,5 +1,6 @@
 // Weight schedules of the orientation terms during a dynamics run: the shared
-// quadratic ramp and the schedule of the PCS weight.
+// quadratic ramp, the tensor refits, the percentage of orientation-independent
+// restraints in force and the schedules of the RDC and PCS weights.
 #pragma once
 
 namespace ori_schedule {
@@ -7,6 +8,27 @@ namespace ori_schedule {
 // up to the full weight w: 0 up to step a n, w from step b n on, quadratic
 // between. With b <= a the weight jumps from 0 to w at step b n.
 double ramp(int s, int n, double a, double b, double w);
+// True when step s of n refits the tensors: opt_tensor 1, s above
+// n opt_start and a multiple of the period trunc(opt_start / opt_count n).
+// A period below 1 refits never.
+bool refit_due(int s, int n);
+// At a refit step fits every orientation to the current structure, letting
+// a fit better than opt_treshold replace its axial and rhombic components;
+// true when it did.
+bool refit(int s, int n);
+// Percentage of orientation-independent restraints in force at step s of n,
+// into p; false when the step leaves the selection as it is (no scaling,
+// rdc_vas1_on not 1, or s outside the open span n oip_start .. n oip_end).
+bool oi_percentage(int s, int n, double& p);
+// Selects the percentage of oi_percentage when the step changes it.
+void percentage_ramp(int s, int n);
+// Vector-tensor term: rdc_dir_k1 from the switch rdc_vts_on, tensor refits.
+void rdc_trad_schedule(int s, int n);
+// Vector-angle term: k1_oi and k2_oi from rdc_vas1_on and rdc_vas2_on, the
+// restraints generated at the first step and after each refit.
+void rdc_oi_schedule(int s, int n);
+// Both RDC terms: as the two above, without the gap penalty (k2_oi 0).
+void rdc_combined_schedule(int s, int n);
 // Sets pcs_w from the switch pcs_ws_on: -1 off (weight 0, switch reset to
 // 0), 0 keep, 1 ramp, 2 constant full weight.
 void pcs_schedule(int s, int n);

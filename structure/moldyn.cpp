@@ -195,6 +195,14 @@ void statistics(const Work& w, int steps) {
 // The weight schedules of the orientation terms at step i of n.
 void orischedules(int i, int n) {
   const OriData& o = ori_data;
+  if (o.rdc_in.allocated() && o.n_rdc > 0) {
+    switch (telvadata.rdc_pot) {
+      case 1: ori_schedule::rdc_trad_schedule(i, n); break;
+      case 2: ori_schedule::rdc_oi_schedule(i, n); break;
+      case 3: ori_schedule::rdc_combined_schedule(i, n); break;
+      default: break;
+    }
+  }
   if (o.pcs_in.allocated() && o.n_pcs > 0 && telvadata.pcs_max_k1 > 0.0) ori_schedule::pcs_schedule(i, n);
 }
 
@@ -324,7 +332,12 @@ void md(Words& par, int& count) {
 
 void moldyn(Words& par, int& count, int) {
   auto& d = telvadata;
-  // Tensor molecules of RDC records are located here once RDC data exist.
+  // The vector-tensor term of a run reads its tensors from the frames of the
+  // tensor molecules, located once after the RDC data were read.
+  if ((d.rdc_pot == 1 || d.rdc_pot == 3) && ori_data.first_rdc_round == 1 && ori_data.rdc_in.allocated()) {
+    ori_readrdc::setoricenters();
+    d.use_svd = 0;
+  }
   if (d.i0styp > 1) {
     errmsg("No molecular dynamics for rigid structure.");
     return;
