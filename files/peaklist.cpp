@@ -195,7 +195,10 @@ bool PeakReader::header_line() {
     } else if (s.find("ELVAFORMAT") != std::string::npos) {
       std::string word = textio::cut(lefted(s.size() > 12 ? s.substr(12) : std::string()), 5);
       word = rtrim(word);
-      if (blank(format_)) {
+      // A tag without a word names no layout; taking it would undo the
+      // guessed format of the next pass and guess again for ever.
+      if (blank(word)) {
+      } else if (blank(format_)) {
         format_ = word;
       } else if (rtrim(format_) != word) {
         wrnmsg("Inconsistent format specification: " + strq(word) + " format used.");
@@ -517,8 +520,11 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
     size_t e = c.find("ELVAFORMAT");
     if (guess_ && e != std::string::npos) {
       auto w = textio::split(c.substr(e + 10), 1, 20);
-      format_ = w.empty() ? std::string() : w[0];
-      return Went::new_pass;
+      // Only a word ends the guess; without one the pass would restart as it was.
+      if (!w.empty() && !blank(w[0])) {
+        format_ = w[0];
+        return Went::new_pass;
+      }
     }
     size_t tol = c.find("TOLERANCE");
     if (tol != std::string::npos) {
