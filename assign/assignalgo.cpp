@@ -155,6 +155,19 @@ void reset_asslink(assign& a, exppeak& e) {
   if (moved != 0) peak_of(a, moved).linkPos = k;
 }
 
+void ass_peak_all(assign& a, exppeak& e, int p) {
+  bool all[16];
+  std::fill(all, all + 16, true);
+  std::unique_ptr<bool[]> big;
+  const bool* ad = all;
+  if (e.ndim > 16) {
+    big.reset(new bool[size_t(e.ndim)]);
+    std::fill(big.get(), big.get() + e.ndim, true);
+    ad = big.get();
+  }
+  ass_peak(a, e, p, ad);
+}
+
 void ass_peak(assign& a, exppeak& e, int p, const bool* adapt) {
   spec& s = spec_of(a, e);
   for (int d = 1; d <= e.ndim; ++d) {
@@ -483,8 +496,6 @@ void run_ass(assign& a, int n) {
 }
 
 void init_ass(assign& a, int& accepted, int& refused) {
-  bool all[16];
-  std::fill(all, all + 16, true);
   for (;;) {
     int id = 0;
     dequeue(a.freelist, id);
@@ -496,14 +507,7 @@ void init_ass(assign& a, int& accepted, int& refused) {
       reject_peakass(a, e);
       refused += 1;
     } else {
-      std::unique_ptr<bool[]> big;
-      const bool* ad = all;
-      if (e.ndim > 16) {
-        big.reset(new bool[size_t(e.ndim)]);
-        std::fill(big.get(), big.get() + e.ndim, true);
-        ad = big.get();
-      }
-      ass_peak(a, e, p, ad);
+      ass_peak_all(a, e, p);
       accepted += 1;
     }
   }

@@ -44,6 +44,8 @@ void del_assign(assign& a);
 void print_ass(const assign& a);
 void init_peaklists(assign& a);
 void ass_peak(assign& a, exppeak& e, int p, const bool* adapt);
+// ass_peak with every dimension adapted.
+void ass_peak_all(assign& a, exppeak& e, int p);
 void set_asslink(assign& a, exppeak& e, int p);
 void reset_asslink(assign& a, exppeak& e);
 void reset_peakass(assign& a, exppeak& e);

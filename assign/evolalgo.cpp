@@ -121,8 +121,6 @@ void init_evolass(assign& a) {
   const int n = a.p_data->exppeaks.nrpeaks;
   init_peaklist(a.worklist, n);
   std::vector<char> used(size_t(n) + 1, 0);
-  bool all[16];
-  std::fill(all, all + 16, true);
   for (bool more = true; more;) {
     del_allpeaks(a.worklist);
     int taken = 0;
@@ -150,14 +148,7 @@ void init_evolass(assign& a) {
         reject_peakass(a, e);
         continue;
       }
-      std::unique_ptr<bool[]> big;
-      const bool* ad = all;
-      if (e.ndim > 16) {
-        big.reset(new bool[size_t(e.ndim)]);
-        std::fill(big.get(), big.get() + e.ndim, true);
-        ad = big.get();
-      }
-      ass_peak(a, e, p, ad);
+      ass_peak_all(a, e, p);
       int appended = 0;
       for (int d = 1; d <= e.ndim; ++d) {
         for (int q : coh_of(a, e, d).expPeaks) {
