@@ -36,16 +36,12 @@ void cannot_read(int lnum, const std::string& line) {
 // A metal number: readable and at least 1.
 bool metal_number(const std::string& w, int& m) { return textio::readint(w, 10, m) && m >= 1; }
 
-// Text right-justified in w columns, cut to its first w characters.
-std::string rjust(const std::string& s, int w) {
-  if (int(s.size()) >= w) return s.substr(0, size_t(w));
-  return std::string(size_t(w) - s.size(), ' ') + s;
-}
-
-// The PCS columns up to and including the value.
+// The PCS columns up to and including the value: the 5-character names in
+// fields of 6 and 5, so the residue name follows one blank.
 std::string pcshead(const pcs_record& p) {
   const Telvadata& t = telvadata;
-  return fmti(t.ir(p.ires), 6) + rjust(p.res_name, 6) + rjust(p.atom_name, 5) + fmtf(p.value, 10, 3);
+  return fmti(t.ir(p.ires), 6) + " " + textio::fmta(p.res_name, 5) + textio::fmta(p.atom_name, 5) +
+         fmtf(p.value, 10, 3);
 }
 
 void read_kind(std::istream& in, const std::string& file, int mode) {
