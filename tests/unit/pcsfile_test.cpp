@@ -112,8 +112,8 @@ TEST_F(PcsFile, WrittenFileReadsBackTheSame) {
   EXPECT_EQ(first.str(),
             "  1    -2.12346     1.50000      20\n"
             "  2     0.50000    -0.25000      20\n"
-            "     8   LEU   HA     0.250   0.050   2.000  2\n"
-            "     7   ALA   QB    -0.100   0.100   1.000  1\n");
+            "     8 LEU  HA        0.250   0.050   2.000  2\n"
+            "     7 ALA  QB       -0.100   0.100   1.000  1\n");
   ori_readpcs::clearpcs();
   ASSERT_TRUE(read(first.str()));
   std::ostringstream second;
