@@ -145,8 +145,11 @@ void final_rule(coh& h, double T) {
 }  // namespace
 
 int score_step(double dev, double accPick) {
+  // Without a positive picking tolerance there is no ratio: exact agreement
+  // is the first step, anything else the last.
+  if (!(accPick > 0.0)) return dev == 0.0 ? 1 : 16;
   const double k = std::floor(16.0 * std::fabs(dev) / accPick) + 1.0;
-  return k > 16.0 ? 16 : int(k);
+  return k <= 16.0 ? int(k) : 16;
 }
 
 void update_cohscoreorg(datastruct& d, int c) {

@@ -49,6 +49,11 @@ TEST(AltScores, Step) {
   for (auto c : cases) EXPECT_EQ(score_step(c.dev, acc), c.step) << c.dev;
   EXPECT_EQ(score_step(0.03 / 16, 0.03), 2);
   EXPECT_EQ(score_step(0.25 * 15 / 16, 0.25), 16);
+  // A spectrum picked with zero (or negative) tolerance: exact agreement is
+  // step 1, any deviation the last step, never an undefined conversion.
+  EXPECT_EQ(score_step(0.0, 0.0), 1);
+  EXPECT_EQ(score_step(0.01, 0.0), 16);
+  EXPECT_EQ(score_step(-0.01, -0.4), 16);
 }
 
 // The H coherence of residue 1: own term 10 / 2, foreign term -20 / 2 from
