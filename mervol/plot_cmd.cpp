@@ -7,6 +7,7 @@
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/plot_eps.h"
+#include "mervol/plot_file.h"
 #include "mervol/plot_set.h"
 #include "mervol/plot_sub.h"
 #include "mervol/textutil.h"
@@ -51,6 +52,7 @@ void open_document(const std::string& sub, Words& words, int& count) {
 }
 
 void open_plot_file(Words& words, int& count) {
+  if (nested_plot_file()) return;
   if (!paramsok(words, count, "file=@f.grf")) return;
   gfile(value("file"));
   grafdata.list = false;

@@ -113,7 +113,16 @@ bool command_line(GrfRun& r, Words& words, int& count, int len) {
   return true;
 }
 
+// The plot file whose lines are being run, for the nesting check.
+const GrfRun* reading = nullptr;
+
 }  // namespace
+
+bool nested_plot_file() {
+  if (!reading) return false;
+  errmsg("Illegal nested plot file" + where(*reading));
+  return true;
+}
 
 bool grfwords(const std::string& line, Words& words, int& count, int maxn) {
   count = 0;
@@ -167,6 +176,7 @@ void getgrf(Words& words, int& count, int len) {
   GrfRun r;
   r.name = grfname();
   grafdata.ncrv = 0;
+  reading = &r;
   std::string line;
   while (std::getline(*in, line)) {
     ++r.line;
@@ -182,6 +192,7 @@ void getgrf(Words& words, int& count, int len) {
     const bool ok = data ? data_line(r, words, count) : command_line(r, words, count, len);
     if (!ok) break;
   }
+  reading = nullptr;
   grfclose();
   complete_block(r);
   if (r.own_document && !grafdata.closed) gclose();
