@@ -41,8 +41,6 @@ std::string pikword(int nd, const int perm[4], const int elem[4]) {
 
 namespace {
 
-constexpr int kNoEntry = -999999;
-
 // The file columns of one written list.
 struct Layout {
   int nd = 0;

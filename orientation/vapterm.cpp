@@ -209,7 +209,10 @@ void oi_grad(double* g) {
   // Torques per unit -1..ndfree, unit -1 at offset 0.
   acc.assign(std::size_t(3 * (t.ndfree + 2)), 0.0);
   double* T = acc.data() + 3;
-  auto unit_of = [&t](int a, int b) { return std::max(t.iaunit(t.ias(a)), t.iaunit(t.ias(b))); };
+  auto unit_of = [](int a, int b) {
+    const Telvadata& g = telvadata;
+    return std::max(g.iaunit(g.ias(a)), g.iaunit(g.ias(b)));
+  };
   for (int v = 1; v <= d.jori; ++v) {
     const double* fv = &f[std::size_t(3 * (v - 1))];
     if (fv[0] == 0.0 && fv[1] == 0.0 && fv[2] == 0.0) continue;
