@@ -201,7 +201,7 @@ bool PeakReader::header_line() {
       } else if (blank(format_)) {
         format_ = word;
       } else if (rtrim(format_) != word) {
-        wrnmsg("Inconsistent format specification: " + strq(word) + " format used.");
+        wrnmsg("Inconsistent format word: " + strq(word) + " format used.");
         format_ = word;
       }
       apply_format();

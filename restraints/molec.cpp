@@ -188,7 +188,7 @@ void contacts(Words& par, int& count) {
       if (e == 0)
         e = group;
       else
-        wrnmsg("Duplicate symmetric contact specification ignored.");
+        wrnmsg("Duplicate symmetric contact definition ignored.");
     }
   }
   int counter = count + 1;
