@@ -24,6 +24,7 @@
 #include "model/spectradata.h"
 #include "restraints/noeassign.h"
 #include "tests/unit/capture.h"
+#include "libfixture.h"
 
 namespace {
 
@@ -327,26 +328,26 @@ TEST(Pikcmp, NothingSelected) {
 
 namespace {
 
+// A molecule of the standard library from the sequence, with coordinates.
+void peptide(const char* sequence) {
+  std::ifstream lib(source_path("lib/standard.lib"));
+  empty_library();
+  Telvadata& t = telvadata;
+  t.ncu = 0;
+  t.iap.release();
+  getlib(lib, 0);
+  std::istringstream seq(std::string(sequence) + "\n");
+  getseq(seq);
+  iniseq();
+  ASSERT_FALSE(haverr());
+  gener();
+}
+
 // shodis on a real tetrapeptide: pairs only within one residue step, bounds
 // never above the torsion-rotation range, ascending order.
 class Covalent : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const char* src = std::getenv("DUOMARK_SOURCE");
-    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
-    Telvadata& t = telvadata;
-    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-    spectradata.nspec = 0;
-    t.ncu = 0;
-    t.iap.release();
-    clrerr();
-    getlib(lib, 0);
-    std::istringstream seq("ALA GLY SER LEU\n");
-    getseq(seq);
-    iniseq();
-    ASSERT_FALSE(haverr());
-    gener();
-  }
+  static void SetUpTestSuite() { peptide("ALA GLY SER LEU"); }
 };
 
 TEST_F(Covalent, ShodisOneResidueStep) {
@@ -397,22 +398,7 @@ namespace {
 // tightening takes several sweeps.
 class LongChains : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const char* src = std::getenv("DUOMARK_SOURCE");
-    std::ifstream lib(std::string(src ? src : "..") + "/lib/standard.lib");
-    Telvadata& t = telvadata;
-    t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-    spectradata.nspec = 0;
-    t.ncu = 0;
-    t.iap.release();
-    clrerr();
-    getlib(lib, 0);
-    std::istringstream seq("TRP LYS ARG MET\n");
-    getseq(seq);
-    iniseq();
-    ASSERT_FALSE(haverr());
-    gener();
-  }
+  static void SetUpTestSuite() { peptide("TRP LYS ARG MET"); }
 };
 
 // The triangle tightening as written out for shodis, on a full matrix of the
