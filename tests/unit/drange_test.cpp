@@ -26,13 +26,8 @@ constexpr double kPi = 3.141592653589793;
 class Ranges : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::ifstream lib(source_path("lib/standard.lib"));
-    empty_library();
     Telvadata& t = telvadata;
-    getlib(lib, 0);
-    std::istringstream seq("ALA LEU SER\n");
-    getseq(seq);
-    iniseq();
+    standard_molecule("ALA LEU SER");
     ASSERT_FALSE(haverr());
     // A non-trivial conformation.
     for (int k = 1; k <= t.ndfree; ++k) t.dval(k) = 0.7 * k + 0.3;

@@ -139,12 +139,7 @@ TEST(Aloipr, GrowthRule) {
 class Molecule : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::ifstream lib(source_path("lib/standard.lib"));
-    empty_library();
-    getlib(lib, 0);
-    std::istringstream seq("ALA LYS PHE GLY\n");
-    getseq(seq);
-    iniseq();
+    standard_molecule("ALA LYS PHE GLY");
     ASSERT_FALSE(haverr());
   }
   void SetUp() override {

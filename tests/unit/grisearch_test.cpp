@@ -156,12 +156,7 @@ TEST(GridEval, StericPenaltyPower) {
 class GridSearch : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::ifstream lib(source_path("lib/standard.lib"));
-    empty_library();
-    getlib(lib, 0);
-    std::istringstream seq("ALA LEU SER LYS PHE\n");
-    getseq(seq);
-    iniseq();
+    standard_molecule("ALA LEU SER LYS PHE");
     ASSERT_FALSE(haverr());
   }
   void SetUp() override {

@@ -3,8 +3,12 @@
 #pragma once
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
+#include "files/library.h"
+#include "files/sequence.h"
+#include "model/molecule.h"
 #include "model/spectradata.h"
 #include "mervol/sysos.h"
 #include "model/telvadata.h"
@@ -21,4 +25,15 @@ inline void empty_library() {
   t.naa = t.nattyp = t.maxdih = t.maxat = 0;
   spectradata.nspec = 0;
   clrerr();
+}
+
+// The standard library and a molecule of the sequence (three-letter names),
+// without coordinates; the error flag tells whether it worked.
+inline void standard_molecule(const std::string& sequence) {
+  std::ifstream lib(source_path("lib/standard.lib"));
+  empty_library();
+  getlib(lib, 0);
+  std::istringstream seq(sequence + "\n");
+  getseq(seq);
+  iniseq();
 }

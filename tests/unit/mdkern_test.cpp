@@ -117,13 +117,8 @@ TEST(LinSolveDeath, Failures) {
 class Kernels : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::ifstream lib(source_path("lib/standard.lib"));
-    empty_library();
     modelhooks().setsvw = setsvw;
-    getlib(lib, 0);
-    std::istringstream seq("ALA LEU SER LYS PHE GLY VAL\n");
-    getseq(seq);
-    iniseq();
+    standard_molecule("ALA LEU SER LYS PHE GLY VAL");
     ASSERT_FALSE(haverr());
   }
   void SetUp() override {

@@ -33,14 +33,9 @@ OriData& O() { return ori_data; }
 class PcsTerm : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::ifstream lib(source_path("lib/standard.lib"));
-    empty_library();
     modelhooks().setsvw = setsvw;
     regoridata();
-    getlib(lib, 0);
-    std::istringstream seq("ALA LEU SER LYS VAL ORI\n");
-    getseq(seq);
-    iniseq();
+    standard_molecule("ALA LEU SER LYS VAL ORI");
     ASSERT_FALSE(haverr());
   }
   void SetUp() override {

@@ -73,12 +73,7 @@ TEST(RamaMap, RowsSpotChecked) {
 class RamaResidues : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::ifstream lib(source_path("lib/standard.lib"));
-    empty_library();
-    getlib(lib, 0);
-    std::istringstream seq("SER VAL GLY LEU THR ALA SER\n");
-    getseq(seq);
-    iniseq();
+    standard_molecule("SER VAL GLY LEU THR ALA SER");
     ASSERT_FALSE(haverr());
   }
   static LArr all() {

@@ -140,12 +140,7 @@ TEST(StereoExpand, Shrink) {
 class Torsions : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::ifstream lib(source_path("lib/standard.lib"));
-    empty_library();
-    getlib(lib, 0);
-    std::istringstream seq("ALA LEU SER\n");
-    getseq(seq);
-    iniseq();
+    standard_molecule("ALA LEU SER");
     ASSERT_FALSE(haverr());
   }
 };

@@ -194,12 +194,7 @@ TEST(AngleValues, DegreesInHalfOpenRange) {
 class PdbField : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::ifstream lib(source_path("lib/standard.lib"));
-    empty_library();
-    getlib(lib, 0);
-    std::istringstream seq("MET GLN ILE\n");
-    getseq(seq);
-    iniseq();
+    standard_molecule("MET GLN ILE");
     ASSERT_FALSE(haverr());
   }
   static int atom(const std::string& name, int res) { return iatom(name, res, 0); }
