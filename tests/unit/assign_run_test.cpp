@@ -18,6 +18,7 @@
 #include "mervol/mervoldata.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
+#include "textfile.h"
 
 namespace {
 
@@ -63,20 +64,6 @@ void load_problem() {
     spectradata.expik.push_back(e);
   }
   spectradata.nexp = nr;
-}
-
-std::string slurp(const std::string& name) {
-  std::ifstream in(name);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
 }
 
 // One small run in a scratch folder; returns its standard output and leaves

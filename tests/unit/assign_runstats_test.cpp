@@ -12,6 +12,7 @@
 
 #include "assign/datastruct.h"
 #include "capture.h"
+#include "textfile.h"
 
 namespace {
 
@@ -30,20 +31,6 @@ struct Scratch {
     fs::remove_all(dir);
   }
 };
-
-std::string slurp(const std::string& name) {
-  std::ifstream in(name);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> v;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
 
 // Spectra with the given names, elements and dimension orders; spectrum s
 // holds count[s] expected peaks on three coherences H (8.25), N (120.5) and

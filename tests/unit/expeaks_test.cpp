@@ -20,6 +20,7 @@
 #include "model/telvadata.h"
 #include "peaks/expeaks.h"
 #include "libfixture.h"
+#include "textfile.h"
 
 namespace {
 
@@ -235,13 +236,6 @@ TEST_F(Molecule, SubstitutedStartAtomInThreeDimensions) {
     if (r.iat[0] == atom("QB", 1) || r.iat[0] == atom("HB1", 1)) ala.push_back(r.iat);
   ASSERT_EQ(ala.size(), 1u);
   EXPECT_EQ(ala[0], std::vector<int>({atom("QB", 1), atom("CB", 1), atom("CA", 1)}));
-}
-
-std::string slurp(const std::string& name) {
-  std::ifstream in(name);
-  std::ostringstream o;
-  o << in.rdbuf();
-  return o.str();
 }
 
 // Both files list only the given set, with the index in the whole table; a

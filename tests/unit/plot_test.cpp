@@ -14,6 +14,7 @@
 #include "mervol/plot_map.h"
 #include "mervol/plot_set.h"
 #include "mervol/sysos.h"
+#include "textfile.h"
 
 namespace {
 
@@ -161,13 +162,6 @@ TEST(Plot, ExpressionFunctions) {
   value("fitpar(1)", flag);
   EXPECT_EQ(flag, -1);
   EXPECT_DOUBLE_EQ(value("fitchisq", flag), 2.5);
-}
-
-std::string slurp(const std::string& name) {
-  std::ifstream in(name);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 TEST(Plot, ClipOnEmptyWindowWritesNothing) {
