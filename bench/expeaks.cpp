@@ -26,6 +26,7 @@
 #include "model/spectradata.h"
 #include "model/telvadata.h"
 #include "peaks/expeaks.h"
+#include "bench/randmol.h"
 
 namespace {
 
@@ -47,22 +48,6 @@ double best(F f) {
     b = std::min(b, since(t));
   }
   return b;
-}
-
-void molecule(const std::string& lib, int n) {
-  std::ifstream in(lib);
-  Telvadata& t = telvadata;
-  t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-  spectradata.nspec = 0;
-  getlib(in, 0);
-  const char* aa[] = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE",
-                      "LEU", "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"};
-  std::ostringstream s;
-  unsigned x = 7;
-  for (int r = 0; r < n; ++r) x = x * 1103515245u + 12345u, s << aa[(x >> 16) % 20] << '\n';
-  std::istringstream seq(s.str());
-  getseq(seq);
-  iniseq();
 }
 
 // The straightforward enumeration: the same tuples, found with one wildcard
@@ -114,7 +99,7 @@ struct Plain {
 };
 
 void genpik_bench(const std::string& lib, int n) {
-  molecule(lib, n);
+  random_molecule(lib, n);
   for (const char* name : {"NOESY", "TOCSY"}) {
     Words w = {std::string("name=") + name};
     int count = 1;
@@ -137,7 +122,7 @@ void genpik_bench(const std::string& lib, int n) {
 }
 
 void create_bench(const std::string& lib, int n, int nstr) {
-  molecule(lib, n);
+  random_molecule(lib, n);
   Telvadata& d = telvadata;
   unsigned x = 99;
   for (int a = 1; a <= d.na; ++a)

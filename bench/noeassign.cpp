@@ -27,6 +27,7 @@
 #include "model/telvadata.h"
 #include "restraints/assnoework.h"
 #include "restraints/noeassign.h"
+#include "bench/randmol.h"
 
 namespace {
 
@@ -40,19 +41,8 @@ double uni() {
 }
 
 void molecule(const std::string& lib, int n, int nstr) {
-  std::ifstream in(lib);
+  random_molecule(lib, n);
   Telvadata& t = telvadata;
-  t.naa = t.nattyp = t.maxdih = t.maxat = 0;
-  spectradata.nspec = 0;
-  getlib(in, 0);
-  const char* aa[] = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE",
-                      "LEU", "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"};
-  std::ostringstream s;
-  unsigned x = 7;
-  for (int r = 0; r < n; ++r) x = x * 1103515245u + 12345u, s << aa[(x >> 16) % 20] << '\n';
-  std::istringstream seq(s.str());
-  getseq(seq);
-  iniseq();
   for (int a = 1; a <= t.na; ++a)
     if (t.ias(a) == 0) t.ias(a) = a;
   // A compact-ish chain: helix-like backbone angles with noise per structure.
