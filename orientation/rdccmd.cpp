@@ -232,7 +232,12 @@ void tensor(Words& par, int& count) {
   orientation_record& r = d.rdc_ori(o);
   if (havpar("magnitude")) r.axial = rparam("magnitude") / d.hn_max;
   if (havpar("rhombicity")) r.rhombic = rparam("rhombicity");
-  if (havpar("residue")) r.cres = iparam("residue");
+  if (havpar("residue")) {
+    r.cres = iparam("residue");
+    // The frame of the new residue (none for -1) is located at the next
+    // evaluation; the old frame atoms must not stay in use.
+    r.tatoms = Fix<int, 4>{{-1, -1, -1, -1}};
+  }
   putlin(2, "Tensor parameters set for orientation " + intp(o) + ".");
 }
 
