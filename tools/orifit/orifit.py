@@ -271,7 +271,6 @@ def cmd_data(pdb, rdcfile, pcsfile, seq=None):
                             for r in nh])
         out.append("%3d %11.5f %9.5f" % (o, f["mag"], f["rh"]))
     out.append("# res name atom  res name atom   value  tol  weight  orientation")
-    names = dict((k[0], None) for k in m1)
     resname = {}
     for line in open(seq or "ubqori.seq"):
         w = line.split("#")[0].split()
@@ -285,7 +284,6 @@ def cmd_data(pdb, rdcfile, pcsfile, seq=None):
             out.append("%6d %-5s %-4s %6d %-5s %-4s %10.3f %7.3f %7.3f %2d"
                        % (r, resname[r], "N", r, resname[r], "H", v, 1.0, 1.0, o))
     open(rdcfile, "w").write("\n".join(out) + "\n")
-    del names
     cres = max(k[0] for k in m1 if k[1] == "A0")
     metal = (METAL[0], METAL[1], cres)
     rows = []
