@@ -3,6 +3,8 @@
 // energy, step redo on energy jumps, swap tests and a progress table.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +42,9 @@ struct MdRun {
   double eref1 = 0.0, sref1 = 0.0;
   std::string str;
   double a[6] = {};
+  // Keys of the free torsions and of the target function's inputs at the end
+  // of the last command, to tell what changed before a continuation.
+  std::uint64_t shape = 0, inputs = 0;
   double* col(int c) { return dvel.data() + std::size_t(c - 1) * std::size_t(nf + 7); }
 };
 MdRun run;
@@ -51,6 +56,61 @@ struct Work {
 };
 
 int len() { return telvadata.ndfree + 7; }
+
+// FNV-1a over the values that a continuation depends on.
+struct Key {
+  std::uint64_t h = 1469598103934665603ull;
+  void bytes(const void* p, std::size_t n) {
+    const auto* c = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
+  }
+  void add(int v) { bytes(&v, sizeof v); }
+  void add(double v) { bytes(&v, sizeof v); }
+  // The first n entries of an array (fewer when it holds fewer).
+  template <class T>
+  void add(const DArr<T>& a, long n) {
+    const std::size_t m = std::min(a.size(), std::size_t(std::max(n, 0L)));
+    add(int(m));
+    if (m > 0) bytes(a.data(), m * sizeof(T));
+  }
+};
+
+// The mechanical system: the atoms and the tree of free torsions. The
+// velocities belong to it; when it changed no continuation is meaningful.
+std::uint64_t shapekey() {
+  const auto& d = telvadata;
+  Key k;
+  k.add(d.na), k.add(d.nd), k.add(d.ndfree);
+  k.add(d.iael, long(d.iael.size()));
+  for (int t = 1; t <= d.ndfree && t <= d.ida.ubound(2); ++t)
+    for (int j = 1; j <= 4; ++j) k.add(d.ida(j, t));
+  for (int t = 1; t <= d.ndfree && t <= d.iprev.ubound(); ++t) k.add(d.iprev(t));
+  return k.h;
+}
+
+// What the target function's working storage is sized and built from: the
+// restraint lists, the orientation data and the pair lists themselves (which
+// the grid fragment rewrites in its own atom numbers).
+std::uint64_t inputkey() {
+  const auto& d = telvadata;
+  const auto& o = ori_data;
+  Key k;
+  const long nd = d.ndco, na = d.naco, nc = d.ncco;
+  k.add(d.ndco), k.add(d.indcap);
+  k.add(d.idcoa, 2 * nd), k.add(d.dco, nd), k.add(d.indco, nd), k.add(d.weidco, nd), k.add(d.dcocap, nd);
+  k.add(d.naco), k.add(d.nactyp);
+  k.add(d.iacod, na), k.add(d.aco, 2 * na), k.add(d.inaco, na), k.add(d.acowid, na), k.add(d.weiaco, na);
+  k.add(d.iactyp, na);
+  k.add(d.ncco);
+  k.add(d.iccoa, 2 * nc), k.add(d.cco, nc), k.add(d.tolcco, nc), k.add(d.weicco, nc), k.add(d.ckar, 3 * nc);
+  k.add(d.nide), k.add(d.nsyd);
+  k.add(int(o.rdc_in.allocated())), k.add(o.n_rdc), k.add(o.n_orientations), k.add(o.n_dtypes);
+  k.add(o.n_oi_rdc), k.add(int(o.pcs_in.allocated())), k.add(o.n_pcs), k.add(o.n_metals);
+  k.add(d.nupl), k.add(d.nlol), k.add(d.nvdw), k.add(d.nvdws);
+  k.add(d.ia1, d.nvdw), k.add(d.ia2, d.nvdw), k.add(d.idco, d.nlol);
+  k.add(int(d.dviol.size())), k.add(int(d.cviol.size()));
+  return k.h;
+}
 
 // Run fraction of step i (1-based); a one-step run has s = 0.
 std::vector<double> fractions(int steps) {
@@ -275,7 +335,7 @@ void md(Words& par, int& count) {
   std::size_t ns = std::size_t(std::max(nstep, 0));
   if (havpar("level")) d.level = iparam("level");
   bool cont = option("continue");
-  if (cont && (!run.exists || run.nf != d.ndfree)) {
+  if (cont && (!run.exists || run.nf != d.ndfree || run.shape != shapekey())) {
     errmsg("No molecular dynamics run to continue.");
     return;
   }
@@ -323,9 +383,19 @@ void md(Words& par, int& count) {
   if (!cont) {
     run.tinit = tinit;
     start(e0);
+  } else if (run.inputs != inputkey()) {
+    // Restraints or pair lists changed since the last command: prepare the
+    // target function anew, so that its storage fits what is there now,
+    // and take the energy and gradient of the changed potential.
+    inifcn(1);
+    fcn(run.ep);
+    grad(run.grd.data());
+    veloc(run.col(run.i1));
   }
   for (auto* v : {&w.acc, &w.acc4, &w.dsave, &w.vsave, &w.q}) v->assign(std::size_t(len()), 0.0);
   if (steps(nstep, w)) statistics(w, nstep);
+  run.shape = shapekey();
+  run.inputs = inputkey();
 }
 
 }  // namespace
