@@ -266,8 +266,20 @@ void orischedules(int i, int n) {
   if (o.pcs_in.allocated() && o.n_pcs > 0 && telvadata.pcs_max_k1 > 0.0) ori_schedule::pcs_schedule(i, n);
 }
 
-// The steps of one command; false when a torsion jumped by more than 90 degrees.
-bool steps(int nstep, Work& w) {
+// Restraints or pair lists changed since the last command: the target
+// function is prepared anew, so that its storage fits what is there now, and
+// the energy and gradient are those of the changed potential.
+void reprepare() {
+  inifcn(1);
+  fcn(run.ep);
+  grad(run.grd.data());
+  veloc(run.col(run.i1));
+}
+
+// The steps of one command; false when a torsion jumped by more than 90
+// degrees. With `refresh` the target function is prepared anew after the
+// schedules of step 1, which may generate restraints or stop the program.
+bool steps(int nstep, Work& w, bool refresh) {
   auto& d = telvadata;
   int n = len(), nf = d.ndfree;
   Interval iv;
@@ -276,6 +288,10 @@ bool steps(int nstep, Work& w) {
   int nprint = run.nprint == 0 ? nstep : run.nprint;
   for (int i = 1; i <= nstep; ++i) {
     orischedules(i, nstep);
+    if (i == 1 && refresh) {
+      reprepare();
+      iv.nfcn = d.nfcn, iv.nlvw = d.nlvw;
+    }
     couple(w.eref[i - 1]);
     double eold = d.ek + run.ep, div = std::max(eold, kTiny);
     std::copy(&d.dval(-6), &d.dval(-6) + n, w.dsave.begin());
@@ -383,17 +399,11 @@ void md(Words& par, int& count) {
   if (!cont) {
     run.tinit = tinit;
     start(e0);
-  } else if (run.inputs != inputkey()) {
-    // Restraints or pair lists changed since the last command: prepare the
-    // target function anew, so that its storage fits what is there now,
-    // and take the energy and gradient of the changed potential.
-    inifcn(1);
-    fcn(run.ep);
-    grad(run.grd.data());
-    veloc(run.col(run.i1));
   }
+  const bool refresh = cont && run.inputs != inputkey();
   for (auto* v : {&w.acc, &w.acc4, &w.dsave, &w.vsave, &w.q}) v->assign(std::size_t(len()), 0.0);
-  if (steps(nstep, w)) statistics(w, nstep);
+  if (refresh && nstep < 1) reprepare();
+  if (steps(nstep, w, refresh)) statistics(w, nstep);
   run.shape = shapekey();
   run.inputs = inputkey();
 }
