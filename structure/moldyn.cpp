@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,7 +64,6 @@ struct Key {
     for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
   }
   void add(int v) { bytes(&v, sizeof v); }
-  void add(double v) { bytes(&v, sizeof v); }
   // The first n entries of an array (fewer when it holds fewer).
   template <class T>
   void add(const DArr<T>& a, long n) {
