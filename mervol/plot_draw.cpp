@@ -2,6 +2,7 @@
 #include "mervol/plot_draw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "mervol/grafdata.h"
@@ -16,8 +17,16 @@ constexpr int kSplinePoints = 200;
 const double kSqrt2 = static_cast<double>(1.4142135f);
 const double kSqrt3 = static_cast<double>(1.7320508f);
 
-// Device point of a user point as "x y".
-std::string pt(double x, double y) { return rshr2(xgrf(x), ygrf(y)); }
+// How far a stroke reaches beyond its path (round joins), with one point to
+// spare for the rounding of written coordinates.
+double reach() { return 0.5 * std::fabs(grafdata.width) + 1.0; }
+
+// Device point of a user point as "x y", counted in the drawn extent.
+std::string pt(double x, double y) {
+  const double dx = xgrf(x), dy = ygrf(y);
+  gdrawn(dx, dy, reach());
+  return rshr2(dx, dy);
+}
 
 std::string area_end() { return grafdata.border ? "borderarea" : "area"; }
 
@@ -34,6 +43,8 @@ void segment(double x1, double y1, double x2, double y2) {
 
 void rect_line(double x1, double y1, double x2, double y2) {
   const double ax = xgrf(x1), bx = xgrf(x2), ay = ygrf(y1), by = ygrf(y2);
+  gdrawn(ax, ay, reach());
+  gdrawn(bx, by, reach());
   gput(rshr2(std::min(ax, bx), std::min(ay, by)) + " " + rshr2(std::max(ax, bx), std::max(ay, by)) +
        " rect " + area_end());
 }
@@ -45,6 +56,8 @@ void arc_line(double x, double y, double a, double b, double t1, double t2) {
   // arcpath scales by rb / ra and back by ra / rb as written: a radius
   // written as 0 would divide by zero in the printer.
   if (rshr(ra) == "0" || rshr(rb) == "0") return;
+  gdrawn(cx - ra, cy - rb, reach());
+  gdrawn(cx + ra, cy + rb, reach());
   gput(rshr2(cx, cy) + " " + rshr2(ra, rb) + " " + rshr2(t1, t2) + " arcpath " + area_end());
 }
 

@@ -2,6 +2,7 @@
 #include "mervol/plot_map.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "mervol/grafdata.h"
@@ -67,6 +68,11 @@ void shrink(std::string& text, int& n) {
 }
 
 std::string rshr(double x) {
+  // A printer takes no "nan" or "inf" and overflows on numbers beyond its
+  // real range (about 3e38): such values are held at 1e30, far off any page.
+  constexpr double kFar = 1e30;
+  if (std::isnan(x)) x = 0.0;
+  x = std::clamp(x, -kFar, kFar);
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.1f", x);
   std::string r = shorten(buf);

@@ -1,0 +1,70 @@
+// Fuzz target of plot files: the input is run as the plot file "fuzz.grf"
+// (which draws into a document of its own or one it opens), as the read
+// target does, and one input in 16 (chosen by its bytes, so that a finding
+// reproduces) has every document it wrote closed and rendered by Ghostscript;
+// a document that Ghostscript refuses is a finding. Ghostscript must be
+// installed (tools/setup.sh), as for the end-to-end cases.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "mervol/grafdata.h"
+#include "mervol/plot_eps.h"
+#include "tests/fuzz/harness.h"
+
+namespace {
+
+constexpr unsigned kSampleEvery = 16;
+
+bool sampled(const uint8_t* data, size_t size) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  return h % kSampleEvery == 0;
+}
+
+bool is_document(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  char head[4] = {};
+  return in.read(head, 4) && std::string(head, 4) == "%!PS";
+}
+
+// Renders one document of the scratch directory; aborts on a render error.
+void render(const std::string& name) {
+  if (name.find('\'') != std::string::npos) return;  // not quoted safely below
+  const std::string log = "render.log";
+  const std::string cmd = "timeout 20 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage '" + name +
+                          "' > " + log + " 2>&1 < /dev/null";
+  const int status = std::system(cmd.c_str());
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(log);
+  if (status != 0 || text.find("Error") != std::string::npos)
+    fuzz::fail("Ghostscript fails on the document " + name + ":\n" + text);
+}
+
+void render_documents() {
+  if (!fuzz::ended() && !grafdata.closed) gclose();
+  for (const auto& e : std::filesystem::recursive_directory_iterator(".")) {
+    if (!e.is_regular_file() || !is_document(e.path())) continue;
+    render(e.path().string());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool have_gs = std::system("command -v gs > /dev/null 2>&1") == 0;
+  if (!have_gs) fuzz::fail("gs not found: tools/setup.sh installs ghostscript");
+  fuzz::start(FUZZ_SETUP);
+  fuzz::write_file("fuzz.grf", data, size);
+  const bool sample = sampled(data, size);
+  fuzz::run("plot file fuzz.grf\n", [&] {
+    if (sample) render_documents();
+  });
+  if (fuzz::ended()) return 0;
+  fuzz::check_model("after the plot file");
+  return 0;
+}
