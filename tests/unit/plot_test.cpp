@@ -181,7 +181,7 @@ TEST(Plot, ClipOnEmptyWindowWritesNothing) {
   clrerr();
   gclip(0, 0, 5, 5);
   EXPECT_TRUE(haverr());
-  EXPECT_TRUE(grafdata.clip);  // the earlier region stays active
+  EXPECT_FALSE(grafdata.clip);  // the earlier region ended before the error
   gclose();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "*** ERROR: Plot window of zero width or height.\n");
