@@ -41,8 +41,15 @@ void segment(double x1, double y1, double x2, double y2) {
   path(x, y, 2, false);
 }
 
+// Points this far from the page origin lie off any page; a printer's arcs
+// and hatchings fail or take without end on much larger sizes.
+constexpr double kFar = 1e5;
+
+double near(double v) { return std::clamp(v, -kFar, kFar); }
+
 void rect_line(double x1, double y1, double x2, double y2) {
-  const double ax = xgrf(x1), bx = xgrf(x2), ay = ygrf(y1), by = ygrf(y2);
+  // A rectangle keeps what lies on the page when its corners are drawn in.
+  const double ax = near(xgrf(x1)), bx = near(xgrf(x2)), ay = near(ygrf(y1)), by = near(ygrf(y2));
   gdrawn(ax, ay, reach());
   gdrawn(bx, by, reach());
   gput(rshr2(std::min(ax, bx), std::min(ay, by)) + " " + rshr2(std::max(ax, bx), std::max(ay, by)) +
@@ -51,11 +58,16 @@ void rect_line(double x1, double y1, double x2, double y2) {
 
 void arc_line(double x, double y, double a, double b, double t1, double t2) {
   const double cx = xgrf(x), cy = ygrf(y);
-  const double ra = xgrf(x + a) - cx;
-  const double rb = b > 0.0 ? ygrf(y + b) - cy : ra;
+  double ra = xgrf(x + a) - cx;
+  double rb = b > 0.0 ? ygrf(y + b) - cy : ra;
   // arcpath scales by rb / ra and back by ra / rb as written: a radius
   // written as 0 would divide by zero in the printer.
   if (rshr(ra) == "0" || rshr(rb) == "0") return;
+  // An arc that reaches no page is left out; a larger one is drawn with
+  // radii that still cover any page.
+  if (std::fabs(cx) - std::fabs(ra) > kFar || std::fabs(cy) - std::fabs(rb) > kFar) return;
+  if (std::fabs(cx) > 2.0 * kFar || std::fabs(cy) > 2.0 * kFar) return;
+  ra = near(ra), rb = near(rb);
   gdrawn(cx - ra, cy - rb, reach());
   gdrawn(cx + ra, cy + rb, reach());
   gput(rshr2(cx, cy) + " " + rshr2(ra, rb) + " " + rshr2(t1, t2) + " arcpath " + area_end());

@@ -47,13 +47,14 @@ bool g_pagebegun = false;      // the page set-up was written
 
 // The extent as the integer box line, padded. A document that draws nothing
 // keeps the page area of the default layout (readers refuse an empty box).
-// Far-off drawing is held at a size any reader takes.
+// The box ends 10000 points (3.5 m) from the page corner: readers refuse
+// larger pages, and drawing that far off lies on no page.
 std::string box_line() {
   const Extent& e = g_extent;
   std::string line = "%%BoundingBox: 40 40 540 790";
   if (e.x0 <= e.x1) {
     auto edge = [](double v, bool up) {
-      v = std::clamp(up ? std::ceil(v) : std::floor(v), -1.0e6, 1.0e6);
+      v = std::clamp(up ? std::ceil(v) : std::floor(v), -1.0e4, 1.0e4);
       return std::to_string(static_cast<long long>(v));
     };
     line = "%%BoundingBox: " + edge(e.x0, false) + " " + edge(e.y0, false) + " " +
