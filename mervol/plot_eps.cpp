@@ -154,6 +154,10 @@ void gput(const std::string& line) {
 bool gcomnt(const std::string& text) {
   if (no_document()) return false;
   std::string t = rtrim(text.substr(0, kLineText));
+  // A carriage return or form feed ends a comment for a printer, which would
+  // take the rest of the line as program text.
+  for (char& c : t)
+    if (c == '\r' || c == '\f' || c == '\n') c = ' ';
   gput(t.empty() ? std::string() : "% " + t);
   return true;
 }

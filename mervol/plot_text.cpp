@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -472,6 +473,7 @@ void glaout(int panel, int rows, int columns, double x0, double x1, double y0, d
     return;
   }
   if (g.JPANEL < 0) return;
-  g.JPANEL = panel >= 1 ? panel : g.JPANEL + 1;
+  // The panel after the last one an int can number stays the last.
+  g.JPANEL = panel >= 1 ? panel : g.JPANEL + (g.JPANEL < INT_MAX ? 1 : 0);
   place_panel(g.JPANEL);
 }

@@ -1,9 +1,10 @@
 // Fuzz target of plot files: the input is run as the plot file "fuzz.grf"
 // (which draws into a document of its own or one it opens), as the read
-// target does, and one input in 16 (chosen by its bytes, so that a finding
-// reproduces) has every document it wrote closed and rendered by Ghostscript;
-// a document that Ghostscript refuses is a finding. Ghostscript must be
-// installed (tools/setup.sh), as for the end-to-end cases.
+// target does. A document left open is closed. One input in 16 (chosen by
+// its bytes, so that a finding reproduces) has every document it wrote
+// rendered by Ghostscript, and a document that Ghostscript refuses is a
+// finding. Ghostscript must be installed (tools/setup.sh), as for the
+// end-to-end cases.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,7 +47,6 @@ void render(const std::string& name) {
 }
 
 void render_documents() {
-  if (!fuzz::ended() && !grafdata.closed) gclose();
   for (const auto& e : std::filesystem::recursive_directory_iterator(".")) {
     if (!e.is_regular_file() || !is_document(e.path())) continue;
     render(e.path().string());
@@ -59,9 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool have_gs = std::system("command -v gs > /dev/null 2>&1") == 0;
   if (!have_gs) fuzz::fail("gs not found: tools/setup.sh installs ghostscript");
   fuzz::start(FUZZ_SETUP);
+  // Every input starts with no document, no data and no list mode, so that
+  // what one input left does not change what the next one draws.
+  ginit();
+  grafdata.list = grafdata.rotate = false;
   fuzz::write_file("fuzz.grf", data, size);
   const bool sample = sampled(data, size);
   fuzz::run("plot file fuzz.grf\n", [&] {
+    if (!grafdata.closed) gclose();
     if (sample) render_documents();
   });
   if (fuzz::ended()) return 0;
