@@ -43,7 +43,7 @@ void segment(double x1, double y1, double x2, double y2) {
 
 // Points this far from the page origin lie off any page; a printer's arcs
 // and hatchings fail or take without end on much larger sizes.
-constexpr double kFar = 1e5;
+constexpr double kFar = 1e4;
 
 double near(double v) { return std::clamp(v, -kFar, kFar); }
 

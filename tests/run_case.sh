@@ -74,12 +74,12 @@ render() {  # file
   log=$(gsrun -sDEVICE=nullpage -dEPSCrop "$1") || { echo "Ghostscript fails on $1 cropped to its box:"; printf '%s\n' "$log"; return 1; }
   box=$(declared_box "$1")
   [ -n "$box" ] || return 0
-  log=$(gsrun -sDEVICE=bbox -dDEVICEWIDTHPOINTS=4000 -dDEVICEHEIGHTPOINTS=4000 -dFIXEDMEDIA \
+  log=$(gsrun -sDEVICE=bbox -r144 -dDEVICEWIDTHPOINTS=4000 -dDEVICEHEIGHTPOINTS=4000 -dFIXEDMEDIA \
         -c "1000 1000 translate" -f "$1") || { echo "Ghostscript fails on $1 (bbox):"; printf '%s\n' "$log"; return 1; }
   drawn=$(printf '%s\n' "$log" | sed -n 's/^%%HiResBoundingBox: //p' | head -1)
   [ -n "$drawn" ] || return 0
-  # Nothing drawn gives an empty box; a small tolerance covers the rounding
-  # of glyph outlines to device pixels.
+  # Nothing drawn gives an empty box; the tolerance is one device pixel
+  # (144 dpi), to which the measured box is rounded.
   if ! awk -v b="$box" -v d="$drawn" 'BEGIN {
       split(b, B, " "); split(d, D, " ");
       for (i = 1; i <= 4; i++) D[i] -= 1000;
