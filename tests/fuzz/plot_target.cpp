@@ -3,14 +3,15 @@
 // target does. A document left open is closed. One input in 16 (chosen by
 // its bytes, so that a finding reproduces) has every document it wrote
 // rendered by Ghostscript, and a document that Ghostscript refuses is a
-// finding. Ghostscript must be installed (tools/setup.sh), as for the
-// end-to-end cases.
+// finding (unless it holds raw lines of the write sub-command). Ghostscript
+// must be installed (tools/setup.sh), as for the end-to-end cases.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "mervol/grafdata.h"
 #include "mervol/plot_eps.h"
@@ -26,31 +27,36 @@ bool sampled(const uint8_t* data, size_t size) {
   return h % kSampleEvery == 0;
 }
 
+// A document the program wrote, without raw lines of the write sub-command
+// (echoed as "% write ..."): those are the user's own PostScript.
 bool is_document(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
-  char head[4] = {};
-  return in.read(head, 4) && std::string(head, 4) == "%!PS";
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.compare(0, 4, "%!PS") == 0 && text.find("\n% write") == std::string::npos;
 }
 
-// Renders one document of the scratch directory; aborts on a render error.
-void render(const std::string& name) {
-  if (name.find('\'') != std::string::npos) return;  // not quoted safely below
-  const std::string log = "render.log";
-  const std::string cmd = "timeout 20 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage '" + name +
-                          "' > " + log + " 2>&1 < /dev/null";
+// Renders one document of the scratch directory, copied to a plain name
+// (the input chooses the names it writes); aborts on a render error.
+void render(const std::filesystem::path& doc) {
+  const std::string copy = "render-copy.ps", log = "render.log";
+  std::filesystem::copy_file(doc, copy, std::filesystem::copy_options::overwrite_existing);
+  const std::string cmd = "timeout 20 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage " + copy +
+                          " > " + log + " 2>&1 < /dev/null";
   const int status = std::system(cmd.c_str());
   std::ifstream in(log);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove(log);
   if (status != 0 || text.find("Error") != std::string::npos)
-    fuzz::fail("Ghostscript fails on the document " + name + ":\n" + text);
+    fuzz::fail("Ghostscript fails on the document " + doc.string() + " (left as " + copy +
+               "):\n" + text);
+  std::filesystem::remove(copy);
 }
 
 void render_documents() {
-  for (const auto& e : std::filesystem::recursive_directory_iterator(".")) {
-    if (!e.is_regular_file() || !is_document(e.path())) continue;
-    render(e.path().string());
-  }
+  std::vector<std::filesystem::path> docs;
+  for (const auto& e : std::filesystem::recursive_directory_iterator("."))
+    if (e.is_regular_file() && is_document(e.path())) docs.push_back(e.path());
+  for (const auto& d : docs) render(d);
 }
 
 }  // namespace
