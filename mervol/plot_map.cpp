@@ -45,6 +45,8 @@ double xpt(double d) { return (grafdata.xu1 - grafdata.xu0) / (grafdata.xd1 - gr
 
 double ypt(double d) { return (grafdata.yu1 - grafdata.yu0) / (grafdata.yd1 - grafdata.yd0) * d; }
 
+double gnear(double device) { return std::clamp(device, -1e4, 1e4); }
+
 bool gmapok() {
   const GrafData& g = grafdata;
   if (g.xu1 != g.xu0 && g.yu1 != g.yu0 && g.xd1 != g.xd0 && g.yd1 != g.yd0) return true;

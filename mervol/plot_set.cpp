@@ -290,7 +290,8 @@ void gclip(double x1, double y1, double x2, double y2) {
   const bool region = x1 != x2 && y1 != y2;
   if (!region || !gmapok()) return;
   g.clip = true;
-  double ax = xgrf(x1), bx = xgrf(x2), ay = ygrf(y1), by = ygrf(y2);
+  const double ax = gnear(xgrf(x1)), bx = gnear(xgrf(x2));
+  const double ay = gnear(ygrf(y1)), by = gnear(ygrf(y2));
   // The region's rectangle is drawn (filled, outlined) before it clips.
   const double reach = 0.5 * std::fabs(g.width) + 1.0;
   gdrawn(ax, ay, reach);
