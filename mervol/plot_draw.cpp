@@ -2,6 +2,7 @@
 #include "mervol/plot_draw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "mervol/grafdata.h"
@@ -16,14 +17,28 @@ constexpr int kSplinePoints = 200;
 const double kSqrt2 = static_cast<double>(1.4142135f);
 const double kSqrt3 = static_cast<double>(1.7320508f);
 
-// Device point of a user point as "x y".
-std::string pt(double x, double y) { return rshr2(xgrf(x), ygrf(y)); }
+// How far a stroke reaches beyond its path (round joins), with one point to
+// spare for the rounding of written coordinates.
+double reach() { return 0.5 * std::fabs(grafdata.width) + 1.0; }
+
+// The outline of a hatched area is drawn in (gnear): the hatching spans it.
+bool hatched(bool closed) { return closed && grafdata.ifill >= 9; }
+
+// Device point of a user point as "x y", counted in the drawn extent.
+std::string pt(double x, double y, bool drawin = false) {
+  double dx = xgrf(x), dy = ygrf(y);
+  if (drawin) dx = gnear(dx), dy = gnear(dy);
+  gdrawn(dx, dy, reach());
+  return rshr2(dx, dy);
+}
 
 std::string area_end() { return grafdata.border ? "borderarea" : "area"; }
 
 // The points as one path, stroked or closed.
 void path(const double* x, const double* y, int n, bool closed) {
-  for (int i = 0; i < n; ++i) gput(pt(x[i], y[i]) + (i == 0 ? " newpath moveto" : " lineto"));
+  const bool drawin = hatched(closed);
+  for (int i = 0; i < n; ++i)
+    gput(pt(x[i], y[i], drawin) + (i == 0 ? " newpath moveto" : " lineto"));
   gput(closed ? "closepath " + area_end() : "stroke");
 }
 
@@ -33,18 +48,47 @@ void segment(double x1, double y1, double x2, double y2) {
 }
 
 void rect_line(double x1, double y1, double x2, double y2) {
-  const double ax = xgrf(x1), bx = xgrf(x2), ay = ygrf(y1), by = ygrf(y2);
+  // A rectangle keeps what lies on the page when its corners are drawn in.
+  const double ax = gnear(xgrf(x1)), bx = gnear(xgrf(x2));
+  const double ay = gnear(ygrf(y1)), by = gnear(ygrf(y2));
+  gdrawn(ax, ay, reach());
+  gdrawn(bx, by, reach());
   gput(rshr2(std::min(ax, bx), std::min(ay, by)) + " " + rshr2(std::max(ax, bx), std::max(ay, by)) +
        " rect " + area_end());
 }
 
+// Angles beyond a million degrees, which a printer refuses, taken back to
+// the same arc within one turn of t1 (a span of a turn or more is a full
+// ellipse).
+void arc_angles(double& t1, double& t2) {
+  if (std::fabs(t1) <= 1e6 && std::fabs(t2) <= 1e6) return;
+  const double from = std::fmod(t1, 360.0);
+  double span = t2 - t1;
+  if (!std::isfinite(from) || !std::isfinite(span)) {
+    t1 = 0.0, t2 = 360.0;
+    return;
+  }
+  if (span >= 360.0) span = 360.0;
+  else if (span < 0.0) span = std::fmod(span, 360.0) + 360.0;
+  t1 = from, t2 = from + span;
+}
+
 void arc_line(double x, double y, double a, double b, double t1, double t2) {
+  arc_angles(t1, t2);
   const double cx = xgrf(x), cy = ygrf(y);
-  const double ra = xgrf(x + a) - cx;
-  const double rb = b > 0.0 ? ygrf(y + b) - cy : ra;
+  double ra = xgrf(x + a) - cx;
+  double rb = b > 0.0 ? ygrf(y + b) - cy : ra;
   // arcpath scales by rb / ra and back by ra / rb as written: a radius
   // written as 0 would divide by zero in the printer.
   if (rshr(ra) == "0" || rshr(rb) == "0") return;
+  // An arc that reaches no page is left out; a larger one is drawn with
+  // radii that still cover any page.
+  const double far = gnear(INFINITY);
+  if (std::fabs(cx) - std::fabs(ra) > far || std::fabs(cy) - std::fabs(rb) > far) return;
+  if (std::fabs(cx) > 2.0 * far || std::fabs(cy) > 2.0 * far) return;
+  ra = gnear(ra), rb = gnear(rb);
+  gdrawn(cx - ra, cy - rb, reach());
+  gdrawn(cx + ra, cy + rb, reach());
   gput(rshr2(cx, cy) + " " + rshr2(ra, rb) + " " + rshr2(t1, t2) + " arcpath " + area_end());
 }
 
@@ -124,7 +168,8 @@ void gcurve(const double* x, const double* y, int n, int close) {
     return;
   }
   if (n < 4) return;
-  auto p = [&](int k) { return k > n ? pt(x[0], y[0]) : pt(x[k - 1], y[k - 1]); };
+  const bool drawin = hatched(close == 1);
+  auto p = [&](int k) { return k > n ? pt(x[0], y[0], drawin) : pt(x[k - 1], y[k - 1], drawin); };
   gput(p(1) + " newpath moveto");
   for (int k = 4; k <= m; k += 3) gput(p(k - 2) + " " + p(k - 1) + " " + p(k) + " curveto");
   gput(close == 1 ? "closepath " + area_end() : "stroke");

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 
@@ -29,13 +31,46 @@ bool g_outfailed = false;   // a write or close failure was reported
 std::unique_ptr<std::ifstream> g_grf;
 std::string g_grfname;
 
+// Extent of what the document draws, page points (empty while lo > hi).
+// Raw lines written by the user are not looked into.
+struct Extent {
+  double x0 = 1.0, y0 = 1.0, x1 = 0.0, y1 = 0.0;
+} g_extent;
+
+// The bounding box is known only when the document ends: the header holds
+// "(atend)" padded to the longest box line, and closing the document writes
+// the box over it (readers that crop take the box from the header only).
+constexpr size_t kBoxWidth = 48;
+const char* const kBoxHead = "%%BoundingBox: (atend)";
+std::streamoff g_boxpos = -1;  // offset of the header's box line
+bool g_pagebegun = false;      // the page set-up was written
+
+// The extent as the integer box line, padded. A document that draws nothing
+// keeps the page area of the default layout (readers refuse an empty box).
+// The box ends 10000 points (3.5 m) from the page corner: readers refuse
+// larger pages, and drawing that far off lies on no page.
+std::string box_line() {
+  const Extent& e = g_extent;
+  std::string line = "%%BoundingBox: 40 40 540 790";
+  if (e.x0 <= e.x1) {
+    auto edge = [](double v, bool up) {
+      v = std::clamp(up ? std::ceil(v) : std::floor(v), -1.0e4, 1.0e4);
+      return std::to_string(static_cast<long long>(v));
+    };
+    line = "%%BoundingBox: " + edge(e.x0, false) + " " + edge(e.y0, false) + " " +
+           edge(e.x1, true) + " " + edge(e.y1, true);
+  }
+  line.resize(kBoxWidth, ' ');
+  return line;
+}
+
 // Header and prolog, lines 1 to 38 of the document.
 const char* const kHead[] = {
     "%!PS-Adobe-3.0 EPSF-3.0",
     "%%Creator: Mervol",
     "%%Pages: 1",
     "%%DocumentFonts: (atend)",
-    "%%BoundingBox: 40 40 540 790",
+    kBoxHead,
     "%%EndComments",
     "%%BeginProlog",
     "%",
@@ -92,6 +127,23 @@ bool is_directory(const std::string& name) {
 
 }  // namespace
 
+void gdrawn(double x, double y, double margin) {
+  // The set-up puts the device origin at (300, 425) of the page and turns a
+  // landscape document by 90 degrees about it.
+  const GrafData& g = grafdata;
+  const double px = g.port ? 300.0 + x : 300.0 - y;
+  const double py = g.port ? 425.0 + y : 425.0 + x;
+  if (!std::isfinite(px) || !std::isfinite(py)) return;
+  Extent& e = g_extent;
+  const double m = std::fabs(margin);
+  if (e.x0 > e.x1) {
+    e = {px - m, py - m, px + m, py + m};
+    return;
+  }
+  e.x0 = std::min(e.x0, px - m), e.y0 = std::min(e.y0, py - m);
+  e.x1 = std::max(e.x1, px + m), e.y1 = std::max(e.y1, py + m);
+}
+
 void gput(const std::string& line) {
   std::ofstream* f = out();
   if (!f) return;
@@ -102,6 +154,10 @@ void gput(const std::string& line) {
 bool gcomnt(const std::string& text) {
   if (no_document()) return false;
   std::string t = rtrim(text.substr(0, kLineText));
+  // A carriage return or form feed ends a comment for a printer, which would
+  // take the rest of the line as program text.
+  for (char& c : t)
+    if (c == '\r' || c == '\f' || c == '\n') c = ' ';
   gput(t.empty() ? std::string() : "% " + t);
   return true;
 }
@@ -122,13 +178,24 @@ void gclose() {
   gcomnt(" ");
   gcomnt("------ Trailer ------");
   gcomnt(" ");
-  for (const char* l : {"end", "saveobj restore", "showpage", "%%Trailer"}) gput(l);
+  // A document left open after an illegal orientation never began its page
+  // (no "saveobj", no "mervoldict begin"): its trailer has nothing to end.
+  if (g_pagebegun) gput("end"), gput("saveobj restore");
+  for (const char* l : {"showpage", "%%Trailer"}) gput(l);
   std::string fonts = "%%DocumentFonts: ";
   for (int k = 1; k <= g.nfonts; ++k) fonts += textutil::trim(g.fonts[k]) + " ";
   gput(fonts);
   std::ofstream* f = out();
   f->flush();
   if (!*f) write_failed();
+  if (g_boxpos >= 0 && *f) {
+    const std::streampos end = f->tellp();
+    f->seekp(g_boxpos);
+    *f << box_line();
+    f->seekp(end);
+    f->flush();
+    if (!*f) write_failed();
+  }
   f->close();
   if (f->fail() && !g_outfailed) {
     g_outfailed = true;
@@ -154,7 +221,20 @@ void gopen(const std::string& file0, const std::string& format, const std::strin
     errmsg("Cannot open output plot file " + strq(file) + ".");
     return;
   }
-  for (const char* l : kHead) gput(l);
+  g_extent = Extent{};
+  g_boxpos = -1;
+  g_pagebegun = false;
+  for (const char* l : kHead) {
+    if (l != kBoxHead) {
+      gput(l);
+      continue;
+    }
+    std::ofstream* f = out();
+    if (f) g_boxpos = f->tellp();
+    std::string head = l;
+    head.resize(kBoxWidth, ' ');
+    gput(head);
+  }
   g.closed = false;
   gcomnt(" ");
   gcomnt("------ Initializations ------");
@@ -191,6 +271,7 @@ void gopen(const std::string& file0, const std::string& format, const std::strin
   g.JPANEL = -1;
   for (const char* l : {"%%EndSetup", "%%Page: 1 1", "/saveobj save def", "mervoldict begin"})
     gput(l);
+  g_pagebegun = true;
   gcomnt(" ");
   gcomnt("------ Graphics ------");
   gcomnt(" ");

@@ -2,6 +2,7 @@
 #include "mervol/plot_map.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "mervol/grafdata.h"
@@ -44,6 +45,8 @@ double xpt(double d) { return (grafdata.xu1 - grafdata.xu0) / (grafdata.xd1 - gr
 
 double ypt(double d) { return (grafdata.yu1 - grafdata.yu0) / (grafdata.yd1 - grafdata.yd0) * d; }
 
+double gnear(double device) { return std::clamp(device, -1e4, 1e4); }
+
 bool gmapok() {
   const GrafData& g = grafdata;
   if (g.xu1 != g.xu0 && g.yu1 != g.yu0 && g.xd1 != g.xd0 && g.yd1 != g.yd0) return true;
@@ -67,6 +70,11 @@ void shrink(std::string& text, int& n) {
 }
 
 std::string rshr(double x) {
+  // A printer takes no "nan" or "inf" and overflows on numbers beyond its
+  // real range (about 3e38): such values are held at 1e30, far off any page.
+  constexpr double kFar = 1e30;
+  if (std::isnan(x)) x = 0.0;
+  x = std::clamp(x, -kFar, kFar);
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.1f", x);
   std::string r = shorten(buf);

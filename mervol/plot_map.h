@@ -9,6 +9,10 @@ double xgrf(double x);
 double ygrf(double y);
 double xpt(double d);
 double ypt(double d);
+// A device coordinate drawn in to 1e4 points (3.5 m) from the page origin:
+// rectangles, arcs and hatched areas keep what lies on any page, and a
+// printer's arcs and hatchings fail or take without end on larger sizes.
+double gnear(double device);
 // True when neither window has zero width or height; otherwise reports the
 // error. Every operation that maps coordinates asks first and writes nothing
 // when it fails.
@@ -21,8 +25,9 @@ bool gmapok();
 // blank-padded to its former length, and n becomes the result's length.
 // A result beyond 32 characters is fatal.
 void shrink(std::string& text, int& n);
-// x rounded to one decimal, shortened ("1234.6", "2", "-0.5"); every value is
-// written in full, however large.
+// x rounded to one decimal, shortened ("1234.6", "2", "-0.5"); a value
+// beyond 1e30 in size is written as 1e30 (a printer overflows near 3e38), and
+// no value is written as "nan".
 std::string rshr(double x);
 void rshr(double x, std::string& text, int& n);
 // x and y so, separated by one blank.

@@ -34,19 +34,33 @@ void autos(const double* table, int ld, int n, int ncol, double& lo, double& hi,
   }
 }
 
-void ticpts(double a, double b, int& i1, int& i2, double& step) {
-  const double r0 = static_cast<double>(0.1f) * (b - a);
+void ticpts(double a, double b, long long& i1, long long& i2, double& step) {
+  // The window may run either way (a ppm axis runs from high to low): the
+  // ticks cover it from its lower to its upper end.
+  const double lo = std::min(a, b), hi = std::max(a, b);
+  const double r0 = static_cast<double>(0.1f) * (hi - lo);
   const double l = std::log10(r0);
-  const int k = static_cast<int>(l);  // truncated toward zero
-  const double p = std::pow(10.0, l >= 0.0 ? k : k - 1);
+  i1 = 1, i2 = 0;
+  step = 0.0;
+  if (!std::isfinite(l)) return;  // empty or unbounded window: no ticks
+  const long long k = static_cast<long long>(l);  // truncated toward zero
+  const double p = std::pow(10.0, static_cast<double>(l >= 0.0 ? k : k - 1));
   const double r = r0 / p;
   const double f = r < 1.5 ? 1.0 : r < 3.5 ? 2.0 : r < 7.5 ? 5.0 : 10.0;
   step = f * p;
+  const double limit = 9.0e18;  // within the range of a 64-bit index
+  if (!(step > 0.0) || !std::isfinite(step) || std::fabs(lo / step) > limit ||
+      std::fabs(hi / step) > limit) {
+    step = 0.0;
+    return;
+  }
+  // A window far from zero has large indices: they are counted in 64 bits,
+  // which hold every index a finite window of nonzero width can give.
   const double tol = static_cast<double>(1.0001f);
-  i1 = static_cast<int>(a / step);
-  if (a > 0.0 && a > i1 * step * tol) ++i1;
-  i2 = static_cast<int>(b / step);
-  if (b < 0.0 && b < i2 * step * tol) --i2;
+  i1 = static_cast<long long>(lo / step);
+  if (lo > 0.0 && lo > static_cast<double>(i1) * step * tol) ++i1;
+  i2 = static_cast<long long>(hi / step);
+  if (hi < 0.0 && hi < static_cast<double>(i2) * step * tol) --i2;
 }
 
 void spline(const double* x0, const double* y0, int n, double yp1, double ypn, double* y20) {

@@ -3,6 +3,7 @@
 #include "mervol/plot_set.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -30,6 +31,58 @@ const char* const kHatch[] = {
     "1 paint 0.5 5.5 45 hatch",  "1 paint 0.5 5.5 -45 hatch",
 };
 const char* const kAlign = "left|center|right|bottom|middle|top";
+
+// The lines that set colour, line width and dash in the document's graphics
+// state as last written, and as they were when the clipping region began.
+struct Written {
+  std::string color, width, dash;
+};
+Written g_now, g_atclip;
+
+// The font bookkeeping when the clipping region began; `any` false when the
+// document had selected no font yet.
+struct FontState {
+  bool any = false;
+  std::string cfont;
+  double csize = 0.0;
+  bool cbold = false, cital = false;
+};
+FontState g_fontclip;
+
+void put_color(const std::string& line) {
+  g_now.color = line;
+  gput(line);
+}
+
+void put_width(const std::string& line) {
+  g_now.width = line;
+  gput(line);
+}
+
+void put_dash(const std::string& line) {
+  g_now.dash = line;
+  gput(line);
+}
+
+void begin_region() {
+  const GrafData& g = grafdata;
+  g_atclip = g_now;
+  g_fontclip = {g.nfonts > 0, g.cfont, g.csize, g.cbold, g.cital};
+}
+
+// After the "grestore" of a region: the settings of its start are in effect
+// again; the plot state's own settings are written where they differ.
+void end_region() {
+  const Written want = g_now;
+  g_now = g_atclip;
+  if (want.color != g_now.color && !want.color.empty()) put_color(want.color);
+  if (want.width != g_now.width && !want.width.empty()) put_width(want.width);
+  if (want.dash != g_now.dash && !want.dash.empty()) put_dash(want.dash);
+  GrafData& g = grafdata;
+  const FontState& f = g_fontclip;
+  if (f.any) g.cfont = f.cfont, g.csize = f.csize, g.cbold = f.cbold, g.cital = f.cital;
+  else g.cfont.clear();  // no family is blank: the next text selects its font
+}
 
 bool closed() {
   if (!grafdata.closed) return false;
@@ -74,13 +127,22 @@ void set_dash(const std::string& value) {
   else v = v.substr(0, 100);
   grafdata.dash = v.substr(0, 32);
   std::vector<double> lengths;
-  if (!dash_numbers(v, lengths)) {
+  bool ok = dash_numbers(v, lengths);
+  // A printer refuses a negative length or a pattern of zero lengths (as
+  // written, to one decimal), and the rest of the document with it.
+  std::string line = "[";
+  bool any = false;
+  for (double d : lengths) {
+    const std::string t = rshr(d);
+    ok = ok && std::isfinite(d) && t[0] != '-';
+    any = any || t != "0";
+    line += " " + t;
+  }
+  if (!ok || (!lengths.empty() && !any)) {
     illegal_value(value, "dash");
     return;
   }
-  std::string line = "[";
-  for (double d : lengths) line += " " + rshr(d);
-  gput(line + " ] 0 setdash");
+  put_dash(line + " ] 0 setdash");
 }
 
 // One alignment word; false when it is none.
@@ -119,7 +181,7 @@ void set_color(const std::string& value) {
     illegal_value(value, "color");
     return;
   }
-  gput(std::string(kRgb[k - 1]) + " setrgbcolor");
+  put_color(std::string(kRgb[k - 1]) + " setrgbcolor");
 }
 
 std::string fill_line(int mode) {
@@ -180,7 +242,7 @@ void gsetr(const std::string& name, double value) {
   if (name == "linewidth") {
     if (!nonnegative(name, value)) return;
     g.width = value;
-    gput(rshr(value) + " setlinewidth");
+    put_width(rshr(value) + " setlinewidth");
   } else if (name == "textsize") {
     if (nonnegative(name, value)) g.tsize = value;
   } else if (name == "marksize") {
@@ -219,17 +281,32 @@ void gsetl(const std::string& name, bool value) {
 void gclip(double x1, double y1, double x2, double y2) {
   if (closed()) return;
   GrafData& g = grafdata;
-  bool region = x1 != x2 && y1 != y2;
-  if (region && !gmapok()) return;
+  // The old region ends first, also when the new one cannot be made.
   if (g.clip) {
     g.clip = false;
     gput("grestore");
+    end_region();
   }
-  if (!region) return;
+  const bool region = x1 != x2 && y1 != y2;
+  if (!region || !gmapok()) return;
   g.clip = true;
-  double ax = xgrf(x1), bx = xgrf(x2), ay = ygrf(y1), by = ygrf(y2);
+  const double ax = gnear(xgrf(x1)), bx = gnear(xgrf(x2));
+  const double ay = gnear(ygrf(y1)), by = gnear(ygrf(y2));
+  // The region's rectangle is drawn (filled, outlined) before it clips.
+  const double reach = 0.5 * std::fabs(g.width) + 1.0;
+  gdrawn(ax, ay, reach);
+  gdrawn(bx, by, reach);
   std::string line = "gsave " + rshr2(std::min(ax, bx), std::min(ay, by)) + " " +
                      rshr2(std::max(ax, bx), std::max(ay, by));
   line += g.border ? " rect gsave borderarea grestore clip" : " rect gsave area grestore clip";
   gput(line);
+  begin_region();
+}
+
+std::string gdash_line() { return g_now.dash; }
+
+void gdash_restore(const std::string& text, const std::string& line) {
+  if (closed()) return;
+  grafdata.dash = text;
+  if (!line.empty()) put_dash(line);
 }

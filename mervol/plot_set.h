@@ -16,5 +16,13 @@ void gsetr(const std::string& name, double value);
 // Booleans: bold, italic, rotate, border.
 void gsetl(const std::string& name, bool value);
 // Ends an active clipping region and, when the corners (user coordinates)
-// span a rectangle, draws it with the fill mode and clips to it.
+// span a rectangle, draws it with the fill mode and clips to it. The
+// "grestore" that ends a region brings back the colour, line width, dash and
+// font of its start; those the plot state changed since are written again
+// (the font is selected again by the next text).
 void gclip(double x1, double y1, double x2, double y2);
+// The dash line in effect in the document, and the dash text with that line
+// put back (for operations that change the dash for a while; the text may be
+// one the dash setting refused).
+std::string gdash_line();
+void gdash_restore(const std::string& text, const std::string& line);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -74,18 +75,39 @@ void write_piece(const std::string& piece) {
 
 void rmove(double dy) { gput("0 " + rshr(dy) + " rmoveto"); }
 
+// Counts the box a text of `chars` characters of at most `size` points may
+// cover from its starting point (ax, ay) in the drawn extent: no glyph of the
+// four families is wider than 1.05 em, rises above 1.3 em with a superscript
+// or falls below 0.5 em with a subscript. Right and centered text starts
+// left of the point by its whole or half width; rotated text runs upwards.
+void text_extent(double ax, double ay, int chars, double size) {
+  const GrafData& g = grafdata;
+  if (chars == 0) return;
+  const double s = std::fabs(size);
+  const double w = 1.05 * s * chars;
+  const double from = -0.5 * g.ihalin * w - 0.2 * s, to = from + w + 0.4 * s;
+  const double down = 0.5 * s + 1.0, up = 1.3 * s + 1.0;
+  if (!g.rotate) {
+    gdrawn(ax + from, ay - down, 0.0);
+    gdrawn(ax + to, ay + up, 0.0);
+  } else {
+    gdrawn(ax - up, ay + from, 0.0);
+    gdrawn(ax + down, ay + to, 0.0);
+  }
+}
+
 // The text; false after an illegal embedded command. What was opened
 // (procedure, rotation, script offset) is closed and the font restored also
 // then, so the document stays sound.
 bool text_out(double x, double y, const std::string& text) {
   GrafData& g = grafdata;
+  double ax = xgrf(x), ay = ygrf(y);
   if (!g.rotate) {
-    std::string line(1, ' ');
-    line += rshr2(xgrf(x), ygrf(y) - kBaseShift * g.ivalin * g.tsize);
-    gput(line + " moveto");
-  }
-  else {
-    gput(rshr2(xgrf(x) + kBaseShift * g.ivalin * g.tsize, ygrf(y)) + " moveto 90 rotate");
+    ay -= kBaseShift * g.ivalin * g.tsize;
+    gput(" " + rshr2(ax, ay) + " moveto");
+  } else {
+    ax += kBaseShift * g.ivalin * g.tsize;
+    gput(rshr2(ax, ay) + " moveto 90 rotate");
   }
   if (g.ihalin != 0) gput("/text {");
   const std::string font0 = g.font;
@@ -95,9 +117,11 @@ bool text_out(double x, double y, const std::string& text) {
   bool ok = true;
   const std::string t = rtrim(text);
   std::string piece;
+  int chars = 0;
   for (size_t i = 0; i < t.size() && ok; ++i) {
     if (t[i] != '@') {
       piece += t[i];
+      ++chars;
       continue;
     }
     write_piece(piece);
@@ -136,6 +160,7 @@ bool text_out(double x, double y, const std::string& text) {
     gput("/process { show } def text");
   }
   if (v != 0.0) rmove(-v * s0);
+  text_extent(ax, ay, chars, s0);
   if (g.rotate) gput("-90 rotate");
   g.font = font0, g.tsize = s0, g.bold = bold0, g.ital = ital0;
   return ok;
@@ -298,16 +323,21 @@ bool label_at(int axis, double position, const std::string& text, int& numlen) {
 // an error.
 bool axis_ticks(int axis, bool labels, int& longest) {
   GrafData& g = grafdata;
-  int i1, i2;
+  long long i1, i2;
   double step;
   if (axis == 1) ticpts(g.xu0, g.xu1, i1, i2, step);
   else ticpts(g.yu0, g.yu1, i1, i2, step);
-  for (int j = i1; j <= i2; ++j) {
+  if (step == 0.0) {
+    errmsg("No ticks for the plot window.");
+    return false;
+  }
+  for (long long j = i1; j <= i2; ++j) {
     const bool major = j % 2 == 0;
     const double saved = g.sizem;
     if (!major) g.sizem *= static_cast<double>(0.6f);
     int numlen = 0;
-    const bool ok = label_at(axis, j * step, major && labels ? "@n" : " ", numlen);
+    const double at = static_cast<double>(j) * step;
+    const bool ok = label_at(axis, at, major && labels ? "@n" : " ", numlen);
     g.sizem = saved;
     if (!ok) return false;
     longest = std::max(longest, numlen);
@@ -318,22 +348,23 @@ bool axis_ticks(int axis, bool labels, int& longest) {
 void grid_lines(bool grid, bool zero) {
   GrafData& g = grafdata;
   const double width = g.width;
-  const std::string dash = g.dash;
+  const std::string dash = g.dash, dash_line = gdash_line();
   gsetr("linewidth", 0.5);
   gsets("dash", "1,8");
   for (int axis = 1; axis <= 2; ++axis) {
-    int i1, i2;
+    long long i1, i2;
     double step;
     if (axis == 1) ticpts(g.xu0, g.xu1, i1, i2, step);
     else ticpts(g.yu0, g.yu1, i1, i2, step);
-    for (int j = i1; j <= i2; ++j) {
+    for (long long j = i1; j <= i2; ++j) {
       if (!((grid && j % 2 == 0) || (zero && j == 0))) continue;
-      if (axis == 1) gline2(j * step, g.yu0, j * step, g.yu1);
-      else gline2(g.xu0, j * step, g.xu1, j * step);
+      const double at = static_cast<double>(j) * step;
+      if (axis == 1) gline2(at, g.yu0, at, g.yu1);
+      else gline2(g.xu0, at, g.xu1, at);
     }
   }
   gsetr("linewidth", width);
-  gsets("dash", dash.empty() ? " " : dash);
+  gdash_restore(dash, dash_line);
 }
 
 void place_panel(int k) {
@@ -372,10 +403,13 @@ bool frame_body(const std::string& xtext, const std::string& ytext, bool xtics, 
     if (!ok) return false;
   }
   if (grid || zero) grid_lines(grid, zero);
+  // The box is outlined whatever the border setting says; the clipping
+  // region on the user window is neither filled nor outlined.
   const int fill = g.ifill;
   const bool border = g.border;
   gseti("fill", 0);
-  if (border) grect(g.xu0 - gx, g.yu0 - gy, g.xu1 + gx, g.yu1 + gy);
+  g.border = true;
+  grect(g.xu0 - gx, g.yu0 - gy, g.xu1 + gx, g.yu1 + gy);
   g.border = false;
   gclip(g.xu0, g.yu0, g.xu1, g.yu1);
   gseti("fill", fill);
@@ -402,10 +436,12 @@ void gframe(const std::string& xtext, const std::string& ytext, bool xtics, bool
   }
   GrafData& g = grafdata;
   if (g.JPANEL >= 0) glaout(panel, 0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+  // The old region ends also when the new window cannot be drawn, so that it
+  // clips nothing drawn later.
+  gclip(0.0, 0.0, 0.0, 0.0);
   if (!gdrawok()) return;
   const int hal = g.ihalin, val = g.ivalin;
   g.ihalin = 1;
-  gclip(0.0, 0.0, 0.0, 0.0);
   frame_body(xtext, ytext, xtics, ytics, xlabels, ylabels, ygap, grid, zero);
   g.ihalin = hal, g.ivalin = val;
 }
@@ -437,6 +473,7 @@ void glaout(int panel, int rows, int columns, double x0, double x1, double y0, d
     return;
   }
   if (g.JPANEL < 0) return;
-  g.JPANEL = panel >= 1 ? panel : g.JPANEL + 1;
+  // The panel after the last one an int can number stays the last.
+  g.JPANEL = panel >= 1 ? panel : g.JPANEL + (g.JPANEL < INT_MAX ? 1 : 0);
   place_panel(g.JPANEL);
 }

@@ -209,12 +209,25 @@ void start(const std::string& setup) {
   g_fixed->labellings = labellings_text(lab_labeldata);
 }
 
+bool run_inspected(const std::string& lines, const std::vector<CommandSlot>& table,
+                   const std::function<void()>& inspect);
+
 bool run(const std::string& lines) { return run(lines, command_table()); }
 
 bool run(const std::string& lines, const std::vector<CommandSlot>& table) {
+  return run_inspected(lines, table, {});
+}
+
+bool run(const std::string& lines, const std::function<void()>& inspect) {
+  return run_inspected(lines, command_table(), inspect);
+}
+
+bool run_inspected(const std::string& lines, const std::vector<CommandSlot>& table,
+                   const std::function<void()>& inspect) {
   InScratch here;
   restore(*g_fixed);
   bool err = feed(lines, table);
+  if (inspect) inspect();
   mervoldata.units.clear();
   tidy(*g_fixed);
   return err;

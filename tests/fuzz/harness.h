@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ void start(const std::string& setup);
 // error flag left by the last command. `table` replaces the product's.
 bool run(const std::string& lines);
 bool run(const std::string& lines, const std::vector<CommandSlot>& table);
+// The same, with `inspect` called in the scratch directory after the lines,
+// while the files they wrote are still there.
+bool run(const std::string& lines, const std::function<void()>& inspect);
 
 // True when the last run ended by a fatal message (not by the end of its
 // lines, `quit` or the line budget): the program would have ended there, so

@@ -2,6 +2,7 @@
 // against hand values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -53,14 +54,49 @@ TEST(PlotScale, TickTable) {
       {0, 100, 10, 0, 10},  {0, 30, 2, 0, 15},   {0.2, 0.8, 0.05, 4, 16},
       {-7, 7, 1, -7, 7},    {-250, 250, 50, -5, 5}, {0.9, 3.1, 0.2, 5, 15},
       {-3.05, -1.95, 0.1, -30, -20},
+      // A window given from high to low (a ppm axis) has the ticks of its
+      // range.
+      {100, 0, 10, 0, 10},  {10, 0, 1, 0, 10},   {-1.95, -3.05, 0.1, -30, -20},
+      {250, -250, 50, -5, 5},
   };
   for (const auto& c : cases) {
-    int i1, i2;
+    long long i1, i2;
     double step;
     ticpts(c.a, c.b, i1, i2, step);
     EXPECT_NEAR(step, c.step, 1e-12) << c.a << " " << c.b;
     EXPECT_EQ(i1, c.i1) << c.a << " " << c.b;
     EXPECT_EQ(i2, c.i2) << c.a << " " << c.b;
+  }
+}
+
+TEST(PlotScale, TicksOfAWindowFarFromZero) {
+  // Tick indices beyond 32 bits; the ticks still lie in the window.
+  const struct {
+    double a, b;
+  } cases[] = {{1e9, 1000000001}, {1000000001, 1e9}, {-1e12, -1e12 + 5}, {1e15, 1e15 + 100}};
+  for (const auto& c : cases) {
+    long long i1, i2;
+    double step;
+    ticpts(c.a, c.b, i1, i2, step);
+    const double lo = std::min(c.a, c.b), hi = std::max(c.a, c.b);
+    EXPECT_GT(std::fabs(static_cast<double>(i1)), 2147483647.0) << c.a;
+    EXPECT_GE(i2 - i1, 5) << c.a;
+    EXPECT_LE(i2 - i1, 17) << c.a;
+    EXPECT_GE(static_cast<double>(i1) * step, lo - 1e-6 * step) << c.a;
+    EXPECT_LE(static_cast<double>(i2) * step, hi + 1e-6 * step) << c.a;
+  }
+}
+
+TEST(PlotScale, NoTicksForAnEmptyOrUnboundedWindow) {
+  const struct {
+    double a, b;
+  } cases[] = {{5, 5}, {0, 0}, {-1e308, 1e308}, {0, INFINITY}, {NAN, 1}};
+  for (const auto& c : cases) {
+    long long i1, i2;
+    double step;
+    ticpts(c.a, c.b, i1, i2, step);
+    EXPECT_EQ(step, 0.0) << c.a << " " << c.b;
+    EXPECT_GT(i1, i2) << c.a << " " << c.b;
   }
 }
 

@@ -3,6 +3,7 @@
 // a document written and closed through the settings operations.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include "mervol/expr.h"
 #include "mervol/grafdata.h"
+#include "mervol/plot_draw.h"
 #include "mervol/plot_eps.h"
 #include "mervol/plot_map.h"
 #include "mervol/plot_set.h"
@@ -36,6 +38,9 @@ TEST(Plot, ShortNumberText) {
       {999999.9, "999999.9"}, {-99999.9, "-99999.9"},
       // Beyond the eight-character field the value is written in full.
       {1e7, "10000000"},   {-123456.78, "-123456.8"}, {2.5e12, "2500000000000"},
+      // Beyond what a printer reads, and no "nan" or "inf".
+      {1e40, "1000000000000000019884624838656"}, {-INFINITY, "-1000000000000000019884624838656"},
+      {NAN, "0"},
   };
   for (const auto& c : cases) {
     std::string text;
@@ -52,6 +57,36 @@ TEST(Plot, ShortNumberText) {
   EXPECT_EQ(text, "-250 12.3");
   EXPECT_EQ(n, 9);
   EXPECT_EQ(rshr2(1e7, 0.0), "10000000 0");
+}
+
+// The header's box holds what was drawn, stroke width and one point to
+// spare included, turned with a landscape page; a document that draws
+// nothing keeps the default page area.
+TEST(Plot, BoundingBoxOfWhatIsDrawn) {
+  const struct {
+    const char* orientation;
+    bool draw;
+    const char* box;
+  } cases[] = {
+      {"portrait", true, "%%BoundingBox: 298 423 402 477"},
+      {"landscape", true, "%%BoundingBox: 248 423 302 527"},
+      {"portrait", false, "%%BoundingBox: 40 40 540 790"},
+  };
+  const std::string file = testing::TempDir() + "plot_unit_box.ps";
+  for (const auto& c : cases) {
+    ginit();
+    testing::internal::CaptureStdout();
+    gopen(file, "ps", c.orientation);
+    if (c.draw) gline2(0, 0, 100, 50);  // line width 1: 1.5 points around
+    gclose();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::istringstream doc(slurp(file));
+    std::string line;
+    for (int k = 1; k <= 5; ++k) std::getline(doc, line);
+    EXPECT_EQ(line.substr(0, line.find_last_not_of(' ') + 1), c.box) << c.orientation;
+    EXPECT_EQ(line.size(), 48u) << "the header line keeps its length";
+  }
+  std::remove(file.c_str());
 }
 
 TEST(Plot, Shrink) {
@@ -181,7 +216,7 @@ TEST(Plot, ClipOnEmptyWindowWritesNothing) {
   clrerr();
   gclip(0, 0, 5, 5);
   EXPECT_TRUE(haverr());
-  EXPECT_TRUE(grafdata.clip);  // the earlier region stays active
+  EXPECT_FALSE(grafdata.clip);  // the earlier region ended before the error
   gclose();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "*** ERROR: Plot window of zero width or height.\n");
