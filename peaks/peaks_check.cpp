@@ -218,7 +218,7 @@ void pkdistance(const DArr<bool>& mask) {
     putlin(2, intn(t.npk(i), 6) + "  " + strp(adescr(t.ipa(1, i))) + " - " + strp(adescr(t.ipa(2, i))) +
                   reale(t.vol(i), 10, 2) + realf(mean, 6, 2) + realf(sd, 6, 2) + realf(mn, 6, 2) + realf(mx, 6, 2));
     for (int j = i + 1; j < i + t.inpk(i); ++j)
-      putlin(2, "        " + strp(adescr(t.ipa(1, j))) + " - " + strp(adescr(t.ipa(2, j))));
+      putlin(2, "        " + strp(asgdescr(t.ipa(1, j))) + " - " + strp(asgdescr(t.ipa(2, j))));
   }
   putlin(2, plural(count, "distance") + " listed.");
 }
