@@ -84,9 +84,12 @@ void pikcal(double weight, bool append, bool simple, const DArr<bool>& mask) {
     if (!mask(i) || d.inpk(i) < 1) continue;
     double u;
     if (simple) {
-      int a1 = d.ipa(1, i), a2 = d.ipa(2, i);
-      // A peak without an upper limit (1e10) gives no restraint.
-      u = a1 > 0 && a2 > 0 && a1 != a2 && d.pupl(i) < kNoUpl ? d.pupl(i) : -1.0;
+      // A peak without an upper limit (1e10) gives no restraint, nor does one
+      // with a line that lacks an atom: a restraint line needs two atoms.
+      bool atoms = true;
+      for (int k = i; k < i + d.inpk(i) && k <= d.npeaks; ++k)
+        atoms = atoms && d.ipa(1, k) > 0 && d.ipa(2, k) > 0;
+      u = atoms && d.ipa(1, i) != d.ipa(2, i) && d.pupl(i) < kNoUpl ? d.pupl(i) : -1.0;
     } else {
       u = pdists(i);
     }

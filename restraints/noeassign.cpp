@@ -387,10 +387,15 @@ void assnoe(Words& par, int& count, int) {
   for (int p = 1; p <= n0; ++p) w.pupl0[std::size_t(p)] = t.pupl(p);
 
   int app = 0, nunass = 0, nposs = 0, nsafe = 0;
+  // The NMRView records of the new lines: each keeps the record of the line
+  // it is made from (sources come in order, so those with one are a prefix).
+  const int nv0 = std::min(t.nvpeaks, n0);
+  std::vector<nvrec> nvnew;
   auto appendline = [&](int from) {
     ++app;
     alopik(n0 + app, 10000);
     coppik(from, n0 + app);
+    if (from <= nv0 && int(nvnew.size()) == app - 1) nvnew.push_back(t.nvpeak(from));
     return n0 + app;
   };
   std::vector<Poss> poss;
@@ -474,6 +479,9 @@ void assnoe(Words& par, int& count, int) {
   for (int j = 1; j <= app; ++j) coppik(n0 + j, j);
   t.npeaks = app;
   alopik(app, 0);
+  t.nvpeaks = int(nvnew.size());
+  alonvpik(t.nvpeaks, 0);
+  for (int j = 1; j <= t.nvpeaks; ++j) t.nvpeak(j) = nvnew[std::size_t(j - 1)];
   pikpoi();
   putlin(4, "Unassigned peaks: " + intp(nunass));
   putlin(4, "Assignment possibilities: " + intp(nposs));

@@ -96,15 +96,13 @@ void finals(Work& w) {
     t.volcon(p) = 1.0;
   }
   const int nold = t.npeaks;
-  int np = 0;
+  PikCompactor c;
   for (int i = 1; i <= nold; ++i) {
     if (!keep[std::size_t(i)]) continue;
-    ++np;
-    if (np != i) coppik(i, np);
-    unasviol(np) = unasviol(i);
+    c.keep(i);
+    unasviol(c.count()) = unasviol(i);
   }
-  t.npeaks = np;
-  alopik(np, 0);
+  c.finish();
   pikpoi();
   pikvol();
   pikcmp(unasviol);

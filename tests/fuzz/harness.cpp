@@ -129,7 +129,8 @@ void tidy(const Fixed& f) {
 }
 
 // Runs typed lines until they are used up; the error flag of the last command.
-bool feed(const std::string& lines, const std::vector<CommandSlot>& table) {
+bool feed(const std::string& lines, const std::vector<CommandSlot>& table,
+          const std::vector<CommandSlot>& first = {}) {
   std::istringstream in(lines);
   std::streambuf* old = std::cin.rdbuf(in.rdbuf());
   std::cin.clear();
@@ -139,7 +140,7 @@ bool feed(const std::string& lines, const std::vector<CommandSlot>& table) {
   int flag = 0;
   g_ended = false;
   try {
-    while (telva_step(table, {}, flag)) err = haverr();
+    while (telva_step(table, first, flag)) err = haverr();
   } catch (const Stop& s) {
     // The end of the typed lines ends the program too; any other fatal
     // stop ends it in the middle of a command, whose state is then moot.
@@ -230,6 +231,13 @@ bool run_inspected(const std::string& lines, const std::vector<CommandSlot>& tab
   if (inspect) inspect();
   mervoldata.units.clear();
   tidy(*g_fixed);
+  return err;
+}
+
+bool more(const std::string& lines, const std::vector<CommandSlot>& first) {
+  InScratch here;
+  bool err = feed(lines, command_table(), first);
+  mervoldata.units.clear();
   return err;
 }
 
@@ -325,10 +333,52 @@ void check_model(const std::string& when) {
   held(t.npeaks, t.npk, 1, when, "peak");
   held(t.nvpeaks, t.nvpeak, 1, when, "NMRView peak");
   held(t.npkl, t.pklnam, 1, when, "peak list");
+  need(t.nvpeaks <= t.npeaks, when,
+       std::to_string(t.nvpeaks) + " NMRView records for " + std::to_string(t.npeaks) + " peak records");
   const LabLabeldata& d = lab_labeldata;
   for (int k = 1; k <= kLabCount; ++k)
     need(d.ilabelsize[k] >= 0 && d.ilabelsize[k] <= kLabEntries, when, "size of labelling " + std::to_string(k));
   need(d.ibatchsize >= 0 && d.ibatchsize <= kLabBatch, when, "batch size");
+}
+
+namespace {
+
+// The list and positions of peak record i, as text.
+std::string peak_mark(int i) {
+  const Telvadata& t = telvadata;
+  std::ostringstream s;
+  s.precision(17);
+  s << "list " << t.ipkl(i);
+  for (int k = 1; k <= 4; ++k) s << ' ' << t.ppm(k, i);
+  return s.str();
+}
+
+}  // namespace
+
+void stamp_peaks() {
+  Telvadata& t = telvadata;
+  for (int i = 1; i <= std::min(t.nvpeaks, t.npeaks); ++i) t.nvpeak(i).text = peak_mark(i);
+}
+
+void check_peaks(const std::string& when) {
+  const Telvadata& t = telvadata;
+  held(t.npeaks, t.npk, 1, when, "peak");
+  held(t.nvpeaks, t.nvpeak, 1, when, "NMRView peak");
+  need(t.nvpeaks <= t.npeaks, when,
+       std::to_string(t.nvpeaks) + " NMRView records for " + std::to_string(t.npeaks) + " peak records");
+  for (int i = 1; i <= t.nvpeaks; ++i) {
+    const std::string& mark = t.nvpeak(i).text;
+    if (mark.rfind("list ", 0) != 0) continue;  // made after the stamp
+    need(mark == peak_mark(i), when,
+         "NMRView record " + std::to_string(i) + " of \"" + mark + "\" at a peak of \"" + peak_mark(i) + "\"");
+  }
+}
+
+bool promises(const std::string& promise, const std::string& word) {
+  std::istringstream in(promise);
+  for (std::string w; in >> w;)
+    if (w == word) return true;
+  return false;
 }
 
 void check_promise(const std::string& promise, const std::string& file) {
@@ -336,7 +386,7 @@ void check_promise(const std::string& promise, const std::string& file) {
   const std::string& lib0 = f.library;
   const std::string& counts0 = f.counts;
   const std::string when = "after a failed read";
-  if (promise == "library") {
+  if (promises(promise, "library")) {
     // The molecule was built from the old library: when that changed, the
     // molecule must be gone.
     bool kept = library_text() == lib0 && model_counts() == counts0;
@@ -356,13 +406,13 @@ void check_promise(const std::string& promise, const std::string& file) {
     return;
   }
   need(library_text() == lib0, when, "library changed");
-  if (promise == "labellings")
+  if (promises(promise, "labellings"))
     need(labellings_text(lab_labeldata) == f.labellings, when, "stored labellings changed");
   // A read refused before its reader ran (file not opened, bad options)
   // leaves the molecule as it was.
   bool kept = model_counts() == counts0;
-  if (promise == "sequence") need(kept || telvadata.nr == 0, when, "residues left");
-  if (promise == "model") need(kept, when, "molecule or lists changed");
+  if (promises(promise, "sequence")) need(kept || telvadata.nr == 0, when, "residues left");
+  if (promises(promise, "model")) need(kept, when, "molecule or lists changed");
 }
 
 }  // namespace fuzz

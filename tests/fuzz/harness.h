@@ -27,6 +27,12 @@ bool run(const std::string& lines, const std::vector<CommandSlot>& table);
 // while the files they wrote are still there.
 bool run(const std::string& lines, const std::function<void()>& inspect);
 
+// Runs more typed lines on the state the last run left (nothing restored)
+// with the product's table, the words of `first` looked up before it (as the
+// test driver does); the error flag of the last command. `ended` then tells
+// about this run.
+bool more(const std::string& lines, const std::vector<CommandSlot>& first);
+
 // True when the last run ended by a fatal message (not by the end of its
 // lines, `quit` or the line budget): the program would have ended there, so
 // its state is not checked.
@@ -40,12 +46,27 @@ void write_file(const std::string& name, const uint8_t* data, size_t size);
 // and aborts, which the fuzzer reports as a crash.
 void check_model(const std::string& when);
 
+// The NMRView records of the peaks: NMRView record i belongs to peak record
+// i, and only peak records 1..nvpeaks have one (nvpeaks <= npeaks, within the
+// arrays). check_model checks this much. stamp_peaks marks every NMRView
+// record with the list and positions of its peak record (in the text field,
+// which no reader or writer uses); check_peaks then also finds each marked
+// record at a peak record with that list and those positions, which holds as
+// long as the commands in between move, remove or append peak records but
+// change no positions or lists.
+void stamp_peaks();
+void check_peaks(const std::string& when);
+
 // What a read of `file` promises on failure, checked against the fixed state:
 // "library" (no molecule left on a changed library, and the library reader
 // run alone leaves the library as it was when it fails),
 // "sequence" (no molecule), "labellings" (stored labellings unchanged),
 // "model" (library, molecule, lists unchanged), "" (nothing beyond check_model).
+// A promise is a list of these words; read_target adds "peaks" (after a
+// read, peak-moving commands keep every NMRView record with its peak).
 void check_promise(const std::string& promise, const std::string& file);
+// True when the promise (a list of words) holds the word.
+bool promises(const std::string& promise, const std::string& word);
 
 // Fails the input with a message (abort, seen by the fuzzer as a crash).
 [[noreturn]] void fail(const std::string& what);

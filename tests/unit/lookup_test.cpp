@@ -142,4 +142,18 @@ TEST_F(Lookup, DescriptionsAndOutputNames) {
   EXPECT_EQ(b, 2);
 }
 
+// An unassigned dimension (atom 0) or a number outside the atom table is
+// described as unassigned; adescr itself stops on it in debug builds.
+TEST_F(Lookup, UnassignedAtoms) {
+  struct Case {
+    int atom;
+    const char* want;
+  } cases[] = {{0, "unassigned    "}, {-1, "unassigned    "}, {14, "unassigned    "}, {2, "HA    ALA    5"}};
+  for (const Case& c : cases) EXPECT_EQ(asgdescr(c.atom), c.want) << c.atom;
+#ifndef NDEBUG
+  EXPECT_DEATH(adescr(0), "atom description of no atom");
+  EXPECT_DEATH(adescr(14), "atom description of no atom");
+#endif
+}
+
 }  // namespace

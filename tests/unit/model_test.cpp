@@ -124,6 +124,54 @@ TEST(Records, DefaultsAndCopies) {
   EXPECT_EQ(T.ppm(3, 2), 8.25);
 }
 
+// Compaction carries each kept peak's NMRView record along; peaks beyond
+// nvpeaks have none and keep having none.
+TEST(Records, CompactionKeepsNmrviewRecords) {
+  struct Case {
+    int npeaks, nvpeaks;
+    std::vector<int> keep, flags;  // flags: flag0 of the NMRView records left, in order
+  };
+  const Case cases[] = {
+      {5, 5, {2, 4, 5}, {2, 4, 5}},
+      {5, 3, {1, 3, 4, 5}, {1, 3}},
+      {5, 3, {4, 5}, {}},
+      {4, 0, {1, 2, 3, 4}, {}},
+      {3, 3, {}, {}},
+  };
+  for (const Case& c : cases) {
+    alopik(0, 0), alopik(c.npeaks, 0), alonvpik(0, 0), alonvpik(c.npeaks, 0);
+    for (int i = 1; i <= c.npeaks; ++i) inipik(i), ininv(i), T.npk(i) = 10 * i, T.nvpeak(i).flag0 = i;
+    T.npeaks = c.npeaks, T.nvpeaks = c.nvpeaks;
+    PikCompactor k;
+    for (int i : c.keep) k.keep(i);
+    k.finish();
+    SCOPED_TRACE(::testing::Message() << c.npeaks << " peaks, " << c.nvpeaks << " records, " << c.keep.size() << " kept");
+    ASSERT_EQ(T.npeaks, int(c.keep.size()));
+    ASSERT_EQ(T.nvpeaks, int(c.flags.size()));
+    for (int i = 1; i <= T.npeaks; ++i) EXPECT_EQ(T.npk(i), 10 * c.keep[size_t(i - 1)]);
+    for (int i = 1; i <= T.nvpeaks; ++i) EXPECT_EQ(T.nvpeak(i).flag0, c.flags[size_t(i - 1)]);
+  }
+}
+
+// Peaks without NMRView records get default ones, the others keep theirs.
+TEST(Records, PaddingGivesEveryPeakARecord) {
+  alopik(0, 0), alopik(5, 0), alonvpik(0, 0), alonvpik(2, 0);
+  T.nvpeak(1).flag0 = 7, T.nvpeak(2).flag0 = 8;
+  T.npeaks = 5, T.nvpeaks = 2;
+  nvpad();
+  ASSERT_EQ(T.nvpeaks, 5);
+  EXPECT_EQ(T.nvpeak(1).flag0, 7);
+  EXPECT_EQ(T.nvpeak(2).flag0, 8);
+  for (int i = 3; i <= 5; ++i) {
+    EXPECT_EQ(T.nvpeak(i).flag0, 0);
+    EXPECT_TRUE(T.nvpeak(i).volisvol);
+  }
+  T.nvpeaks = 5;
+  nvpad();
+  EXPECT_EQ(T.nvpeaks, 5);
+  T.npeaks = 0, T.nvpeaks = 0;
+}
+
 TEST(Records, AngleAndCouplingKinds) {
   aloaco(0, 0), aloaco(0, 0), aloaco(2, 1000);
   EXPECT_EQ(T.aco.extent(2), 1002);
