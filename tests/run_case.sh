@@ -11,10 +11,15 @@
 #   sorted          compare the output sorted (parallel loops print in any order)
 #   expected.status the exit status (0 when absent)
 #   stdin           used as standard input instead of /dev/null
+#   long            a run of minutes in the sanitizer build: skipped there
+#                   (status 77) when DUOMARK_SANITIZED is set
 # Every PostScript file (*.ps) the run wrote is rendered by Ghostscript; a
 # non-zero status or any "Error" in its output fails the case.
 set -u
 case_dir=$1; prog=$2; driver=$3; libdir=$4
+if [ -f "$case_dir/long" ] && [ -n "${DUOMARK_SANITIZED:-}" ]; then
+  echo "long case: skipped in the sanitizer build"; exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$case_dir"/. "$work"/
