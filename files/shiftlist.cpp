@@ -49,6 +49,7 @@ class ShiftReader {
       : in_(in), layout_(layout), add_(add), mode_(mode), col_(col), index_(index) {}
   int multiple();
   int column();
+  ShiftFileInfo info() const { return {star3_, found_}; }
 
  private:
   bool next();
@@ -80,6 +81,8 @@ class ShiftReader {
   int maxnum_ = 0;
   std::unordered_map<int, int> used_;
   int count_ = 0;
+  bool star3_ = false;
+  int found_ = 0;  // entries whose atom was found, stored or compared
 };
 
 // The next non-blank line without its comment; false at the end of the file.
@@ -87,6 +90,7 @@ bool ShiftReader::next() {
   while (textio::getline(in_, raw_, kLineWidth)) {
     ++lnum_;
     line_ = raw_;
+    if (!star3_ && textutil::trim(raw_).rfind("_Atom_chem_shift.", 0) == 0) star3_ = true;
     textio::uncomment(line_);
     if (!textutil::trim(line_).empty()) return true;
   }
@@ -125,7 +129,7 @@ int ShiftReader::multiple() {
     int a = iatom(textio::cut(w[3], 5), r, mode_);
     if (a < 1 && mode_ == 0) break;
     if (a < 1) continue;
-    ++t.ncu;
+    ++t.ncu, ++found_;
     t.iacu.grow(t.ncu, 5000), t.cu.grow(t.ncu, 5000), t.dcu.grow(t.ncu, 5000);
     t.iacu(t.ncu) = a, t.cu(t.ncu) = v, t.dcu(t.ncu) = dv;
   }
@@ -251,6 +255,7 @@ bool ShiftReader::store(Entry& e) {
   if (r < 1) return m != 0;
   int a = iatom(e.name, r, m);
   if (a < 1) return m != 0;
+  ++found_;
   int num = e.hasnum ? e.num : a;
   if (none) num = -std::abs(num);
   int old = t.iprot(a, col_);
@@ -329,9 +334,12 @@ int ShiftReader::column() {
 
 }  // namespace
 
-int getpro(std::istream& in, int layout, bool add, int mode, int col, bool multiple, bool index) {
+int getpro(std::istream& in, int layout, bool add, int mode, int col, bool multiple, bool index,
+           ShiftFileInfo* info) {
   ShiftReader r(in, layout, add, mode, col, index);
-  return multiple ? r.multiple() : r.column();
+  int n = multiple ? r.multiple() : r.column();
+  if (info) *info = r.info();
+  return n;
 }
 
 void readshifts(std::istream& in, const std::string& file, int mode, int layout) {
@@ -344,7 +352,8 @@ void readshifts(std::istream& in, const std::string& file, int mode, int layout)
     alopkl();
     --t.npkl;
   }
-  int s = getpro(in, layout, option("add"), mode, c, option("multiple"), option("index"));
+  ShiftFileInfo info;
+  int s = getpro(in, layout, option("add"), mode, c, option("multiple"), option("index"), &info);
   if (haverr()) return;
   t.cslnam(c) = file;
   for (int j = c; j <= std::max(c, t.npkl); ++j) {
@@ -359,4 +368,11 @@ void readshifts(std::istream& in, const std::string& file, int mode, int layout)
     t.cslnam(j) = t.cslnam(c);
   }
   putlin(2, "Chemical shift list " + strq(file) + " read, " + plural(s, "chemical shift") + ".");
+  // A list that gave no entry at all is most often a file of another layout.
+  if (s > 0 || info.found > 0) return;
+  if (info.star3)
+    wrnmsg("No chemical shift read from " + strq(file) +
+           ": NMR-STAR version 3 files are not read,@/version 2.1 files are.");
+  else
+    wrnmsg("No chemical shift read from " + strq(file) + ".");
 }

@@ -6,6 +6,7 @@
 namespace mset {
 
 void initset(intset& s, int capacity) {
+  s.dropped = 0;
   if (s.allocated) {
     s.count = 0;
     std::fill(s.items.begin(), s.items.end(), 0);
@@ -20,7 +21,8 @@ void initset(intset& s, int capacity) {
 
 void setaddnode(intset& s, int item) {
   if (s.count >= s.capacity) {
-    plain::line(" overflow in setaddnode");
+    // A search adds to a full set on every later step: one notice is enough.
+    if (++s.dropped == 1) plain::line(" overflow in setaddnode");
     return;
   }
   if (s.count < 0) {

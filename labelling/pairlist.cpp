@@ -128,7 +128,7 @@ void banlist(std::string& asbanlist, lab::Mat1<int, kDistinct, kDistinct>& disti
         if (n <= kDistinct) distinct(n, x) = distinct(x, n) = 0;
     std::string libname = n >= 1 ? pad(telvadata.aanam(n), 5) : pad(item, 5);
     if (!last) {
-      if (print) putlin(2, "banning amino acid:" + libname);
+      if (print) putlin(2, "banning amino acid:" + strp(libname));
       pos = comma + 1;
       continue;
     }

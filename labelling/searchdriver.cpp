@@ -463,6 +463,9 @@ void optimipairs(int& iterations, int mask, const dupesmat& allowed, int multipa
     if (S.pass > kPassLimit) break;
   }
   if (!S.aborted) S.finish();
+  if (S.fps.dropped > 0)
+    plain::line(std::to_string(S.fps.dropped) + " fingerprints did not fit into the set of " +
+                std::to_string(S.fps.capacity) + ".");
   datapool_release();
 }
 

@@ -121,6 +121,17 @@ bool isconv(char c) {
   return c == 'd' || c == 'r' || c == 'e' || c == 'f' || c == 'g' || c == 's';
 }
 
+bool isfield(char c) { return c == ' ' || c == '.' || c == '+' || c == '-' || (c >= '0' && c <= '9'); }
+
+// Position of the conversion letter of the placeholder that starts with the
+// "%" at i, or 0 when no placeholder starts there.
+size_t placeholder_end(const std::string& src, size_t i) {
+  size_t j = i + 1;
+  if (j < src.size() && src[j] >= 'A' && src[j] <= ']') ++j;
+  while (j < src.size() && isfield(src[j])) ++j;
+  return j < src.size() && isconv(src[j]) ? j : 0;
+}
+
 void writeline(int level, int t, const std::string& line) {
   MervolData& m = mervoldata;
   if (level == -2) m.erflag = -1;
@@ -165,18 +176,18 @@ std::string fmtstr(const std::string& text) {
       ++i;
       continue;
     }
-    if (i + 1 >= n) break;  // a "%" at the end is dropped
-    if (src[i + 1] == '%') {
+    if (i + 1 < n && src[i + 1] == '%') {
       out += '%';
       i += 2;
       continue;
     }
-    size_t j = i + 1;
-    while (j < n && src[j] != '%' && !isconv(src[j])) ++j;
-    if (j >= n) break;  // unfinished placeholder dropped
-    if (src[j] == '%') {
+    // A "%" that does not start a placeholder as the pushers write them (an
+    // optional argument letter, a numeric field, a conversion letter) is a
+    // literal percent sign of the text, also at its end.
+    const size_t j = placeholder_end(src, i);
+    if (j == 0) {
       out += '%';
-      i = j + 1;
+      ++i;
       continue;
     }
     const char conv = src[j];

@@ -38,7 +38,7 @@ bool insert_bond(int a, int b) {
     // The name as a blank-padded field of five characters, as the atom table holds it.
     std::string name = d.anam(a);
     name.resize(std::max<size_t>(name.size(), 5), ' ');
-    errmsg("Too many connectivities for " + name);
+    errmsg("Too many connectivities for " + strp(name));
     return false;
   }
   int pos = n + 1;

@@ -31,7 +31,7 @@ bool fromranges(const Words& w, int n, std::vector<int>& mol) {
     bool err = false;
     rangei(w[size_t(k - 1)], lo, hi, err);
     if (err) {
-      errmsg("Illegal residue range " + w[size_t(k - 1)] + ".");
+      errmsg("Illegal residue range " + strp(w[size_t(k - 1)]) + ".");
       return false;
     }
     for (int r = 1; r <= d.nr; ++r) {

@@ -11,12 +11,17 @@
 #   sorted          compare the output sorted (parallel loops print in any order)
 #   expected.status the exit status (0 when absent)
 #   stdin           used as standard input instead of /dev/null
+#   long            a run of minutes in the sanitizer build: skipped there
+#                   (status 77) when DUOMARK_SANITIZED is set
 # Every PostScript document the run wrote (whatever its name) is rendered by
 # Ghostscript on its page and cropped to its bounding box, and the marks it
 # makes must lie inside that box; a non-zero status or any "Error" in the
 # output of Ghostscript fails the case.
 set -u
 case_dir=$1; prog=$2; driver=$3; libdir=$4
+if [ -f "$case_dir/long" ] && [ -n "${DUOMARK_SANITIZED:-}" ]; then
+  echo "long case: skipped in the sanitizer build"; exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$case_dir"/. "$work"/

@@ -3,6 +3,8 @@
 // penalty sum, and whole searches against a brute-force enumeration.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -450,6 +452,9 @@ TEST_F(GridSearch, InterruptAsksToContinue) {
     std::cin.rdbuf(old);
     usignl(2);
     EXPECT_NE(out.find("Counters:"), std::string::npos) << out;
+    // The conformation line ends in the percentage done and its sign.
+    EXPECT_TRUE(std::regex_search(out, std::regex("Conformations: +[0-9]+; tested: +[0-9]+ +[0-9]+\\. +[0-9]+\\.[0-9]{3}%\n")))
+        << out;
     EXPECT_NE(out.find("Continue (y)?"), std::string::npos) << out;
     if (reply[0] == 'y') {
       EXPECT_EQ(g.nconf, want);
@@ -460,6 +465,24 @@ TEST_F(GridSearch, InterruptAsksToContinue) {
       EXPECT_TRUE(g.allow(1, phi2));
     }
   }
+}
+
+// Beyond its time limit the search stops with a warning that names the time
+// and the part of the grid searched, followed by its percent sign.
+TEST_F(GridSearch, TimeLimitStopsWithAWarning) {
+  auto& g = griddata;
+  const int phi2 = angle("PHI", 2), chi1 = angle("CHI1", 2), psi2 = angle("PSI", 2);
+  dco(atom("HA", 2), atom("HG", 2), 3.0);
+  grifra(mask({phi2, chi1, psi2}));
+  g.gritim = 1e-12;
+  ::testing::internal::CaptureStdout();
+  grisea(0.0, false);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  g.gritim = 0.0;
+  EXPECT_EQ(g.nconf, -1);
+  EXPECT_TRUE(std::regex_search(
+      out, std::regex("^\\*\\*\\* WARNING: Grid search stopped: [0-9]+\\.[0-9] s CPU time for [0-9]+\\.[0-9]% of grid search\\.\n$")))
+      << out;
 }
 
 }  // namespace

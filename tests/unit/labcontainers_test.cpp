@@ -51,6 +51,20 @@ TEST(IntSet, AddFindOverflowAndReuse) {
   out = captured([](void* p) { mset::setaddnode(*(mset::intset*)p, 3); }, &small);
   EXPECT_EQ(out, "  overflow in setaddnode\n");
   EXPECT_EQ(mset::setfindpos(small, 3), -1);
+  // Later items of a full set are counted, not announced again, until the
+  // set is emptied.
+  out = captured([](void* p) {
+    for (int v = 4; v <= 9; ++v) mset::setaddnode(*(mset::intset*)p, v);
+  }, &small);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(small.dropped, 7);
+  EXPECT_EQ(small.count, 2);
+  mset::initset(small);
+  EXPECT_EQ(small.dropped, 0);
+  mset::setaddnode(small, 1);
+  mset::setaddnode(small, 2);
+  out = captured([](void* p) { mset::setaddnode(*(mset::intset*)p, 3); }, &small);
+  EXPECT_EQ(out, "  overflow in setaddnode\n");
 }
 
 TEST(Queue, RingOrderAndLimits) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
@@ -54,7 +55,7 @@ TEST_F(Messages, Placeholders) {
   EXPECT_EQ(run(plural(1, "atom")), "1 atom");
   EXPECT_EQ(run(plural(0, "atom  ")), "0 atoms");
   EXPECT_EQ(run("[" + strp("   ") + "]"), "[]");
-  EXPECT_EQ(run("100%% done %"), "100% done");
+  EXPECT_EQ(run("100%% done %"), "100% done %");
   EXPECT_EQ(run("[" + realf(3.14159, 8, 3) + "]"), "[   3.142]");
   EXPECT_EQ(run("[" + realf(2.0, 5, 0) + "]"), "[   2.]");
   EXPECT_EQ(run("[" + realf(-0.5, 3, 2) + "]"), "[-0.]");  // cut to the field
@@ -63,11 +64,11 @@ TEST_F(Messages, Placeholders) {
   EXPECT_EQ(run("[" + realf(1e30, 0, 2) + "]"), "[********************]");
   EXPECT_EQ(run(realp(0.5, 6) + " " + realp(0.00001234, 6) + " " + realp(1e10, 6)),
             "0.5 1.23400000E-5 1.00000000E+10");
-  // "%" with a field that is no number takes the next real argument with "f".
+  // "%" followed by text that is no placeholder is a literal percent sign.
   {
     std::string a = realf(1.5, 0, 1);
     std::string c = realp(2.25, 6);  // argument B
-    EXPECT_EQ(run(a + "% of" + c), "1.52.2.25");
+    EXPECT_EQ(run(a + "% of" + c), "1.5% of2.25");
   }
   // A letter sets the argument, a placeholder without one takes the next.
   {
@@ -89,6 +90,51 @@ TEST_F(Messages, Placeholders) {
     for (int i = 1; i <= 29; ++i) t = intp(i);
     EXPECT_EQ(run(t), "29");
   }
+}
+
+// Literal percent signs of message texts print as they are written, and
+// never take an argument away from the placeholders after them; the texts are
+// those of the program's messages.
+TEST_F(Messages, LiteralPercentSigns) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> text;  // runs the pushers right before formatting
+    std::string want;
+  };
+  auto run = [](const std::string& text) {
+    std::string r = fmtstr(text);
+    clrarg();
+    return r;
+  };
+  const Case cases[] = {
+      {"grid search time stop",
+       [] {
+         return "Grid search stopped: " + realf(0.14, 0, 1) + " s CPU time for " + realf(3.04, 0, 1) + "%" +
+                " of grid search.";
+       },
+       "Grid search stopped: 0.1 s CPU time for 3.0% of grid search."},
+      {"trailing sign", [] { return std::string("Deviation from reference distance: -12.50 %"); },
+       "Deviation from reference distance: -12.50 %"},
+      {"sign at the very end",
+       [] { return std::string("Conformations:      12; tested:         34.         96.  35.417%"); },
+       "Conformations:      12; tested:         34.         96.  35.417%"},
+      {"doubled sign",
+       [] {
+         return "Iteration " + intp(3) + ": " + plural(2, "probability change") + " > 1%%, maximum " +
+                realf(12.3456, 0, 3) + "%%";
+       },
+       "Iteration 3: 2 probability changes > 1%, maximum 12.346%"},
+      {"sign before a parenthesis",
+       [] { return "Residues in most favored regions        :" + realf(87.5, 6, 1) + " % (symbol: .)"; },
+       "Residues in most favored regions        :  87.5 % (symbol: .)"},
+      {"sign before a placeholder's letter", [] { return "at 5% Of " + intp(7); }, "at 5% Of 7"},
+      {"two signs in a row of words", [] { return "from 10% to 20% of " + strq("x"); },
+       "from 10% to 20% of \"x\""},
+      {"sign with a numeric field but no conversion", [] { return "up 12%3 " + intp(4); }, "up 12%3 4"},  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.text()), c.want) << c.what;
+  // The placeholders of every pusher are still read as before.
+  EXPECT_EQ(run(intn(7, 3) + realf(2.5, 6, 2) + reale(1234.5, 10, 2) + strn("ab", -4) + "|" + realp(0.25, 4)),
+            "  7  2.50  1.23E+03ab  |0.25");
 }
 
 TEST_F(Messages, UnpushedArgumentIsEmpty) {
