@@ -60,7 +60,7 @@ Row run(const std::string& src, const std::string& seq) {
   Words w = {"steps=1000", "tau=10", "temperature=1.0", "accuracy=0.001"};
   int count = int(w.size());
   // The steric lists by the cell search, then by the all-pairs scan.
-  double best[2] = {1e30, 1e30}, tf[2] = {0.0, 0.0};
+  double best[2] = {1e30, 1e30}, final[2] = {0.0, 0.0};
   int builds[2] = {0, 0};
   for (int mode = 0; mode < 2; ++mode) {
     if (mode == 1) setenv("DUOMARK_STRAIGHTFORWARD", "1", 1);
@@ -75,13 +75,13 @@ Row run(const std::string& src, const std::string& seq) {
       moldyn(w, count, kWordLen);
       best[mode] = std::min(best[mode], since(t0));
     }
-    tf[mode] = t.tf, builds[mode] = t.nlvw;
+    final[mode] = t.tf, builds[mode] = t.nlvw;
     unsetenv("DUOMARK_STRAIGHTFORWARD");
   }
   std::printf("%4d residues, %d steric atoms: %7.0f steps/s with the cell search, %7.0f with all pairs: "
               "%.1f-fold; %d list builds; same result: %s\n",
               t.nr, t.navdw, 1000.0 / best[0], 1000.0 / best[1], best[1] / best[0], builds[0],
-              tf[0] == tf[1] && builds[0] == builds[1] ? "yes" : "NO");
+              final[0] == final[1] && builds[0] == builds[1] ? "yes" : "NO");
   int nf = t.ndfree, n = std::max(50, 20000 / t.nr);
   std::vector<double> vel(std::size_t(nf + 7), 0.0), acc(vel), g(std::size_t(nf), 0.0);
   int s = -7;

@@ -187,23 +187,44 @@ void buildgrid(Grid& g, const double* X, int slot, double w) {
   g.cstart.push_back(n);
 }
 
+// The indices v of [vb, ve) in cell order whose atom lies within the box h
+// and the squared distance cut2 of atom u, into buf (branch-free: most
+// candidates fail). Returns their number.
+inline int near(const Grid& g, int u, int vb, int ve, double h, double cut2, int* buf) {
+  const double *X = g.x.data(), *Y = g.y.data(), *Z = g.z.data();
+  const double xu = X[u], yu = Y[u], zu = Z[u];
+  int m = 0;
+  for (int v = vb; v < ve; ++v) {
+    double dx = xu - X[v], dy = yu - Y[v], dz = zu - Z[v];
+    bool ok = (std::fabs(dx) <= h) & (std::fabs(dy) <= h) & (std::fabs(dz) <= h) & (dx * dx + dy * dy + dz * dz <= cut2);
+    buf[m] = v;
+    m += int(ok);
+  }
+  return m;
+}
+
 // Every pair of positions in the same or neighbouring cells, each once (a
 // cell meets itself and the half of its neighbours that follow it), that
-// passes the box and distance tests and the range and block tests.
-void cellpairs(const Grid& g, const std::vector<double>& h, double cut2, const Ranges& R,
+// passes the box test with the earlier position's half-width h (at most
+// hmax), the distance test and the range and block tests.
+void cellpairs(const Grid& g, const std::vector<double>& h, double hmax, double cut2, const Ranges& R,
                std::vector<std::uint32_t>& keys) {
+  static std::vector<int> buf;
+  buf.resize(g.pos.size() + 1);
   const int K = int(g.ckey.size());
   // Rows of the following half: (dz, dy) = (0, 1), (1, -1), (1, 0), (1, 1).
   const int rz[4] = {0, 1, 1, 1}, ry[4] = {1, -1, 0, 1};
   int ptr[4] = {0, 0, 0, 0};
-  auto test = [&](int u, int v) {
-    double dx = g.x[std::size_t(u)] - g.x[std::size_t(v)], dy = g.y[std::size_t(u)] - g.y[std::size_t(v)],
-           dz = g.z[std::size_t(u)] - g.z[std::size_t(v)];
+  int spanb[5], spane[5];
+  auto accept = [&](int u, int v) {
     int p = g.pos[std::size_t(u)], q = g.pos[std::size_t(v)];
     if (p > q) std::swap(p, q);
     double hp = h[std::size_t(p)];
-    if (std::fabs(dx) > hp || std::fabs(dy) > hp || std::fabs(dz) > hp) return;
-    if (!(dx * dx + dy * dy + dz * dz <= cut2)) return;
+    if (hp < hmax) {
+      double dx = g.x[std::size_t(u)] - g.x[std::size_t(v)], dy = g.y[std::size_t(u)] - g.y[std::size_t(v)],
+             dz = g.z[std::size_t(u)] - g.z[std::size_t(v)];
+      if (std::fabs(dx) > hp || std::fabs(dy) > hp || std::fabs(dz) > hp) return;
+    }
     if (q < R.from[std::size_t(p)] || q >= R.to[std::size_t(p)]) return;
     if (std::abs(R.block[std::size_t(p)] - R.block[std::size_t(q)]) <= 1) return;
     keys.push_back(std::uint32_t(p) << 16 | std::uint32_t(q));
@@ -213,11 +234,10 @@ void cellpairs(const Grid& g, const std::vector<double>& h, double cut2, const R
     std::int64_t cx = std::int64_t(key & 0xffff), cy = std::int64_t(key >> 16 & 0xffff),
                  cz = std::int64_t(key >> 32);
     int b = g.cstart[std::size_t(k)], e = g.cstart[std::size_t(k) + 1];
-    // Same row: the cell itself and the next cell along x.
+    // Same row: the rest of the cell itself and the next cell along x.
     int e0 = e;
     if (k + 1 < K && g.ckey[std::size_t(k) + 1] == key + 1 && cx + 1 < 2 * kHalf) e0 = g.cstart[std::size_t(k) + 2];
-    for (int u = b; u < e; ++u)
-      for (int v = u + 1; v < e0; ++v) test(u, v);
+    int ns = 0;
     for (int r = 0; r < 4; ++r) {
       std::int64_t y = cy + ry[r], z = cz + rz[r];
       if (y < 0 || y >= 2 * kHalf || z >= 2 * kHalf) continue;
@@ -228,9 +248,15 @@ void cellpairs(const Grid& g, const std::vector<double>& h, double cut2, const R
       while (c < K && g.ckey[std::size_t(c)] < lo) ++c;
       int c2 = c;
       while (c2 < K && g.ckey[std::size_t(c2)] <= hi) ++c2;
-      int vb = g.cstart[std::size_t(c)], ve = g.cstart[std::size_t(c2)];
-      for (int u = b; u < e; ++u)
-        for (int v = vb; v < ve; ++v) test(u, v);
+      if (c2 > c) spanb[ns] = g.cstart[std::size_t(c)], spane[ns++] = g.cstart[std::size_t(c2)];
+    }
+    for (int u = b; u < e; ++u) {
+      int m = near(g, u, u + 1, e0, hmax, cut2, buf.data());
+      for (int i = 0; i < m; ++i) accept(u, buf[std::size_t(i)]);
+      for (int s = 0; s < ns; ++s) {
+        m = near(g, u, spanb[s], spane[s], hmax, cut2, buf.data());
+        for (int i = 0; i < m; ++i) accept(u, buf[std::size_t(i)]);
+      }
     }
   }
 }
@@ -281,7 +307,7 @@ void closepairs(const std::vector<int>& slots, double box, bool perradius, doubl
       double w = hmax > 0.0 && std::isfinite(hmax) ? hmax * (1.0 + 1e-6) : 1.0;
       for (int s : slots) {
         buildgrid(g, X, s, w);
-        cellpairs(g, h, cut2, R, keys);
+        cellpairs(g, h, hmax, cut2, R, keys);
       }
       sortkeys(keys, n);
     }
