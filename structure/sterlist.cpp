@@ -105,12 +105,13 @@ void allpairs(const std::vector<int>& slots, const std::vector<double>& h, doubl
 }
 
 // ---- cell grid ----
-// Cells of width w at least the largest box half-width: two atoms within the
-// box lie in the same or neighbouring cells. Cell coordinates are clamped to
+// Cells of width w at least half the largest box half-width: two atoms within
+// the box lie at most kSub cells apart along each axis. Cell coordinates are clamped to
 // 16 bits around a robust centre, so atoms far away (or without coordinates)
 // share border cells, which keeps the search exact. Occupied cells are found
 // by sorting 48-bit cell keys, so memory and time grow with the atoms only.
 constexpr std::int64_t kHalf = 32768;
+constexpr int kSub = 1;  // cells per box half-width (2 visits fewer candidates but measured slower)
 
 struct Grid {
   std::vector<std::uint64_t> val, tmp;  // cell key << 16 | position
@@ -212,10 +213,11 @@ void cellpairs(const Grid& g, const std::vector<double>& h, double hmax, double 
   static std::vector<int> buf;
   buf.resize(g.pos.size() + 1);
   const int K = int(g.ckey.size());
-  // Rows of the following half: (dz, dy) = (0, 1), (1, -1), (1, 0), (1, 1).
-  const int rz[4] = {0, 1, 1, 1}, ry[4] = {1, -1, 0, 1};
-  int ptr[4] = {0, 0, 0, 0};
-  int spanb[5], spane[5];
+  // Rows of cells (dz, dy) of the following half: dz = 0 with dy > 0, dz > 0.
+  constexpr int kRows = kSub + kSub * (2 * kSub + 1);
+  int rz[kRows], ry[kRows], ptr[kRows], spanb[kRows], spane[kRows];
+  for (int dz = 0, r = 0; dz <= kSub; ++dz)
+    for (int dy = dz == 0 ? 1 : -kSub; dy <= kSub; ++dy, ++r) rz[r] = dz, ry[r] = dy, ptr[r] = 0;
   auto accept = [&](int u, int v) {
     int p = g.pos[std::size_t(u)], q = g.pos[std::size_t(v)];
     if (p > q) std::swap(p, q);
@@ -234,16 +236,17 @@ void cellpairs(const Grid& g, const std::vector<double>& h, double hmax, double 
     std::int64_t cx = std::int64_t(key & 0xffff), cy = std::int64_t(key >> 16 & 0xffff),
                  cz = std::int64_t(key >> 32);
     int b = g.cstart[std::size_t(k)], e = g.cstart[std::size_t(k) + 1];
-    // Same row: the rest of the cell itself and the next cell along x.
-    int e0 = e;
-    if (k + 1 < K && g.ckey[std::size_t(k) + 1] == key + 1 && cx + 1 < 2 * kHalf) e0 = g.cstart[std::size_t(k) + 2];
+    // Same row: the rest of the cell itself and the next kSub cells along x.
+    int c0 = k + 1;
+    while (c0 < K && g.ckey[std::size_t(c0)] <= key + kSub && g.ckey[std::size_t(c0)] - key <= std::uint64_t(2 * kHalf - 1 - cx)) ++c0;
+    int e0 = g.cstart[std::size_t(c0)];
     int ns = 0;
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < kRows; ++r) {
       std::int64_t y = cy + ry[r], z = cz + rz[r];
       if (y < 0 || y >= 2 * kHalf || z >= 2 * kHalf) continue;
       std::uint64_t row = std::uint64_t(z) << 32 | std::uint64_t(y) << 16;
-      std::uint64_t lo = row | std::uint64_t(std::max<std::int64_t>(cx - 1, 0));
-      std::uint64_t hi = row | std::uint64_t(std::min<std::int64_t>(cx + 1, 2 * kHalf - 1));
+      std::uint64_t lo = row | std::uint64_t(std::max<std::int64_t>(cx - kSub, 0));
+      std::uint64_t hi = row | std::uint64_t(std::min<std::int64_t>(cx + kSub, 2 * kHalf - 1));
       int& c = ptr[r];
       while (c < K && g.ckey[std::size_t(c)] < lo) ++c;
       int c2 = c;
@@ -304,7 +307,7 @@ void closepairs(const std::vector<int>& slots, double box, bool perradius, doubl
       allpairs(slots, h, cut2, R, keys);
     } else {
       const double* X = &d.coo(1, 0);
-      double w = hmax > 0.0 && std::isfinite(hmax) ? hmax * (1.0 + 1e-6) : 1.0;
+      double w = hmax > 0.0 && std::isfinite(hmax) ? hmax * (1.0 + 1e-6) / kSub : 1.0;
       for (int s : slots) {
         buildgrid(g, X, s, w);
         cellpairs(g, h, hmax, cut2, R, keys);
