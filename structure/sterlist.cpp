@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mervol/sysos.h"
 #include "model/drange.h"
 #include "model/lookup.h"
@@ -116,6 +120,7 @@ constexpr int kSub = 1;  // cells per box half-width (2 visits fewer candidates 
 struct Grid {
   std::vector<std::uint64_t> val, tmp;  // cell key << 16 | position
   std::vector<double> x, y, z;          // coordinates in cell order
+  std::vector<double> blk;              // residue blocks in cell order
   std::vector<int> pos;                 // positions in cell order
   std::vector<std::uint64_t> ckey;      // occupied cells, ascending
   std::vector<int> cstart;              // their first index in cell order; sentinel at the end
@@ -156,7 +161,7 @@ void sortcells(Grid& g) {
   }
 }
 
-void buildgrid(Grid& g, const double* X, int slot, double w) {
+void buildgrid(Grid& g, const double* X, int slot, double w, const std::vector<int>& block) {
   const auto& d = telvadata;
   int n = d.navdw;
   auto at = [&](int p) { return X + 3 * (std::size_t(slot) * d.na + d.iavdw(p)); };
@@ -177,27 +182,49 @@ void buildgrid(Grid& g, const double* X, int slot, double w) {
   }
   sortcells(g);
   g.x.resize(std::size_t(n)), g.y.resize(std::size_t(n)), g.z.resize(std::size_t(n)), g.pos.resize(std::size_t(n));
+  g.blk.resize(std::size_t(n));
   g.ckey.clear(), g.cstart.clear();
   for (int k = 0; k < n; ++k) {
     std::uint64_t v = g.val[std::size_t(k)], key = v >> 16;
     int p = int(v & 0xffff);
     const double* c = at(p);
     g.x[std::size_t(k)] = c[0], g.y[std::size_t(k)] = c[1], g.z[std::size_t(k)] = c[2], g.pos[std::size_t(k)] = p;
+    g.blk[std::size_t(k)] = double(block[std::size_t(p)]);
     if (g.ckey.empty() || g.ckey.back() != key) g.ckey.push_back(key), g.cstart.push_back(k);
   }
   g.cstart.push_back(n);
 }
 
 // The indices v of [vb, ve) in cell order whose atom lies within the box h
-// and the squared distance cut2 of atom u, into buf (branch-free: most
-// candidates fail). Returns their number.
+// and the squared distance cut2 of atom u and in a residue block more than
+// one away, into buf (branch-free, two at a time where the processor has
+// SSE2: most candidates fail). The arithmetic is that of the all-pairs scan,
+// operation for operation. Returns their number.
 inline int near(const Grid& g, int u, int vb, int ve, double h, double cut2, int* buf) {
-  const double *X = g.x.data(), *Y = g.y.data(), *Z = g.z.data();
-  const double xu = X[u], yu = Y[u], zu = Z[u];
-  int m = 0;
-  for (int v = vb; v < ve; ++v) {
+  const double *X = g.x.data(), *Y = g.y.data(), *Z = g.z.data(), *B = g.blk.data();
+  const double xu = X[u], yu = Y[u], zu = Z[u], bu = B[u];
+  int m = 0, v = vb;
+#if defined(__SSE2__)
+  const __m128d ux = _mm_set1_pd(xu), uy = _mm_set1_pd(yu), uz = _mm_set1_pd(zu), hh = _mm_set1_pd(h),
+                cc = _mm_set1_pd(cut2), sign = _mm_set1_pd(-0.0), ub = _mm_set1_pd(bu), one = _mm_set1_pd(1.0);
+  for (; v + 1 < ve; v += 2) {
+    __m128d dx = _mm_sub_pd(ux, _mm_loadu_pd(X + v)), dy = _mm_sub_pd(uy, _mm_loadu_pd(Y + v)),
+            dz = _mm_sub_pd(uz, _mm_loadu_pd(Z + v));
+    __m128d ok = _mm_and_pd(_mm_cmple_pd(_mm_andnot_pd(sign, dx), hh), _mm_cmple_pd(_mm_andnot_pd(sign, dy), hh));
+    ok = _mm_and_pd(ok, _mm_cmple_pd(_mm_andnot_pd(sign, dz), hh));
+    ok = _mm_and_pd(ok, _mm_cmpgt_pd(_mm_andnot_pd(sign, _mm_sub_pd(ub, _mm_loadu_pd(B + v))), one));
+    __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+    int bits = _mm_movemask_pd(_mm_and_pd(ok, _mm_cmple_pd(d2, cc)));
+    buf[m] = v;
+    m += bits & 1;
+    buf[m] = v + 1;
+    m += bits >> 1;
+  }
+#endif
+  for (; v < ve; ++v) {
     double dx = xu - X[v], dy = yu - Y[v], dz = zu - Z[v];
-    bool ok = (std::fabs(dx) <= h) & (std::fabs(dy) <= h) & (std::fabs(dz) <= h) & (dx * dx + dy * dy + dz * dz <= cut2);
+    bool ok = (std::fabs(dx) <= h) & (std::fabs(dy) <= h) & (std::fabs(dz) <= h) &
+              (dx * dx + dy * dy + dz * dz <= cut2) & (std::fabs(bu - B[v]) > 1.0);
     buf[m] = v;
     m += int(ok);
   }
@@ -309,7 +336,7 @@ void closepairs(const std::vector<int>& slots, double box, bool perradius, doubl
       const double* X = &d.coo(1, 0);
       double w = hmax > 0.0 && std::isfinite(hmax) ? hmax * (1.0 + 1e-6) / kSub : 1.0;
       for (int s : slots) {
-        buildgrid(g, X, s, w);
+        buildgrid(g, X, s, w, R.block);
         cellpairs(g, h, hmax, cut2, R, keys);
       }
       sortkeys(keys, n);
