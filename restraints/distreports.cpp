@@ -141,7 +141,8 @@ void dvdw(const DArr<bool>& first, const DArr<bool>& second, double limit, doubl
     const long rlo = long(d.iar(ai)) + lo, rhi = long(d.iar(ai)) + hi;
     if (rlo > d.nr || rhi < 1 || rlo > rhi) continue;
     // The list is ordered by residue: only positions of residues rlo..rhi.
-    const long jlo = std::max(i + 1, long(d.ifirav(int(std::max(rlo, 1L))))), jhi = d.ifirav(int(std::min(rhi, long(d.nr))) + 1) - 1;
+    const long jlo = std::max(i + 1, long(d.ifirav(int(std::max(rlo, 1L)))));
+    const long jhi = d.ifirav(int(std::min(rhi, long(d.nr))) + 1) - 1;
     for (long j = jlo; j <= jhi; ++j) {
       const int aj = d.iavdw(int(j));
       if (!second(aj) || d.iar(aj) < rlo || d.iar(aj) > rhi) continue;

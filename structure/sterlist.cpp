@@ -265,7 +265,8 @@ void cellpairs(const Grid& g, const std::vector<double>& h, double hmax, double 
     int b = g.cstart[std::size_t(k)], e = g.cstart[std::size_t(k) + 1];
     // Same row: the rest of the cell itself and the next kSub cells along x.
     int c0 = k + 1;
-    while (c0 < K && g.ckey[std::size_t(c0)] <= key + kSub && g.ckey[std::size_t(c0)] - key <= std::uint64_t(2 * kHalf - 1 - cx)) ++c0;
+    const std::uint64_t last = key + std::uint64_t(std::min<std::int64_t>(kSub, 2 * kHalf - 1 - cx));
+    while (c0 < K && g.ckey[std::size_t(c0)] <= last) ++c0;
     int e0 = g.cstart[std::size_t(c0)];
     int ns = 0;
     for (int r = 0; r < kRows; ++r) {

@@ -101,7 +101,8 @@ void expect_table(const std::vector<double>& v, const std::string& what) {
       int a = t.iavdw(p), b = t.iavdw(q);
       double x = vdwlim(a, b), y = vdwlim(b, a);
       if (x != v[k] || y != v[k]) {
-        if (++bad <= 5) ADD_FAILURE() << what << ": pair " << p << " " << q << " gives " << x << " / " << y << ", table " << v[k];
+        if (++bad <= 5)
+          ADD_FAILURE() << what << ": pair " << p << " " << q << " gives " << x << " / " << y << ", table " << v[k];
       }
     }
   EXPECT_EQ(bad, 0u) << what;
