@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -280,7 +281,8 @@ class StericListsTest : public ::testing::Test {
   // The lists of the current structure at several levels.
   static void compare_current(const std::string& what) {
     Telvadata& t = T();
-    for (int level : {t.nr, 2, 7, 1}) {
+    // The largest level reaches every residue (no overflow of the range).
+    for (int level : {t.nr, 2, 7, 1, std::numeric_limits<int>::max()}) {
       t.level = level;
       setlev();
       List grid, ref;
