@@ -327,15 +327,18 @@ void closepairs(const std::vector<int>& slots, double box, bool perradius, doubl
     ranges(R);
     h.resize(std::size_t(n) + 1);
     double hmax = 0.0;
+    bool finite = true;
     for (int i = 1; i <= n; ++i) {
       h[std::size_t(i)] = perradius ? d.arad(d.iavdw(i)) + box : box;
       hmax = std::max(hmax, h[std::size_t(i)]);
+      finite = finite && std::isfinite(h[std::size_t(i)]);
     }
-    if (straightforward()) {
+    // Cells need a finite box (a radius set to infinity or NaN): then all pairs.
+    if (straightforward() || !finite) {
       allpairs(slots, h, cut2, R, keys);
     } else {
       const double* X = &d.coo(1, 0);
-      double w = hmax > 0.0 && std::isfinite(hmax) ? hmax * (1.0 + 1e-6) / kSub : 1.0;
+      double w = hmax > 0.0 ? hmax * (1.0 + 1e-6) / kSub : 1.0;
       for (int s : slots) {
         buildgrid(g, X, s, w, R.block);
         cellpairs(g, h, hmax, cut2, R, keys);

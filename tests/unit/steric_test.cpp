@@ -347,6 +347,29 @@ TEST_F(StericListsTest, SelectedStructures) {
       EXPECT_FALSE(ref.a1.empty());
     }
   }
+  // A radius that is not a number passes every box test of its atom: the
+  // cells cannot bound such a box, and the list stays that of all pairs.
+  const int odd = t.iavdw(100);
+  const double keep = t.arad(odd);
+  t.arad(odd) = std::nan("");
+  // In structure 1 an atom two residues on lies just inside the distance
+  // limit along one axis, outside any finite box of the cells.
+  double r = 0.0;
+  for (int i = 1; i <= t.navdw; ++i)
+    if (t.arad(t.iavdw(i)) > r) r = t.arad(t.iavdw(i));
+  r += double(0.01f);
+  const int other = t.iavdw(t.ifirav(t.iar(odd) + 2));
+  setxyz(1, other, t.coo(1, t.na + odd) + 2.0 * r - 0.005, t.coo(2, t.na + odd), t.coo(3, t.na + odd));
+  t.nsstr = 2, t.isstr(1) = 1, t.isstr(2) = 3;
+  t.level = 3;
+  setlev();
+  List grid, ref;
+  both(alllvw, grid, ref);
+  EXPECT_TRUE(grid == ref) << grid.a1.size() << " against " << ref.a1.size() << " pairs";
+  bool listed = false;
+  for (std::size_t k = 0; k < ref.a1.size(); ++k) listed = listed || (ref.a1[k] == odd && ref.a2[k] == other);
+  EXPECT_TRUE(listed);
+  t.arad(odd) = keep;
   t.nsstr = 0;
 }
 
