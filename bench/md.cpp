@@ -1,9 +1,12 @@
 // Benchmark of torsion-angle dynamics: `md steps=1000` on ubiquitin with the
 // generated upper limits of bench/target.cpp, then on the sequence three times
-// over; steps per second, the share of accel in a step, accel against one
-// fcn+grad, and the growth of the time per step. See bench/md.sh.
+// over; steps per second with the steric lists of the cell search against the
+// all-pairs scan (DUOMARK_STRAIGHTFORWARD=1), the share of accel in a step,
+// accel against one fcn+grad, and the growth of the time per step. See
+// bench/md.sh.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -56,18 +59,29 @@ Row run(const std::string& src, const std::string& seq) {
   randomangles(3771);
   Words w = {"steps=1000", "tau=10", "temperature=1.0", "accuracy=0.001"};
   int count = int(w.size());
-  double best = 1e30;
-  for (int rep = 0; rep < 3; ++rep) {
-    t.dval(0) = 1.0;
-    for (int k = -6; k <= -1; ++k) t.dval(k) = 0.0;
-    randomangles(3771);
-    t.iseed = 5;
-    w.resize(4);
-    count = 4;
-    auto t0 = Clock::now();
-    moldyn(w, count, kWordLen);
-    best = std::min(best, since(t0));
+  // The steric lists by the cell search, then by the all-pairs scan.
+  double best[2] = {1e30, 1e30}, final[2] = {0.0, 0.0};
+  int builds[2] = {0, 0};
+  for (int mode = 0; mode < 2; ++mode) {
+    if (mode == 1) setenv("DUOMARK_STRAIGHTFORWARD", "1", 1);
+    for (int rep = 0; rep < 3; ++rep) {
+      t.dval(0) = 1.0;
+      for (int k = -6; k <= -1; ++k) t.dval(k) = 0.0;
+      randomangles(3771);
+      t.iseed = 5;
+      w.resize(4);
+      count = 4;
+      auto t0 = Clock::now();
+      moldyn(w, count, kWordLen);
+      best[mode] = std::min(best[mode], since(t0));
+    }
+    final[mode] = t.tf, builds[mode] = t.nlvw;
+    unsetenv("DUOMARK_STRAIGHTFORWARD");
   }
+  std::printf("%4d residues, %d steric atoms: %7.0f steps/s with the cell search, %7.0f with all pairs: "
+              "%.1f-fold; %d list builds; same result: %s\n",
+              t.nr, t.navdw, 1000.0 / best[0], 1000.0 / best[1], best[1] / best[0], builds[0],
+              final[0] == final[1] && builds[0] == builds[1] ? "yes" : "NO");
   int nf = t.ndfree, n = std::max(50, 20000 / t.nr);
   std::vector<double> vel(std::size_t(nf + 7), 0.0), acc(vel), g(std::size_t(nf), 0.0);
   int s = -7;
@@ -80,7 +94,7 @@ Row run(const std::string& src, const std::string& seq) {
     fcn(f);
     grad(g.data());
   });
-  double step = best / 1000.0;
+  double step = best[0] / 1000.0;
   std::printf("%4d residues, %4d free torsions: %7.0f steps/s; accel %.1f us = %.0f%% of a step, "
               "%.2f of one fcn+grad; veloc %.1f us\n",
               t.nr, nf, 1.0 / step, ta * 1e6, 100.0 * ta / step, ta / tf, tv * 1e6);

@@ -1,10 +1,13 @@
 // Benchmark of the minimisers on ubiquitin with the restraint set of
-// bench/target: minimize steps=500 from three random starts (evaluations per
-// second against the fcn+grad rate measured here), the minimiser's own share
-// of the time, and congrd with fungrd against cgmin from the same starts.
+// bench/target: minimize steps=500 from three random starts with the steric
+// lists of the cell search against the all-pairs reference (on ubiquitin and
+// on its threefold sequence), evaluations per second against the fcn+grad
+// rate measured here, the minimiser's own share of the time, and congrd with
+// fungrd against cgmin from the same starts.
 // See bench/minimize.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -86,6 +89,35 @@ void defaults() {
   T().minrep = 2, T().ddev = 10.0 / 57.29577951308232, T().nvrep = 100;
 }
 
+// minimize steps=500 from the three starts with the steric lists of the cell
+// search and of the all-pairs scan (DUOMARK_STRAIGHTFORWARD=1): evaluations
+// per second of each (best of three runs) and whether the results agree.
+void against_reference(const int* seeds, int nseeds) {
+  Telvadata& t = T();
+  double sec[2] = {0.0, 0.0};
+  long evals[2] = {0, 0}, builds[2] = {0, 0};
+  std::vector<double> tf[2];
+  for (int mode = 0; mode < 2; ++mode) {
+    if (mode == 1) setenv("DUOMARK_STRAIGHTFORWARD", "1", 1);
+    for (int i = 0; i < nseeds; ++i) {
+      double best = 1e30;
+      for (int rep = 0; rep < 3; ++rep) {
+        command(ranstr, "seed=" + std::to_string(seeds[i]));
+        auto t0 = Clock::now();
+        command(minim, "steps=500");
+        best = std::min(best, since(t0));
+      }
+      sec[mode] += best, evals[mode] += t.nfcn, builds[mode] += t.nlvw;
+      tf[mode].push_back(t.tf);
+    }
+    unsetenv("DUOMARK_STRAIGHTFORWARD");
+  }
+  std::printf("  %d residues, %d steric atoms: %.0f evaluations/s with the cell search, %.0f with all pairs: "
+              "%.1f-fold; %ld evaluations, %ld list builds; same results: %s\n",
+              t.nr, t.navdw, evals[0] / sec[0], evals[1] / sec[1], (evals[0] / sec[0]) / (evals[1] / sec[1]),
+              evals[0], builds[0], tf[0] == tf[1] && evals[0] == evals[1] && builds[0] == builds[1] ? "yes" : "NO");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +129,8 @@ int main(int argc, char** argv) {
   t.level = t.nr;
   const int seeds[3] = {3771, 11, 4242};
   std::printf("ubiquitin: %d residues, %d free angles, %d restraint lines\n", t.nr, t.ndfree, t.ndco);
+  std::printf("minimize steps=500 from three random starts, steric lists against the all-pairs reference:\n");
+  against_reference(seeds, 3);
   std::printf("minimize steps=500 (summary line of each run above its figures; fcn+grad rate on the\n"
               "same random start, measured between the repeats, best of each):\n");
   for (int seed : seeds) {
@@ -166,4 +200,10 @@ int main(int argc, char** argv) {
                   fixed ? ", steric list of the start kept fixed during the run" : "");
     }
   }
+  std::string seq = ubiquitin(src);
+  load(src, seq + seq + seq);
+  limits();
+  t.level = t.nr;
+  std::printf("the threefold sequence, minimize steps=500 against the all-pairs reference:\n");
+  against_reference(seeds, 3);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/array.h"
+#include "model/sterlim.h"
 
 using IArr = DArr<int>;
 using RArr = DArr<double>;
@@ -184,7 +185,7 @@ struct Telvadata {
   // ---- steric lists ----
   int navdw = 0;
   IArr iavdw, ifirav, javdw;
-  RArr vdwlol;  // triangular, navdw*(navdw-1)/2
+  StericLimits vdwlol;  // lower limit of each pair of list positions
   double vdwcut = 0.0;
   int irvdw = 0, nlvw = 0, nsvw = 0, nsvw0 = 0;
   RArr svw;

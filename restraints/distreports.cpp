@@ -139,11 +139,15 @@ void dvdw(const DArr<bool>& first, const DArr<bool>& second, double limit, doubl
     const int ai = d.iavdw(int(i));
     if (!first(ai)) continue;
     const long rlo = long(d.iar(ai)) + lo, rhi = long(d.iar(ai)) + hi;
-    for (long j = i + 1; j <= n; ++j) {
+    if (rlo > d.nr || rhi < 1 || rlo > rhi) continue;
+    // The list is ordered by residue: only positions of residues rlo..rhi.
+    const long jlo = std::max(i + 1, long(d.ifirav(int(std::max(rlo, 1L)))));
+    const long jhi = d.ifirav(int(std::min(rhi, long(d.nr))) + 1) - 1;
+    for (long j = jlo; j <= jhi; ++j) {
       const int aj = d.iavdw(int(j));
       if (!second(aj) || d.iar(aj) < rlo || d.iar(aj) > rhi) continue;
-      double& v = d.vdwlol(int((i - 1) * n - i * (i + 1) / 2 + j));
-      v = limit >= 0.0 ? limit : v + increment;
+      const double v = d.vdwlol.get(int(i), int(j));
+      d.vdwlol.set(int(i), int(j), limit >= 0.0 ? limit : v + increment);
       ++count;
     }
   }

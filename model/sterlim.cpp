@@ -1,0 +1,36 @@
+// Steric lower limits of position pairs: per-position data and a sorted row
+// of exceptions per earlier position.
+#include "model/sterlim.h"
+
+#include <algorithm>
+
+void StericLimits::reset(int n) {
+  n_ = n;
+  pos_.assign(std::size_t(n) + 1, Pos{});
+  exc_.clear();
+  exc_.shrink_to_fit();
+  exc_.resize(std::size_t(n) + 1);
+  if (n == 0) pos_.shrink_to_fit();
+}
+
+const double* StericLimits::find(const Row& e, int q) {
+  auto it = std::lower_bound(e.begin(), e.end(), q, [](const std::pair<int, double>& x, int k) { return x.first < k; });
+  return it != e.end() && it->first == q ? &it->second : nullptr;
+}
+
+void StericLimits::set(int p, int q, double v) {
+  Row& e = exc_[std::size_t(p)];
+  if (e.empty() || e.back().first < q) {
+    e.emplace_back(q, v);
+    return;
+  }
+  auto it = std::lower_bound(e.begin(), e.end(), q, [](const std::pair<int, double>& x, int k) { return x.first < k; });
+  if (it != e.end() && it->first == q) it->second = v;
+  else e.insert(it, {q, v});
+}
+
+std::size_t StericLimits::exceptions() const {
+  std::size_t k = 0;
+  for (const Row& e : exc_) k += e.size();
+  return k;
+}

@@ -1,0 +1,54 @@
+// Steric lower limits of pairs of steric-list positions, without a table over
+// all pairs: the value of a pair follows from per-position data (fixed
+// distance, hydrogen-bond marks, radii) except for the few pairs held as
+// exceptions (pairs bonded through a link, 1-4 pairs, limits set by command).
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class StericLimits {
+ public:
+  // What the pair rule reads of one list position, taken when the list is built.
+  struct Pos {
+    int atom = 0, unit = 0, ax2 = 0, ax3 = 0, hb = 0;
+    double rad = 0.0;
+  };
+
+  // Empties the store for n positions (1..n).
+  void reset(int n);
+  void release() { reset(0); }
+  int size() const { return n_; }
+  Pos& pos(int p) { return pos_[std::size_t(p)]; }
+
+  // The limit of positions p < q.
+  double get(int p, int q) const {
+    const auto& e = exc_[std::size_t(p)];
+    if (!e.empty()) {
+      const double* v = find(e, q);
+      if (v) return *v;
+    }
+    return rule(p, q);
+  }
+  // Stores the limit of positions p < q as an exception.
+  void set(int p, int q, double v);
+  // The limit of positions p < q from per-position data alone: 0 when the
+  // distance is fixed by the torsion tree, 1.8 for a hydrogen-bonded pair,
+  // else the sum of the radii.
+  double rule(int p, int q) const {
+    const Pos& a = pos_[std::size_t(p)];
+    const Pos& b = pos_[std::size_t(q)];
+    bool fixed = b.unit == a.unit || b.atom == a.ax2 || b.atom == a.ax3 || b.ax2 == a.atom || b.ax3 == a.atom;
+    if (fixed) return 0.0;
+    return b.hb == -a.hb ? double(1.8f) : a.rad + b.rad;
+  }
+  // Number of stored exceptions.
+  std::size_t exceptions() const;
+
+ private:
+  using Row = std::vector<std::pair<int, double>>;  // (later position, limit), sorted
+  static const double* find(const Row& e, int q);
+  int n_ = 0;
+  std::vector<Pos> pos_;
+  std::vector<Row> exc_;
+};

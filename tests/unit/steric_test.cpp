@@ -1,0 +1,376 @@
+// Steric limits and steric pair lists on real-size molecules: the limit of
+// every pair against the dense table over all pairs (computed here), and the
+// regular pair lists of the cell search against the all-pairs scan in random,
+// folded and damaged conformations (far, missing and coincident atoms).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mervol/messages.h"
+#include "mervol/numutil.h"
+#include "model/hooks.h"
+#include "model/molecule.h"
+#include "restraints/restraints.h"
+#include "structure/target.h"
+#include "libfixture.h"
+
+namespace {
+
+Telvadata& T() { return telvadata; }
+
+std::string ubiquitin_text() {
+  std::ifstream in(source_path("examples/ubiquitin.seq"));
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Ubiquitin (times `copies`) read into a fresh model; with `bridge` residues
+// 2 and 10 become linked cysteines.
+void molecule(int copies, bool bridge) {
+  std::string text = ubiquitin_text();
+  if (bridge)
+    for (const char* res : {"GLN      2", "GLY     10"}) text.replace(text.find(res), 3, "CYSS");
+  std::string seq;
+  std::istringstream lines(text);
+  std::string line;
+  std::vector<std::string> names;
+  while (std::getline(lines, line)) {
+    std::istringstream w(line);
+    std::string name;
+    if (line.empty() || line[0] == '#' || !(w >> name)) continue;
+    names.push_back(name);
+  }
+  for (int c = 0; c < copies; ++c)
+    for (const std::string& n : names) seq += n + "\n";
+  if (bridge) seq += "link SG 2 SG 10\n";
+  std::ifstream lib(source_path("lib/standard.lib"));
+  empty_library();
+  getlib(lib, 0);
+  std::istringstream in(seq);
+  getseq(in);
+  iniseq();
+  ASSERT_FALSE(haverr());
+  ASSERT_EQ(T().nr, 76 * copies);
+}
+
+bool bonded(int a, int b) {
+  const Telvadata& t = T();
+  for (int k = 1; k <= t.nbond(a); ++k)
+    if (t.ibond(k, a) == b) return true;
+  return false;
+}
+
+// The dense triangular table of lower limits over all pairs of list
+// positions, built row by row as the program once stored it.
+std::vector<double> dense_table() {
+  const Telvadata& t = T();
+  const int n = t.navdw;
+  std::vector<double> v(std::size_t(n) * std::size_t(n - 1) / 2);
+  std::size_t k = 0;
+  for (int p = 1; p < n; ++p) {
+    int a = t.iavdw(p), ua = t.iaunit(a), a2 = t.ida(2, ua), a3 = t.ida(3, ua);
+    int r2 = std::min(t.iar(a) + 2, t.nr + 1), last14 = std::min(t.ifirav(r2) - 1, n);
+    for (int q = p + 1; q <= n; ++q, ++k) {
+      int b = t.iavdw(q), ub = t.iaunit(b);
+      double lim = t.ihbond(b) == -t.ihbond(a) ? double(1.8f) : t.arad(a) + t.arad(b);
+      if (ub == ua || b == a2 || b == a3 || t.ida(2, ub) == a || t.ida(3, ub) == a) lim = 0.0;
+      int m0 = std::min(t.nalik(a), t.nalik(b));
+      for (int m = 1; m <= m0 && lim != 0.0; ++m)
+        if (t.icntct(m, a) == -t.icntct(m, b) || t.isbond(m, a) == t.isbond(m, b)) lim = 0.0;
+      if (t.corr14 > 0.0 && q <= last14 && lim != 0.0 && bonded(a, t.ida(2, ub)) && bonded(b, t.ida(3, ub)))
+        lim -= 2.0 * t.corr14;
+      v[k] = lim;
+    }
+  }
+  return v;
+}
+
+// vdwlim of every pair, both ways round, against the dense table.
+void expect_table(const std::vector<double>& v, const std::string& what) {
+  const Telvadata& t = T();
+  const int n = t.navdw;
+  std::size_t k = 0, bad = 0;
+  for (int p = 1; p < n; ++p)
+    for (int q = p + 1; q <= n; ++q, ++k) {
+      int a = t.iavdw(p), b = t.iavdw(q);
+      double x = vdwlim(a, b), y = vdwlim(b, a);
+      if (x != v[k] || y != v[k]) {
+        if (++bad <= 5)
+          ADD_FAILURE() << what << ": pair " << p << " " << q << " gives " << x << " / " << y << ", table " << v[k];
+      }
+    }
+  EXPECT_EQ(bad, 0u) << what;
+}
+
+// Sets the limits of pairs of atoms named first/second residues lo..hi apart
+// in the dense table as the distances command does.
+void dense_set(std::vector<double>& v, const std::string& first, const std::string& second, double limit,
+               double increment, int lo, int hi) {
+  const Telvadata& t = T();
+  const long n = t.navdw;
+  std::size_t k = 0;
+  for (long p = 1; p < n; ++p)
+    for (long q = p + 1; q <= n; ++q, ++k) {
+      int a = t.iavdw(int(p)), b = t.iavdw(int(q));
+      if (t.anam(a) != first || t.anam(b) != second) continue;
+      if (t.iar(b) < long(t.iar(a)) + lo || t.iar(b) > long(t.iar(a)) + hi) continue;
+      v[k] = limit >= 0.0 ? limit : v[k] + increment;
+    }
+}
+
+DArr<bool> mask(const std::string& name) {
+  DArr<bool> m;
+  m.alloc(T().na);
+  for (int a = 1; a <= T().na; ++a) m(a) = T().anam(a) == name;
+  return m;
+}
+
+class StericLimitsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { modelhooks().setsvw = setsvw; }
+};
+
+// Every pair of ubiquitin with a disulfide bridge, for three 1-4 corrections,
+// then after limits set and raised by command (long-range pairs included),
+// and after a rebuild that forgets them.
+TEST_F(StericLimitsTest, EveryPairOfARealProteinAsTheDenseTable) {
+  molecule(1, true);
+  Telvadata& t = T();
+  ASSERT_GT(t.navdw, 1000);
+  for (double corr : {double(0.1f), 0.25, 0.0}) {
+    t.corr14 = corr;
+    vdwatm();
+    expect_table(dense_table(), "corr14 " + std::to_string(corr));
+  }
+  t.corr14 = double(0.1f);
+  vdwatm();
+  std::vector<double> v = dense_table();
+  struct Change {
+    const char *first, *second;
+    double limit, increment;
+    int lo, hi;
+  };
+  const Change changes[] = {
+      {"H", "HA", 3.2, 0.0, 3, 99999},    // long range, set
+      {"CB", "O", -1.0, 0.3, -2, 2},      // near, raised (fixed pairs too)
+      {"H", "HA", -1.0, -0.5, 10, 20},    // some of the first set again
+      {"N", "CA", 0.0, 0.0, 0, 0},        // set to 0 within residues
+      {"SG", "SG", 4.0, 0.0, -99999, 99999},  // the linked pair
+  };
+  for (const Change& c : changes) {
+    dense_set(v, c.first, c.second, c.limit, c.increment, c.lo, c.hi);
+    dvdw(mask(c.first), mask(c.second), c.limit, c.increment, c.lo, c.hi);
+  }
+  expect_table(v, "after distances vdw");
+  EXPECT_GT(t.vdwlol.exceptions(), 2000u);
+  vdwatm();
+  expect_table(dense_table(), "rebuilt");
+  // Memory grows with the atoms: the exceptions are few per atom.
+  EXPECT_LT(t.vdwlol.exceptions(), std::size_t(4 * t.navdw));
+}
+
+// ---- pair lists ----
+
+struct List {
+  std::vector<int> a1, a2;
+  std::vector<double> b, b2;
+  bool operator==(const List&) const = default;
+};
+
+List regular() {
+  const Telvadata& t = T();
+  List l;
+  for (int e = t.nvdws + 1; e <= t.nvdw; ++e)
+    l.a1.push_back(t.ia1(e)), l.a2.push_back(t.ia2(e)), l.b.push_back(t.bound(e)), l.b2.push_back(t.bound2(e));
+  return l;
+}
+
+// The regular list of the cell search and of the all-pairs scan.
+template <class F>
+void both(F build, List& grid, List& ref) {
+  unsetenv("DUOMARK_STRAIGHTFORWARD");
+  build();
+  grid = regular();
+  setenv("DUOMARK_STRAIGHTFORWARD", "1", 1);
+  build();
+  ref = regular();
+  unsetenv("DUOMARK_STRAIGHTFORWARD");
+}
+
+void randomangles(int seed) {
+  int s = -seed;
+  for (int k = 1; k <= T().ndfree; ++k) T().dval(k) = 6.283185307179586 * ran1(s) - 3.141592653589793;
+  gener();
+}
+
+// A right-handed helix: every phi -57, psi -47, other angles from the seed.
+void helix(int seed) {
+  randomangles(seed);
+  Telvadata& t = T();
+  for (int k = 1; k <= t.ndfree; ++k) {
+    const std::string& n = t.dnam(k);
+    if (n == "PHI") t.dval(k) = -57.0 / 57.29577951308232;
+    if (n == "PSI") t.dval(k) = -47.0 / 57.29577951308232;
+  }
+  gener();
+}
+
+void setxyz(int slot, int atom, double x, double y, double z) {
+  Telvadata& t = T();
+  int i = slot * t.na + atom;
+  t.coo(1, i) = x, t.coo(2, i) = y, t.coo(3, i) = z;
+}
+
+// Damage to the coordinates of the current structure: steric atoms far
+// away, without coordinates (1e10, alone and all three), coincident with
+// others, and pairs exactly at the cut-off along an axis.
+void damage(int seed) {
+  Telvadata& t = T();
+  int s = -seed, n = t.navdw;
+  auto pick = [&] { return t.iavdw(1 + int(ran1(s) * (n - 1))); };
+  for (int k = 0; k < 20; ++k) setxyz(0, pick(), 1e10, 0.0, 0.0);
+  for (int k = 0; k < 20; ++k) setxyz(0, pick(), 1e10, 1e10, 1e10);
+  for (int k = 0; k < 10; ++k) setxyz(0, pick(), -3e4 + k * 0.5, 2e6, -7e5);
+  setxyz(0, pick(), 1e300, -1e300, 0.0);
+  for (int k = 0; k < 30; ++k) {
+    int a = pick(), b = pick();
+    setxyz(0, b, t.coo(1, a), t.coo(2, a), t.coo(3, a));
+  }
+  for (int k = 0; k < 30; ++k) {
+    int a = pick(), b = pick();
+    double c = t.vdwcut * (k % 2 ? 1.0 : std::nextafter(1.0, 2.0));
+    setxyz(0, b, t.coo(1, a) + (k % 3 == 0 ? c : 0.0), t.coo(2, a) + (k % 3 == 1 ? -c : 0.0),
+           t.coo(3, a) + (k % 3 == 2 ? c : 0.0));
+  }
+}
+
+// Every steric atom on a cubic lattice of the given spacing (in units of the
+// cut-off): many pairs exactly at a cell border and at the cut-off.
+void lattice(double spacing) {
+  Telvadata& t = T();
+  int side = int(std::cbrt(double(t.navdw))) + 1;
+  double c = t.vdwcut * spacing;
+  for (int p = 1; p <= t.navdw; ++p) {
+    int i = p - 1;
+    setxyz(0, t.iavdw(p), (i % side) * c, (i / side % side) * c - 7.0, (i / side / side) * c + 1e3);
+  }
+}
+
+class StericListsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    modelhooks().setsvw = setsvw;
+    molecule(3, false);
+  }
+  void SetUp() override {
+    Telvadata& t = T();
+    int nr = t.nr;
+    inisettings();
+    t.nr = nr;
+    t.wvdw = 2.0;
+    t.ndco = t.naco = t.ncco = t.nide = t.nsyd = 0;
+    t.nsstr = 0;
+  }
+  // The lists of the current structure at several levels.
+  static void compare_current(const std::string& what) {
+    Telvadata& t = T();
+    // The largest level reaches every residue (no overflow of the range).
+    for (int level : {t.nr, 2, 7, 1, std::numeric_limits<int>::max()}) {
+      t.level = level;
+      setlev();
+      List grid, ref;
+      both(setlvw, grid, ref);
+      EXPECT_TRUE(grid == ref) << what << ", level " << level << ": " << grid.a1.size() << " against "
+                               << ref.a1.size() << " pairs";
+      if (level == t.nr) {
+        EXPECT_FALSE(ref.a1.empty()) << what;
+      }
+    }
+  }
+};
+
+TEST_F(StericListsTest, CurrentStructureRandomFoldedAndDamaged) {
+  struct Conformation {
+    const char* what;
+    void (*make)(int);
+    int seed;
+  };
+  const Conformation cases[] = {
+      {"random 1", randomangles, 1},
+      {"random 77", randomangles, 77},
+      {"all angles 0", [](int) {
+         for (int k = 1; k <= T().ndfree; ++k) T().dval(k) = 0.0;
+         gener();
+       }, 0},
+      {"helix", helix, 5},
+      {"helix, damaged", [](int s) { helix(s), damage(s); }, 9},
+      {"random, damaged", [](int s) { randomangles(s), damage(s + 1); }, 31},
+      {"lattice at the cut-off", [](int) { lattice(1.0); }, 0},
+      {"lattice at half the cut-off", [](int) { lattice(0.5); }, 0},
+      {"lattice just below the cut-off", [](int) { lattice(std::nextafter(1.0, 0.0)); }, 0},
+  };
+  for (const Conformation& c : cases) {
+    c.make(c.seed);
+    compare_current(c.what);
+  }
+}
+
+// All selected structures: a pair close in any one of them is kept.
+TEST_F(StericListsTest, SelectedStructures) {
+  Telvadata& t = T();
+  randomangles(3);
+  copstr(0, 1);
+  helix(4);
+  damage(5);
+  copstr(0, 2);
+  randomangles(6);
+  copstr(0, 3);
+  lattice(1.0);
+  copstr(0, 4);
+  for (const std::vector<int>& sel : std::vector<std::vector<int>>{{1}, {2}, {1, 2, 3}, {3, 1}, {4, 2}}) {
+    t.nsstr = int(sel.size());
+    for (int k = 1; k <= t.nsstr; ++k) t.isstr(k) = sel[std::size_t(k - 1)];
+    for (int level : {t.nr, 3}) {
+      t.level = level;
+      setlev();
+      List grid, ref;
+      both(alllvw, grid, ref);
+      EXPECT_TRUE(grid == ref) << sel.size() << " structures, level " << level << ": " << grid.a1.size()
+                               << " against " << ref.a1.size() << " pairs";
+      EXPECT_FALSE(ref.a1.empty());
+    }
+  }
+  // A radius that is not a number passes every box test of its atom: the
+  // cells cannot bound such a box, and the list stays that of all pairs.
+  const int odd = t.iavdw(100);
+  const double keep = t.arad(odd);
+  t.arad(odd) = std::nan("");
+  // In structure 1 an atom two residues on lies just inside the distance
+  // limit along one axis, outside any finite box of the cells.
+  double r = 0.0;
+  for (int i = 1; i <= t.navdw; ++i)
+    if (t.arad(t.iavdw(i)) > r) r = t.arad(t.iavdw(i));
+  r += double(0.01f);
+  const int other = t.iavdw(t.ifirav(t.iar(odd) + 2));
+  setxyz(1, other, t.coo(1, t.na + odd) + 2.0 * r - 0.005, t.coo(2, t.na + odd), t.coo(3, t.na + odd));
+  t.nsstr = 2, t.isstr(1) = 1, t.isstr(2) = 3;
+  t.level = 3;
+  setlev();
+  List grid, ref;
+  both(alllvw, grid, ref);
+  EXPECT_TRUE(grid == ref) << grid.a1.size() << " against " << ref.a1.size() << " pairs";
+  bool listed = false;
+  for (std::size_t k = 0; k < ref.a1.size(); ++k) listed = listed || (ref.a1[k] == odd && ref.a2[k] == other);
+  EXPECT_TRUE(listed);
+  t.arad(odd) = keep;
+  t.nsstr = 0;
+}
+
+}  // namespace
