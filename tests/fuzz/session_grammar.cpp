@@ -175,22 +175,41 @@ std::vector<std::string> prologue(const std::string& libdir) {
   return {"erract := NULL", "read lib " + libdir + "/standard.lib"};
 }
 
-std::vector<std::string> decode(const uint8_t* data, size_t size) {
+namespace {
+
+// Decodes the session; the commands and the bytes each came from.
+void walk(const uint8_t* data, size_t size, std::vector<std::string>* lines,
+          std::vector<std::pair<size_t, size_t>>* ranges) {
   Bytes b{data, size};
   int count = kMinCommands + static_cast<int>(b.pick(kMaxCommands - kMinCommands + 1));
-  std::vector<std::string> lines;
   for (int k = 0; k < count; ++k) {
     if (b.done() && k >= kMinCommands) break;
     std::map<std::string, std::string> chosen;
+    size_t begin = b.at;
     // A session starts with a sequence (rule 0): most commands need a molecule.
     size_t r = k == 0 ? 0 : b.pick(rules().size());
     std::string cmd = expand(rules()[r], b, chosen, 0);
+    if (ranges) ranges->emplace_back(begin, b.at);
+    if (!lines) continue;
     size_t start = 0;
     for (size_t nl; (nl = cmd.find('\n', start)) != std::string::npos; start = nl + 1)
-      lines.push_back(cmd.substr(start, nl - start));
-    lines.push_back(cmd.substr(start));
+      lines->push_back(cmd.substr(start, nl - start));
+    lines->push_back(cmd.substr(start));
   }
+}
+
+}  // namespace
+
+std::vector<std::string> decode(const uint8_t* data, size_t size) {
+  std::vector<std::string> lines;
+  walk(data, size, &lines, nullptr);
   return lines;
+}
+
+std::vector<std::pair<size_t, size_t>> spans(const uint8_t* data, size_t size) {
+  std::vector<std::pair<size_t, size_t>> ranges;
+  walk(data, size, nullptr, &ranges);
+  return ranges;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace session {
@@ -27,6 +28,11 @@ std::vector<std::string> prologue(const std::string& libdir);
 // ignored, and a session cut short is filled up to kMinCommands commands with
 // choices 0.
 std::vector<std::string> decode(const uint8_t* data, size_t size);
+
+// The bytes each command of the decoded session came from, as [begin, end)
+// ranges in order (the first byte, the count, belongs to none). Commands made
+// of choices 0 after the end of the bytes have empty ranges at the end.
+std::vector<std::pair<size_t, size_t>> spans(const uint8_t* data, size_t size);
 
 // The bytes that decode to these command lines (inverse of decode, for
 // writing seed inputs by hand); false when a line is no command of the
