@@ -21,6 +21,9 @@ const double kHbFactor = double(27.888f);
 
 bool element(int a, int e) { return telvadata.iael(a) == e; }
 
+// Atom a has coordinates in structure slot s.
+bool placed(int a, int s) { return telvadata.coo(1, s * telvadata.na + a) < kNoCoord; }
+
 }  // namespace
 
 bool kshb(int c, int n, int nmin) {
@@ -37,6 +40,8 @@ bool kshb(int c, int n, int nmin) {
       if (count >= nmin) return true;
       for (int k = 1; k <= d.nsstr; ++k) {
         const int s = d.isstr(k);
+        // An atom without coordinates (1e10) makes no hydrogen bond there.
+        if (!placed(o, s) || !placed(n, s) || !placed(c, s) || !placed(h, s)) continue;
         const double e = kHbFactor * (1.0 / cdist(o, n, s) + 1.0 / cdist(c, h, s) -
                                       1.0 / cdist(o, h, s) - 1.0 / cdist(c, n, s));
         if (e <= -0.5 && ++count >= nmin) return true;

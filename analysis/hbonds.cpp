@@ -25,16 +25,17 @@ struct Range {
 bool present(int a, int s) { return telvadata.coo(1, s * telvadata.na + a) < kNoCoord; }
 
 // True when the pair H (donor D) - A (antecedent B, 0 for none) passes every
-// check whose atoms are present in slot s.
+// check in slot s. Without coordinates of H, D or A there is no hydrogen bond
+// in that slot; a missing B only skips the checks that need it.
 bool meets(int h, int d, int a, int b, int s, const Range* r) {
-  const bool ph = present(h, s), pd = d > 0 && present(d, s), pa = present(a, s);
-  const bool pb = b > 0 && present(b, s);
-  if (ph && pa && r[0].out(cdist(a, h, s))) return false;
-  if (pd && pa && r[1].out(cdist(a, d, s))) return false;
-  if (ph && pd && pa && r[2].out(bang(h, d, a, s) * kDeg)) return false;
-  if (ph && pd && pa && r[3].out(bang(d, h, a, s) * kDeg)) return false;
-  if (pd && pa && pb && r[4].out(bang(d, a, b, s) * kDeg)) return false;
-  if (ph && pd && pa && pb) {
+  if (!present(h, s) || !present(a, s) || (d > 0 && !present(d, s))) return false;
+  const bool pd = d > 0, pb = b > 0 && present(b, s);
+  if (r[0].out(cdist(a, h, s))) return false;
+  if (pd && r[1].out(cdist(a, d, s))) return false;
+  if (pd && r[2].out(bang(h, d, a, s) * kDeg)) return false;
+  if (pd && r[3].out(bang(d, h, a, s) * kDeg)) return false;
+  if (pd && pb && r[4].out(bang(d, a, b, s) * kDeg)) return false;
+  if (pd && pb) {
     double e = kEnergy * (1.0 / cdist(a, d, s) + 1.0 / cdist(b, h, s) - 1.0 / cdist(a, h, s) -
                           1.0 / cdist(b, d, s));
     if (r[5].out(e)) return false;

@@ -35,10 +35,14 @@ struct Row {
   int* ip;
   double* rp;
   std::vector<double> def;
+  bool single = false;  // the default is kept in single precision
 };
 
 Row irow(const char* n, int* p, int d) { return {n, Kind::Int, 1, p, nullptr, {double(d)}}; }
 Row rrow(const char* n, double* p, double d) { return {n, Kind::Real, 1, nullptr, p, {d}}; }
+// The orientation settings start from single-precision defaults; the
+// variable still shows the decimal text.
+Row srow(const char* n, double* p, float d) { return {n, Kind::Real, 1, nullptr, p, {double(d)}, true}; }
 
 // The variables in the order of their definition.
 const std::vector<Row>& table() {
@@ -51,32 +55,32 @@ const std::vector<Row>& table() {
         rrow("weight_vdw", &t.wvdw, 2.0),
         rrow("weight_aco", &t.waco, 5.0),
         rrow("weight_cco", &t.wcco, 0.05),
-        rrow("weight_rdc", &t.wori, 0.001),
-        rrow("oi_k1", &t.oim_k1, 400.0),
-        rrow("ois_k1", &t.ois_k1, 0.0),
-        rrow("oie_k1", &t.oie_k1, 1.0),
-        rrow("oi_k2", &t.oim_k2, 100.0),
-        rrow("ois_k2", &t.ois_k2, 0.0),
-        rrow("oie_k2", &t.oie_k2, 1.0),
-        rrow("oip_max", &t.oip_max, 40.0),
-        rrow("oip_start", &t.oip_start, 0.8),
-        rrow("oip_end", &t.oip_end, 0.9),
-        rrow("oip_min", &t.oip_min, 5.0),
+        srow("weight_rdc", &t.wori, 0.001f),
+        srow("oi_k1", &t.oim_k1, 400.0f),
+        srow("ois_k1", &t.ois_k1, 0.0f),
+        srow("oie_k1", &t.oie_k1, 1.0f),
+        srow("oi_k2", &t.oim_k2, 100.0f),
+        srow("ois_k2", &t.ois_k2, 0.0f),
+        srow("oie_k2", &t.oie_k2, 1.0f),
+        srow("oip_max", &t.oip_max, 40.0f),
+        srow("oip_start", &t.oip_start, 0.8f),
+        srow("oip_end", &t.oip_end, 0.9f),
+        srow("oip_min", &t.oip_min, 5.0f),
         irow("oip_scaling", &t.oip_scaling, 0),
         irow("combine_oi", &t.combine_oi, 0),
         irow("cross_oi_rdc", &t.cross_dip, 0),
         irow("rdc_potential", &t.rdc_pot, 1),
         irow("opt_tensor", &t.opt_tensor, 0),
         irow("opt_tensor_count", &t.opt_count, 10),
-        rrow("opt_tensor_start", &t.opt_start, 0.7),
-        rrow("opt_tensor_treshold", &t.opt_treshold, 0.95),
+        srow("opt_tensor_start", &t.opt_start, 0.7f),
+        srow("opt_tensor_treshold", &t.opt_treshold, 0.95f),
         irow("use_svd", &t.use_svd, 0),
         irow("positive_gyros", &t.pos_gyros, 1),
-        rrow("trad_start_k1", &t.sk1_dir_rdc, 0.3),
-        rrow("trad_end_k1", &t.ek1_dir_rdc, 1.0),
-        rrow("pcs_start_k1", &t.pcs_start_k1, 0.0),
-        rrow("pcs_end_k1", &t.pcs_end_k1, 0.9),
-        rrow("weight_pcs", &t.pcs_max_k1, 0.1),
+        srow("trad_start_k1", &t.sk1_dir_rdc, 0.3f),
+        srow("trad_end_k1", &t.ek1_dir_rdc, 1.0f),
+        srow("pcs_start_k1", &t.pcs_start_k1, 0.0f),
+        srow("pcs_end_k1", &t.pcs_end_k1, 0.9f),
+        srow("weight_pcs", &t.pcs_max_k1, 0.1f),
         irow("rdc_vts_on", &t.rdc_vts_on, 0),
         irow("rdc_vas1_on", &t.rdc_vas1_on, 0),
         irow("rdc_vas2_on", &t.rdc_vas2_on, 0),
@@ -96,8 +100,8 @@ const std::vector<Row>& table() {
         rrow("cut_vdw", &t.cut[2], 0.2),
         rrow("cut_aco", &t.cut[3], 5.0),
         rrow("cut_cco", &t.cut[4], 0.5),
-        rrow("cut_rdc", &t.cut[5], 5.0),
-        rrow("cut_pcs", &t.cut[6], 0.5),
+        srow("cut_rdc", &t.cut[5], 5.0f),
+        srow("cut_pcs", &t.cut[6], 0.5f),
         rrow("cut_ide", &t.cut[7], 30.0),
         rrow("cut_sym", &t.cut[8], 0.5),
         rrow("cut_tflocal", &t.cutloc, 0.2),
@@ -200,6 +204,8 @@ void inivar() {
     } else if (r.kind == Kind::Real) {
       std::copy(r.def.begin(), r.def.end(), r.rp);
       impr(r.name, std::vector<double>(r.rp, r.rp + r.count), r.count);
+      // The definition read the decimal text back; restore the single value.
+      if (r.single) std::copy(r.def.begin(), r.def.end(), r.rp);
     } else {
       setuplval(r.def, int(r.def.size()));
       impr(r.name, r.def, t.nuv);

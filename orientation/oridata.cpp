@@ -48,6 +48,18 @@ bool frame_atoms(int r, Fix<int, 4>& at) {
   return true;
 }
 
+}  // namespace
+
+bool frame_residue(int resnum) {
+  const Telvadata& t = telvadata;
+  Fix<int, 4> at;
+  for (int r = 1; r <= t.nr; ++r)
+    if (t.ir(r) == resnum && frame_atoms(r, at)) return true;
+  return false;
+}
+
+namespace {
+
 void clearori() {
   ori_readrdc::clearrdc();
   ori_readpcs::clearpcs();

@@ -180,6 +180,10 @@ void clearpcs();
 void setmetalcenters();
 }  // namespace ori_readpcs
 
+// True when a residue numbered resnum holds the frame atoms A0, AX, AY, AZ
+// that a tensor molecule or metal centre needs.
+bool frame_residue(int resnum);
+
 // Registers the clearing and freeing with the molecule model and the RDC and
 // PCS records with the selection language (modes 6 and 7).
 void regoridata();

@@ -138,6 +138,11 @@ void tensor(Words& par, int& count) {
   params(par, count, "magnitude=@r=0.0 rhombicity=@r=0.0 residue=@i=0 metal=0<@i<=" + intstr(o.n_metals) + "=1");
   if (haverr()) return;
   const int m = iparam("metal");
+  // A centre without frame would end the next evaluation of the PCS term.
+  if (havpar("residue") && !frame_residue(iparam("residue"))) {
+    errmsg("Residue " + intp(iparam("residue")) + " has no frame atoms A0, AX, AY and AZ.");
+    return;
+  }
   metal_record& mm = o.metal_mol(m);
   if (havpar("magnitude")) mm.axial = rparam("magnitude") * kPcsAxialScale;
   if (havpar("rhombicity")) mm.rhombic = rparam("rhombicity") * kPcsRhombicScale;

@@ -223,10 +223,21 @@ void tensor(Words& par, int& count) {
                          intstr(d.n_orientations) + "=1");
   if (haverr()) return;
   const int o = iparam("orientation");
+  // -1 means no tensor molecule; any other residue needs the frame atoms, or
+  // the next evaluation of the vector-tensor term ends the program.
+  if (havpar("residue") && iparam("residue") != -1 && !frame_residue(iparam("residue"))) {
+    errmsg("Residue " + intp(iparam("residue")) + " has no frame atoms A0, AX, AY and AZ.");
+    return;
+  }
   orientation_record& r = d.rdc_ori(o);
   if (havpar("magnitude")) r.axial = rparam("magnitude") / d.hn_max;
   if (havpar("rhombicity")) r.rhombic = rparam("rhombicity");
-  if (havpar("residue")) r.cres = iparam("residue");
+  if (havpar("residue")) {
+    r.cres = iparam("residue");
+    // The frame of the new residue (none for -1) is located at the next
+    // evaluation; the old frame atoms must not stay in use.
+    r.tatoms = Fix<int, 4>{{-1, -1, -1, -1}};
+  }
   putlin(2, "Tensor parameters set for orientation " + intp(o) + ".");
 }
 

@@ -16,8 +16,13 @@ namespace ori_statrdc {
 namespace {
 
 // Mean of a sum and of its squares over n, and the deviation clamped at 0
-// against cancellation.
+// against cancellation. Without structures the sums (all 0) stay, rather
+// than becoming 0/0.
 void finish(double& mean, double& sq, double& sd, int n) {
+  if (n <= 0) {
+    sd = 0.0;
+    return;
+  }
   mean /= n;
   sq /= n;
   sd = std::sqrt(std::max(0.0, sq - mean * mean));

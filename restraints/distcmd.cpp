@@ -1,6 +1,6 @@
 // The distances command: option frame, restraint mask and dispatch, and the
-// actions select, count, set, delete, unique, stereoexpand, expand, make and
-// calculate; the torsion count `nddist`.
+// actions select, count, set, delete, unique, stereoexpand, expand, make,
+// short and calculate; the torsion count `nddist`.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -18,6 +18,7 @@
 #include "model/restrgroups.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
+#include "restraints/noeassign.h"
 #include "restraints/restraints.h"
 
 namespace {
@@ -365,10 +366,6 @@ bool masked(const std::string& a) {
   return false;
 }
 
-void notyet(const std::string& action) {
-  errmsg("Action " + strq(action) + " of the command \"distances\" is not available yet.");
-}
-
 // Own option spec of each action, "" for actions parsed by their routine.
 std::string ownspec(const std::string& a) {
   const Telvadata& d = telvadata;
@@ -400,6 +397,43 @@ void hbond(Words& par, int& count) {
   if (!haverr()) putlin(2, plural(d.ndco - before, "distance restraint") + " added.");
 }
 
+// Short distances from the covalent geometry or, with `structure`, from the
+// selected structures become upper limits of weight 0.
+void shortdist(Words& par, int& count) {
+  params(par, count, ownspec("short"));
+  if (haverr()) return;
+  DArr<bool> atoms;
+  getsel("atoms", 1, atoms);
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  const double cut = rparam("distance");
+  IArr pairs;
+  RArr dist;
+  int n = 0;
+  if (!option("structure")) {
+    shodis(atoms, cut, pairs, dist, n);
+  } else if (d.nsstr >= 1) {
+    strdis(atoms, cut, cut, pairs, dist, n);
+  } else {
+    errmsg("No structures selected.");
+    return;
+  }
+  if (!option("append")) d.ndco = 0;
+  int added = 0;
+  for (int i = 1; i <= n; ++i) added += dist(i) >= 0.01;
+  const int old = d.ndco;
+  alodco(old + added, 0);
+  for (int i = 1; i <= n; ++i) {
+    if (!(dist(i) >= 0.01)) continue;
+    const int k = ++d.ndco;
+    inidco(k);
+    d.idcoa(1, k) = pairs(1, i), d.idcoa(2, k) = pairs(2, i);
+    d.dco(k) = dist(i), d.weidco(k) = 0.0;
+  }
+  setindcap();
+  putlin(2, plural(added, "distance restraint") + " added.");
+}
+
 void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
   auto plain = [&]() {
     params(par, count, " ");
@@ -419,6 +453,8 @@ void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
     if (plain()) expandall();
   } else if (a == "make") {
     make(par, count);
+  } else if (a == "short") {
+    shortdist(par, count);
   } else if (a == "calculate") {
     calculate(par, count);
   } else if (a == "set") {
@@ -462,9 +498,6 @@ void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
     int lo = 0, hi = 0;
     irange("levels", lo, hi);
     dvdw(first, second, rparam("limit"), rparam("increment"), lo, hi);
-  } else {
-    params(par, count, ownspec(a));
-    if (!haverr()) notyet(a);
   }
 }
 

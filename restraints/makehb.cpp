@@ -17,10 +17,14 @@ const double* at(int a, int s) { return &telvadata.coo(1, a + telvadata.na * s);
 
 double dot(const double* u, const double* v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
 
+bool placed(int a, int s) { return at(a, s)[0] < kNoCoord; }
+
 // Whether donor h (heavy atom n) and acceptor a pass the distance and both
-// angle tests in structure slot s.
+// angle tests in structure slot s; an atom without coordinates (1e10) there
+// makes no hydrogen bond.
 bool qualifies(int h, int n, int a, int s, double d2, double cd, double ca) {
   const Telvadata& d = telvadata;
+  if (!placed(h, s) || !placed(n, s) || !placed(a, s)) return false;
   if (cdist2(h, a, s) > d2) return false;
   const double *ph = at(h, s), *pn = at(n, s), *pa = at(a, s);
   double u[3], v[3];
@@ -28,6 +32,7 @@ bool qualifies(int h, int n, int a, int s, double d2, double cd, double ca) {
   const double lv = std::sqrt(dot(v, v));
   if (dot(u, v) > std::sqrt(dot(u, u)) * lv * cd) return false;
   for (int b = 1; b <= d.nbond(a); ++b) {
+    if (!placed(d.ibond(b, a), s)) continue;  // no direction to test against
     const double* pc = at(d.ibond(b, a), s);
     double w[3];
     for (int k = 0; k < 3; ++k) w[k] = pa[k] - pc[k];

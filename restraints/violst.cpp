@@ -12,6 +12,7 @@
 #include "mervol/textutil.h"
 #include "model/lookup.h"
 #include "model/telvadata.h"
+#include "orientation/oridata.h"
 #include "restraints/viosta.h"
 
 using textio::fmtf;
@@ -152,6 +153,16 @@ void violst(int significant, bool vdwflag, double del, const Violations& vio) {
   const auto lcco = collect(vio.cco, significant, ns, rcco,
                             [&](int c) { return ordered(d.iccoa(1, c), d.iccoa(2, c)); },
                             [&](int) { return d.cut[4]; });
+  const OriData& o = ori_data;
+  std::vector<int> rrdc, rpcs;
+  for (int r = 1; r <= vio.rdc.rows; ++r) rrdc.push_back(r);
+  for (int r = 1; r <= vio.pcs.rows; ++r) rpcs.push_back(r);
+  const auto lrdc = collect(vio.rdc, significant, ns, rrdc,
+                            [&](int r) { return std::make_pair(o.rdc_in(r).iat(1), 0); },
+                            [&](int) { return d.cut[5]; });
+  const auto lpcs = collect(vio.pcs, significant, ns, rpcs,
+                            [&](int r) { return std::make_pair(o.pcs_in(r).iat, 0); },
+                            [&](int) { return d.cut[6]; });
   const auto lide = collect(vio.ide, significant, ns, ride,
                             [&](int i) { return ordered(d.ided(1, i), d.ided(2, i)); },
                             [&](int) { return d.cut[7]; });
@@ -189,6 +200,16 @@ void violst(int significant, bool vdwflag, double del, const Violations& vio) {
   for (const Entry& e : lcco)
     putlin(2, "Coupl " + atompair(d.iccoa(1, e.row), d.iccoa(2, e.row)) +
                   fmtf(d.cco(e.row), 7, 2) + stats(e, 4) + rtrim(e.marks));
+  for (const Entry& e : lrdc) {
+    const rdc_record& r = o.rdc_in(e.row);
+    putlin(2, "Ori" + fmti(r.iori, 2) + " " + rtrim(adescr(r.iat(1))) + " - " + rtrim(adescr(r.iat(2))) +
+                  fmtf(r.value, 7, 2) + stats(e, 4) + rtrim(e.marks));
+  }
+  for (const Entry& e : lpcs) {
+    const pcs_record& p = o.pcs_in(e.row);
+    putlin(2, "PCS" + fmti(p.imetal, 2) + " " + rtrim(adescr(p.iat)) + fmtf(p.value, 7, 2) + stats(e, 4) +
+                  rtrim(e.marks));
+  }
   for (const Entry& e : lide) {
     auto [x, y] = ordered(d.ided(1, e.row), d.ided(2, e.row));
     putlin(2, "Ident " + rtrim(ddescr(x)) + " - " + rtrim(ddescr(y)) + stats(e, 11) +
@@ -236,6 +257,9 @@ void violst(int significant, bool vdwflag, double del, const Violations& vio) {
   if (anyaco) closing(int(laco.size()), "violated angle restraint", deleting, naco);
   if (d.ncco > 0)
     closing(int(lcco.size()), "violated coupling constant restraint", deleting, ncco);
+  // RDCs and PCSs are never deleted.
+  if (vio.rdc.rows > 0) closing(int(lrdc.size()), "violated residual dipolar coupling restraint", deleting, 0);
+  if (vio.pcs.rows > 0) closing(int(lpcs.size()), "violated pseudocontact shift restraint", deleting, 0);
   if (d.nide > 0) closing(int(lide.size()), "violated angle identity restraint", deleting, nide);
   if (d.nsyd > 0)
     closing(int(lsyd.size()), "violated distance symmetry restraint", deleting, nsyd);

@@ -13,6 +13,9 @@
 #include "mervol/textutil.h"
 #include "model/telvadata.h"
 #include "orientation/oriterms.h"
+#include "orientation/orisvd.h"
+#include "orientation/pcsstat.h"
+#include "orientation/rdcstat.h"
 #include "structure/target.h"
 
 using textio::fmte;
@@ -72,6 +75,16 @@ double spread(double sq, double su, double r) {
 // Nearest integer, halves away from zero.
 int nint(double x) { return static_cast<int>(std::lround(x)); }
 
+// RDC and PCS columns and statistics need at least one record.
+bool haverdc() { return ori_data.rdc_in.allocated() && ori_data.n_rdc > 0; }
+bool havepcs() { return ori_data.pcs_in.allocated() && ori_data.n_pcs > 0; }
+
+// Violation of a back-calculated coupling x outside value +/- tolerance.
+double rdcviol(const rdc_record& r, double x) {
+  const double lo = r.value - r.tolerance, hi = r.value + r.tolerance;
+  return x < lo ? lo - x : x > hi ? x - hi : 0.0;
+}
+
 }  // namespace
 
 std::string viocell(int ivio, double vsum, double vmax, int d1, int d2) {
@@ -96,9 +109,12 @@ void viosta(int mode, int significant, double del) {
   // 2. Kinds present, their divisors and cell layouts.
   setlev();
   const int nang = activeangles();
-  const int count[10] = {0, d.nupl, d.nlol - d.nupl, 1, nang, d.ncco, 0, 0, d.nide, d.nsyd};
+  OriData& o = ori_data;
+  const bool rdcs = haverdc(), pcss = havepcs();
+  const int nrdc = rdcs ? o.n_rdc : 0, npcs = pcss ? o.n_pcs : 0;
+  const int count[10] = {0, d.nupl, d.nlol - d.nupl, 1, nang, d.ncco, nrdc, npcs, d.nide, d.nsyd};
   const bool present[10] = {false,     d.nupl > 0, d.nlol > d.nupl, d.nvdws > d.nlol, nang > 0,
-                            d.ncco > 0, false,     false,           d.nide > 0,       d.nsyd > 0};
+                            d.ncco > 0, rdcs,      pcss,            d.nide > 0,       d.nsyd > 0};
   std::vector<int> ityp;
   double ncon[10];
   int d1[10], d2[10];
@@ -111,7 +127,10 @@ void viosta(int mode, int significant, double del) {
 
   // 3. Headings.
   std::string line = "str   target";
-  for (int c : ityp) line += kLabel[c];
+  for (int c : ityp) {
+    line += kLabel[c];
+    if (c == 6) ori_statrdc::init_rdc_stat();
+  }
   putlin(2, "@/Structural statistics:@/@/" + line);
   line = "    function";
   for (int c : ityp)
@@ -127,7 +146,7 @@ void viosta(int mode, int significant, double del) {
   inifcn(2);
   const int ns = d.nsstr;
   Violations vio;
-  if (lists) vio.resize(d.nvdw, d.naco, d.ncco, d.nide, d.nsyd, ns);
+  if (lists) vio.resize(d.nvdw, d.naco, d.ncco, d.nide, d.nsyd, ns, nrdc, npcs);
 
   // 7. One structure after the other.
   for (int i = 1; i <= ns; ++i) {
@@ -167,6 +186,27 @@ void viosta(int mode, int significant, double del) {
       const double v = std::fabs(d.cviol(l));
       add(5, v);
       if (lists) vio.cco(d.icviol(l), i) = v;
+    }
+    // Each orientation's tensor is fitted to structure k; the fit joins the
+    // RDC statistics and leaves the orientation's couplings in tmatrix.
+    for (int ori = 1; rdcs && ori <= o.n_orientations; ++ori) {
+      ori_svd::dipolesvd(ori, k, 0);
+      int c = 0;
+      for (int r = 1; r <= o.n_rdc; ++r) {
+        if (o.rdc_in(r).iori != ori) continue;
+        ++c;
+        const double v = c <= ori_svd::tmatrix.extent() ? rdcviol(o.rdc_in(r), ori_svd::tmatrix(c)) : 0.0;
+        add(6, v);
+        if (lists) vio.rdc(r, i) = v;
+      }
+    }
+    // PCS rows are keyed by record number, so a row is the same shift in
+    // every structure.
+    for (int l = 1; pcss && o.pcs_viol.allocated() && l <= o.n_pcs_viol; ++l) {
+      const double v = std::fabs(o.pcs_viol(l).viol);
+      add(7, v);
+      const int r = o.pcs_viol(l).ipcs;
+      if (lists && r >= 1 && r <= vio.pcs.rows) vio.pcs(r, i) = v;
     }
     for (int l = 1; l <= d.jide; ++l) {
       const double v = std::fabs(d.diviol(l)) * kDeg;
@@ -216,13 +256,17 @@ void viosta(int mode, int significant, double del) {
   // 10. Lists of restraints violated in several structures.
   if (lists) violst(significant, false, del, vio);
 
+  // 11. Tensor fits and shift correlations over the ensemble.
+  if (rdcs) ori_statrdc::print_rdc_svd_stat(ns);
+  if (pcss) ori_statpcs::print_pcs_stat();
+
   // 12. Restore.
   ori_data.max_oriw = 0;
   d.tf = tfsave;
   for (int i = 1; i <= d.ndfree; ++i) d.dval(i) = dsave[size_t(i - 1)];
 }
 
-void Violations::resize(int ndis, int naco, int ncco, int nide, int nsyd, int n) {
+void Violations::resize(int ndis, int naco, int ncco, int nide, int nsyd, int n, int nrdc, int npcs) {
   ns = n;
   auto size = [n](Table& t, int rows) {
     t.rows = std::max(0, rows);
@@ -234,4 +278,6 @@ void Violations::resize(int ndis, int naco, int ncco, int nide, int nsyd, int n)
   size(cco, ncco);
   size(ide, nide);
   size(syd, nsyd);
+  size(rdc, nrdc);
+  size(pcs, npcs);
 }

@@ -93,7 +93,10 @@ void grid(Words& par, int& count, int) {
     memory(par, count);
   } else if (action == "aco") {
     params(par, count, "add|replace multiple");
-    if (!haverr()) griaco(!option("add"), option("multiple"));
+    if (haverr()) return;
+    // With replace every angle restraint goes first, also outside the fragment.
+    if (option("replace")) telvadata.naco = 0;
+    griaco(!option("add"), option("multiple"));
   } else if (action == "search") {
     params(par, count, "tfcut=@r=0.0 test");
     if (!haverr()) grisea(rparam("tfcut"), option("test"));

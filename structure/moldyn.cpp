@@ -3,6 +3,7 @@
 // energy, step redo on energy jumps, swap tests and a progress table.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,9 @@ struct MdRun {
   double eref1 = 0.0, sref1 = 0.0;
   std::string str;
   double a[6] = {};
+  // Keys of the free torsions and of the target function's inputs at the end
+  // of the last command, to tell what changed before a continuation.
+  std::uint64_t shape = 0, inputs = 0;
   double* col(int c) { return dvel.data() + std::size_t(c - 1) * std::size_t(nf + 7); }
 };
 MdRun run;
@@ -51,6 +55,60 @@ struct Work {
 };
 
 int len() { return telvadata.ndfree + 7; }
+
+// FNV-1a over the values that a continuation depends on.
+struct Key {
+  std::uint64_t h = 1469598103934665603ull;
+  void bytes(const void* p, std::size_t n) {
+    const auto* c = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
+  }
+  void add(int v) { bytes(&v, sizeof v); }
+  // The first n entries of an array (fewer when it holds fewer).
+  template <class T>
+  void add(const DArr<T>& a, long n) {
+    const std::size_t m = std::min(a.size(), std::size_t(std::max(n, 0L)));
+    add(int(m));
+    if (m > 0) bytes(a.data(), m * sizeof(T));
+  }
+};
+
+// The mechanical system: the atoms and the tree of free torsions. The
+// velocities belong to it; when it changed no continuation is meaningful.
+std::uint64_t shapekey() {
+  const auto& d = telvadata;
+  Key k;
+  k.add(d.na), k.add(d.nd), k.add(d.ndfree);
+  k.add(d.iael, long(d.iael.size()));
+  for (int t = 1; t <= d.ndfree && t <= d.ida.ubound(2); ++t)
+    for (int j = 1; j <= 4; ++j) k.add(d.ida(j, t));
+  for (int t = 1; t <= d.ndfree && t <= d.iprev.ubound(); ++t) k.add(d.iprev(t));
+  return k.h;
+}
+
+// What the target function's working storage is sized and built from: the
+// restraint lists, the orientation data and the pair lists themselves (which
+// the grid fragment rewrites in its own atom numbers).
+std::uint64_t inputkey() {
+  const auto& d = telvadata;
+  const auto& o = ori_data;
+  Key k;
+  const long nd = d.ndco, na = d.naco, nc = d.ncco;
+  k.add(d.ndco), k.add(d.indcap);
+  k.add(d.idcoa, 2 * nd), k.add(d.dco, nd), k.add(d.indco, nd), k.add(d.weidco, nd), k.add(d.dcocap, nd);
+  k.add(d.naco), k.add(d.nactyp);
+  k.add(d.iacod, na), k.add(d.aco, 2 * na), k.add(d.inaco, na), k.add(d.acowid, na), k.add(d.weiaco, na);
+  k.add(d.iactyp, na);
+  k.add(d.ncco);
+  k.add(d.iccoa, 2 * nc), k.add(d.cco, nc), k.add(d.tolcco, nc), k.add(d.weicco, nc), k.add(d.ckar, 3 * nc);
+  k.add(d.nide), k.add(d.nsyd);
+  k.add(int(o.rdc_in.allocated())), k.add(o.n_rdc), k.add(o.n_orientations), k.add(o.n_dtypes);
+  k.add(o.n_oi_rdc), k.add(int(o.pcs_in.allocated())), k.add(o.n_pcs), k.add(o.n_metals);
+  k.add(d.nupl), k.add(d.nlol), k.add(d.nvdw), k.add(d.nvdws);
+  k.add(d.ia1, d.nvdw), k.add(d.ia2, d.nvdw), k.add(d.idco, d.nlol);
+  k.add(int(d.dviol.size())), k.add(int(d.cviol.size()));
+  return k.h;
+}
 
 // Run fraction of step i (1-based); a one-step run has s = 0.
 std::vector<double> fractions(int steps) {
@@ -206,8 +264,20 @@ void orischedules(int i, int n) {
   if (o.pcs_in.allocated() && o.n_pcs > 0 && telvadata.pcs_max_k1 > 0.0) ori_schedule::pcs_schedule(i, n);
 }
 
-// The steps of one command; false when a torsion jumped by more than 90 degrees.
-bool steps(int nstep, Work& w) {
+// Restraints or pair lists changed since the last command: the target
+// function is prepared anew, so that its storage fits what is there now, and
+// the energy and gradient are those of the changed potential.
+void reprepare() {
+  inifcn(1);
+  fcn(run.ep);
+  grad(run.grd.data());
+  veloc(run.col(run.i1));
+}
+
+// The steps of one command; false when a torsion jumped by more than 90
+// degrees. With `refresh` the target function is prepared anew after the
+// schedules of step 1, which may generate restraints or stop the program.
+bool steps(int nstep, Work& w, bool refresh) {
   auto& d = telvadata;
   int n = len(), nf = d.ndfree;
   Interval iv;
@@ -216,6 +286,10 @@ bool steps(int nstep, Work& w) {
   int nprint = run.nprint == 0 ? nstep : run.nprint;
   for (int i = 1; i <= nstep; ++i) {
     orischedules(i, nstep);
+    if (i == 1 && refresh) {
+      reprepare();
+      iv.nfcn = d.nfcn, iv.nlvw = d.nlvw;
+    }
     couple(w.eref[i - 1]);
     double eold = d.ek + run.ep, div = std::max(eold, kTiny);
     std::copy(&d.dval(-6), &d.dval(-6) + n, w.dsave.begin());
@@ -275,7 +349,7 @@ void md(Words& par, int& count) {
   std::size_t ns = std::size_t(std::max(nstep, 0));
   if (havpar("level")) d.level = iparam("level");
   bool cont = option("continue");
-  if (cont && (!run.exists || run.nf != d.ndfree)) {
+  if (cont && (!run.exists || run.nf != d.ndfree || run.shape != shapekey())) {
     errmsg("No molecular dynamics run to continue.");
     return;
   }
@@ -324,8 +398,12 @@ void md(Words& par, int& count) {
     run.tinit = tinit;
     start(e0);
   }
+  const bool refresh = cont && run.inputs != inputkey();
   for (auto* v : {&w.acc, &w.acc4, &w.dsave, &w.vsave, &w.q}) v->assign(std::size_t(len()), 0.0);
-  if (steps(nstep, w)) statistics(w, nstep);
+  if (refresh && nstep < 1) reprepare();
+  if (steps(nstep, w, refresh)) statistics(w, nstep);
+  run.shape = shapekey();
+  run.inputs = inputkey();
 }
 
 }  // namespace

@@ -53,6 +53,20 @@ TEST(Kshb, NeverBetweenNeighboursOrWithoutAtoms) {
   EXPECT_FALSE(kshb(3, 1, 0));  // N as carbonyl: no oxygen bonded, no hydrogen on C
 }
 
+// An atom at the missing coordinate 1e10 takes no part in a bond in that
+// slot; a missing N would otherwise leave E = 27.888 (1/3.13 - 1/1.90) < 0.
+TEST(Kshb, NoBondWithAnAtomWithoutCoordinates) {
+  for (int missing = 1; missing <= 4; ++missing) {
+    build();
+    telvadata.nsstr = 1;
+    telvadata.coo(1, telvadata.na + missing) = kNoCoord;
+    EXPECT_FALSE(kshb(1, 3, 1)) << "atom " << missing;
+    telvadata.isstr(1) = 2;
+    telvadata.coo(1, 2 * telvadata.na + 4) -= 8.0;  // slot 2 now holds the bond
+    EXPECT_TRUE(kshb(1, 3, 1)) << "atom " << missing;
+  }
+}
+
 TEST(Seqaa, PicksCharactersByIndex) {
   std::string out = "old text";
   seqaa("ABCDEF", {2, 4, 6}, 3, out);

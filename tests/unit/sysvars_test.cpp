@@ -47,7 +47,9 @@ class Sys : public ::testing::Test {
   }
 };
 
-TEST_F(Sys, DefaultsAreTheNearestDoublesOfTheirTexts) {
+// A default is the nearest double of its text, except the orientation
+// settings, which keep single-precision values; the text is the decimal one.
+TEST_F(Sys, DefaultsAreTheNearestDoublesOfTheirTextsOrSingleValues) {
   const Telvadata& t = telvadata;
   struct Case {
     const char* name;
@@ -56,9 +58,16 @@ TEST_F(Sys, DefaultsAreTheNearestDoublesOfTheirTexts) {
   };
   const Case cases[] = {
       {"weight_cco", "0.05", 0.05, t.wcco},
-      {"weight_rdc", "0.001", 0.001, t.wori},
+      {"weight_rdc", "0.001", double(0.001f), t.wori},
+      {"weight_pcs", "0.1", double(0.1f), t.pcs_max_k1},
+      {"opt_tensor_start", "0.7", double(0.7f), t.opt_start},
+      {"opt_tensor_treshold", "0.95", double(0.95f), t.opt_treshold},
+      {"trad_start_k1", "0.3", double(0.3f), t.sk1_dir_rdc},
+      {"pcs_end_k1", "0.9", double(0.9f), t.pcs_end_k1},
+      {"oip_end", "0.9", double(0.9f), t.oip_end},
+      {"oi_k1", "400.0", 400.0, t.oim_k1},
       {"weight_sym", "0.0025", 0.0025, t.wsyd},
-      {"oip_start", "0.8", 0.8, t.oip_start},
+      {"oip_start", "0.8", double(0.8f), t.oip_start},
       {"corr14", "0.1", 0.1, t.corr14},
       {"viocap", "1.00000000E+20", 1e20, t.viocap},
       {"gridpoints", "1.00000000E+20", 1e20, gridset.gripts},
@@ -111,6 +120,9 @@ TEST_F(Sys, AssignmentsReachTheSettingOrAreRejected) {
       {"pseudo", "3", true, "3", [&] { return t.ipseud == 3; }},
       {"gridtime", "1e3", true, "1000.0", [&] { return gridset.gritim == 1000.0; }},
       {"corr14", "0.3", true, "0.3", [&] { return t.corr14 == 0.3; }},
+      // A value the user assigns is read as written, also for the settings
+      // whose defaults are single-precision values.
+      {"opt_tensor_start", "0.7", true, "0.7", [&] { return t.opt_start == 0.7; }},
       {"not_a_setting", "1,2,x", true, "1,2,x", [] { return true; }},
   };
   for (const Case& c : cases) {
