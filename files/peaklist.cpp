@@ -99,7 +99,7 @@ class PeakReader {
   void finish(int p, const double* pos, bool setpos, const std::vector<std::vector<int>>& poss);
   void guess(const int* ja);
   void end_list();
-  void newnv();
+  void newnv(int p);
   [[noreturn]] void fail();
   bool columns_complete() const;
   std::string field(const std::vector<std::string>& f, int c);
@@ -114,7 +114,8 @@ class PeakReader {
   std::unordered_map<int, int> protnum_;  // XEASY atom number -> first atom
 
   // state of a pass
-  int start_ = 0, npeaks_ = 0, nvpeaks_ = 0;
+  // NMRView record p belongs to peak record p: every record read gets one.
+  int start_ = 0, npeaks_ = 0, laststart_ = 0;
   int ndim_ = 0, lnum_ = 0, nfilt_ = 0, hdrlen_ = 0;
   bool header_ = true, guess_ = false, nmrview_ = false, ansig_ = false, stored_ = false;
   std::string line_, fmt0_;
@@ -128,8 +129,10 @@ void PeakReader::fail() {
 
 void PeakReader::start_pass() {
   auto& t = telvadata;
+  // Peaks made without NMRView records get default ones, so that the records
+  // of the peaks read now have the peaks' own indices.
+  nvpad();
   start_ = npeaks_ = t.npeaks;
-  nvpeaks_ = t.nvpeaks;
   ndim_ = lnum_ = nfilt_ = hdrlen_ = 0;
   header_ = true;
   guess_ = nmrview_ = ansig_ = stored_ = false;
@@ -329,21 +332,20 @@ PeakReader::Went PeakReader::data_line() {
   int p = npeaks_ + 1;
   alopik(p, kMargin);
   inipik(p);
-  // Every peak line counts one NMRView record when stored, so every one gets
-  // a reset record of its own.
-  newnv();
+  newnv(p);
   if (nmrview_) return nmrview_line(p);
   if (ansig_) ansig_line(p);
   else xeasy_line(p);
   return Went::on;
 }
 
-void PeakReader::newnv() {
-  alonvpik(nvpeaks_ + 1, kMargin);
-  ininv(nvpeaks_ + 1);
+void PeakReader::newnv(int p) {
+  alonvpik(p, kMargin);
+  ininv(p);
 }
 
-// A comment right after a stored peak may withdraw it by the filter patterns.
+// A comment right after a stored peak may withdraw it (all the records its
+// line made) by the filter patterns.
 void PeakReader::comment_line() {
   if (!stored_) return;
   stored_ = false;
@@ -354,7 +356,7 @@ void PeakReader::comment_line() {
   s = lefted(s);
   for (const auto& f : filters_)
     if (match(s, f)) {
-      --npeaks_;
+      npeaks_ = laststart_ - 1;
       ++nfilt_;
       return;
     }
@@ -403,7 +405,7 @@ void PeakReader::xeasy_line(int p) {
     t.intmod(p) = w[n + 5].substr(0, 1);
     first = n + 7, tags = 2 * n + 7;
   } else {
-    if (npeaks_ > start_) coppik(npeaks_, p);
+    if (npeaks_ > start_) coppik(npeaks_, p), copnvpik(npeaks_, p);
     t.qf(p) = t.volcon(p) = 1.0;
     first = 0, tags = n;
   }
@@ -497,7 +499,7 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
   double pos[4] = {0, 0, 0, 0};
   for (int k = 0; k < n; ++k)
     if (!rword(field(f, cols_.pos[k] + 1), pos[k])) fail();
-  nvrec& nv = t.nvpeak(nvpeaks_ + 1);
+  nvrec& nv = t.nvpeak(p);
   if (!rword(field(f, cols_.inten + 1), nv.intensity) || !rword(field(f, cols_.vol + 1), nv.volume) ||
       !iword(field(f, cols_.flag0 + 1), nv.flag0))
     fail();
@@ -587,7 +589,8 @@ void PeakReader::finish(int p, const double* pos, bool setpos, const std::vector
   const bool several = std::any_of(poss.begin(), poss.end(), [](const auto& v) { return v.size() != 1; });
   if (several) {
     alopik(p + int(m) - 1, kMargin);
-    for (int i = 1; i < int(m); ++i) coppik(p + i - 1, p + i);
+    alonvpik(p + int(m) - 1, kMargin);
+    for (int i = 1; i < int(m); ++i) coppik(p + i - 1, p + i), copnvpik(p + i - 1, p + i);
   }
   for (int i = 0; i < int(m); ++i) {
     int rec = p + i, at[5] = {0, 0, 0, 0, 0};
@@ -609,12 +612,12 @@ void PeakReader::finish(int p, const double* pos, bool setpos, const std::vector
     // Every possibility is tested alike; those without both protons go.
     int keep = p - 1;
     for (int rec = p; rec <= last; ++rec)
-      if (t.ipa(1, rec) >= 1 && t.ipa(2, rec) >= 1) coppik(rec, ++keep);
+      if (t.ipa(1, rec) >= 1 && t.ipa(2, rec) >= 1) ++keep, coppik(rec, keep), copnvpik(rec, keep);
     if (keep < p) return;
     last = keep;
   }
+  laststart_ = p;
   npeaks_ = last;
-  ++nvpeaks_;
   stored_ = true;
 }
 
@@ -661,8 +664,7 @@ void PeakReader::guess(const int* ja) {
 void PeakReader::end_list() {
   auto& t = telvadata;
   if (nfilt_ > 0) putlin(3, intp(nfilt_) + " peaks filtered out.");
-  t.npeaks = npeaks_;
-  t.nvpeaks = nvpeaks_;
+  t.npeaks = t.nvpeaks = npeaks_;
   const int n = ndim_;
   double tol[4];
   std::string sw[4], sf[4], lab[4];

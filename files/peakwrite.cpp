@@ -57,7 +57,7 @@ class PeakWriter {
   PeakWriter(std::ostream& out, int kind, const Layout& lay, bool reference, bool names)
       : out_(out), kind_(kind), lay_(lay), ref_(reference), names_(names) {}
   void reset() { last_ = 0; }
-  void write(int i, int ordinal);
+  void write(int i);
 
  private:
   void atoms(int i, int at[5]) const;
@@ -65,7 +65,7 @@ class PeakWriter {
   std::string numbers(int i, const int at[5]) const;
   std::string names(const int at[5]) const;
   void xeasy(int i);
-  void nmrview(int i, int ordinal);
+  void nmrview(int i);
   void sparky(int i);
 
   std::ostream& out_;
@@ -136,7 +136,7 @@ void PeakWriter::xeasy(int i) {
   out_ << line << s << '\n';
 }
 
-void PeakWriter::nmrview(int i, int ordinal) {
+void PeakWriter::nmrview(int i) {
   const Telvadata& t = telvadata;
   int h = head(i);
   if (t.inpk(i) < 1 && h == last_) return;
@@ -154,8 +154,9 @@ void PeakWriter::nmrview(int i, int ordinal) {
       c += a > 0 ? std::to_string(t.ir(t.iar(a))) + "." + rtrim(t.anamo(a)) : "?";
     }
   }
+  // The NMRView record of peak record i has the index i.
   nvrec rec;
-  if (ordinal >= 1 && ordinal <= t.nvpeaks) rec = t.nvpeak(ordinal);
+  if (i <= t.nvpeaks) rec = t.nvpeak(i);
   std::string line = fmti(t.npk(i), 7);
   for (int k = 0; k < lay_.nd; ++k)
     line += " {" + col[size_t(k)] + "}" + fmtf(t.ppm(lay_.perm[k], i), 8, 3) + fmtf(rec.width[k], 7, 3) +
@@ -197,10 +198,10 @@ void PeakWriter::sparky(int i) {
   out_ << line << '\n';
 }
 
-void PeakWriter::write(int i, int ordinal) {
+void PeakWriter::write(int i) {
   if (i == 0) return reset();
   if (kind_ == kPeakXeasy) xeasy(i);
-  else if (kind_ == kPeakNmrview) nmrview(i, ordinal);
+  else if (kind_ == kPeakNmrview) nmrview(i);
   else sparky(i);
 }
 
@@ -288,16 +289,14 @@ bool putpik(std::ostream& out, int kind, const std::string& format, bool referen
   if (kind == kPeakXeasy) xeasy_header(out, lay);
   else if (kind == kPeakNmrview) nmrview_header(out, lay);
   PeakWriter w(out, kind, lay, reference, names);
-  w.write(0, 0);
+  w.write(0);
   const IArr& a = reference ? t.iparef : t.ipa;
-  int ordinal = 0;
   for (int i = 1; i <= t.npeaks; ++i) {
     bool head = t.inpk(i) >= 1;
-    if (head || i == 1) ++ordinal;
     if (!t.psel(i) || (reference && !head)) continue;
     if (head) ++peaks;
     if (a(1, i) > 0 && a(2, i) > 0) ++assigned;
-    w.write(i, ordinal);
+    w.write(i);
   }
   return true;
 }

@@ -1,6 +1,7 @@
 // Look-up of residues, atoms and torsion angles and their descriptions.
 #include "model/lookup.h"
 
+#include <cassert>
 #include <cstdio>
 
 #include "mervol/messages.h"
@@ -246,7 +247,14 @@ void sorta(int& a, int& b) {
   if (telvadata.iaunit(a) > telvadata.iaunit(b)) std::swap(a, b);
 }
 
-std::string adescr(int a) { return describe(telvadata.anam(a), telvadata.iar(a)); }
+std::string adescr(int a) {
+  // Index 0 means "no atom": describing it reads outside the atom arrays.
+  assert(a >= 1 && a <= telvadata.na && "atom description of no atom");
+  return describe(telvadata.anam(a), telvadata.iar(a));
+}
+std::string asgdescr(int a) {
+  return a >= 1 && a <= telvadata.na ? adescr(a) : fit("unassigned", 14);
+}
 std::string ddescr(int d) { return describe(telvadata.dnam(d), telvadata.idr(d)); }
 std::string adesc(int a) { return squeeze(adescr(a)); }
 std::string ddesc(int d) { return squeeze(ddescr(d)); }

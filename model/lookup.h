@@ -23,6 +23,9 @@ std::string pseutr(int a);
 void sorta(int& a, int& b);
 // 14-character descriptions: name, residue name and residue number.
 std::string adescr(int a);
+// The atom of a peak or restraint line: adescr, or "unassigned" in the same
+// 14 columns for atom 0 (or a number outside the atom table).
+std::string asgdescr(int a);
 std::string ddescr(int d);
 // The same with runs of blanks squeezed to one.
 std::string adesc(int a);

@@ -216,3 +216,26 @@ void coppik(int i, int j) {
 void copnvpik(int i, int j) {
   if (i != j) telvadata.nvpeak(j) = telvadata.nvpeak(i);
 }
+
+PikCompactor::PikCompactor() : nv0_(std::min(telvadata.nvpeaks, telvadata.npeaks)) {}
+
+void PikCompactor::keep(int i) {
+  coppik(i, ++n_);
+  // Kept records keep their order, so those with a record stay a prefix.
+  if (i <= nv0_) copnvpik(i, n_), nv_ = n_;
+}
+
+void PikCompactor::finish() {
+  auto& d = telvadata;
+  d.npeaks = n_, d.nvpeaks = nv_;
+  alopik(n_, 0);
+  alonvpik(nv_, 0);
+}
+
+void nvpad() {
+  auto& d = telvadata;
+  if (d.nvpeaks >= d.npeaks) return;
+  alonvpik(d.npeaks, 0);
+  for (int i = std::max(d.nvpeaks, 0) + 1; i <= d.npeaks; ++i) ininv(i);
+  d.nvpeaks = d.npeaks;
+}

@@ -280,6 +280,26 @@ void copcco(int i, int j);
 void coppik(int i, int j);
 void copnvpik(int i, int j);
 
+// NMRView record i belongs to peak record i. Peak records 1..nvpeaks have
+// one; later records (from producers that add none) have none.
+// Compacts the peak records in order, each kept record taking its NMRView
+// record along; finish() sets npeaks and nvpeaks to the kept counts and trims
+// both capacities to them.
+class PikCompactor {
+ public:
+  PikCompactor();
+  // Copies record i (i after every record kept before) to the next free slot.
+  void keep(int i);
+  int count() const { return n_; }
+  void finish();
+
+ private:
+  int nv0_, n_ = 0, nv_ = 0;
+};
+// Gives every peak record up to npeaks an NMRView record, the missing ones
+// with defaults, so that a record added behind them has its own index.
+void nvpad();
+
 // Residue library: capacities of atom types, residue types, torsions per
 // type, atoms per type and spectrum types; copy of residue type i into j.
 void alolib(int t, int r, int d, int a, int s);

@@ -114,7 +114,7 @@ void pkfilter(const DArr<bool>& mask) {
   std::vector<int> twod;
   for (int i = 1; i <= t.npeaks; ++i)
     if (mask(i) && t.inpk(i) >= 1 && t.ndim(t.ipkl(i)) == 2) twod.push_back(i);
-  int n = 0, multi = 0;
+  int multi = 0;
   std::vector<char> keep(size_t(t.npeaks) + 1, 0);
   for (int i = 1; i <= t.npeaks; ++i) {
     int nd = t.ndim(t.ipkl(i));
@@ -129,12 +129,12 @@ void pkfilter(const DArr<bool>& mask) {
     }
     keep[size_t(i)] = stay;
   }
+  PikCompactor c;
   for (int i = 1; i <= t.npeaks; ++i)
-    if (keep[size_t(i)]) coppik(i, ++n);
-  alopik(n, 0);
+    if (keep[size_t(i)]) c.keep(i);
   putlin(2, plural(multi, "3D/4D peak") + " filtered against " + plural(int(twod.size()), "2D peak") + ": " +
-                plural(t.npeaks - n, "peak") + " deleted.");
-  t.npeaks = n;
+                plural(t.npeaks - c.count(), "peak") + " deleted.");
+  c.finish();
   pikpoi();
   pikvol();
 }
@@ -218,7 +218,7 @@ void pkdistance(const DArr<bool>& mask) {
     putlin(2, intn(t.npk(i), 6) + "  " + strp(adescr(t.ipa(1, i))) + " - " + strp(adescr(t.ipa(2, i))) +
                   reale(t.vol(i), 10, 2) + realf(mean, 6, 2) + realf(sd, 6, 2) + realf(mn, 6, 2) + realf(mx, 6, 2));
     for (int j = i + 1; j < i + t.inpk(i); ++j)
-      putlin(2, "        " + strp(adescr(t.ipa(1, j))) + " - " + strp(adescr(t.ipa(2, j))));
+      putlin(2, "        " + strp(asgdescr(t.ipa(1, j))) + " - " + strp(asgdescr(t.ipa(2, j))));
   }
   putlin(2, plural(count, "distance") + " listed.");
 }

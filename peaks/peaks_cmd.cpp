@@ -30,19 +30,27 @@ void put(std::string& line, int c, const std::string& text) {
   line.replace(c - 1, text.size(), text);
 }
 
+// The peak of a line: its number and list. A line continues the peak of the
+// line before it when both are the same.
+struct PeakId {
+  int number = -1, list = -1;
+  bool operator==(const PeakId&) const = default;
+};
+PeakId peakid(int i) { return {telvadata.npk(i), telvadata.ipkl(i)}; }
+
 // One selected line at level 4: a head line with positions, volume,
 // assignment and upper limit, a continuation line with its assignment only.
-void listline(int i, int& last) {
+void listline(int i, PeakId& last) {
   const Telvadata& d = telvadata;
   const int nd = std::min(4, d.ndim(d.ipkl(i)));
   std::string asg(30, ' ');
   if (d.ipa(1, i) > 0) put(asg, 1, textio::fmta(adescr(d.ipa(1, i)), 14));
   if (d.ipa(2, i) > 0) put(asg, 16, textio::fmta(adescr(d.ipa(2, i)), 14));
-  if (d.npk(i) == last) {
+  if (peakid(i) == last) {
     putlin(4, std::string(size_t(8 * nd + 19), ' ') + strp(rtrim(asg)));
     return;
   }
-  last = d.npk(i);
+  last = peakid(i);
   std::string pos;
   for (int k = 1; k <= nd; ++k) pos += textio::fmtf(d.ppm(k, i), 8, 3);
   if (d.pupl(i) < 10000.0) put(asg, 31, textio::fmtf(d.pupl(i), 8, 2));
@@ -55,19 +63,20 @@ void selectcount(const DArr<bool>& mask, bool store) {
   if (store)
     for (int i = 1; i <= d.npeaks; ++i) d.psel(i) = mask(i);
   if (inflev() > 3) {
-    int last = -1;
+    PeakId last;
     for (int i = 1; i <= d.npeaks; ++i)
       if (mask(i)) listline(i, last);
   }
-  int heads = 0, peaks = 0, lines = 0, prev = 0;
+  int heads = 0, peaks = 0, lines = 0;
   bool any = false;
+  PeakId prev;
   for (int i = 1; i <= d.npeaks; ++i) {
     heads += d.inpk(i) >= 1;
     if (!mask(i)) continue;
     ++lines;
-    if (!any || d.npk(i) != prev) ++peaks;
+    if (!any || peakid(i) != prev) ++peaks;
     any = true;
-    prev = d.npk(i);
+    prev = peakid(i);
   }
   putlin(2, intp(peaks) + " of " + plural(heads, "peak") + ", " + intp(lines) + " of " +
                 plural(d.npeaks, "assignment") + " selected.");
@@ -83,13 +92,12 @@ bool illegal(int flag, const std::string& expr) {
 bool setvolume(const std::string& expr, const std::vector<int>& sel) {
   Telvadata& d = telvadata;
   const int m = int(sel.size());
-  std::vector<int> ordinal(size_t(d.npeaks) + 1, 0);
-  for (int i = 1, o = 0; i <= d.npeaks; ++i) ordinal[size_t(i)] = o += d.inpk(i) >= 1;
   std::vector<double> v(static_cast<size_t>(3 * m)), res(static_cast<size_t>(m));
   for (int k = 0; k < m; ++k) {
-    int i = sel[size_t(k)], o = ordinal[size_t(i)];
+    int i = sel[size_t(k)];
     v[size_t(k)] = d.vol(i);
-    v[size_t(m + k)] = o <= d.nvpeaks ? d.nvpeak(o).intensity : d.vol(i);
+    // The NMRView record of a peak record has the record's own index.
+    v[size_t(m + k)] = i <= d.nvpeaks ? d.nvpeak(i).intensity : d.vol(i);
     v[size_t(2 * m + k)] = d.pupl(i);
   }
   const int types[3] = {2, 2, 2};
@@ -119,26 +127,34 @@ bool setint(const std::string& expr, const std::string& name, int* col, const st
   return !illegal(flag, expr);
 }
 
-void set(Words& par, int& count, const DArr<bool>& mask) {
-  params(par, count,
-         std::string("volume=*= upl=*= number=*= color=*= ppm1=*= ppm2=*= ppm3=*= ppm4=*= ") +
-             "quality=*= integration=*= ");
-  if (haverr()) return;
-  Telvadata& d = telvadata;
-  std::vector<int> sel, flags(size_t(std::max(d.npeaks, 0)), 0);
-  for (int i = 1; i <= d.npeaks; ++i)
-    if (mask(i)) sel.push_back(i), flags[size_t(i - 1)] = 1;
-  const int n = int(sel.size());
-  if (n == 0) {
-    putlin(2, "No peaks selected.");
-    return;
+// The columns that `set` may change, kept so that a failed expression leaves
+// every peak as it was.
+struct SetColumns {
+  IArr npk, icolor;
+  RArr vol, pupl, qf, ppm;
+  SArr intmod;
+  void save() {
+    const Telvadata& d = telvadata;
+    npk = d.npk, icolor = d.icolor, vol = d.vol, pupl = d.pupl, qf = d.qf, ppm = d.ppm, intmod = d.intmod;
   }
+  void restore() {
+    Telvadata& d = telvadata;
+    d.npk = std::move(npk), d.icolor = std::move(icolor), d.vol = std::move(vol), d.pupl = std::move(pupl);
+    d.qf = std::move(qf), d.ppm = std::move(ppm), d.intmod = std::move(intmod);
+  }
+};
+
+// Applies the given options in their fixed order; false at the first
+// expression that fails. What was set is collected in `done`.
+bool apply(const std::vector<int>& sel, const std::vector<int>& flags, std::vector<std::string>& done) {
+  Telvadata& d = telvadata;
+  const int n = int(sel.size());
   auto opt = [](const std::string& name) { return rtrim(getpar(name).substr(0, 200)); };
-  auto done = [n](const std::string& what) { putlin(2, what + plural(n, "peak") + " set."); };
+  auto said = [&](const std::string& what) { done.push_back(what); };
   std::string e = opt("volume");
   if (!e.empty()) {
-    if (!setvolume(e, sel)) return;
-    done("Volume of ");
+    if (!setvolume(e, sel)) return false;
+    said("Volume of ");
   }
   struct RealOpt {
     const char *name, *what;
@@ -149,41 +165,65 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
     std::string x = opt(o.name);
     if (x.empty()) return true;
     if (!setreal(x, o.name, o.col, o.stride, flags)) return false;
-    done(o.what);
+    said(o.what);
     return true;
   };
-  if (!real({"upl", "Upper limit of ", d.pupl.data(), 1})) return;
+  if (!real({"upl", "Upper limit of ", d.pupl.data(), 1})) return false;
   e = opt("number");
   if (!e.empty()) {
-    if (!setint(e, "number", d.npk.data(), flags)) return;
-    done("Peak number of ");
+    if (!setint(e, "number", d.npk.data(), flags)) return false;
+    said("Peak number of ");
   }
   e = opt("color");
   if (!e.empty()) {
-    if (!setint(e, "color", d.icolor.data(), flags)) return;
-    done("Color code of ");
+    if (!setint(e, "color", d.icolor.data(), flags)) return false;
+    said("Color code of ");
   }
-  if (!real({"quality", "Quality factor of ", d.qf.data(), 1})) return;
+  if (!real({"quality", "Quality factor of ", d.qf.data(), 1})) return false;
   for (int k = 1; k <= 4; ++k) {
     std::string name = "ppm" + std::to_string(k);
     std::string what = "Dimension " + std::to_string(k) + " chemical shift of ";
-    if (!real({name.c_str(), what.c_str(), n ? &d.ppm(k, 1) : nullptr, 4})) return;
+    if (!real({name.c_str(), what.c_str(), n ? &d.ppm(k, 1) : nullptr, 4})) return false;
   }
   e = opt("integration");
   if (!e.empty()) {
     for (int i : sel) d.intmod(i) = e.substr(0, 1);
-    done("Integration mode of ");
+    said("Integration mode of ");
   }
+  return true;
+}
+
+void set(Words& par, int& count, const DArr<bool>& mask) {
+  params(par, count,
+         std::string("volume=*= upl=*= number=*= color=*= ppm1=*= ppm2=*= ppm3=*= ppm4=*= ") +
+             "quality=*= integration=*= ");
+  if (haverr()) return;
+  Telvadata& d = telvadata;
+  std::vector<int> sel, flags(size_t(std::max(d.npeaks, 0)), 0);
+  for (int i = 1; i <= d.npeaks; ++i)
+    if (mask(i)) sel.push_back(i), flags[size_t(i - 1)] = 1;
+  if (sel.empty()) {
+    putlin(2, "No peaks selected.");
+    return;
+  }
+  // All or nothing: an expression that fails undoes the options before it.
+  SetColumns kept;
+  kept.save();
+  std::vector<std::string> done;
+  if (!apply(sel, flags, done)) {
+    kept.restore();
+    return;
+  }
+  for (const std::string& what : done) putlin(2, what + plural(int(sel.size()), "peak") + " set.");
 }
 
 void del(const DArr<bool>& mask) {
   Telvadata& d = telvadata;
-  int n = 0;
+  PikCompactor c;
   for (int i = 1; i <= d.npeaks; ++i)
-    if (!mask(i)) coppik(i, ++n);
-  alopik(n, 0);
-  putlin(2, plural(d.npeaks - n, "peak") + " deleted.");
-  d.npeaks = n;
+    if (!mask(i)) c.keep(i);
+  putlin(2, plural(d.npeaks - c.count(), "peak") + " deleted.");
+  c.finish();
   pikpoi();
   pikvol();
 }
@@ -208,16 +248,15 @@ void unique(Words& par, int& count, const DArr<bool>& mask) {
     }
     if (average) d.vol(i) /= std::max(c, 1);
   }
-  int n = 0;
+  PikCompactor c;
   for (int i = 1; i <= d.npeaks;) {
     int len = std::max(d.inpk(i), 1);
     if (d.npk(i) >= 0)
-      for (int k = i; k < i + len && k <= d.npeaks; ++k) coppik(k, ++n);
+      for (int k = i; k < i + len && k <= d.npeaks; ++k) c.keep(k);
     i += len;
   }
-  alopik(n, 0);
-  putlin(2, intp(d.npeaks - n) + " peaks eliminated.");
-  d.npeaks = n;
+  putlin(2, intp(d.npeaks - c.count()) + " peaks eliminated.");
+  c.finish();
 }
 
 void unassign(Words& par, int& count, const DArr<bool>& mask) {
@@ -232,12 +271,11 @@ void unassign(Words& par, int& count, const DArr<bool>& mask) {
     if (dim == 0 || dim == 1) d.ipa(1, i) = 0;
     if (dim == 0 || dim == 2) d.ipa(2, i) = 0;
   }
-  int n = 0;
+  PikCompactor c;
   for (int i = 1; i <= d.npeaks; ++i)
-    if (d.inpk(i) >= 1 || d.ipa(1, i) > 0 || d.ipa(2, i) > 0) coppik(i, ++n);
-  d.npeaks = n;
+    if (d.inpk(i) >= 1 || d.ipa(1, i) > 0 || d.ipa(2, i) > 0) c.keep(i);
+  c.finish();
   pikpoi();
-  alopik(n, 0);
   putlin(2, "Assignment of " + plural(cnt, "peak") + " deleted.");
 }
 
