@@ -376,7 +376,8 @@ void check_lists(const std::string& when) {
          "atoms of coupling restraint " + std::to_string(i));
   if (t.ncco > 0) need(t.ccosel.extent() >= t.ncco, when, "coupling restraint selection");
   // Peaks: atoms (0 for an unassigned dimension), their list, the lines of
-  // a peak within the peaks, and one NMRView record per peak record.
+  // a peak within the peaks, and NMRView records only for peak records (those
+  // of records 1..nvpeaks; later records, for example expected peaks, have none).
   if (t.npeaks > 0) need(t.psel.extent() >= t.npeaks, when, "peak selection shorter than the peaks");
   for (int i = 1; i <= t.npeaks; ++i) {
     const std::string p = "peak record " + std::to_string(i);
@@ -385,7 +386,7 @@ void check_lists(const std::string& when) {
     need(t.inpk(i) < 1 || i + t.inpk(i) - 1 <= t.npeaks, when, "lines of " + p + " beyond the peaks");
   }
   if (!skipped("nvpeaks"))
-    need(t.nvpeaks == t.npeaks, when,
+    need(t.nvpeaks >= 0 && t.nvpeaks <= t.npeaks, when,
          "NMRView records " + std::to_string(t.nvpeaks) + " for " + std::to_string(t.npeaks) + " peak records");
   for (int l = 1; l <= t.npkl; ++l) {
     need(t.ndim(l) >= 0 && t.ndim(l) <= 4, when, "dimensions of peak list " + std::to_string(l));
