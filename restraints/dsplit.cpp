@@ -140,16 +140,17 @@ void psplit(const DArr<bool>& mask, double keep, double exponent, double extensi
   }
   int top = 0;
   for (int i = 1; i <= d.npeaks; ++i) top = std::max(top, d.npk(i));
-  int n = 0;
+  // The records left move up with their NMRView records.
+  PikCompactor left;
   bool first = false;
-  for (int i = 1; i <= d.npeaks; ++i) {
+  for (int i = 1, n = d.npeaks; i <= n; ++i) {
     if (d.inpk(i) > 0) first = true;
     if (d.ipa(1, i) < 0) continue;
     if (!first) d.npk(i) = ++top;
     first = false;
-    coppik(i, ++n);
-    d.inpk(n) = 1;
+    left.keep(i);
+    d.inpk(left.count()) = 1;
   }
-  d.npeaks = n;
+  left.finish();
   putlin(2, plural(items, "ambiguously assigned peak") + " replaced by " + plural(kept, "unambiguous one") + ".");
 }

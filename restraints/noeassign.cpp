@@ -387,10 +387,16 @@ void assnoe(Words& par, int& count, int) {
   for (int p = 1; p <= n0; ++p) w.pupl0[std::size_t(p)] = t.pupl(p);
 
   int app = 0, nunass = 0, nposs = 0, nsafe = 0;
+  // Every new line takes the NMRView record of its peak (defaults for a peak
+  // without one), so that all lines have their own record.
+  const int nv0 = std::min(t.nvpeaks, n0);
   auto appendline = [&](int from) {
     ++app;
     alopik(n0 + app, 10000);
     coppik(from, n0 + app);
+    alonvpik(n0 + app, 10000);
+    if (from <= nv0) copnvpik(from, n0 + app);
+    else ininv(n0 + app);
     return n0 + app;
   };
   std::vector<Poss> poss;
@@ -471,9 +477,10 @@ void assnoe(Words& par, int& count, int) {
         w.strsup.emplace_back(32, ' ');
       }
   }
-  for (int j = 1; j <= app; ++j) coppik(n0 + j, j);
-  t.npeaks = app;
+  for (int j = 1; j <= app; ++j) coppik(n0 + j, j), copnvpik(n0 + j, j);
+  t.npeaks = t.nvpeaks = app;
   alopik(app, 0);
+  alonvpik(app, 0);
   pikpoi();
   putlin(4, "Unassigned peaks: " + intp(nunass));
   putlin(4, "Assignment possibilities: " + intp(nposs));

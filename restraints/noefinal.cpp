@@ -7,6 +7,7 @@
 
 #include "mervol/numutil.h"
 #include "model/pikpoi.h"
+#include "model/telvadata.h"
 #include "restraints/assnoework.h"
 #include "restraints/noeassign.h"
 
@@ -95,16 +96,15 @@ void finals(Work& w) {
     t.ipa(1, p) = t.ipa(2, p) = 0;
     t.volcon(p) = 1.0;
   }
+  // The kept records move up with their NMRView records.
   const int nold = t.npeaks;
-  int np = 0;
+  PikCompactor kept;
   for (int i = 1; i <= nold; ++i) {
     if (!keep[std::size_t(i)]) continue;
-    ++np;
-    if (np != i) coppik(i, np);
-    unasviol(np) = unasviol(i);
+    kept.keep(i);
+    unasviol(kept.count()) = unasviol(i);
   }
-  t.npeaks = np;
-  alopik(np, 0);
+  kept.finish();
   pikpoi();
   pikvol();
   pikcmp(unasviol);
