@@ -252,18 +252,21 @@ bool match(size_t r, std::vector<uint8_t>& picks, int left, const std::vector<st
 bool encode(const std::vector<std::string>& lines, std::vector<uint8_t>& bytes) {
   std::vector<std::vector<uint8_t>> cmds;
   for (size_t at = 0; at < lines.size();) {
-    bool found = false;
-    for (size_t r = 0; r < (cmds.empty() ? 1 : rules().size()) && !found; ++r) {
+    // The rule that takes the most lines, so that a session has no more
+    // commands than it was decoded from.
+    std::vector<uint8_t> best;
+    size_t most = 0;
+    for (size_t r = 0; r < (cmds.empty() ? 1 : rules().size()); ++r) {
       std::vector<uint8_t> picks;
       size_t used = 0;
-      if (match(r, picks, 3, lines, at, used)) {
+      if (match(r, picks, 3, lines, at, used) && used > most) {
         if (!cmds.empty()) picks.insert(picks.begin(), static_cast<uint8_t>(r));
-        cmds.push_back(picks);
-        at += used;
-        found = true;
+        best = picks, most = used;
       }
     }
-    if (!found) return false;
+    if (most == 0) return false;
+    cmds.push_back(best);
+    at += most;
   }
   if (cmds.size() > static_cast<size_t>(kMaxCommands)) return false;
   int n = std::max(static_cast<int>(cmds.size()), kMinCommands);
