@@ -93,6 +93,14 @@ int unit_elements(int r, int u) {
   return sum;
 }
 
+// True when the defining atoms from..to of angle k are atoms of the molecule.
+bool defined(int k, int from, int to) {
+  const Telvadata& t = telvadata;
+  for (int j = from; j <= to; ++j)
+    if (t.ida(j, k) < 1 || t.ida(j, k) > t.na) return false;
+  return true;
+}
+
 // The angle preceding k in the tree; 0 for an angle outside the tree.
 int previous(int k) {
   const Telvadata& t = telvadata;
@@ -113,7 +121,9 @@ bool classified(int r, const LArr& mask, int& phi, int& psi) {
   }
   if (phi == 0 || psi == 0 || nomch != 2) return false;
   int p = previous(phi);
-  if (p <= 0) return false;
+  // An angle at the start of the chain has "no atom" (0) among its defining
+  // atoms: it belongs to no standard residue.
+  if (p <= 0 || !defined(p, 1, 4) || !defined(phi, 2, 3) || !defined(psi, 2, 3)) return false;
   int sum = 0;
   for (int j = 1; j <= 4; ++j) sum += t.iael(t.ida(j, p));
   if (sum != 26 || !has_psi(r - 1)) return false;

@@ -72,7 +72,14 @@ bool retree(F keep, LArr& mask) {
   LArr flags, bypos;
   flags.alloc(std::max(d.nd, 1));
   bypos.alloc(std::max(d.nd, 1));
-  for (int p = 1; p <= d.nd; ++p) flags(p) = keep(d.idord(p)), bypos(p) = mask(d.idord(p));
+  int nfree = 0;
+  for (int p = 1; p <= d.nd; ++p) flags(p) = keep(d.idord(p)), bypos(p) = mask(d.idord(p)), nfree += flags(p);
+  // A tree without free angles is refused before it is built: the molecule
+  // keeps its tree (tree() would leave no free angle over the old units).
+  if (nfree == 0) {
+    errmsg("No rotatable dihedral angles.");
+    return false;
+  }
   if (!tree(flags)) return false;
   for (int p = 1; p <= d.nd; ++p) mask(d.idord(p)) = bypos(p);
   gener();

@@ -127,10 +127,14 @@ void grifra(const LArr& mask) {
   for (int k = 1; k <= nf; ++k) inunit[g.ifd(k)] = 1;
   std::vector<int> fnum(std::size_t(d.na) + 1, 0);
   g.nfa = 0;
+  // The fragment holds the atoms of its torsions' units, the unit before the
+  // first torsion with that unit's axis, and the first torsion's own axis
+  // (at the root of the tree its first atom belongs to no unit of the
+  // fragment, and the search rotates about it).
   for (int i = 1; i <= d.na; ++i) {
     int u = d.iaunit(i);
-    bool in = u == p || (p != 0 && (i == d.ida(2, p) || i == d.ida(3, p))) ||
-              (u >= 1 && u <= d.ndfree && inunit[u]);
+    bool in = u == p || (p != 0 && (i == d.ida(2, p) || i == d.ida(3, p))) || i == d.ida(2, f) ||
+              i == d.ida(3, f) || (u >= 1 && u <= d.ndfree && inunit[u]);
     if (in) fnum[i] = ++g.nfa;
   }
   g.ifa.alloc(g.nfa);

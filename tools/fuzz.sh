@@ -5,9 +5,10 @@
 #   tools/fuzz.sh smoke [runs]          every target, a fixed number of runs
 #                                       (default 20000), one per processor at
 #                                       once; fails on any finding
-#   tools/fuzz.sh run [-t seconds] [-n runs] [-j parallel] [target...]
+#   tools/fuzz.sh run [-t seconds] [-n runs] [-j parallel] [-w workers] [target...]
 #                                       long runs by hand (default 600 s each,
-#                                       3 targets at once); prints executions,
+#                                       3 targets at once, -w worker processes
+#                                       per target); prints executions,
 #                                       executions per second and coverage
 #
 # New inputs of long runs go to build/fuzz/corpus/<target>/, of smoke runs to a
@@ -31,6 +32,18 @@ configure() {
 
 targets() { cat "$build/fuzz_targets.txt"; }
 
+# Runs of a target in the smoke run: a whole session costs about as much as
+# a hundred single commands, so the session target runs a tenth of them.
+smoke_runs() { case $1 in fuzz_session) echo $(( $2 / 10 )) ;; *) echo "$2" ;; esac; }
+
+# Seconds one input may take in a long run before it counts as a hang: a
+# whole session runs up to 40 commands (dynamics, minimisation, grid searches)
+# under the sanitizers, every other target one command.
+input_limit() { case $1 in fuzz_session) echo 10 ;; *) echo 1 ;; esac; }
+
+# Options of a target: a session of 40 commands takes about 120 bytes.
+target_options() { case $1 in fuzz_session) echo -max_len=160 ;; esac; }
+
 # Runs one target on the corpus directory $1 (new inputs go there) and its
 # seed corpus; its log goes to build/fuzz/logs/<target>.log.
 fuzz_one() {
@@ -39,8 +52,9 @@ fuzz_one() {
   mkdir -p "$corpus" "$build/artifacts" "$build/logs"
   local seeds=$root/tests/fuzz/corpus/$t
   [ -d "$seeds" ] || { echo "fuzz: no seed corpus $seeds" >&2; return 1; }
+  # shellcheck disable=SC2046
   (cd "$build" && "$build/tests/fuzz/$t" "$corpus" "$seeds" -print_final_stats=1 \
-     -artifact_prefix="$build/artifacts/$t-" "$@") >"$build/logs/$t.log" 2>&1
+     -artifact_prefix="$build/artifacts/$t-" $(target_options "$t") "$@") >"$build/logs/$t.log" 2>&1
 }
 
 # Every seed corpus has a target and every target a seed corpus, so that a
@@ -66,9 +80,17 @@ summary() {
   local runs secs speed cov ft
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-  cov=$(grep -E '^#[0-9]+[[:space:]].*cov: ' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
-  ft=$(grep -E '^#[0-9]+[[:space:]].*ft: ' "$log" | tail -1 | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
+  cov=$(grep -E '^#[0-9]+:?[[:space:]].*cov: ' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+  ft=$(grep -E '^#[0-9]+:?[[:space:]].*ft: ' "$log" | tail -1 | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
   secs=$(( ${speed:-0} > 0 ? ${runs:-0} / speed : 0 ))
+  # Worker processes (-w): the last status line counts all of them.
+  if [ -z "$runs" ]; then
+    local last
+    last=$(grep -E '^#[0-9]+: cov: ' "$log" | tail -1)
+    runs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")
+    secs=$(sed -n 's/.* time: \([0-9]*\)s.*/\1/p' <<<"$last")
+    speed=$(( ${secs:-0} > 0 ? ${runs:-0} / secs : 0 ))
+  fi
   printf '%-16s %-8s runs %9s  %6s s  %6s exec/s  cov %6s  ft %7s\n' "$t" "$status" \
     "${runs:-?}" "$secs" "${speed:-?}" "${cov:-?}" "${ft:-?}"
 }
@@ -87,7 +109,7 @@ smoke() {
     while [ "$(jobs -rp | wc -l)" -ge "$par" ]; do sleep 1; done
     # A fixed number of runs; the time limit only ends a run on a very slow
     # machine, and the per-input limit only catches a real hang.
-    fuzz_one "$build/smoke/$t" "$t" -runs="$runs" -max_total_time=240 -timeout=300 -seed=1 &
+    fuzz_one "$build/smoke/$t" "$t" -runs="$(smoke_runs "$t" "$runs")" -max_total_time=240 -timeout=300 -seed=1 &
     pids+=($!)
     names+=("$t")
   done
@@ -106,13 +128,14 @@ smoke() {
 }
 
 long() {
-  local secs=600 runs=0 par=3 opt
+  local secs=600 runs=0 par=3 workers=0 opt
   OPTIND=1
-  while getopts "t:n:j:" opt; do
+  while getopts "t:n:j:w:" opt; do
     case $opt in
       t) secs=$OPTARG ;;
       n) runs=$OPTARG ;;
       j) par=$OPTARG ;;
+      w) workers=$OPTARG ;;
       *) exit 2 ;;
     esac
   done
@@ -123,10 +146,14 @@ long() {
   [ ${#list[@]} -gt 0 ] || mapfile -t list < <(targets)
   local limit=(-max_total_time="$secs")
   [ "$runs" -gt 0 ] && limit=(-runs="$runs")
+  # With -w each target runs in that many worker processes at once (libFuzzer
+  # -fork), which share its corpus; the limits then hold for all together.
+  local extra=()
+  [ "$workers" -gt 0 ] && extra=(-fork="$workers" -ignore_crashes=0)
   local pids=() names=() i
   for t in "${list[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$par" ]; do sleep 1; done
-    fuzz_one "$build/corpus/$t" "$t" "${limit[@]}" -timeout=1 &
+    fuzz_one "$build/corpus/$t" "$t" "${limit[@]}" -timeout="$(input_limit "$t")" "${extra[@]}" &
     pids+=($!)
     names+=("$t")
   done
@@ -140,5 +167,5 @@ long() {
 case "${1:-}" in
   smoke) shift; smoke "$@" ;;
   run) shift; long "$@" ;;
-  *) sed -n '2,15p' "$0"; exit 2 ;;
+  *) sed -n '2,17p' "$0"; exit 2 ;;
 esac

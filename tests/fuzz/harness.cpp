@@ -28,6 +28,15 @@
 #include "model/selectdata.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
+#include "analysis/sysvars.h"
+#include "mervol/grafdata.h"
+#include "orientation/oirestr.h"
+#include "orientation/oridata.h"
+#include "orientation/orihist.h"
+#include "orientation/orinum.h"
+#include "restraints/noeassign.h"
+#include "structure/griddata.h"
+#include "structure/mdkern.h"
 
 namespace fuzz {
 
@@ -64,6 +73,20 @@ struct Fixed {
   CycleState cycle;
   LoopData loop;
   ParamData param;
+  // State of the subsystems that whole sessions reach (orientation data,
+  // grids, dynamics, plots, the assignment's support).
+  OriData ori;
+  DArr<oi_record> dipoles;
+  DArr<int> oriidx;
+  ori_math::AmbsaBlock amb;
+  Gridset gset;  // griddata's settings, which it refers to
+  LArr allow, swcco;
+  IArr ifd, ifa, ifda, lfda, ifdord, idd, ndcod, idcod;
+  SArr cdf;
+  int nfa = 0, nfl = 0, nconf = 0;
+  double ftfmin = 0.0, ftfmax = 0.0;
+  MdData md;
+  Supdata sup;
   MervolScalars mervol;
   std::vector<std::string> var, vardef, alias, alidef;
   int nvar, nalias, iunit;
@@ -91,6 +114,12 @@ void save(Fixed& f) {
   f.cycle = cyc;
   f.loop = loopdata;
   f.param = paramdata;
+  f.ori = ori_data, f.dipoles = ori_oi::full_dipoles, f.oriidx = ori_histogram::ori_indexes;
+  f.amb = ori_math::ambsa, f.gset = gridset, f.md = mddata, f.sup = supdata;
+  const Griddata& g = griddata;
+  f.allow = g.allow, f.swcco = g.swcco, f.ifd = g.ifd, f.ifa = g.ifa, f.ifda = g.ifda, f.lfda = g.lfda;
+  f.ifdord = g.ifdord, f.idd = g.idd, f.ndcod = g.ndcod, f.idcod = g.idcod, f.cdf = g.cdf;
+  f.nfa = g.nfa, f.nfl = g.nfl, f.nconf = g.nconf, f.ftfmin = g.ftfmin, f.ftfmax = g.ftfmax;
   const MervolData& m = mervoldata;
   f.mervol = {m.infos, m.infof, m.infos2, m.infof2, m.iecho, m.iured, m.iured0, m.icrank, m.iploop,
               m.prompt, m.safdir, m.safe, m.child, m.timing};
@@ -108,6 +137,15 @@ void restore(const Fixed& f) {
   cyc = f.cycle;
   loopdata = f.loop;
   paramdata = f.param;
+  ori_data = f.ori, ori_oi::full_dipoles = f.dipoles, ori_histogram::ori_indexes = f.oriidx;
+  ori_math::ambsa = f.amb, gridset = f.gset, mddata = f.md, supdata = f.sup;
+  Griddata& g = griddata;
+  g.allow = f.allow, g.swcco = f.swcco, g.ifd = f.ifd, g.ifa = f.ifa, g.ifda = f.ifda, g.lfda = f.lfda;
+  g.ifdord = f.ifdord, g.idd = f.idd, g.ndcod = f.ndcod, g.idcod = f.idcod, g.cdf = f.cdf;
+  g.nfa = f.nfa, g.nfl = f.nfl, g.nconf = f.nconf, g.ftfmin = f.ftfmin, g.ftfmax = f.ftfmax;
+  // The plotting state as at start-up (no document, no plot file).
+  grafdata = GrafData();
+  ginit();
   MervolData& m = mervoldata;
   m.units.clear();
   const MervolScalars& s = f.mervol;
@@ -130,7 +168,7 @@ void tidy(const Fixed& f) {
 
 // Runs typed lines until they are used up; the error flag of the last command.
 bool feed(const std::string& lines, const std::vector<CommandSlot>& table,
-          const std::vector<CommandSlot>& first = {}) {
+          const std::vector<CommandSlot>& first = {}, bool each = false) {
   std::istringstream in(lines);
   std::streambuf* old = std::cin.rdbuf(in.rdbuf());
   std::cin.clear();
@@ -140,7 +178,10 @@ bool feed(const std::string& lines, const std::vector<CommandSlot>& table,
   int flag = 0;
   g_ended = false;
   try {
-    while (telva_step(table, first, flag)) err = haverr();
+    for (long k = 1; telva_step(table, first, flag); ++k) {
+      err = haverr();
+      if (each) check_model("after command " + std::to_string(k));
+    }
   } catch (const Stop& s) {
     // The end of the typed lines ends the program too; any other fatal
     // stop ends it in the middle of a command, whose state is then moot.
@@ -174,12 +215,19 @@ void cleanup() {
 
 }  // namespace
 
-void start(const std::string& setup) {
+void start(const std::string& setup) { start(setup, {}); }
+
+void start(const std::string& setup, const std::vector<std::string>& copy_in) {
   if (g_started) return;
   g_started = true;
   char dir[] = "/tmp/duomark-fuzz-XXXXXX";
   if (!mkdtemp(dir)) fail("cannot make a scratch directory");
   g_dir = dir;
+  for (const std::string& path : copy_in) {
+    std::error_code ec;
+    std::filesystem::copy_file(path, g_dir + "/" + std::filesystem::path(path).filename().string(), ec);
+    if (ec) fail("cannot copy " + path);
+  }
   InScratch here;
   std::atexit(cleanup);
   setenv("TELVALIB", DUOMARK_LIBDIR, 1);
@@ -238,6 +286,16 @@ bool more(const std::string& lines, const std::vector<CommandSlot>& first) {
   InScratch here;
   bool err = feed(lines, command_table(), first);
   mervoldata.units.clear();
+  return err;
+}
+
+bool run_checked(const std::string& lines, const std::vector<CommandSlot>& table,
+                 const std::vector<CommandSlot>& first) {
+  InScratch here;
+  restore(*g_fixed);
+  bool err = feed(lines, table, first, true);
+  mervoldata.units.clear();
+  tidy(*g_fixed);
   return err;
 }
 
@@ -308,6 +366,75 @@ std::string model_counts() {
   return s.str();
 }
 
+// An atom of a record: 0 or the "not set" mark (no atom), or one of the molecule's.
+bool atom_or_none(int a) { return a == 0 || a == kNoAtom || (a >= 1 && a <= telvadata.na); }
+
+// Names of invariants not checked (DUOMARK_FUZZ_SKIP, words separated by
+// commas): a known finding mended elsewhere need not stop every run.
+bool skipped(const std::string& name) {
+  static const std::string skip = [] {
+    const char* e = std::getenv("DUOMARK_FUZZ_SKIP");
+    return "," + std::string(e ? e : "") + ",";
+  }();
+  return skip.find("," + name + ",") != std::string::npos;
+}
+
+// The lists of the molecule: restraints, peaks, shift lists, structures and
+// selections against the molecule and against each other.
+void check_lists(const std::string& when) {
+  const Telvadata& t = telvadata;
+  if (t.na > 0) need(t.asel.extent() >= t.na, when, "atom selection shorter than the atoms");
+  if (t.nd > 0) need(t.dsel.extent() >= t.nd, when, "angle selection shorter than the angles");
+  for (int i = 1; i <= t.ndco; ++i)
+    need(atom_or_none(t.idcoa(1, i)) && atom_or_none(t.idcoa(2, i)), when,
+         "atoms of distance restraint " + std::to_string(i));
+  if (t.ndco > 0) need(t.dcosel.extent() >= t.ndco, when, "distance restraint selection");
+  for (int i = 1; i <= t.naco; ++i)
+    need(t.iacod(i) >= 1 && t.iacod(i) <= t.nd, when, "angle of angle restraint " + std::to_string(i));
+  for (int i = 1; i <= t.ncco; ++i)
+    need(atom_or_none(t.iccoa(1, i)) && atom_or_none(t.iccoa(2, i)), when,
+         "atoms of coupling restraint " + std::to_string(i));
+  if (t.ncco > 0) need(t.ccosel.extent() >= t.ncco, when, "coupling restraint selection");
+  // Peaks: atoms (0 for an unassigned dimension), their list, the lines of
+  // a peak within the peaks, and NMRView records only for peak records (those
+  // of records 1..nvpeaks; later records, for example expected peaks, have none).
+  if (t.npeaks > 0) need(t.psel.extent() >= t.npeaks, when, "peak selection shorter than the peaks");
+  for (int i = 1; i <= t.npeaks; ++i) {
+    const std::string p = "peak record " + std::to_string(i);
+    need(atom_or_none(t.ipa(1, i)) && atom_or_none(t.ipa(2, i)), when, "atoms of " + p);
+    need(t.ipkl(i) >= 1 && t.ipkl(i) <= t.npkl, when, "list of " + p);
+    need(t.inpk(i) < 1 || i + t.inpk(i) - 1 <= t.npeaks, when, "lines of " + p + " beyond the peaks");
+  }
+  if (!skipped("nvpeaks"))
+    need(t.nvpeaks >= 0 && t.nvpeaks <= t.npeaks, when,
+         "NMRView records " + std::to_string(t.nvpeaks) + " for " + std::to_string(t.npeaks) + " peak records");
+  for (int l = 1; l <= t.npkl; ++l) {
+    need(t.ndim(l) >= 0 && t.ndim(l) <= 4, when, "dimensions of peak list " + std::to_string(l));
+    need(t.shift.extent(1) >= t.na && t.shift.extent(2) >= l && t.iprot.extent(1) >= t.na &&
+             t.acal.extent(1) >= t.na && t.aobs.extent(1) >= t.na,
+         when, "shifts of list " + std::to_string(l) + " shorter than the atoms");
+  }
+  // Structures: the selected slots (nsstr of them) within the ensemble's
+  // capacity, and room for their coordinates and angles.
+  if (t.nsstr > 0) {
+    int cap = t.isstr.extent();
+    need(t.nsstr <= cap && t.ssel.extent() >= cap, when, "selected structures " + std::to_string(t.nsstr));
+    for (int k = 1; k <= t.nsstr; ++k) {
+      int slot = t.isstr(k);
+      need(slot >= 1 && slot <= cap, when, "selected structure " + std::to_string(k) + " in slot " + std::to_string(slot));
+      need(t.coo.ubound(2) >= t.na * (slot + 1) && t.dval.ubound() >= t.nd * (slot + 1) &&
+               t.ias.ubound() >= t.na * (slot + 1),
+           when, "coordinates of structure slot " + std::to_string(slot));
+    }
+  }
+  // Saved named selections hold one entry per atom or angle.
+  const Selectdata& s = selectdata;
+  if (!s.slinit && s.nasl > 0)
+    need(s.asl.extent(1) >= t.na && s.asl.extent(2) >= s.nasl, when, "saved atom selections");
+  if (!s.slinit && s.ndsl > 0)
+    need(s.dsl.extent(1) >= t.nd && s.dsl.extent(2) >= s.ndsl, when, "saved angle selections");
+}
+
 }  // namespace
 
 void check_model(const std::string& when) {
@@ -335,6 +462,7 @@ void check_model(const std::string& when) {
   held(t.npkl, t.pklnam, 1, when, "peak list");
   need(t.nvpeaks <= t.npeaks, when,
        std::to_string(t.nvpeaks) + " NMRView records for " + std::to_string(t.npeaks) + " peak records");
+  if (t.nr > 0) check_lists(when);
   const LabLabeldata& d = lab_labeldata;
   for (int k = 1; k <= kLabCount; ++k)
     need(d.ilabelsize[k] >= 0 && d.ilabelsize[k] <= kLabEntries, when, "size of labelling " + std::to_string(k));

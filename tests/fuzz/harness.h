@@ -16,6 +16,9 @@ namespace fuzz {
 // runs `setup` as command lines ("|" separates them); later calls do nothing. The state after it
 // is the fixed state every input starts from.
 void start(const std::string& setup);
+// The same, with the files `copy_in` (paths) copied into the scratch
+// directory first: they belong to the fixed state.
+void start(const std::string& setup, const std::vector<std::string>& copy_in);
 
 // Restores the fixed state, then runs `lines` as typed commands until the
 // input is used up, `quit`, a fatal stop or the budget of lines and time
@@ -32,6 +35,11 @@ bool run(const std::string& lines, const std::function<void()>& inspect);
 // test driver does); the error flag of the last command. `ended` then tells
 // about this run.
 bool more(const std::string& lines, const std::vector<CommandSlot>& first);
+// The same with the words of `first` looked up before `table` (the test
+// driver's), and the model checked (check_model) after every command that
+// did not end the program.
+bool run_checked(const std::string& lines, const std::vector<CommandSlot>& table,
+                 const std::vector<CommandSlot>& first);
 
 // True when the last run ended by a fatal message (not by the end of its
 // lines, `quit` or the line budget): the program would have ended there, so
