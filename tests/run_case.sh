@@ -8,6 +8,7 @@
 #   filter.sed      sed script applied to the output and written files before
 #                   comparing (masks times and dates)
 #   driver          use the test driver, whose table has extra command words
+#   release-only    a long run: registered in optimised builds only (tests/CMakeLists.txt)
 #   sorted          compare the output sorted (parallel loops print in any order)
 #   expected.status the exit status (0 when absent)
 #   stdin           used as standard input instead of /dev/null
