@@ -317,23 +317,26 @@ struct BlockWords {
 };
 const BlockWords kBlock;
 
-// Codes of a block whose bit j is set, for j = 0..5.
-constexpr uint64_t kWithBit[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
-                                  0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
-                                  0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
-
 // Re-indexes a word over the low six bits of a value to one over the low six
-// bits of the code, where value = lo | (code & hi) and lo lies within hi.
-inline uint64_t spread(uint64_t w, uint32_t lo, uint32_t hi) {
-  // Branch-free: the bits differ from cell to cell and would be mispredicted.
-  for (int j = 0; j < 6; ++j) {
-    uint64_t set = 0 - (uint64_t)(lo >> j & 1u), clr = 0 - (uint64_t)(~hi >> j & 1u);
-    unsigned sh = 1u << j;
-    uint64_t a = w & kWithBit[j], b = w & ~kWithBit[j];
-    w = ((a | a >> sh) & set) | ((b | b << sh) & clr) | (w & ~(set | clr));
+// bits of the code, where value = lo | (code & hi) and lo lies within hi: bit
+// c of the result is bit lo | (c & hi) of the word. The values the codes reach
+// are those holding lo and nothing outside hi; shifted down by lo they lie on
+// the bits outside hi & ~lo, and one product with the word of the subsets of
+// those bits copies each to every code that reaches it. The copies never
+// overlap, so the product adds without a carry.
+struct Spread {
+  uint64_t reach = 0, subsets = 0;
+  unsigned shift = 0;
+  Spread() = default;
+  Spread(uint32_t lo, uint32_t hi) {
+    lo &= 63u;
+    hi &= 63u;
+    reach = kBlock.ones[lo] & kBlock.zero[63u & ~hi];
+    subsets = kBlock.zero[hi & ~lo];
+    shift = lo;
   }
-  return w;
-}
+  uint64_t operator()(uint64_t w) const { return ((w & reach) >> shift) * subsets; }
+};
 
 }  // namespace
 
@@ -393,8 +396,11 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
       }
     }
   };
-  for (int i = 0; i < n; ++i)
+  Spread sp[2 * 23];
+  for (int i = 0; i < n; ++i) {
+    sp[i] = Spread(d[i].lo, d[i].hi);
     if (d[i].old > 0) h.remove(d[i].old, d[i].u);
+  }
 
   uint32_t found = 0;
   uint32_t badblk = (bad & span) >> 6, last = mask >> 6;
@@ -406,7 +412,7 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
     const uint64_t* sets[2] = {h.uniq.data(), h.any.data()};
     for (int i = 0; i < n && ok; ++i) {
       uint32_t v = d[i].lo | (hb & d[i].hi);
-      ok &= ~spread(sets[d[i].u][v >> 6], d[i].lo & 63u, d[i].hi & 63u);
+      ok &= ~sp[i](sets[d[i].u][v >> 6]);
     }
     // The pairs are looked at only for codes the histogram leaves open.
     if (ok && blk == 0) {
