@@ -325,10 +325,9 @@ const BlockWords kBlock;
 // those bits copies each to every code that reaches it. The copies never
 // overlap, so the product adds without a carry.
 struct Spread {
-  uint64_t reach = 0, subsets = 0;
-  unsigned shift = 0;
-  Spread() = default;
-  Spread(uint32_t lo, uint32_t hi) {
+  uint64_t reach, subsets;
+  unsigned shift;
+  void set(uint32_t lo, uint32_t hi) {
     lo &= 63u;
     hi &= 63u;
     reach = kBlock.ones[lo] & kBlock.zero[63u & ~hi];
@@ -346,10 +345,18 @@ struct Spread {
 // bits where their hi differ clear); a cell meets a code of the other cells
 // where the histogram says so. Both are evaluated for 64 codes at once.
 uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
+  return searchclean(f, e, mask, bad, false);
+}
+
+uint32_t CodeState::placeclean(int f, int e, uint32_t mask, uint32_t bad) {
+  return searchclean(f, e, mask, bad, true);
+}
+
+uint32_t CodeState::searchclean(int f, int e, uint32_t mask, uint32_t bad, bool keep) {
   Hist& h = *hist_;
   // Bits a code up to the mask may hold (the mask need not be 2^k - 1).
   const uint32_t span = mask ? ~0u >> std::countl_zero(mask) : 0u;
-  struct dyncell { uint32_t lo, hi; int old, u; };
+  struct dyncell { uint32_t lo, hi; int old, u; short a, b; };
   dyncell d[2 * 23];
   int n = 0;
   uint32_t F = fm[f], E = em[e];
@@ -360,14 +367,14 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
     for (int x : row_[f]) {
       unsigned char c = cnt_[f][x];
       if (!c) continue;
-      take(x == e ? dyncell{F & E, ~0u, cc_[f][x], c == 2}
-                  : dyncell{F & em[x], em[x], cc_[f][x], c == 2});
+      take(x == e ? dyncell{F & E, ~0u, cc_[f][x], c == 2, (short)f, (short)x}
+                  : dyncell{F & em[x], em[x], cc_[f][x], c == 2, (short)f, (short)x});
     }
   if (e >= 1 && e <= cdim_)
     for (int y : col_[e]) {
       unsigned char c = cnt_[y][e];
       if (!c || y == f) continue;
-      take(dyncell{fm[y] & E, fm[y], cc_[y][e], c == 2});
+      take(dyncell{fm[y] & E, fm[y], cc_[y][e], c == 2, (short)y, (short)e});
     }
   // Pairs of these cells that can meet: at least one unique. Their codes in
   // the first block (often the only one tried) are collected in one sweep;
@@ -396,9 +403,9 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
       }
     }
   };
-  Spread sp[2 * 23];
+  Spread sp[2 * 23];  // left uninitialised: only the first n are used
   for (int i = 0; i < n; ++i) {
-    sp[i] = Spread(d[i].lo, d[i].hi);
+    sp[i].set(d[i].lo, d[i].hi);
     if (d[i].old > 0) h.remove(d[i].old, d[i].u);
   }
 
@@ -435,8 +442,28 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
     }
   }
 
-  for (int i = 0; i < n; ++i)
-    if (d[i].old > 0) h.add(d[i].old, d[i].u);
+  if (!(keep && found)) {
+    for (int i = 0; i < n; ++i)
+      if (d[i].old > 0) h.add(d[i].old, d[i].u);
+    return found;
+  }
+  // Placing the code changes the changing cells only (the others keep lo)
+  // and the cells outside the counted square, which the histogram ignores.
+  fm[f] = F | found;
+  em[e] = E | found;
+  for (int i = 0; i < n; ++i) {
+    uint32_t v = d[i].lo | (found & d[i].hi);
+    cc_[d[i].a][d[i].b] = (int)v;
+    if (v) h.add((int)v, d[i].u);
+  }
+  if (cdim_ > kCountDim) {
+    if (f >= 1 && f <= cdim_)
+      for (int x : row_[f])
+        if (!cnt_[f][x]) cc_[f][x] = (int)(fm[f] & em[x]);
+    if (e >= 1 && e <= cdim_)
+      for (int y : col_[e])
+        if (!cnt_[y][e]) cc_[y][e] = (int)(fm[y] & em[e]);
+  }
   return found;
 }
 
