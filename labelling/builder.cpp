@@ -216,9 +216,8 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
       int newpeaks[kSamples + 1];
       uint32_t bad = peaklimit != 999 ? ps.over(f, e, ufe, nspan, peaklimit, newpeaks) : 0u;
       if (!(fullsamples & span)) {
-        uint32_t c = st.firstclean(f, e, (uint32_t)mask, bad);
+        uint32_t c = st.placeclean(f, e, (uint32_t)mask, bad);
         if (c) {
-          st.place(f, st.fm[f] | c, e, st.em[e] | c);
           for (uint32_t m = c; m; m &= m - 1) {
             int s = std::countr_zero(m) + 1;
             appendentry(sch, s, f, e, (int)c);

@@ -317,23 +317,25 @@ struct BlockWords {
 };
 const BlockWords kBlock;
 
-// Codes of a block whose bit j is set, for j = 0..5.
-constexpr uint64_t kWithBit[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
-                                  0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
-                                  0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
-
 // Re-indexes a word over the low six bits of a value to one over the low six
-// bits of the code, where value = lo | (code & hi) and lo lies within hi.
-inline uint64_t spread(uint64_t w, uint32_t lo, uint32_t hi) {
-  // Branch-free: the bits differ from cell to cell and would be mispredicted.
-  for (int j = 0; j < 6; ++j) {
-    uint64_t set = 0 - (uint64_t)(lo >> j & 1u), clr = 0 - (uint64_t)(~hi >> j & 1u);
-    unsigned sh = 1u << j;
-    uint64_t a = w & kWithBit[j], b = w & ~kWithBit[j];
-    w = ((a | a >> sh) & set) | ((b | b << sh) & clr) | (w & ~(set | clr));
+// bits of the code, where value = lo | (code & hi) and lo lies within hi: bit
+// c of the result is bit lo | (c & hi) of the word. The values the codes reach
+// are those holding lo and nothing outside hi; shifted down by lo they lie on
+// the bits outside hi & ~lo, and one product with the word of the subsets of
+// those bits copies each to every code that reaches it. The copies never
+// overlap, so the product adds without a carry.
+struct Spread {
+  uint64_t reach, subsets;
+  unsigned shift;
+  void set(uint32_t lo, uint32_t hi) {
+    lo &= 63u;
+    hi &= 63u;
+    reach = kBlock.ones[lo] & kBlock.zero[63u & ~hi];
+    subsets = kBlock.zero[hi & ~lo];
+    shift = lo;
   }
-  return w;
-}
+  uint64_t operator()(uint64_t w) const { return ((w & reach) >> shift) * subsets; }
+};
 
 }  // namespace
 
@@ -343,10 +345,18 @@ inline uint64_t spread(uint64_t w, uint32_t lo, uint32_t hi) {
 // bits where their hi differ clear); a cell meets a code of the other cells
 // where the histogram says so. Both are evaluated for 64 codes at once.
 uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
+  return searchclean(f, e, mask, bad, false);
+}
+
+uint32_t CodeState::placeclean(int f, int e, uint32_t mask, uint32_t bad) {
+  return searchclean(f, e, mask, bad, true);
+}
+
+uint32_t CodeState::searchclean(int f, int e, uint32_t mask, uint32_t bad, bool keep) {
   Hist& h = *hist_;
   // Bits a code up to the mask may hold (the mask need not be 2^k - 1).
   const uint32_t span = mask ? ~0u >> std::countl_zero(mask) : 0u;
-  struct dyncell { uint32_t lo, hi; int old, u; };
+  struct dyncell { uint32_t lo, hi; int old, u; short a, b; };
   dyncell d[2 * 23];
   int n = 0;
   uint32_t F = fm[f], E = em[e];
@@ -357,14 +367,14 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
     for (int x : row_[f]) {
       unsigned char c = cnt_[f][x];
       if (!c) continue;
-      take(x == e ? dyncell{F & E, ~0u, cc_[f][x], c == 2}
-                  : dyncell{F & em[x], em[x], cc_[f][x], c == 2});
+      take(x == e ? dyncell{F & E, ~0u, cc_[f][x], c == 2, (short)f, (short)x}
+                  : dyncell{F & em[x], em[x], cc_[f][x], c == 2, (short)f, (short)x});
     }
   if (e >= 1 && e <= cdim_)
     for (int y : col_[e]) {
       unsigned char c = cnt_[y][e];
       if (!c || y == f) continue;
-      take(dyncell{fm[y] & E, fm[y], cc_[y][e], c == 2});
+      take(dyncell{fm[y] & E, fm[y], cc_[y][e], c == 2, (short)y, (short)e});
     }
   // Pairs of these cells that can meet: at least one unique. Their codes in
   // the first block (often the only one tried) are collected in one sweep;
@@ -393,8 +403,11 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
       }
     }
   };
-  for (int i = 0; i < n; ++i)
+  Spread sp[2 * 23];  // left uninitialised: only the first n are used
+  for (int i = 0; i < n; ++i) {
+    sp[i].set(d[i].lo, d[i].hi);
     if (d[i].old > 0) h.remove(d[i].old, d[i].u);
+  }
 
   uint32_t found = 0;
   uint32_t badblk = (bad & span) >> 6, last = mask >> 6;
@@ -406,7 +419,7 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
     const uint64_t* sets[2] = {h.uniq.data(), h.any.data()};
     for (int i = 0; i < n && ok; ++i) {
       uint32_t v = d[i].lo | (hb & d[i].hi);
-      ok &= ~spread(sets[d[i].u][v >> 6], d[i].lo & 63u, d[i].hi & 63u);
+      ok &= ~sp[i](sets[d[i].u][v >> 6]);
     }
     // The pairs are looked at only for codes the histogram leaves open.
     if (ok && blk == 0) {
@@ -429,8 +442,28 @@ uint32_t CodeState::firstclean(int f, int e, uint32_t mask, uint32_t bad) {
     }
   }
 
-  for (int i = 0; i < n; ++i)
-    if (d[i].old > 0) h.add(d[i].old, d[i].u);
+  if (!(keep && found)) {
+    for (int i = 0; i < n; ++i)
+      if (d[i].old > 0) h.add(d[i].old, d[i].u);
+    return found;
+  }
+  // Placing the code changes the changing cells only (the others keep lo)
+  // and the cells outside the counted square, which the histogram ignores.
+  fm[f] = F | found;
+  em[e] = E | found;
+  for (int i = 0; i < n; ++i) {
+    uint32_t v = d[i].lo | (found & d[i].hi);
+    cc_[d[i].a][d[i].b] = (int)v;
+    if (v) h.add((int)v, d[i].u);
+  }
+  if (cdim_ > kCountDim) {
+    if (f >= 1 && f <= cdim_)
+      for (int x : row_[f])
+        if (!cnt_[f][x]) cc_[f][x] = (int)(fm[f] & em[x]);
+    if (e >= 1 && e <= cdim_)
+      for (int y : col_[e])
+        if (!cnt_[y][e]) cc_[y][e] = (int)(fm[y] & em[e]);
+  }
   return found;
 }
 

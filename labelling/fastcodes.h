@@ -67,8 +67,12 @@ class CodeState {
   // none. The same answer as clashes_if tried on 1, 2, 3, ... in turn, found
   // 64 codes at a time. For a state without clashes, masks within 20 bits.
   uint32_t firstclean(int f, int e, uint32_t mask, uint32_t bad);
+  // firstclean, and the code found placed as place(f, fm[f] | c, e, em[e] | c)
+  // places it; the state is unchanged when there is none.
+  uint32_t placeclean(int f, int e, uint32_t mask, uint32_t bad);
 
  private:
+  uint32_t searchclean(int f, int e, uint32_t mask, uint32_t bad, bool keep);
   void setcell(int f, int e, int v, bool log);
   void addv(int v, int u);
   void subv(int v, int u);

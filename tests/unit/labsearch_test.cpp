@@ -211,6 +211,52 @@ TEST_F(Search, BuilderFastEqualsStraightforwardAtTheSampleLimit) {
     for (int peak : {999, 100000, 20000}) compare_builds(w, g, mask, peak, true, 1, "limit");
 }
 
+TEST_F(Search, FirstCleanCodeInACrowdedCodeSpace) {
+  // Pairs placed one after another with the smallest clean code fill the low
+  // codes, so the later searches run deep into the code space; with samples
+  // closed (bad) they must skip whole blocks. Each answer is checked against
+  // the codes tried one by one, and placing it from the search against place.
+  struct Case { std::string seq; uint32_t mask; bool closed; };
+  std::mt19937 g(41);
+  const std::string letters = "ARNDCQEGHILKMFPSTWYV";
+  std::string random;
+  for (int i = 0; i < 400; ++i) random += letters[g() % letters.size()];
+  const Case cases[] = {{kCalmodulin, 32767, false}, {kCalmodulin, 32767, true},
+                        {random, 32767, false},      {random, 1048575, true},
+                        {random, 5000, true},        {kSeq, 127, true}};
+  for (const Case& c : cases) {
+    labmolecule(c.seq);
+    World w;
+    fast::CodeState a, b;
+    a.init(w.uniqs);
+    b.init(w.uniqs);
+    order_t o = identity(w.pairs.count);
+    for (int i = w.pairs.count; i > 1; --i) std::swap(o[i], o[1 + (int)(g() % i)]);
+    uint32_t deepest = 0;
+    for (int i = 1; i <= w.pairs.count; ++i) {
+      int f = w.pairs.front[o[i]], e = w.pairs.end[o[i]];
+      uint32_t bad = c.closed ? (uint32_t)(g() & g() & c.mask) : 0u;
+      uint32_t want = 0;
+      for (uint32_t k = 1; k <= c.mask && !want; ++k) {
+        if (!(k & bad) && !b.clashes_if(f, b.fm[f] | k, e, b.em[e] | k)) want = k;
+      }
+      uint32_t got = b.firstclean(f, e, c.mask, bad);
+      ASSERT_EQ(got, want) << c.seq.substr(0, 6) << " pair " << i;
+      ASSERT_EQ(a.placeclean(f, e, c.mask, bad), want) << c.seq.substr(0, 6) << " pair " << i;
+      if (want) b.place(f, b.fm[f] | want, e, b.em[e] | want);
+      deepest = std::max(deepest, want);
+      for (int x = 1; x <= 22; ++x) {
+        ASSERT_EQ(a.fm[x], b.fm[x]);
+        ASSERT_EQ(a.em[x], b.em[x]);
+        for (int y = 1; y <= 22; ++y) ASSERT_EQ(a.code(x, y), b.code(x, y));
+      }
+    }
+    if (c.mask > 1000) {
+      EXPECT_GT(deepest, 512u) << c.seq.substr(0, 6);
+    }
+  }
+}
+
 TEST_F(Search, ResetScheduleEqualsInitAfterBuilds) {
   // A schedule that only had entries appended empties like initschedule, and
   // the builder on it (told it is fresh) builds what it builds from scratch.
