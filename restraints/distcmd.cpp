@@ -3,7 +3,9 @@
 // short and calculate; the torsion count `nddist`.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mervol/expr_array.h"
@@ -171,12 +173,22 @@ int nheads() {
 void unique(const DArr<bool>& mask) {
   Telvadata& d = telvadata;
   const int before = nheads();
-  for (int i = 2; i <= d.ndco; ++i) {
+  // Selected groups by their sorted atom pairs (what dcoeq compares): each
+  // group meets only the earlier ones with the same pairs, in the order the
+  // pairwise comparison of all groups took, without its quadratic time.
+  std::map<std::vector<std::pair<int, int>>, std::vector<int>> groups;
+  for (int i = 1; i <= d.ndco; ++i) {
     if (!mask(i) || d.indco(i) <= 0) continue;
-    for (int j = 1; j < i; ++j) {
-      if (!mask(j) || d.indco(j) != d.indco(i) || !(d.dco(i) * d.dco(j) > 0.0) || !dcoeq(i, j)) continue;
-      d.weidco(d.dco(i) > d.dco(j) ? i : j) = -1.0;
+    std::vector<std::pair<int, int>> key;
+    for (int k = 0; k < d.indco(i) && i + k <= d.ndco; ++k) {
+      int a = d.idcoa(1, i + k), b = d.idcoa(2, i + k);
+      key.emplace_back(std::min(a, b), std::max(a, b));
     }
+    std::sort(key.begin(), key.end());
+    std::vector<int>& earlier = groups[key];
+    for (int j : earlier)
+      if (d.dco(i) * d.dco(j) > 0.0) d.weidco(d.dco(i) > d.dco(j) ? i : j) = -1.0;
+    earlier.push_back(i);
   }
   int kept = 0;
   for (int i = 1; i <= d.ndco; ++i) {

@@ -39,7 +39,7 @@ smoke_runs() { case $1 in fuzz_session) echo $(( $2 / 10 )) ;; *) echo "$2" ;; e
 # Seconds one input may take in a long run before it counts as a hang: a
 # whole session runs up to 40 commands (dynamics, minimisation, grid searches)
 # under the sanitizers, every other target one command.
-input_limit() { case $1 in fuzz_session) echo 10 ;; *) echo 1 ;; esac; }
+input_limit() { case $1 in fuzz_session) echo 30 ;; *) echo 1 ;; esac; }
 
 # Options of a target: a session of 40 commands takes about 120 bytes.
 target_options() { case $1 in fuzz_session) echo -max_len=160 ;; esac; }

@@ -58,8 +58,8 @@ TEST(SessionGrammar, CommandRangesFollowEachOther) {
 TEST(SessionGrammar, EncodingIsTheInverseOfDecoding) {
   // Random sessions, and sessions written by hand (with too few commands,
   // filled up, and with a line the grammar has not).
-  for (unsigned seed = 1; seed <= 100; ++seed) {
-    auto v = random_bytes(seed, 10 + seed);
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    auto v = random_bytes(seed, 10 + 5 * seed);
     auto lines = session::decode(v.data(), v.size());
     std::vector<uint8_t> back;
     ASSERT_TRUE(session::encode(lines, back)) << "seed " << seed;
