@@ -543,4 +543,18 @@ void check_promise(const std::string& promise, const std::string& file) {
   if (promises(promise, "model")) need(kept, when, "molecule or lists changed");
 }
 
+void searchless(Words&, int&, int) {}
+
+const std::vector<CommandSlot>& searchless_table() {
+  static const std::vector<CommandSlot> t = [] {
+    std::vector<CommandSlot> t = command_table();
+    for (auto& s : t)
+      for (const char* w : {"countuniquepairs", "duomark", "optimiselabeling", "fastsched", "test_duomark",
+                            "score_test_ov", "addbatch", "showwhatsleft"})
+        if (s.word == w) s.handler = searchless;
+    return t;
+  }();
+  return t;
+}
+
 }  // namespace fuzz

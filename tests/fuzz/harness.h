@@ -79,4 +79,9 @@ bool promises(const std::string& promise, const std::string& word);
 // Fails the input with a message (abort, seen by the fuzzer as a crash).
 [[noreturn]] void fail(const std::string& what);
 
+// The product's command table with the schedule searches made empty: they run
+// for minutes by design (addbatch tries every order of the batch,
+// showwhatsleft every code for a pair) and are no part of what is fuzzed.
+const std::vector<CommandSlot>& searchless_table();
+
 }  // namespace fuzz

@@ -20,22 +20,6 @@
 
 namespace {
 
-void searchless(Words&, int&, int) {}
-
-// The product's table with the schedule searches made empty, as in the
-// command target: they run for minutes by design.
-const std::vector<CommandSlot>& table() {
-  static const std::vector<CommandSlot> t = [] {
-    std::vector<CommandSlot> t = command_table();
-    for (auto& s : t)
-      for (const char* w : {"countuniquepairs", "duomark", "optimiselabeling", "fastsched", "test_duomark",
-                            "score_test_ov", "addbatch", "showwhatsleft"})
-        if (s.word == w) s.handler = searchless;
-    return t;
-  }();
-  return t;
-}
-
 const std::vector<CommandSlot>& words() {
   static const std::vector<CommandSlot> w = driver_words();
   return w;
@@ -140,6 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   std::string lines;
   for (const std::string& line : session::decode(data, size)) lines += line + "\n";
-  fuzz::run_checked(lines, table(), words());
+  fuzz::run_checked(lines, fuzz::searchless_table(), words());
   return 0;
 }
