@@ -43,15 +43,18 @@ inline double minert(int k) { return telvadata.tinert(1, k); }
 
 void ensure(int nf) {
   auto& m = mddata;
-  if (m.nf == nf && !m.v.empty()) return;
+  std::size_t u = std::size_t(nf + 1), t = std::size_t(std::max(nf, 1));
+  // The mass model may change between runs of one molecule (`atoms set mass`):
+  // its per-unit arrays must then be made anew too.
+  std::size_t umass = telvadata.masmod == 1 ? 3 * u : 0;
+  if (m.nf == nf && !m.v.empty() && m.pw.size() == umass) return;
   try {
-    std::size_t u = std::size_t(nf + 1), t = std::size_t(std::max(nf, 1));
     m.v.assign(6 * u, 0.0);
     m.p.assign(21 * u, 0.0);
     m.e.assign(3 * t, 0.0);
     m.dr.assign(3 * t, 0.0);
-    m.pw.assign(telvadata.masmod == 1 ? 3 * u : 0, 0.0);
-    m.cm.assign(telvadata.masmod == 1 ? 3 * u : 0, 0.0);
+    m.pw.assign(umass, 0.0);
+    m.cm.assign(umass, 0.0);
     m.c.assign(6 * u, 0.0);
     m.z.assign(6 * u, 0.0);
     m.g.assign(6 * u, 0.0);
