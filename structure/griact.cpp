@@ -106,6 +106,7 @@ void gricor(const LArr& mask, const std::string& function) {
 void griswa(const LArr& mask) {
   auto& d = telvadata;
   const auto& g = griddata;
+  grifrp();
   std::vector<int> fnum(std::size_t(d.na) + 1, 0);
   for (int k = 1; k <= g.nfa; ++k) fnum[g.ifa(k)] = k;
   std::vector<char> sw(std::size_t(d.na) + 1, 0);
@@ -116,14 +117,12 @@ void griswa(const LArr& mask) {
       int p = std::abs(d.iap(a));
       if (p >= 1 && p <= d.na && !sw[p]) sw[p] = 2;
     }
-  // A pair entry keeps its atom when the partner is no fragment atom.
-  const auto partner = [&](int fa) {
-    int a = g.ifa(fa);
-    if (!sw[a]) return fa;
-    int p = std::abs(d.iap(a));
-    return fnum[p] ? fnum[p] : fa;
-  };
-  for (int r = 1; r <= d.nlol; ++r) d.ia1(r) = partner(d.ia1(r)), d.ia2(r) = partner(d.ia2(r));
+  swappairs(sw);
+  auto& sp = griddata.swapped;
+  sp.resize(std::size_t(d.na) + 1, 0);
+  for (int a = 1; a <= d.na; ++a)
+    if (sw[a]) sp[a] ^= 1;
+  griddata.pairkey = pairkey();
   auto& swc = griddata.swcco;
   const int nc = std::min(d.ncco, swc.extent(2));
   for (int j = 1; j <= nc; ++j)

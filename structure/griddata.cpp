@@ -9,6 +9,7 @@ void griini() {
   g.allow.release();
   for (IArr* a : {&g.ifd, &g.ifa, &g.ifda, &g.lfda, &g.ndcod, &g.idcod, &g.ifdord, &g.idd}) a->release();
   g.cdf.release();
+  g.swapped.clear();
   grimem("_initialize_", LArr());
   g.nfd = 0;
   g.nfa = 0;

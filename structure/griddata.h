@@ -1,6 +1,7 @@
 // Data of the systematic dihedral grid search (fragment, allowed grid points,
 // correlations, settings, results) and the routines that define and use them.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ struct Griddata {
   IArr ndcod;              // (entries) torsions changing the pair's distance
   IArr idcod;              // (nfd, entries) those torsions, ascending
   LArr swcco;              // (2, ncco) coupling atom replaced by its partner
+  // The fragment pair list lives in the target function's pair arrays, which
+  // other commands (minimize, md, ...) rebuild for the whole molecule: key of
+  // the arrays as the fragment left them, and per atom whether `grid swap`
+  // exchanged it with its partner an odd number of times.
+  std::uint64_t pairkey = 0;
+  std::vector<char> swapped;
 
   int& ngstep = gridset.ngstep;
   double (&soft)[5] = gridset.soft;
@@ -83,6 +90,9 @@ void grimem(const std::string& expr, const LArr& mask);
 // ---- fragment and command ----
 // Defines the fragment from the selected free torsions (mask entries 1..ndfree).
 void grifra(const LArr& mask);
+// Makes the target function's pair arrays the fragment pair list again when
+// another command rebuilt them since (same fragment, restraints and swaps).
+void grifrp();
 // Releases allow and the fragment arrays and forgets the memories.
 void griini();
 // The command `grid`.

@@ -1,14 +1,18 @@
 // The fragment of the grid search: its torsions and atoms, the restraint and
 // steric pairs whose distance the fragment torsions change, and per pair the
 // torsions that change it.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "mervol/messages.h"
+#include "model/arraykey.h"
 #include "model/drange.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
 #include "structure/griddata.h"
+#include "structure/grisearch.h"
 
 namespace {
 
@@ -25,6 +29,7 @@ void release_fragment() {
   auto& g = griddata;
   for (IArr* a : {&g.ifd, &g.ifa, &g.ifda, &g.lfda, &g.ndcod, &g.idcod, &g.ifdord, &g.idd}) a->release();
   g.cdf.release();
+  g.swapped.clear();
   g.nfa = 0;
 }
 
@@ -97,7 +102,58 @@ void dependence(int nf) {
   }
 }
 
+// The fragment pair list (restraint pairs, then steric pairs, in fragment
+// atom numbers) in the target function's pair arrays, the torsions that
+// change each pair, and the swaps of `grid swap` made since the definition.
+void pairlists(int nf) {
+  auto& d = telvadata;
+  auto& g = griddata;
+  std::vector<int> fnum(std::size_t(d.na) + 1, 0);
+  for (int k = 1; k <= g.nfa; ++k) fnum[g.ifa(k)] = k;
+  Pairs pl;
+  restraints(pl, fnum, true);
+  d.nupl = int(pl.a1.size());
+  restraints(pl, fnum, false);
+  d.nlol = int(pl.a1.size());
+  sterics(pl);
+  d.nvdw = int(pl.a1.size());
+  store(d.ia1, pl.a1), store(d.ia2, pl.a2), store(d.bound, pl.bound), store(d.weight, pl.weight);
+  store(d.inbd, std::vector<int>(pl.a1.size(), 1));
+  d.bound2.alloc(d.nvdw);
+  dependence(nf);
+  if (std::find(g.swapped.begin(), g.swapped.end(), 1) != g.swapped.end()) swappairs(g.swapped);
+  g.pairkey = pairkey();
+}
+
 }  // namespace
+
+std::uint64_t pairkey() {
+  const auto& d = telvadata;
+  ArrayKey k;
+  k.add(d.nupl), k.add(d.nlol), k.add(d.nvdw);
+  k.add(d.ia1, d.nvdw), k.add(d.ia2, d.nvdw), k.add(d.bound, d.nvdw), k.add(d.weight, d.nvdw);
+  return k.h;
+}
+
+void swappairs(const std::vector<char>& sw) {
+  auto& d = telvadata;
+  const auto& g = griddata;
+  std::vector<int> fnum(std::size_t(d.na) + 1, 0);
+  for (int k = 1; k <= g.nfa; ++k) fnum[g.ifa(k)] = k;
+  // A pair entry keeps its atom when the partner is no fragment atom.
+  const auto partner = [&](int fa) {
+    int a = g.ifa(fa);
+    if (std::size_t(a) >= sw.size() || !sw[a]) return fa;
+    int p = std::abs(d.iap(a));
+    return p >= 1 && p <= d.na && fnum[p] ? fnum[p] : fa;
+  };
+  for (int r = 1; r <= d.nlol; ++r) d.ia1(r) = partner(d.ia1(r)), d.ia2(r) = partner(d.ia2(r));
+}
+
+void grifrp() {
+  const auto& g = griddata;
+  if (g.nfd >= 1 && g.nfa >= 1 && pairkey() != g.pairkey) pairlists(g.nfd);
+}
 
 void grifra(const LArr& mask) {
   auto& d = telvadata;
@@ -154,18 +210,8 @@ void grifra(const LArr& mask) {
     }
   }
 
-  Pairs pl;
-  restraints(pl, fnum, true);
-  d.nupl = int(pl.a1.size());
-  restraints(pl, fnum, false);
-  d.nlol = int(pl.a1.size());
-  sterics(pl);
-  d.nvdw = int(pl.a1.size());
-  store(d.ia1, pl.a1), store(d.ia2, pl.a2), store(d.bound, pl.bound), store(d.weight, pl.weight);
-  store(d.inbd, std::vector<int>(pl.a1.size(), 1));
-  d.bound2.alloc(d.nvdw);
-
-  dependence(nf);
+  g.swapped.assign(std::size_t(d.na) + 1, 0);
+  pairlists(nf);
   g.nfd = nf;
   putlin(2, "Fragment with " + intp(nf) + " angles defined.");
 }

@@ -15,6 +15,7 @@
 #include "structure/grisearch.h"
 
 void spairs(IArr& ipair, int& npair) {
+  grifrp();
   const auto& d = telvadata;
   const auto& g = griddata;
   npair = 0;
@@ -648,6 +649,7 @@ bool combinations(Search& s, bool test) {
 void grisea(double tfcut, bool test) {
   auto& d = telvadata;
   auto& g = griddata;
+  grifrp();
   std::vector<double> dsave(std::size_t(d.ndfree) + 1);
   for (int k = 1; k <= d.ndfree; ++k) dsave[k] = d.dval(k), d.dval(k) = 0.0;
   gener();

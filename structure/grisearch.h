@@ -2,7 +2,9 @@
 // and restraints, incremental fragment coordinates, single-level grids and the
 // pruned enumeration; the grid actions aco, correlate and swap.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "structure/griddata.h"
 
@@ -39,3 +41,8 @@ extern int grilanes;
 void griaco(bool replacing, bool multiple);
 void gricor(const LArr& mask, const std::string& function);
 void griswa(const LArr& mask);
+// Exchanges, in the restraint pairs of the fragment pair list, every fragment
+// atom marked in sw (atom indices) with its partner when that is a fragment atom.
+void swappairs(const std::vector<char>& sw);
+// Key of the target function's pair arrays.
+std::uint64_t pairkey();

@@ -12,6 +12,7 @@
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "model/arraykey.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
 #include "model/telvadata.h"
@@ -56,22 +57,8 @@ struct Work {
 
 int len() { return telvadata.ndfree + 7; }
 
-// FNV-1a over the values that a continuation depends on.
-struct Key {
-  std::uint64_t h = 1469598103934665603ull;
-  void bytes(const void* p, std::size_t n) {
-    const auto* c = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
-  }
-  void add(int v) { bytes(&v, sizeof v); }
-  // The first n entries of an array (fewer when it holds fewer).
-  template <class T>
-  void add(const DArr<T>& a, long n) {
-    const std::size_t m = std::min(a.size(), std::size_t(std::max(n, 0L)));
-    add(int(m));
-    if (m > 0) bytes(a.data(), m * sizeof(T));
-  }
-};
+// Keys over the values that a continuation depends on.
+using Key = ArrayKey;
 
 // The mechanical system: the atoms and the tree of free torsions. The
 // velocities belong to it; when it changed no continuation is meaningful.

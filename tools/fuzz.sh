@@ -5,10 +5,10 @@
 #   tools/fuzz.sh smoke [runs]          every target, a fixed number of runs
 #                                       (default 20000), one per processor at
 #                                       once; fails on any finding
-#   tools/fuzz.sh run [-t seconds] [-n runs] [-j parallel] [-w workers] [target...]
+#   tools/fuzz.sh run [-t seconds] [-n runs] [-j parallel] [-w workers] [-k] [target...]
 #                                       long runs by hand (default 600 s each,
 #                                       3 targets at once, -w worker processes
-#                                       per target); prints executions,
+#                                       per target, -k: go on after a crash); prints executions,
 #                                       executions per second and coverage
 #
 # New inputs of long runs go to build/fuzz/corpus/<target>/, of smoke runs to a
@@ -128,14 +128,15 @@ smoke() {
 }
 
 long() {
-  local secs=600 runs=0 par=3 workers=0 opt
+  local secs=600 runs=0 par=3 workers=0 keep=0 opt
   OPTIND=1
-  while getopts "t:n:j:w:" opt; do
+  while getopts "t:n:j:w:k" opt; do
     case $opt in
       t) secs=$OPTARG ;;
       n) runs=$OPTARG ;;
       j) par=$OPTARG ;;
       w) workers=$OPTARG ;;
+      k) keep=1 ;;
       *) exit 2 ;;
     esac
   done
@@ -148,8 +149,10 @@ long() {
   [ "$runs" -gt 0 ] && limit=(-runs="$runs")
   # With -w each target runs in that many worker processes at once (libFuzzer
   # -fork), which share its corpus; the limits then hold for all together.
+  # They stop at the first crash unless -k keeps them going (every crash is
+  # then saved in build/fuzz/artifacts/ and the run goes on).
   local extra=()
-  [ "$workers" -gt 0 ] && extra=(-fork="$workers" -ignore_crashes=0)
+  [ "$workers" -gt 0 ] && extra=(-fork="$workers" -ignore_crashes="$keep")
   local pids=() names=() i
   for t in "${list[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$par" ]; do sleep 1; done
