@@ -20,7 +20,7 @@ class DArr {
     rank_ = o.rank_;
     alloc_ = o.alloc_;
     for (int d = 0; d < 3; ++d) lo_[d] = o.lo_[d], ext_[d] = o.ext_[d];
-    n_ = o.n_;
+    n_ = cap_ = o.n_;
     p_.reset(n_ ? new T[n_] : nullptr);
     std::copy(o.p_.get(), o.p_.get() + n_, p_.get());
     return *this;
@@ -50,13 +50,31 @@ class DArr {
   void allocraw(int n1) {
     std::size_t n = std::size_t(std::max(n1, 0));
     p_.reset(n ? new T[n] : nullptr);
+    n_ = cap_ = n, rank_ = 1, alloc_ = true;
+    lo_[0] = lo_[1] = lo_[2] = 1;
+    ext_[0] = int(n), ext_[1] = ext_[2] = 1;
+  }
+  // Rank 1, lower bound 1: extent n1 (at least 0), entries 1..min(old
+  // extent, n1) kept. The storage is reused while it holds n1 entries and
+  // otherwise grown to a quarter more than asked: for lists rebuilt often
+  // at changing lengths. New entries are left unset.
+  void setextent(int n1) {
+    std::size_t n = std::size_t(std::max(n1, 0));
+    bool keep = alloc_ && rank_ == 1 && lo_[0] == 1;
+    if (!keep || n > cap_ || (n > 0 && !p_)) {
+      std::size_t c = n + n / 4;
+      std::unique_ptr<T[]> p(c ? new T[c] : nullptr);
+      if (keep && p_) std::copy(p_.get(), p_.get() + std::min(n_, n), p.get());
+      p_ = std::move(p);
+      cap_ = c;
+    }
     n_ = n, rank_ = 1, alloc_ = true;
     lo_[0] = lo_[1] = lo_[2] = 1;
     ext_[0] = int(n), ext_[1] = ext_[2] = 1;
   }
   void release() {
     p_.reset();
-    n_ = 0;
+    n_ = cap_ = 0;
     alloc_ = false;
     rank_ = 0;
     for (int d = 0; d < 3; ++d) lo_[d] = 1, ext_[d] = 0;
@@ -119,7 +137,7 @@ class DArr {
     std::size_t n = std::size_t(e1) * e2 * e3;
     std::unique_ptr<T[]> p(n ? new T[n]() : nullptr);
     p_ = std::move(p);
-    n_ = n;
+    n_ = cap_ = n;
     rank_ = r;
     alloc_ = true;
     lo_[0] = l1, lo_[1] = l2, lo_[2] = l3;
@@ -127,7 +145,7 @@ class DArr {
   }
 
   std::unique_ptr<T[]> p_;
-  std::size_t n_ = 0;
+  std::size_t n_ = 0, cap_ = 0;  // entries in use, entries held
   int rank_ = 0;
   bool alloc_ = false;
   int lo_[3] = {1, 1, 1};

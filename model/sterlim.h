@@ -24,7 +24,8 @@ class StericLimits {
   // The limit of positions p < q.
   double get(int p, int q) const {
     const auto& e = exc_[std::size_t(p)];
-    if (!e.empty()) {
+    // Most rows hold only pairs of near residues: a later q needs no search.
+    if (!e.empty() && q <= e.back().first) {
       const double* v = find(e, q);
       if (v) return *v;
     }

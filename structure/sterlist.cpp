@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -42,18 +43,15 @@ void addspecial(std::vector<int>& p, std::vector<double>& lim, int a, int b) {
 void setregular(const std::vector<std::uint32_t>& keys) {
   auto& d = telvadata;
   int n0 = d.nvdws, n = n0 + int(keys.size());
-  if (d.ia1.extent() != n) {
-    IArr a1, a2;
-    RArr b, b2;
-    a1.allocraw(n), a2.allocraw(n), b.allocraw(n), b2.allocraw(n);
-    for (int e = 1; e <= n0; ++e) a1(e) = d.ia1(e), a2(e) = d.ia2(e), b(e) = d.bound(e), b2(e) = d.bound2(e);
-    d.ia1 = std::move(a1), d.ia2 = std::move(a2), d.bound = std::move(b), d.bound2 = std::move(b2);
-  }
-  for (int e = n0 + 1, k = 0; e <= n; ++e, ++k) {
+  // The restraint and special entries 1..n0 stay where they are.
+  d.ia1.setextent(n), d.ia2.setextent(n), d.bound.setextent(n), d.bound2.setextent(n);
+  int *A1 = d.ia1.data(), *A2 = d.ia2.data();
+  double *B = d.bound.data(), *B2 = d.bound2.data();
+  const int* pos = d.iavdw.data() + (1 - d.iavdw.lbound());  // pos[p - 1]: the atom at position p
+  for (int e = n0, k = 0; e < n; ++e, ++k) {
     int p = int(keys[std::size_t(k)] >> 16), q = int(keys[std::size_t(k)] & 0xffffu);
-    d.ia1(e) = d.iavdw(p), d.ia2(e) = d.iavdw(q);
-    d.bound(e) = d.vdwlol.get(p, q);
-    d.bound2(e) = d.bound(e) * d.bound(e);
+    double b = d.vdwlol.get(p, q);
+    A1[e] = pos[p - 1], A2[e] = pos[q - 1], B[e] = b, B2[e] = b * b;
   }
   d.nvdw = n;
 }
@@ -108,101 +106,150 @@ void allpairs(const std::vector<int>& slots, const std::vector<double>& h, doubl
   }
 }
 
-// ---- cell grid ----
-// Cells of width w at least half the largest box half-width: two atoms within
-// the box lie at most kSub cells apart along each axis. Cell coordinates are clamped to
-// 16 bits around a robust centre, so atoms far away (or without coordinates)
-// share border cells, which keeps the search exact. Occupied cells are found
-// by sorting 48-bit cell keys, so memory and time grow with the atoms only.
-constexpr std::int64_t kHalf = 32768;
-constexpr int kSub = 1;  // cells per box half-width (2 visits fewer candidates but measured slower)
+// ---- residue spheres ----
+// The steric atoms of a residue are one run of list positions. A sphere
+// around the centre of their bounding box holds them all. A pair can pass
+// the distance test only when the spheres of its residues lie within the
+// cut-off of each other, and an atom only when it lies within the cut-off of
+// the other residue's sphere. The spheres only skip work: every pair left is
+// put to the tests of the all-pairs scan, operation for operation, so both
+// build the same list, and the pairs come out in its order (earlier, then
+// later position ascending) without a sort. A residue with a coordinate
+// beyond kFar or not finite has no sphere and skips nothing, so rounding
+// stays far below the slack kSlack of every sphere test.
+constexpr double kFar = 1e6;
+constexpr double kSlack = 1e-6;
+constexpr double kNone = std::numeric_limits<double>::infinity();
 
-struct Grid {
-  std::vector<std::uint64_t> val, tmp;  // cell key << 16 | position
-  std::vector<double> x, y, z;          // coordinates in cell order
-  std::vector<double> blk;              // residue blocks in cell order
-  std::vector<int> pos;                 // positions in cell order
-  std::vector<std::uint64_t> ckey;      // occupied cells, ascending
-  std::vector<int> cstart;              // their first index in cell order; sentinel at the end
+struct Sphere {
+  double x = 0.0, y = 0.0, z = 0.0, r = kNone;
 };
 
-// Median of a sample of the finite values (0 when there are none).
-double centre(std::vector<double>& v) {
-  if (v.empty()) return 0.0;
-  auto mid = v.begin() + std::ptrdiff_t(v.size() / 2);
-  std::nth_element(v.begin(), mid, v.end());
-  return *mid;
+// Whether (x, y, z) lies further than the radius of s plus reach from its
+// centre (false without a sphere and for coordinates that are not numbers).
+inline bool beyond(double x, double y, double z, const Sphere& s, double reach) {
+  double dx = x - s.x, dy = y - s.y, dz = z - s.z, l = s.r + reach + kSlack;
+  return dx * dx + dy * dy + dz * dz > l * l;
 }
 
-inline std::uint64_t cellof(double x, double o, double w) {
-  double t = (x - o) / w;
-  std::int64_t c;
-  if (!(t >= double(-kHalf))) c = -kHalf;  // also NaN
-  else if (t >= double(kHalf - 1)) c = kHalf - 1;
-  else c = std::int64_t(std::floor(t));
-  return std::uint64_t(c + kHalf);
-}
+struct Scan {
+  std::vector<double> x, y, z, b;  // coordinates and residue block by position
+  std::vector<Sphere> sph;         // by residue
+  std::vector<long long> bmin, bmax;
+  std::vector<int> cand, near;  // residues that may hold partners of the current one
+  // Partners of the current residue's atoms: runs of later residues, ascending.
+  std::vector<double> px, py, pz, pb;
+  std::vector<int> pq, hit;
+  struct Run {
+    int b, e;
+    Sphere s;
+  };
+  std::vector<Run> runs;
+  // Cells over the residue centres (large molecules): key, residue; sorted.
+  std::vector<std::pair<std::uint64_t, int>> cell;
+  std::vector<int> wide;  // residues without a sphere
+  double w = 0.0, o[3] = {0.0, 0.0, 0.0};
+};
 
-// Stable LSD radix sort of val by bits 16..63, a byte at a time; a byte that
-// is the same in every value is skipped.
-void sortcells(Grid& g) {
-  std::size_t n = g.val.size();
-  g.tmp.resize(n);
-  for (int shift = 16; shift < 64; shift += 8) {
-    std::size_t count[257] = {};
-    for (std::uint64_t v : g.val) ++count[((v >> shift) & 0xff) + 1];
-    bool one = false;
-    for (int b = 1; b <= 256; ++b)
-      if (count[b] == n) one = true;
-    if (one) continue;
-    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-    for (std::uint64_t v : g.val) g.tmp[count[(v >> shift) & 0xff]++] = v;
-    g.val.swap(g.tmp);
-  }
-}
-
-void buildgrid(Grid& g, const double* X, int slot, double w, const std::vector<int>& block) {
+void spheres(Scan& S) {
   const auto& d = telvadata;
-  int n = d.navdw;
-  auto at = [&](int p) { return X + 3 * (std::size_t(slot) * d.na + d.iavdw(p)); };
-  double o[3];
-  std::vector<double> sample;
-  int step = std::max(1, n / 63);
-  for (int m = 0; m < 3; ++m) {
-    sample.clear();
-    for (int p = 1; p <= n; p += step)
-      if (std::isfinite(at(p)[m])) sample.push_back(at(p)[m]);
-    o[m] = centre(sample);
+  int nr = d.nr;
+  S.sph.assign(std::size_t(nr) + 1, Sphere{});
+  S.bmin.assign(std::size_t(nr) + 1, 0), S.bmax.assign(std::size_t(nr) + 1, 0);
+  for (int r = 1; r <= nr; ++r) {
+    int b = d.ifirav(r), e = d.ifirav(r + 1);
+    if (e <= b) continue;
+    double lo[3] = {kNone, kNone, kNone}, hi[3] = {-kNone, -kNone, -kNone};
+    long long bl = S.b[std::size_t(b)], bh = bl;
+    bool near = true;
+    for (int p = b; p < e; ++p) {
+      double c[3] = {S.x[std::size_t(p)], S.y[std::size_t(p)], S.z[std::size_t(p)]};
+      for (int m = 0; m < 3; ++m) {
+        near = near && std::fabs(c[m]) <= kFar;
+        lo[m] = std::min(lo[m], c[m]), hi[m] = std::max(hi[m], c[m]);
+      }
+      bl = std::min(bl, (long long)S.b[std::size_t(p)]), bh = std::max(bh, (long long)S.b[std::size_t(p)]);
+    }
+    S.bmin[std::size_t(r)] = bl, S.bmax[std::size_t(r)] = bh;
+    if (!near) continue;
+    Sphere& s = S.sph[std::size_t(r)];
+    s.x = (lo[0] + hi[0]) / 2.0, s.y = (lo[1] + hi[1]) / 2.0, s.z = (lo[2] + hi[2]) / 2.0;
+    double r2 = 0.0;
+    for (int p = b; p < e; ++p) {
+      double dx = S.x[std::size_t(p)] - s.x, dy = S.y[std::size_t(p)] - s.y, dz = S.z[std::size_t(p)] - s.z;
+      r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+    }
+    s.r = std::sqrt(r2);
   }
-  g.val.resize(std::size_t(n));
-  for (int p = 1; p <= n; ++p) {
-    const double* c = at(p);
-    std::uint64_t key = cellof(c[2], o[2], w) << 32 | cellof(c[1], o[1], w) << 16 | cellof(c[0], o[0], w);
-    g.val[std::size_t(p - 1)] = key << 16 | std::uint64_t(p);
-  }
-  sortcells(g);
-  g.x.resize(std::size_t(n)), g.y.resize(std::size_t(n)), g.z.resize(std::size_t(n)), g.pos.resize(std::size_t(n));
-  g.blk.resize(std::size_t(n));
-  g.ckey.clear(), g.cstart.clear();
-  for (int k = 0; k < n; ++k) {
-    std::uint64_t v = g.val[std::size_t(k)], key = v >> 16;
-    int p = int(v & 0xffff);
-    const double* c = at(p);
-    g.x[std::size_t(k)] = c[0], g.y[std::size_t(k)] = c[1], g.z[std::size_t(k)] = c[2], g.pos[std::size_t(k)] = p;
-    g.blk[std::size_t(k)] = double(block[std::size_t(p)]);
-    if (g.ckey.empty() || g.ckey.back() != key) g.ckey.push_back(key), g.cstart.push_back(k);
-  }
-  g.cstart.push_back(n);
 }
 
-// The indices v of [vb, ve) in cell order whose atom lies within the box h
-// and the squared distance cut2 of atom u and in a residue block more than
-// one away, into buf (branch-free, two at a time where the processor has
-// SSE2: most candidates fail). The arithmetic is that of the all-pairs scan,
-// operation for operation. Returns their number.
-inline int near(const Grid& g, int u, int vb, int ve, double h, double cut2, int* buf) {
-  const double *X = g.x.data(), *Y = g.y.data(), *Z = g.z.data(), *B = g.blk.data();
-  const double xu = X[u], yu = Y[u], zu = Z[u], bu = B[u];
+// Cells of the residue centres for large molecules, as wide as the two
+// largest spheres and the reach together: residues with a pair in reach lie
+// in the same or neighbouring cells. Residues without a sphere are listed
+// apart. False when the reach gives no finite width.
+constexpr int kCellBits = 21;
+
+inline std::uint64_t cellkey(std::int64_t cx, std::int64_t cy, std::int64_t cz) {
+  return std::uint64_t(cz) << (2 * kCellBits) | std::uint64_t(cy) << kCellBits | std::uint64_t(cx);
+}
+
+inline std::int64_t cellof(double c, double o, double w) { return std::int64_t(std::floor((c - o) / w)); }
+
+bool residuecells(Scan& S, double reach) {
+  const auto& d = telvadata;
+  double rmax = 0.0;
+  S.o[0] = S.o[1] = S.o[2] = kNone;
+  S.cell.clear(), S.wide.clear();
+  for (int r = 1; r <= d.nr; ++r) {
+    const Sphere& s = S.sph[std::size_t(r)];
+    if (d.ifirav(r + 1) <= d.ifirav(r)) continue;
+    if (s.r == kNone) {
+      S.wide.push_back(r);
+      continue;
+    }
+    rmax = std::max(rmax, s.r);
+    S.o[0] = std::min(S.o[0], s.x), S.o[1] = std::min(S.o[1], s.y), S.o[2] = std::min(S.o[2], s.z);
+  }
+  // Centres lie within 2 kFar of each other: at least that over 2^kCellBits
+  // keeps every cell coordinate within its bits.
+  S.w = std::max(2.0 * rmax + reach + 2.0 * kSlack, 2.0 * kFar / double(1 << (kCellBits - 1)));
+  if (!std::isfinite(S.w)) return false;
+  for (int r = 1; r <= d.nr; ++r) {
+    const Sphere& s = S.sph[std::size_t(r)];
+    if (d.ifirav(r + 1) <= d.ifirav(r) || s.r == kNone) continue;
+    S.cell.emplace_back(cellkey(cellof(s.x, S.o[0], S.w), cellof(s.y, S.o[1], S.w), cellof(s.z, S.o[2], S.w)), r);
+  }
+  std::sort(S.cell.begin(), S.cell.end());
+  return true;
+}
+
+// The residues r+1..last of the cells around residue r's and those without
+// a sphere, ascending, into S.cand.
+void cellneighbours(Scan& S, int r, int last) {
+  const Sphere& s = S.sph[std::size_t(r)];
+  std::int64_t cx = cellof(s.x, S.o[0], S.w), cy = cellof(s.y, S.o[1], S.w), cz = cellof(s.z, S.o[2], S.w);
+  S.cand.clear();
+  for (std::int64_t z = cz - 1; z <= cz + 1; ++z)
+    for (std::int64_t y = cy - 1; y <= cy + 1; ++y) {
+      if (z < 0 || y < 0) continue;
+      std::uint64_t lo = cellkey(std::max<std::int64_t>(cx - 1, 0), y, z), hi = cellkey(cx + 1, y, z);
+      auto it = std::lower_bound(S.cell.begin(), S.cell.end(), std::pair<std::uint64_t, int>(lo, 0));
+      for (; it != S.cell.end() && it->first <= hi; ++it)
+        if (it->second > r && it->second <= last) S.cand.push_back(it->second);
+    }
+  for (int t : S.wide)
+    if (t > r && t <= last) S.cand.push_back(t);
+  std::sort(S.cand.begin(), S.cand.end());
+}
+
+// The partners v in [vb, ve) that pass the tests of the all-pairs scan with
+// the earlier atom at (xu, yu, zu) in block bu: box half-width h, squared
+// distance cut2, blocks more than one apart; into hit, returning their
+// number. The arithmetic is that of the all-pairs scan, operation for
+// operation (branch-free, two at a time where the processor has SSE2).
+inline int passing(const Scan& S, double xu, double yu, double zu, double bu, int vb, int ve, double h, double cut2,
+                   int* hit) {
+  const double *X = S.px.data(), *Y = S.py.data(), *Z = S.pz.data(), *B = S.pb.data();
   int m = 0, v = vb;
 #if defined(__SSE2__)
   const __m128d ux = _mm_set1_pd(xu), uy = _mm_set1_pd(yu), uz = _mm_set1_pd(zu), hh = _mm_set1_pd(h),
@@ -210,83 +257,89 @@ inline int near(const Grid& g, int u, int vb, int ve, double h, double cut2, int
   for (; v + 1 < ve; v += 2) {
     __m128d dx = _mm_sub_pd(ux, _mm_loadu_pd(X + v)), dy = _mm_sub_pd(uy, _mm_loadu_pd(Y + v)),
             dz = _mm_sub_pd(uz, _mm_loadu_pd(Z + v));
-    __m128d ok = _mm_and_pd(_mm_cmple_pd(_mm_andnot_pd(sign, dx), hh), _mm_cmple_pd(_mm_andnot_pd(sign, dy), hh));
-    ok = _mm_and_pd(ok, _mm_cmple_pd(_mm_andnot_pd(sign, dz), hh));
+    // Not above h: a box half-width that is not a number fails no box test.
+    __m128d ok = _mm_and_pd(_mm_cmpngt_pd(_mm_andnot_pd(sign, dx), hh), _mm_cmpngt_pd(_mm_andnot_pd(sign, dy), hh));
+    ok = _mm_and_pd(ok, _mm_cmpngt_pd(_mm_andnot_pd(sign, dz), hh));
     ok = _mm_and_pd(ok, _mm_cmpgt_pd(_mm_andnot_pd(sign, _mm_sub_pd(ub, _mm_loadu_pd(B + v))), one));
     __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
     int bits = _mm_movemask_pd(_mm_and_pd(ok, _mm_cmple_pd(d2, cc)));
-    buf[m] = v;
+    hit[m] = v;
     m += bits & 1;
-    buf[m] = v + 1;
+    hit[m] = v + 1;
     m += bits >> 1;
   }
 #endif
   for (; v < ve; ++v) {
     double dx = xu - X[v], dy = yu - Y[v], dz = zu - Z[v];
-    bool ok = (std::fabs(dx) <= h) & (std::fabs(dy) <= h) & (std::fabs(dz) <= h) &
+    bool ok = !(std::fabs(dx) > h) & !(std::fabs(dy) > h) & !(std::fabs(dz) > h) &
               (dx * dx + dy * dy + dz * dz <= cut2) & (std::fabs(bu - B[v]) > 1.0);
-    buf[m] = v;
+    hit[m] = v;
     m += int(ok);
   }
   return m;
 }
 
-// Every pair of positions in the same or neighbouring cells, each once (a
-// cell meets itself and the half of its neighbours that follow it), that
-// passes the box test with the earlier position's half-width h (at most
-// hmax), the distance test and the range and block tests.
-void cellpairs(const Grid& g, const std::vector<double>& h, double hmax, double cut2, const Ranges& R,
+// The close pairs of structure slot `slot`, appended to keys in the order of
+// the all-pairs scan: box half-width h[earlier position], squared distance
+// cut2, residues 1 to irvdw apart, blocks more than one apart.
+void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h, double cut2,
                std::vector<std::uint32_t>& keys) {
-  static std::vector<int> buf;
-  buf.resize(g.pos.size() + 1);
-  const int K = int(g.ckey.size());
-  // Rows of cells (dz, dy) of the following half: dz = 0 with dy > 0, dz > 0.
-  constexpr int kRows = kSub + kSub * (2 * kSub + 1);
-  int rz[kRows], ry[kRows], ptr[kRows], spanb[kRows], spane[kRows];
-  for (int dz = 0, r = 0; dz <= kSub; ++dz)
-    for (int dy = dz == 0 ? 1 : -kSub; dy <= kSub; ++dy, ++r) rz[r] = dz, ry[r] = dy, ptr[r] = 0;
-  auto accept = [&](int u, int v) {
-    int p = g.pos[std::size_t(u)], q = g.pos[std::size_t(v)];
-    if (p > q) std::swap(p, q);
-    double hp = h[std::size_t(p)];
-    if (hp < hmax) {
-      double dx = g.x[std::size_t(u)] - g.x[std::size_t(v)], dy = g.y[std::size_t(u)] - g.y[std::size_t(v)],
-             dz = g.z[std::size_t(u)] - g.z[std::size_t(v)];
-      if (std::fabs(dx) > hp || std::fabs(dy) > hp || std::fabs(dz) > hp) return;
+  const auto& d = telvadata;
+  const int n = d.navdw, nr = d.nr;
+  S.x.resize(std::size_t(n) + 1), S.y.resize(std::size_t(n) + 1), S.z.resize(std::size_t(n) + 1);
+  S.b.resize(std::size_t(n) + 1);
+  for (int p = 1; p <= n; ++p) {
+    int a = d.iavdw(p);
+    const double* c = X + 3 * (std::size_t(slot) * d.na + a);
+    S.x[std::size_t(p)] = c[0], S.y[std::size_t(p)] = c[1], S.z[std::size_t(p)] = c[2];
+    S.b[std::size_t(p)] = double(d.iarb(a));
+  }
+  spheres(S);
+  const double reach = std::sqrt(cut2);
+  const long long level = d.irvdw;
+  // Residue pairs in range: all of them when few, else by cells.
+  long long inrange = 0;
+  for (int r = 1; r < nr; ++r) inrange += std::min<long long>(r + level, nr) - r;
+  const bool cells = inrange > 256LL * nr && residuecells(S, reach);
+  S.hit.resize(std::size_t(n) + 1);
+  for (int r = 1; r < nr; ++r) {
+    const int pb = d.ifirav(r), pe = d.ifirav(r + 1);
+    if (pe <= pb) continue;
+    const int last = int(std::min<long long>(r + level, nr));
+    const Sphere& own = S.sph[std::size_t(r)];
+    S.cand.clear();
+    if (cells && own.r != kNone) {
+      cellneighbours(S, r, last);
+    } else {
+      for (int t = r + 1; t <= last; ++t) S.cand.push_back(t);
     }
-    if (q < R.from[std::size_t(p)] || q >= R.to[std::size_t(p)]) return;
-    if (std::abs(R.block[std::size_t(p)] - R.block[std::size_t(q)]) <= 1) return;
-    keys.push_back(std::uint32_t(p) << 16 | std::uint32_t(q));
-  };
-  for (int k = 0; k < K; ++k) {
-    std::uint64_t key = g.ckey[std::size_t(k)];
-    std::int64_t cx = std::int64_t(key & 0xffff), cy = std::int64_t(key >> 16 & 0xffff),
-                 cz = std::int64_t(key >> 32);
-    int b = g.cstart[std::size_t(k)], e = g.cstart[std::size_t(k) + 1];
-    // Same row: the rest of the cell itself and the next kSub cells along x.
-    int c0 = k + 1;
-    const std::uint64_t last = key + std::uint64_t(std::min<std::int64_t>(kSub, 2 * kHalf - 1 - cx));
-    while (c0 < K && g.ckey[std::size_t(c0)] <= last) ++c0;
-    int e0 = g.cstart[std::size_t(c0)];
-    int ns = 0;
-    for (int r = 0; r < kRows; ++r) {
-      std::int64_t y = cy + ry[r], z = cz + rz[r];
-      if (y < 0 || y >= 2 * kHalf || z >= 2 * kHalf) continue;
-      std::uint64_t row = std::uint64_t(z) << 32 | std::uint64_t(y) << 16;
-      std::uint64_t lo = row | std::uint64_t(std::max<std::int64_t>(cx - kSub, 0));
-      std::uint64_t hi = row | std::uint64_t(std::min<std::int64_t>(cx + kSub, 2 * kHalf - 1));
-      int& c = ptr[r];
-      while (c < K && g.ckey[std::size_t(c)] < lo) ++c;
-      int c2 = c;
-      while (c2 < K && g.ckey[std::size_t(c2)] <= hi) ++c2;
-      if (c2 > c) spanb[ns] = g.cstart[std::size_t(c)], spane[ns++] = g.cstart[std::size_t(c2)];
+    S.px.clear(), S.py.clear(), S.pz.clear(), S.pb.clear(), S.pq.clear(), S.runs.clear();
+    for (int t : S.cand) {
+      const int qb = d.ifirav(t), qe = d.ifirav(t + 1);
+      if (qe <= qb) continue;
+      // Blocks at most one apart fail every pair.
+      if (std::max(S.bmax[std::size_t(t)] - S.bmin[std::size_t(r)], S.bmax[std::size_t(r)] - S.bmin[std::size_t(t)]) <= 1)
+        continue;
+      const Sphere& s = S.sph[std::size_t(t)];
+      if (beyond(own.x, own.y, own.z, s, own.r + reach)) continue;
+      const int rb = int(S.pq.size());
+      for (int q = qb; q < qe; ++q) {
+        double x = S.x[std::size_t(q)], y = S.y[std::size_t(q)], z = S.z[std::size_t(q)];
+        if (beyond(x, y, z, own, reach)) continue;
+        S.px.push_back(x), S.py.push_back(y), S.pz.push_back(z), S.pb.push_back(S.b[std::size_t(q)]);
+        S.pq.push_back(q);
+      }
+      if (int(S.pq.size()) > rb) S.runs.push_back({rb, int(S.pq.size()), s});
     }
-    for (int u = b; u < e; ++u) {
-      int m = near(g, u, u + 1, e0, hmax, cut2, buf.data());
-      for (int i = 0; i < m; ++i) accept(u, buf[std::size_t(i)]);
-      for (int s = 0; s < ns; ++s) {
-        m = near(g, u, spanb[s], spane[s], hmax, cut2, buf.data());
-        for (int i = 0; i < m; ++i) accept(u, buf[std::size_t(i)]);
+    if (S.runs.empty()) continue;
+    for (int p = pb; p < pe; ++p) {
+      const double x = S.x[std::size_t(p)], y = S.y[std::size_t(p)], z = S.z[std::size_t(p)], bp = S.b[std::size_t(p)];
+      const double hp = h[std::size_t(p)];
+      for (const Scan::Run& run : S.runs) {
+        if (beyond(x, y, z, run.s, reach)) continue;
+        int m = passing(S, x, y, z, bp, run.b, run.e, hp, cut2, S.hit.data());
+        for (int i = 0; i < m; ++i)
+          keys.push_back(std::uint32_t(p) << 16 | std::uint32_t(S.pq[std::size_t(S.hit[std::size_t(i)])]));
       }
     }
   }
@@ -320,30 +373,20 @@ void closepairs(const std::vector<int>& slots, double box, bool perradius, doubl
   static std::vector<std::uint32_t> keys;
   static std::vector<double> h;
   static Ranges R;
-  static Grid g;
+  static Scan S;
   keys.clear();
   if (d.wvdw > 0.0 && d.irvdw > 0 && d.navdw > 1) {
     int n = d.navdw;
-    ranges(R);
     h.resize(std::size_t(n) + 1);
-    double hmax = 0.0;
-    bool finite = true;
-    for (int i = 1; i <= n; ++i) {
-      h[std::size_t(i)] = perradius ? d.arad(d.iavdw(i)) + box : box;
-      hmax = std::max(hmax, h[std::size_t(i)]);
-      finite = finite && std::isfinite(h[std::size_t(i)]);
-    }
-    // Cells need a finite box (a radius set to infinity or NaN): then all pairs.
-    if (straightforward() || !finite) {
+    for (int i = 1; i <= n; ++i) h[std::size_t(i)] = perradius ? d.arad(d.iavdw(i)) + box : box;
+    if (straightforward()) {
+      ranges(R);
       allpairs(slots, h, cut2, R, keys);
     } else {
       const double* X = &d.coo(1, 0);
-      double w = hmax > 0.0 ? hmax * (1.0 + 1e-6) / kSub : 1.0;
-      for (int s : slots) {
-        buildgrid(g, X, s, w, R.block);
-        cellpairs(g, h, hmax, cut2, R, keys);
-      }
-      sortkeys(keys, n);
+      for (int s : slots) slotpairs(S, X, s, h, cut2, keys);
+      // Each slot gives its pairs in order; over several, merged.
+      if (slots.size() > 1) sortkeys(keys, n);
     }
   }
   setregular(keys);
