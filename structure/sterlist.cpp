@@ -121,67 +121,70 @@ constexpr double kFar = 1e6;
 constexpr double kSlack = 1e-6;
 constexpr double kNone = std::numeric_limits<double>::infinity();
 
-struct Sphere {
-  double x = 0.0, y = 0.0, z = 0.0, r = kNone;
-};
-
-// Whether (x, y, z) lies further than the radius of s plus reach from its
-// centre (false without a sphere and for coordinates that are not numbers).
-inline bool beyond(double x, double y, double z, const Sphere& s, double reach) {
-  double dx = x - s.x, dy = y - s.y, dz = z - s.z, l = s.r + reach + kSlack;
-  return dx * dx + dy * dy + dz * dz > l * l;
-}
-
 struct Scan {
-  std::vector<double> x, y, z, b;  // coordinates and residue block by position
-  std::vector<Sphere> sph;         // by residue
-  std::vector<long long> bmin, bmax;
-  std::vector<int> cand, near;  // residues that may hold partners of the current one
-  // Partners of the current residue's atoms: runs of later residues, ascending.
+  // Members: the list positions that take part, ascending, with their
+  // coordinates and residue blocks; those of residue r are
+  // [first[r], first[r + 1]).
+  std::vector<int> pos, first;
+  std::vector<double> x, y, z, b;
+  // Residue spheres (radius kNone: no sphere) and block ranges.
+  std::vector<double> sx, sy, sz, sr, bmin, bmax;
+  std::vector<int> cand;  // residues that may hold partners of the current one
+  // Partners of the current residue's atoms, ascending.
   std::vector<double> px, py, pz, pb;
   std::vector<int> pq, hit;
-  struct Run {
-    int b, e;
-    Sphere s;
-  };
-  std::vector<Run> runs;
   // Cells over the residue centres (large molecules): key, residue; sorted.
   std::vector<std::pair<std::uint64_t, int>> cell;
   std::vector<int> wide;  // residues without a sphere
   double w = 0.0, o[3] = {0.0, 0.0, 0.0};
 };
 
-void spheres(Scan& S) {
+// Whether (x, y, z) lies further than l from (cx, cy, cz) (false when any of
+// them is not a number).
+inline bool beyond(double x, double y, double z, double cx, double cy, double cz, double l) {
+  double dx = x - cx, dy = y - cy, dz = z - cz;
+  return dx * dx + dy * dy + dz * dz > l * l;
+}
+
+// Members and residue spheres of structure slot `slot`.
+void members(Scan& S, const double* X, int slot) {
   const auto& d = telvadata;
-  int nr = d.nr;
-  S.sph.assign(std::size_t(nr) + 1, Sphere{});
-  S.bmin.assign(std::size_t(nr) + 1, 0), S.bmax.assign(std::size_t(nr) + 1, 0);
+  const int nr = d.nr, n = d.navdw;
+  S.pos.resize(std::size_t(n)), S.x.resize(std::size_t(n)), S.y.resize(std::size_t(n)), S.z.resize(std::size_t(n));
+  S.b.resize(std::size_t(n));
+  S.first.resize(std::size_t(nr) + 2);
+  for (auto* v : {&S.sx, &S.sy, &S.sz, &S.sr, &S.bmin, &S.bmax}) v->resize(std::size_t(nr) + 1);
+  int m = 0;
   for (int r = 1; r <= nr; ++r) {
-    int b = d.ifirav(r), e = d.ifirav(r + 1);
-    if (e <= b) continue;
-    double lo[3] = {kNone, kNone, kNone}, hi[3] = {-kNone, -kNone, -kNone};
-    long long bl = S.b[std::size_t(b)], bh = bl;
+    const int m0 = m;
+    S.first[std::size_t(r)] = m0;
+    double lo[3] = {kNone, kNone, kNone}, hi[3] = {-kNone, -kNone, -kNone}, blo = kNone, bhi = -kNone;
     bool near = true;
-    for (int p = b; p < e; ++p) {
-      double c[3] = {S.x[std::size_t(p)], S.y[std::size_t(p)], S.z[std::size_t(p)]};
-      for (int m = 0; m < 3; ++m) {
-        near = near && std::fabs(c[m]) <= kFar;
-        lo[m] = std::min(lo[m], c[m]), hi[m] = std::max(hi[m], c[m]);
+    for (int p = d.ifirav(r); p < d.ifirav(r + 1); ++p, ++m) {
+      const int a = d.iavdw(p);
+      const double* c = X + 3 * (std::size_t(slot) * d.na + a);
+      const double blk = double(d.iarb(a));
+      S.pos[std::size_t(m)] = p, S.b[std::size_t(m)] = blk;
+      S.x[std::size_t(m)] = c[0], S.y[std::size_t(m)] = c[1], S.z[std::size_t(m)] = c[2];
+      for (int k = 0; k < 3; ++k) {
+        near = near && std::fabs(c[k]) <= kFar;
+        lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
       }
-      bl = std::min(bl, (long long)S.b[std::size_t(p)]), bh = std::max(bh, (long long)S.b[std::size_t(p)]);
+      blo = std::min(blo, blk), bhi = std::max(bhi, blk);
     }
-    S.bmin[std::size_t(r)] = bl, S.bmax[std::size_t(r)] = bh;
-    if (!near) continue;
-    Sphere& s = S.sph[std::size_t(r)];
-    s.x = (lo[0] + hi[0]) / 2.0, s.y = (lo[1] + hi[1]) / 2.0, s.z = (lo[2] + hi[2]) / 2.0;
-    double r2 = 0.0;
-    for (int p = b; p < e; ++p) {
-      double dx = S.x[std::size_t(p)] - s.x, dy = S.y[std::size_t(p)] - s.y, dz = S.z[std::size_t(p)] - s.z;
+    S.bmin[std::size_t(r)] = blo, S.bmax[std::size_t(r)] = bhi;
+    double cx = (lo[0] + hi[0]) / 2.0, cy = (lo[1] + hi[1]) / 2.0, cz = (lo[2] + hi[2]) / 2.0, r2 = 0.0;
+    for (int k = m0; k < m; ++k) {
+      double dx = S.x[std::size_t(k)] - cx, dy = S.y[std::size_t(k)] - cy, dz = S.z[std::size_t(k)] - cz;
       r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
     }
-    s.r = std::sqrt(r2);
+    S.sx[std::size_t(r)] = cx, S.sy[std::size_t(r)] = cy, S.sz[std::size_t(r)] = cz;
+    S.sr[std::size_t(r)] = near && m > m0 ? std::sqrt(r2) : kNone;
   }
+  S.first[std::size_t(nr) + 1] = m;
 }
+
+inline bool hasmembers(const Scan& S, int r) { return S.first[std::size_t(r) + 1] > S.first[std::size_t(r)]; }
 
 // Cells of the residue centres for large molecules, as wide as the two
 // largest spheres and the reach together: residues with a pair in reach lie
@@ -196,28 +199,29 @@ inline std::uint64_t cellkey(std::int64_t cx, std::int64_t cy, std::int64_t cz) 
 inline std::int64_t cellof(double c, double o, double w) { return std::int64_t(std::floor((c - o) / w)); }
 
 bool residuecells(Scan& S, double reach) {
-  const auto& d = telvadata;
+  const int nr = telvadata.nr;
   double rmax = 0.0;
   S.o[0] = S.o[1] = S.o[2] = kNone;
   S.cell.clear(), S.wide.clear();
-  for (int r = 1; r <= d.nr; ++r) {
-    const Sphere& s = S.sph[std::size_t(r)];
-    if (d.ifirav(r + 1) <= d.ifirav(r)) continue;
-    if (s.r == kNone) {
+  for (int r = 1; r <= nr; ++r) {
+    if (!hasmembers(S, r)) continue;
+    if (S.sr[std::size_t(r)] == kNone) {
       S.wide.push_back(r);
       continue;
     }
-    rmax = std::max(rmax, s.r);
-    S.o[0] = std::min(S.o[0], s.x), S.o[1] = std::min(S.o[1], s.y), S.o[2] = std::min(S.o[2], s.z);
+    rmax = std::max(rmax, S.sr[std::size_t(r)]);
+    S.o[0] = std::min(S.o[0], S.sx[std::size_t(r)]), S.o[1] = std::min(S.o[1], S.sy[std::size_t(r)]);
+    S.o[2] = std::min(S.o[2], S.sz[std::size_t(r)]);
   }
-  // Centres lie within 2 kFar of each other: at least that over 2^kCellBits
-  // keeps every cell coordinate within its bits.
+  // Centres lie within 2 kFar of each other: a width of at least that over
+  // 2^(kCellBits - 1) keeps every cell coordinate within its bits.
   S.w = std::max(2.0 * rmax + reach + 2.0 * kSlack, 2.0 * kFar / double(1 << (kCellBits - 1)));
   if (!std::isfinite(S.w)) return false;
-  for (int r = 1; r <= d.nr; ++r) {
-    const Sphere& s = S.sph[std::size_t(r)];
-    if (d.ifirav(r + 1) <= d.ifirav(r) || s.r == kNone) continue;
-    S.cell.emplace_back(cellkey(cellof(s.x, S.o[0], S.w), cellof(s.y, S.o[1], S.w), cellof(s.z, S.o[2], S.w)), r);
+  for (int r = 1; r <= nr; ++r) {
+    if (!hasmembers(S, r) || S.sr[std::size_t(r)] == kNone) continue;
+    S.cell.emplace_back(cellkey(cellof(S.sx[std::size_t(r)], S.o[0], S.w), cellof(S.sy[std::size_t(r)], S.o[1], S.w),
+                                cellof(S.sz[std::size_t(r)], S.o[2], S.w)),
+                        r);
   }
   std::sort(S.cell.begin(), S.cell.end());
   return true;
@@ -226,8 +230,8 @@ bool residuecells(Scan& S, double reach) {
 // The residues r+1..last of the cells around residue r's and those without
 // a sphere, ascending, into S.cand.
 void cellneighbours(Scan& S, int r, int last) {
-  const Sphere& s = S.sph[std::size_t(r)];
-  std::int64_t cx = cellof(s.x, S.o[0], S.w), cy = cellof(s.y, S.o[1], S.w), cz = cellof(s.z, S.o[2], S.w);
+  std::int64_t cx = cellof(S.sx[std::size_t(r)], S.o[0], S.w), cy = cellof(S.sy[std::size_t(r)], S.o[1], S.w),
+               cz = cellof(S.sz[std::size_t(r)], S.o[2], S.w);
   S.cand.clear();
   for (std::int64_t z = cz - 1; z <= cz + 1; ++z)
     for (std::int64_t y = cy - 1; y <= cy + 1; ++y) {
@@ -242,41 +246,47 @@ void cellneighbours(Scan& S, int r, int last) {
   std::sort(S.cand.begin(), S.cand.end());
 }
 
-// The partners v in [vb, ve) that pass the tests of the all-pairs scan with
-// the earlier atom at (xu, yu, zu) in block bu: box half-width h, squared
-// distance cut2, blocks more than one apart; into hit, returning their
-// number. The arithmetic is that of the all-pairs scan, operation for
-// operation (branch-free, two at a time where the processor has SSE2).
-inline int passing(const Scan& S, double xu, double yu, double zu, double bu, int vb, int ve, double h, double cut2,
-                   int* hit) {
-  const double *X = S.px.data(), *Y = S.py.data(), *Z = S.pz.data(), *B = S.pb.data();
-  int m = 0, v = vb;
-#if defined(__SSE2__)
-  const __m128d ux = _mm_set1_pd(xu), uy = _mm_set1_pd(yu), uz = _mm_set1_pd(zu), hh = _mm_set1_pd(h),
-                cc = _mm_set1_pd(cut2), sign = _mm_set1_pd(-0.0), ub = _mm_set1_pd(bu), one = _mm_set1_pd(1.0);
-  for (; v + 1 < ve; v += 2) {
-    __m128d dx = _mm_sub_pd(ux, _mm_loadu_pd(X + v)), dy = _mm_sub_pd(uy, _mm_loadu_pd(Y + v)),
-            dz = _mm_sub_pd(uz, _mm_loadu_pd(Z + v));
-    // Not above h: a box half-width that is not a number fails no box test.
-    __m128d ok = _mm_and_pd(_mm_cmpngt_pd(_mm_andnot_pd(sign, dx), hh), _mm_cmpngt_pd(_mm_andnot_pd(sign, dy), hh));
-    ok = _mm_and_pd(ok, _mm_cmpngt_pd(_mm_andnot_pd(sign, dz), hh));
-    ok = _mm_and_pd(ok, _mm_cmpgt_pd(_mm_andnot_pd(sign, _mm_sub_pd(ub, _mm_loadu_pd(B + v))), one));
-    __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
-    int bits = _mm_movemask_pd(_mm_and_pd(ok, _mm_cmple_pd(d2, cc)));
-    hit[m] = v;
-    m += bits & 1;
-    hit[m] = v + 1;
-    m += bits >> 1;
-  }
-#endif
-  for (; v < ve; ++v) {
-    double dx = xu - X[v], dy = yu - Y[v], dz = zu - Z[v];
+// The partners v < n that pass the tests of the all-pairs scan with the
+// earlier atom at (xu, yu, zu) in block bu: box half-width h (one that is
+// not a number fails no box test), squared distance cut2, blocks more than
+// one apart; into hit, returning their number. The arithmetic is that of
+// the all-pairs scan, operation for operation; branch-free, two at a time
+// where the processor has SSE2 (most partners fail).
+struct Partners {
+  const double *x, *y, *z, *b;
+  int n;
+};
+
+int inreach1(double xu, double yu, double zu, double bu, const Partners& P, double h, double cut2, int* hit, int v,
+             int m) {
+  for (; v < P.n; ++v) {
+    double dx = xu - P.x[v], dy = yu - P.y[v], dz = zu - P.z[v];
     bool ok = !(std::fabs(dx) > h) & !(std::fabs(dy) > h) & !(std::fabs(dz) > h) &
-              (dx * dx + dy * dy + dz * dz <= cut2) & (std::fabs(bu - B[v]) > 1.0);
+              (dx * dx + dy * dy + dz * dz <= cut2) & (std::fabs(bu - P.b[v]) > 1.0);
     hit[m] = v;
     m += int(ok);
   }
   return m;
+}
+
+int inreach2(double xu, double yu, double zu, double bu, const Partners& P, double h, double cut2, int* hit) {
+  int m = 0, v = 0;
+#if defined(__SSE2__)
+  const __m128d ux = _mm_set1_pd(xu), uy = _mm_set1_pd(yu), uz = _mm_set1_pd(zu), hh = _mm_set1_pd(h),
+                cc = _mm_set1_pd(cut2), sign = _mm_set1_pd(-0.0), ub = _mm_set1_pd(bu), one = _mm_set1_pd(1.0);
+  for (; v + 1 < P.n; v += 2) {
+    __m128d dx = _mm_sub_pd(ux, _mm_loadu_pd(P.x + v)), dy = _mm_sub_pd(uy, _mm_loadu_pd(P.y + v)),
+            dz = _mm_sub_pd(uz, _mm_loadu_pd(P.z + v));
+    __m128d ok = _mm_and_pd(_mm_cmpngt_pd(_mm_andnot_pd(sign, dx), hh), _mm_cmpngt_pd(_mm_andnot_pd(sign, dy), hh));
+    ok = _mm_and_pd(ok, _mm_cmpngt_pd(_mm_andnot_pd(sign, dz), hh));
+    ok = _mm_and_pd(ok, _mm_cmpgt_pd(_mm_andnot_pd(sign, _mm_sub_pd(ub, _mm_loadu_pd(P.b + v))), one));
+    __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+    int bits = _mm_movemask_pd(_mm_and_pd(ok, _mm_cmple_pd(d2, cc)));
+    hit[m] = v, m += bits & 1;
+    hit[m] = v + 1, m += bits >> 1;
+  }
+#endif
+  return inreach1(xu, yu, zu, bu, P, h, cut2, hit, v, m);
 }
 
 // The close pairs of structure slot `slot`, appended to keys in the order of
@@ -284,63 +294,54 @@ inline int passing(const Scan& S, double xu, double yu, double zu, double bu, in
 // cut2, residues 1 to irvdw apart, blocks more than one apart.
 void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h, double cut2,
                std::vector<std::uint32_t>& keys) {
-  const auto& d = telvadata;
-  const int n = d.navdw, nr = d.nr;
-  S.x.resize(std::size_t(n) + 1), S.y.resize(std::size_t(n) + 1), S.z.resize(std::size_t(n) + 1);
-  S.b.resize(std::size_t(n) + 1);
-  for (int p = 1; p <= n; ++p) {
-    int a = d.iavdw(p);
-    const double* c = X + 3 * (std::size_t(slot) * d.na + a);
-    S.x[std::size_t(p)] = c[0], S.y[std::size_t(p)] = c[1], S.z[std::size_t(p)] = c[2];
-    S.b[std::size_t(p)] = double(d.iarb(a));
-  }
-  spheres(S);
+  const int nr = telvadata.nr;
+  members(S, X, slot);
   const double reach = std::sqrt(cut2);
-  const long long level = d.irvdw;
+  const long long level = telvadata.irvdw;
   // Residue pairs in range: all of them when few, else by cells.
   long long inrange = 0;
   for (int r = 1; r < nr; ++r) inrange += std::min<long long>(r + level, nr) - r;
   const bool cells = inrange > 256LL * nr && residuecells(S, reach);
-  S.hit.resize(std::size_t(n) + 1);
+  const std::size_t nm = S.pos.size();
+  for (auto* v : {&S.px, &S.py, &S.pz, &S.pb}) v->resize(nm);
+  S.pq.resize(nm), S.hit.resize(nm + 4);
   for (int r = 1; r < nr; ++r) {
-    const int pb = d.ifirav(r), pe = d.ifirav(r + 1);
-    if (pe <= pb) continue;
+    if (!hasmembers(S, r)) continue;
     const int last = int(std::min<long long>(r + level, nr));
-    const Sphere& own = S.sph[std::size_t(r)];
+    const double cx = S.sx[std::size_t(r)], cy = S.sy[std::size_t(r)], cz = S.sz[std::size_t(r)];
+    const double own = S.sr[std::size_t(r)], blo = S.bmin[std::size_t(r)], bhi = S.bmax[std::size_t(r)];
+    const double lp = own + reach + kSlack;  // a partner further from the centre is out of reach
     S.cand.clear();
-    if (cells && own.r != kNone) {
+    if (cells && own != kNone) {
       cellneighbours(S, r, last);
     } else {
       for (int t = r + 1; t <= last; ++t) S.cand.push_back(t);
     }
-    S.px.clear(), S.py.clear(), S.pz.clear(), S.pb.clear(), S.pq.clear(), S.runs.clear();
+    // The partners: atoms of residues in range whose spheres reach this one's.
+    int np = 0;
     for (int t : S.cand) {
-      const int qb = d.ifirav(t), qe = d.ifirav(t + 1);
+      const int qb = S.first[std::size_t(t)], qe = S.first[std::size_t(t) + 1];
       if (qe <= qb) continue;
       // Blocks at most one apart fail every pair.
-      if (std::max(S.bmax[std::size_t(t)] - S.bmin[std::size_t(r)], S.bmax[std::size_t(r)] - S.bmin[std::size_t(t)]) <= 1)
+      if (std::max(S.bmax[std::size_t(t)] - blo, bhi - S.bmin[std::size_t(t)]) <= 1.0) continue;
+      if (beyond(cx, cy, cz, S.sx[std::size_t(t)], S.sy[std::size_t(t)], S.sz[std::size_t(t)],
+                 own + S.sr[std::size_t(t)] + reach + kSlack))
         continue;
-      const Sphere& s = S.sph[std::size_t(t)];
-      if (beyond(own.x, own.y, own.z, s, own.r + reach)) continue;
-      const int rb = int(S.pq.size());
       for (int q = qb; q < qe; ++q) {
-        double x = S.x[std::size_t(q)], y = S.y[std::size_t(q)], z = S.z[std::size_t(q)];
-        if (beyond(x, y, z, own, reach)) continue;
-        S.px.push_back(x), S.py.push_back(y), S.pz.push_back(z), S.pb.push_back(S.b[std::size_t(q)]);
-        S.pq.push_back(q);
+        const double x = S.x[std::size_t(q)], y = S.y[std::size_t(q)], z = S.z[std::size_t(q)];
+        S.px[std::size_t(np)] = x, S.py[std::size_t(np)] = y, S.pz[std::size_t(np)] = z;
+        S.pb[std::size_t(np)] = S.b[std::size_t(q)], S.pq[std::size_t(np)] = S.pos[std::size_t(q)];
+        np += int(!beyond(x, y, z, cx, cy, cz, lp));
       }
-      if (int(S.pq.size()) > rb) S.runs.push_back({rb, int(S.pq.size()), s});
     }
-    if (S.runs.empty()) continue;
-    for (int p = pb; p < pe; ++p) {
-      const double x = S.x[std::size_t(p)], y = S.y[std::size_t(p)], z = S.z[std::size_t(p)], bp = S.b[std::size_t(p)];
-      const double hp = h[std::size_t(p)];
-      for (const Scan::Run& run : S.runs) {
-        if (beyond(x, y, z, run.s, reach)) continue;
-        int m = passing(S, x, y, z, bp, run.b, run.e, hp, cut2, S.hit.data());
-        for (int i = 0; i < m; ++i)
-          keys.push_back(std::uint32_t(p) << 16 | std::uint32_t(S.pq[std::size_t(S.hit[std::size_t(i)])]));
-      }
+    if (np == 0) continue;
+    const Partners P{S.px.data(), S.py.data(), S.pz.data(), S.pb.data(), np};
+    for (int u = S.first[std::size_t(r)]; u < S.first[std::size_t(r) + 1]; ++u) {
+      const int p = S.pos[std::size_t(u)];
+      const int k = inreach2(S.x[std::size_t(u)], S.y[std::size_t(u)], S.z[std::size_t(u)], S.b[std::size_t(u)], P,
+                         h[std::size_t(p)], cut2, S.hit.data());
+      for (int j = 0; j < k; ++j)
+        keys.push_back(std::uint32_t(p) << 16 | std::uint32_t(S.pq[std::size_t(S.hit[std::size_t(j)])]));
     }
   }
 }
