@@ -16,7 +16,10 @@
 #include "mervol/numutil.h"
 #include "model/hooks.h"
 #include "model/molecule.h"
+#include "files/textio.h"
 #include "restraints/restraints.h"
+#include "structure/minimize.h"
+#include "structure/moldyn.h"
 #include "structure/target.h"
 #include "libfixture.h"
 
@@ -31,9 +34,9 @@ std::string ubiquitin_text() {
   return s.str();
 }
 
-// Ubiquitin (times `copies`) read into a fresh model; with `bridge` residues
-// 2 and 10 become linked cysteines.
-void molecule(int copies, bool bridge) {
+// Ubiquitin (times `copies`, or its first `keep` residues) read into a
+// fresh model; with `bridge` residues 2 and 10 become linked cysteines.
+void molecule(int copies, bool bridge, std::size_t keep = 0) {
   std::string text = ubiquitin_text();
   if (bridge)
     for (const char* res : {"GLN      2", "GLY     10"}) text.replace(text.find(res), 3, "CYSS");
@@ -47,6 +50,7 @@ void molecule(int copies, bool bridge) {
     if (line.empty() || line[0] == '#' || !(w >> name)) continue;
     names.push_back(name);
   }
+  if (keep > 0) names.resize(keep);
   for (int c = 0; c < copies; ++c)
     for (const std::string& n : names) seq += n + "\n";
   if (bridge) seq += "link SG 2 SG 10\n";
@@ -57,7 +61,7 @@ void molecule(int copies, bool bridge) {
   getseq(in);
   iniseq();
   ASSERT_FALSE(haverr());
-  ASSERT_EQ(T().nr, 76 * copies);
+  ASSERT_EQ(T().nr, int(names.size()) * copies);
 }
 
 bool bonded(int a, int b) {
@@ -371,6 +375,75 @@ TEST_F(StericListsTest, SelectedStructures) {
   EXPECT_TRUE(listed);
   t.arad(odd) = keep;
   t.nsstr = 0;
+}
+
+// ---- lists during runs ----
+
+void command(Handler h, const std::string& words) {
+  Words par = textio::split(words, kMaxWords, kWordLen);
+  int count = int(par.size());
+  par.resize(kMaxWords);
+  h(par, count, kWordLen);
+}
+
+// What a run leaves: angles, target value, counters and the regular pairs.
+struct After {
+  std::vector<double> dval;
+  double tf = 0.0;
+  int nfcn = 0, nlvw = 0;
+  List list;
+  std::string what;
+  bool operator==(const After&) const = default;
+};
+
+After after() {
+  const Telvadata& t = T();
+  After a;
+  for (int k = -6; k <= t.ndfree; ++k) a.dval.push_back(t.dval(k));
+  a.tf = t.tf, a.nfcn = t.nfcn, a.nlvw = t.nlvw, a.list = regular();
+  return a;
+}
+
+// Long dynamics from random starts, hot and cooling, with the list rebuilt
+// at nearly every step, continued runs and minimisation: every angle, sum
+// and rebuild as with the all-pairs scan.
+TEST(StericListsInRuns, DynamicsContinuedAndMinimisedAsWithAllPairs) {
+  modelhooks().setsvw = setsvw;
+  molecule(1, false, 24);
+  Telvadata& t = T();
+  int nr = t.nr;
+  inisettings();
+  t.nr = nr;
+  t.wvdw = 1.0;
+  const char* script[][2] = {
+      {"randomize", "seed=5"},
+      {"md", "steps=2500 level=99 temperature=2.0 vdwupdate=7"},
+      {"md", "steps=1500 continue level=99 temperature=0.05 angdev=3"},
+      {"md", "steps=300 continue level=99"},
+      {"minimize", "steps=300 level=99"},
+      {"randomize", "seed=8"},
+      {"md", "steps=1200 level=3 exact"},
+  };
+  std::vector<After> runs[2];
+  for (int mode = 0; mode < 2; ++mode) {
+    if (mode == 1) setenv("DUOMARK_STRAIGHTFORWARD", "1", 1);
+    for (auto& c : script) {
+      std::string w = c[0];
+      command(w == "randomize" ? ranstr : w == "md" ? moldyn : minim, c[1]);
+      ASSERT_FALSE(haverr()) << c[0] << " " << c[1];
+      if (w != "randomize") runs[mode].push_back(after()), runs[mode].back().what = w + " " + c[1];
+    }
+    unsetenv("DUOMARK_STRAIGHTFORWARD");
+  }
+  for (std::size_t k = 0; k < runs[0].size(); ++k) {
+    EXPECT_TRUE(runs[0][k] == runs[1][k]) << runs[0][k].what << ": " << runs[0][k].nlvw
+                                          << " rebuilds, " << runs[0][k].list.a1.size() << " pairs against "
+                                          << runs[1][k].nlvw << ", " << runs[1][k].list.a1.size();
+  }
+  // The runs rebuilt the list often, and it held pairs.
+  ASSERT_EQ(runs[0].size(), 5u);
+  EXPECT_GT(runs[0][1].nlvw, 1000);
+  for (const After& a : runs[0]) EXPECT_FALSE(a.list.a1.empty()) << a.what;
 }
 
 }  // namespace
