@@ -191,6 +191,8 @@ int put_xplor(std::ostream& out) {
       errmsg("Only standard angle restraints supported in X-PLOR format.");
       return 0;
     }
+  // Counts the restraints written, not the skipped ones.
+  int n = 0;
   for (int i = 1; i <= t.naco; ++i) {
     int d = t.iacod(i);
     int a[4];
@@ -214,8 +216,9 @@ int put_xplor(std::ostream& out) {
     out << "assign " << xplor_atom(a[0]) << " " << xplor_atom(a[1]) << '\n';
     out << "       " << xplor_atom(a[2]) << " " << xplor_atom(a[3]) << fmtf(1.0, 7, 1)
         << fmtf(c * kDeg, 7, 1) << fmtf(h * kDeg, 7, 1) << fmti(2, 2) << '\n';
+    ++n;
   }
-  return t.naco;
+  return n;
 }
 
 struct Interval {

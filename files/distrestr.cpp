@@ -243,7 +243,6 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
     int h = headof(i);
     if (!t.dcosel(i) || (t.dco(h) >= 0.0) != upper) continue;
     ++nlines;
-    if (t.indco(i) > 0) ++nrestraints;
     if (!runs.empty() && runs.back().second == i - 1 && headof(runs.back().first) == h)
       runs.back().second = i;
     else
@@ -283,8 +282,10 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
     for (int i = run.first; i <= run.second; ++i) {
       std::pair<int, int> p = mapped(i);
       int h = headof(i);
+      // A restraint is counted by its head line, also one written for a
+      // line whose own head is not selected.
       if (i == h || w.lasthead != h)
-        w.head(h, p.first, p.second);
+        w.head(h, p.first, p.second), ++nrestraints;
       else
         w.continuation(i, p.first, p.second);
     }
