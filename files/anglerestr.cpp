@@ -11,6 +11,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/lookup.h"
+#include "model/skipnote.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -108,6 +109,7 @@ void getaco(std::istream& in, int mode, int type) {
     if (w.size() == 2) continue;
     if (w.size() < 5 || textio::rtrim(rnam).empty()) return fail();
     if (dropping) {
+      skipnote::add("restraint", " skipped", std::to_string(lnum));
       int ty = type;
       bool more = false;
       if (!type_and_or(w, ty, more)) return fail();
@@ -119,6 +121,7 @@ void getaco(std::istream& in, int mode, int type) {
     int d = r > 0 ? iangle(textio::cut(w[2], 5), r, mode) : 0;
     if (haverr()) return fail();
     if (d == 0) {
+      skipnote::add("restraint", " skipped", std::to_string(lnum));
       int ty = type;
       bool more = false;
       if (!type_and_or(w, ty, more)) return fail();

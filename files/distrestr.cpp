@@ -14,6 +14,7 @@
 #include "mervol/textutil.h"
 #include "model/lookup.h"
 #include "model/restrgroups.h"
+#include "model/skipnote.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -118,7 +119,10 @@ void getdco(std::istream& in, int mode) {
     int res2 = 0;
     if (!textio::readint(w[3], 10, res2)) return fail();
     bool cont = continuation_line(w);
-    if (dropping && cont) continue;
+    if (dropping && cont) {
+      skipnote::add("assignment", " skipped", std::to_string(lnum));
+      continue;
+    }
     dropping = false;
     int n = base + nacc + 1;
     alodco(n, 1000);
@@ -135,6 +139,7 @@ void getdco(std::istream& in, int mode) {
       found = atoms[k] > 0;
     }
     if (!found) {
+      skipnote::add("assignment", " skipped", std::to_string(lnum));
       dropping = !cont;
       continue;
     }
