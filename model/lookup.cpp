@@ -75,7 +75,7 @@ int iresid(int num, const std::string& name, int mode) {
     }
   if (found) {
     bool repeat = num == g_lastnum && nm10 == g_lastname;
-    bool other = !same(name, t.rnam(found)) && rt(name) != "*";
+    bool other = rt(name) != "*" && !same(name, t.rnam(found));
     // A read in skip mode names such residues in its closing summary.
     if (other) skipnote::add("residue", " named differently from the sequence", std::to_string(found));
     if (mode < 2 && other && !repeat)
