@@ -363,6 +363,7 @@ void closepairs(const std::vector<int>& slots, double box, bool perradius, doubl
 
 void setsvw() {
   auto& d = telvadata;
+  CovalentGeometry covalent;
   d.nsvw = 0;
   d.nsvw0 = 0;
   std::vector<int> p;
