@@ -216,6 +216,7 @@ void printrdcinfo() {
 
 void readrdc(std::istream& in, int append, int mode) {
   OriData& d = ori_data;
+  CovalentGeometry covalent;
   d.first_rdc_round = 1;
   if (!d.dtypes.allocated() || d.n_dtypes == 0) {
     errmsg("No dipole types defined.");

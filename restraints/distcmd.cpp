@@ -448,8 +448,10 @@ void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
     if (plain()) unique(mask);
   } else if (a == "modify") {
     params(par, count, "pseudoonly");
+    CovalentGeometry covalent;
     if (!haverr()) moddco(!option("pseudoonly"));
   } else if (a == "multiple") {
+    CovalentGeometry covalent;
     if (plain()) modmul();
   } else if (a == "stereoexpand") {
     params(par, count, "shrink");

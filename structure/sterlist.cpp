@@ -13,6 +13,7 @@
 
 #include "mervol/sysos.h"
 #include "model/drange.h"
+#include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
 #include "structure/target.h"
@@ -79,13 +80,19 @@ void ranges(Ranges& R) {
   }
 }
 
+// The coordinates of atom a in structure slot s, or null when it has none
+// there: an atom without coordinates makes no steric pair in that slot.
+inline const double* placed(const double* X, int s, int a) {
+  const double* x = X + 3 * (std::size_t(s) * telvadata.na + a);
+  return hascoo(x) ? x : nullptr;
+}
+
 // Whether atoms a and b lie within the box h and the squared distance cut2
 // in one of the structure slots.
 inline bool close(const double* X, const std::vector<int>& slots, int a, int b, double h, double cut2) {
-  const auto& d = telvadata;
   for (int s : slots) {
-    const double* xa = X + 3 * (std::size_t(s) * d.na + a);
-    const double* xb = X + 3 * (std::size_t(s) * d.na + b);
+    const double *xa = placed(X, s, a), *xb = placed(X, s, b);
+    if (!xa || !xb) continue;
     double dx = xa[0] - xb[0], dy = xa[1] - xb[1], dz = xa[2] - xb[2];
     if (std::fabs(dx) > h || std::fabs(dy) > h || std::fabs(dz) > h) continue;
     if (dx * dx + dy * dy + dz * dz <= cut2) return true;
@@ -110,9 +117,10 @@ void allpairs(const std::vector<int>& slots, const std::vector<double>& h, doubl
 
 // ---- cell grid ----
 // Cells of width w at least half the largest box half-width: two atoms within
-// the box lie at most kSub cells apart along each axis. Cell coordinates are clamped to
-// 16 bits around a robust centre, so atoms far away (or without coordinates)
-// share border cells, which keeps the search exact. Occupied cells are found
+// the box lie at most kSub cells apart along each axis. Atoms without
+// coordinates in the slot stay out of its grid. Cell coordinates are clamped to
+// 16 bits around a robust centre, so atoms far away share border cells, which
+// keeps the search exact. Occupied cells are found
 // by sorting 48-bit cell keys, so memory and time grow with the atoms only.
 constexpr std::int64_t kHalf = 32768;
 constexpr int kSub = 1;  // cells per box half-width (2 visits fewer candidates but measured slower)
@@ -164,23 +172,25 @@ void sortcells(Grid& g) {
 void buildgrid(Grid& g, const double* X, int slot, double w, const std::vector<int>& block) {
   const auto& d = telvadata;
   int n = d.navdw;
-  auto at = [&](int p) { return X + 3 * (std::size_t(slot) * d.na + d.iavdw(p)); };
+  auto at = [&](int p) { return placed(X, slot, d.iavdw(p)); };
   double o[3];
   std::vector<double> sample;
   int step = std::max(1, n / 63);
   for (int m = 0; m < 3; ++m) {
     sample.clear();
     for (int p = 1; p <= n; p += step)
-      if (std::isfinite(at(p)[m])) sample.push_back(at(p)[m]);
+      if (at(p) && std::isfinite(at(p)[m])) sample.push_back(at(p)[m]);
     o[m] = centre(sample);
   }
-  g.val.resize(std::size_t(n));
+  g.val.clear();
   for (int p = 1; p <= n; ++p) {
     const double* c = at(p);
+    if (!c) continue;
     std::uint64_t key = cellof(c[2], o[2], w) << 32 | cellof(c[1], o[1], w) << 16 | cellof(c[0], o[0], w);
-    g.val[std::size_t(p - 1)] = key << 16 | std::uint64_t(p);
+    g.val.push_back(key << 16 | std::uint64_t(p));
   }
   sortcells(g);
+  n = int(g.val.size());
   g.x.resize(std::size_t(n)), g.y.resize(std::size_t(n)), g.z.resize(std::size_t(n)), g.pos.resize(std::size_t(n));
   g.blk.resize(std::size_t(n));
   g.ckey.clear(), g.cstart.clear();
@@ -353,6 +363,7 @@ void closepairs(const std::vector<int>& slots, double box, bool perradius, doubl
 
 void setsvw() {
   auto& d = telvadata;
+  CovalentGeometry covalent;
   d.nsvw = 0;
   d.nsvw0 = 0;
   std::vector<int> p;
