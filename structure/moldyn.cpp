@@ -89,7 +89,7 @@ void orikey(Key& k) {
   for (int r = 1; o.rdc_in.allocated() && r <= o.rdc_in.ubound(); ++r) {
     const rdc_record& x = o.rdc_in(r);
     k.add(x.iat(1)), k.add(x.iat(2)), k.add(x.iori), k.add(x.itype), k.add(x.selected);
-    k.real(x.value), k.real(x.tolerance), k.real(x.weight);
+    k.real(x.value), k.real(x.tolerance), k.real(x.weight), k.real(x.norm_value), k.real(x.norm_tol);
   }
   for (int r = 1; o.pcs_in.allocated() && r <= o.pcs_in.ubound(); ++r) {
     const pcs_record& x = o.pcs_in(r);
@@ -307,12 +307,15 @@ void orischedules(int i, int n) {
 
 // What the target function depends on changed since the last command: it is
 // prepared anew, so that its storage fits what is there now, and the lists,
-// the energy and the gradient are those of the changed potential.
+// the energies and the gradient are those of the changed potential and
+// structure.
 void reprepare() {
   inifcn(1);
   fcn(run.ep);
   grad(run.grd.data());
   veloc(run.col(run.i1));
+  // The same velocities carry another kinetic energy in another structure.
+  telvadata.ek = ekin();
 }
 
 // The steps of one command; false when a torsion jumped by more than 90

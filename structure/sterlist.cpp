@@ -118,10 +118,10 @@ void allpairs(const std::vector<int>& slots, const std::vector<double>& h, doubl
 // ---- cell grid ----
 // Cells of width w at least half the largest box half-width: two atoms within
 // the box lie at most kSub cells apart along each axis. Atoms without
-// coordinates in the slot stay out of its grid. Cell coordinates are clamped to
-// 16 bits around a robust centre, so atoms far away share border cells, which
-// keeps the search exact. Occupied cells are found
-// by sorting 48-bit cell keys, so memory and time grow with the atoms only.
+// coordinates in the slot stay out of its grid. Cell coordinates are clamped
+// to 16 bits around a robust centre, so atoms far away share border cells,
+// which keeps the search exact. Occupied cells are found by sorting 48-bit
+// cell keys, so memory and time grow with the atoms only.
 constexpr std::int64_t kHalf = 32768;
 constexpr int kSub = 1;  // cells per box half-width (2 visits fewer candidates but measured slower)
 
