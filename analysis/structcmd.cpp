@@ -49,12 +49,23 @@ void insert() {
   // Equal values are passed over: the new structure goes after them.
   while (k <= cap && filled(k) && d.target(k) <= d.tf) ++k;
   if (k > cap) return;
+  if (!strroom(cap + 1LL)) {
+    errmsg("Illegal structure range.");
+    return;
+  }
   for (int j = cap; j >= k; --j) copstr(j, j + 1);
   copstr(0, k);
 }
 
+// A copy to a slot that the ensemble's arrays cannot index is refused
+// before anything changes (a copy from beyond the capacity does nothing).
 void copy() {
-  copstr(iparam("from"), iparam("to"));
+  const int from = iparam("from"), to = iparam("to");
+  if (from <= capacity() && from != to && !strroom(std::max(from, to))) {
+    errmsg("Illegal structure range.");
+    return;
+  }
+  copstr(from, to);
 }
 
 void select(Words& par, int count) {

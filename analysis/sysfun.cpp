@@ -491,10 +491,7 @@ Res twoargs(const std::string& n, Operand& x, Operand& y) {
     if (x.type == kTypText) x.ival = iatm(x.sval), x.type = kTypInt;
     if (y.type == kTypText) y.ival = iatm(y.sval), y.type = kTypInt;
     if (x.type != kTypInt || y.type != kTypInt || !hascoo(x.ival) || !hascoo(y.ival)) return No;
-    const double *p = xyz(x.ival), *q = xyz(y.ival);
-    double d2 = 0.0;
-    for (int k = 0; k < 3; ++k) d2 += (p[k] - q[k]) * (p[k] - q[k]);
-    return setreal(x, std::sqrt(d2));
+    return setreal(x, std::sqrt(sqdist(xyz(x.ival), xyz(y.ival))));
   }
   if (n == "matchatom" || n == "matchangle") {
     bool atoms = n == "matchatom";

@@ -62,6 +62,7 @@ void make_coh(datastruct& d) {
 void load_exppeaks(datastruct& d) {
   print_statusstarts("load expected peaks");
   exppeakbuilder_class::build_peaks(d.exppeaks, d.atoms, d.cohs, d.spectra.nSpecs);
+  exppeakbuilder_class::check_spectra(d.exppeaks, d.cohs, d.spectra);
   datastruct_class::calc_degfactor(d);
   print_statusend("load expected peaks");
 }

@@ -8,6 +8,7 @@
 #include "assign/control.h"
 #include "assign/freeline.h"
 #include "files/textio.h"
+#include "model/telvadata.h"
 
 namespace exppeakbuilder_class {
 
@@ -31,7 +32,41 @@ int row_coherence(const allatoms& atoms, const expeak& row, int k, int d) {
   return at.cohId;
 }
 
+std::string element(int e) {
+  switch (e) {
+    case 1: return "H";
+    case 6: return "C";
+    case 7: return "N";
+    case 15: return "P";
+    default: return "element " + std::to_string(e);
+  }
+}
+
+std::string expected_name(int k) {
+  return '"' + textio::rtrim(spectradata.expik[size_t(k) - 1].name) + '"';
+}
+
+std::string list_name(int s) { return '"' + textio::rtrim(telvadata.pklnam(s)) + '"'; }
+
 }  // namespace
+
+void check_spectra(const allexppeaks& set, const allcohs& cohs, const allspectra& spectra) {
+  for (int k = 1; k <= set.nrpeaks; ++k) {
+    const exppeak& p = set.peaks(k);
+    const spec& sp = spectra.specs(p.spec);
+    const std::string both = "expected spectrum " + std::to_string(p.spec) + " " + expected_name(k) +
+                             " and peak list " + std::to_string(p.spec) + " " + list_name(p.spec);
+    if (p.ndim != sp.ndim)
+      error_class::print_err("Dimensions differ between " + both + ": " + std::to_string(p.ndim) + " and " +
+                             std::to_string(sp.ndim));
+    for (int d = 1; d <= p.ndim; ++d) {
+      const int e = cohs.cohs(p.cohs(d)).elemNr;
+      if (e != sp.atomTypes(d))
+        error_class::print_err("Nucleus of dimension " + std::to_string(d) + " differs between " + both + ": " +
+                               element(e) + " and " + element(sp.atomTypes(d)));
+    }
+  }
+}
 
 void build_peaks(allexppeaks& set, allatoms& atoms, allcohs& cohs, int nspec) {
   const Spectradata& sd = spectradata;

@@ -4,6 +4,7 @@
 #include "assign/atom.h"
 #include "assign/coh.h"
 #include "assign/exppeak.h"
+#include "assign/spec.h"
 #include "model/spectradata.h"
 
 namespace exppeakbuilder_class {
@@ -13,6 +14,11 @@ namespace exppeakbuilder_class {
 // spectrum lies outside 1..nspec or out of order, or whose atom has no
 // coherence.
 void build_peaks(allexppeaks& set, allatoms& atoms, allcohs& cohs, int nspec);
+// Expected spectrum k is scored against measured spectrum k, dimension by
+// dimension: ends the program naming both when an expected peak has another
+// number of dimensions than its spectrum, or observes another element in a
+// dimension (the element of the coherence against the spectrum's).
+void check_spectra(const allexppeaks& set, const allcohs& cohs, const allspectra& spectra);
 // One table row: "Read peaks for: " with its spectrum, then its atoms.
 void print_spec(const expeak& row);
 

@@ -11,6 +11,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/lookup.h"
+#include "model/skipnote.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -108,6 +109,7 @@ void getaco(std::istream& in, int mode, int type) {
     if (w.size() == 2) continue;
     if (w.size() < 5 || textio::rtrim(rnam).empty()) return fail();
     if (dropping) {
+      skipnote::add("restraint", " skipped", std::to_string(lnum));
       int ty = type;
       bool more = false;
       if (!type_and_or(w, ty, more)) return fail();
@@ -119,6 +121,7 @@ void getaco(std::istream& in, int mode, int type) {
     int d = r > 0 ? iangle(textio::cut(w[2], 5), r, mode) : 0;
     if (haverr()) return fail();
     if (d == 0) {
+      skipnote::add("restraint", " skipped", std::to_string(lnum));
       int ty = type;
       bool more = false;
       if (!type_and_or(w, ty, more)) return fail();
@@ -191,6 +194,8 @@ int put_xplor(std::ostream& out) {
       errmsg("Only standard angle restraints supported in X-PLOR format.");
       return 0;
     }
+  // Counts the restraints written, not the skipped ones.
+  int n = 0;
   for (int i = 1; i <= t.naco; ++i) {
     int d = t.iacod(i);
     int a[4];
@@ -214,8 +219,9 @@ int put_xplor(std::ostream& out) {
     out << "assign " << xplor_atom(a[0]) << " " << xplor_atom(a[1]) << '\n';
     out << "       " << xplor_atom(a[2]) << " " << xplor_atom(a[3]) << fmtf(1.0, 7, 1)
         << fmtf(c * kDeg, 7, 1) << fmtf(h * kDeg, 7, 1) << fmti(2, 2) << '\n';
+    ++n;
   }
-  return t.naco;
+  return n;
 }
 
 struct Interval {

@@ -10,6 +10,7 @@
 #include "mervol/sysos.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "model/skipnote.h"
 
 namespace {
 
@@ -33,7 +34,10 @@ bool read_pairs(const std::vector<std::string>& w, size_t first, int res, int mo
   for (size_t k = first; k + 1 < w.size(); k += 2) {
     int d = iangle(w[k], res, mode);
     if (haverr()) return false;
-    if (d < 1) continue;
+    if (d < 1) {
+      skipnote::add("unknown angle name", " skipped", std::to_string(res) + " " + w[k]);
+      continue;
+    }
     double v = 0.0;
     if (!textio::readreal(w[k + 1], v)) return line_error(lnum, line), false;
     t.dval(d) = v / kDeg;
@@ -55,6 +59,7 @@ void no_residue(int mode, int lnum) {
     wrnmsg(text);
   else
     clrarg();
+  skipnote::add("line", " without a residue skipped", std::to_string(lnum));
 }
 
 }  // namespace
@@ -118,7 +123,10 @@ void getang(std::istream& in, double& tf, int& nline, int mode) {
       if (!textio::readint(w[0], 10, num)) return line_error(lnum, line);
       res = iresid(num, w[1], mode);
       if (haverr()) return;
-      if (res < 1) continue;
+      if (res < 1) {
+        skipnote::add("residue number", " not in the sequence", std::to_string(num));
+        continue;
+      }
     } else {
       if (res < 0) {
         no_residue(mode, lnum);

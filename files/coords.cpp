@@ -15,6 +15,7 @@
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "model/skipnote.h"
 #include "model/superpose.h"
 
 namespace {
@@ -202,6 +203,7 @@ class Reader {
   int residue(const Record& r) {
     if (cached_ && r.num == cnum_ && r.res == cname_) return ck_;
     ck_ = iresid(r.num, r.res, mode_);
+    if (ck_ < 1) skipnote::add("residue number", " not in the sequence", std::to_string(r.num));
     cnum_ = r.num, cname_ = r.res, cached_ = true;
     return ck_;
   }
@@ -230,9 +232,14 @@ void pseudo_positions() {
   }
 }
 
+// In skip mode the atoms go to the summary at the end of the read instead.
 void report_missing(int mode) {
   const Telvadata& t = telvadata;
-  if (mode == 2) return;
+  if (mode == 2) {
+    for (int a = 1; a <= t.na; ++a)
+      if (!present(a)) skipnote::add("atom", " without coordinates", std::to_string(a));
+    return;
+  }
   int m = 0;
   for (int a = 1; a <= t.na; ++a) m += !present(a);
   if (m < 1) return;

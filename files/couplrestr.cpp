@@ -8,6 +8,7 @@
 #include "mervol/messages.h"
 #include "mervol/sysos.h"
 #include "model/lookup.h"
+#include "model/skipnote.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -92,7 +93,10 @@ void getcco(std::istream& in, int mode) {
     if (haverr()) return fail();
     int a1 = r1 > 0 ? iatom(textio::cut(w[2], 5), r1, mode) : 0;
     if (haverr()) return fail();
-    if (a1 == 0) continue;
+    if (a1 == 0) {
+      skipnote::add("coupling", " skipped", std::to_string(lnum));
+      continue;
+    }
     int a2 = 0;
     if (second) {
       int r2 = iresid(res2, rnam2, mode);
@@ -102,7 +106,10 @@ void getcco(std::istream& in, int mode) {
     } else {
       a2 = coupled_by_name(a1, w[5]);
     }
-    if (a2 == 0) continue;
+    if (a2 == 0) {
+      skipnote::add("coupling", " skipped", std::to_string(lnum));
+      continue;
+    }
     if (!coupld(a1, a2)) {
       std::string text = "Atoms " + strp(adesc(a1)) + " and " + strp(adesc(a2)) + " are not scalar coupled.";
       if (mode == 0) {
@@ -110,6 +117,7 @@ void getcco(std::istream& in, int mode) {
         return fail();
       }
       if (mode == 1) wrnmsg(text);
+      skipnote::add("coupling", " skipped", std::to_string(lnum));
       continue;
     }
     sorta(a1, a2);

@@ -14,6 +14,7 @@
 #include "mervol/textutil.h"
 #include "model/lookup.h"
 #include "model/restrgroups.h"
+#include "model/skipnote.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -118,7 +119,10 @@ void getdco(std::istream& in, int mode) {
     int res2 = 0;
     if (!textio::readint(w[3], 10, res2)) return fail();
     bool cont = continuation_line(w);
-    if (dropping && cont) continue;
+    if (dropping && cont) {
+      skipnote::add("assignment", " skipped", std::to_string(lnum));
+      continue;
+    }
     dropping = false;
     int n = base + nacc + 1;
     alodco(n, 1000);
@@ -135,6 +139,7 @@ void getdco(std::istream& in, int mode) {
       found = atoms[k] > 0;
     }
     if (!found) {
+      skipnote::add("assignment", " skipped", std::to_string(lnum));
       dropping = !cont;
       continue;
     }
@@ -243,7 +248,6 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
     int h = headof(i);
     if (!t.dcosel(i) || (t.dco(h) >= 0.0) != upper) continue;
     ++nlines;
-    if (t.indco(i) > 0) ++nrestraints;
     if (!runs.empty() && runs.back().second == i - 1 && headof(runs.back().first) == h)
       runs.back().second = i;
     else
@@ -283,8 +287,10 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
     for (int i = run.first; i <= run.second; ++i) {
       std::pair<int, int> p = mapped(i);
       int h = headof(i);
+      // A restraint is counted by its head line, also one written for a
+      // line whose own head is not selected.
       if (i == h || w.lasthead != h)
-        w.head(h, p.first, p.second);
+        w.head(h, p.first, p.second), ++nrestraints;
       else
         w.continuation(i, p.first, p.second);
     }

@@ -10,7 +10,7 @@
 void getdco(std::istream& in, int mode);
 
 // Writes the selected upper (`upper`) or lower limits; `order` puts the two
-// atoms of each line in torsion-tree order. Returns the head lines and the
-// lines written.
+// atoms of each line in torsion-tree order. Returns the head lines written
+// (the restraints the file holds) and the lines written.
 void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped, bool xplor,
             bool nocomments, int& nrestraints, int& nlines);

@@ -7,6 +7,7 @@
 #include "files/textio.h"
 #include "mervol/messages.h"
 #include "mervol/vardata.h"
+#include "model/skipnote.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
 
@@ -316,6 +317,7 @@ bool Reader::cstable(const std::string& line, const std::vector<std::string>& w)
         return fail(l);
       }
       if (mode_ == 1) wrnmsg("Illegal residue name " + strq(rn) + " in chemical shift table.");
+      skipnote::add("chemical shift table entry", " skipped", rn + " " + an);
       continue;
     }
     if (r <= naa0_) continue;
@@ -332,6 +334,7 @@ bool Reader::cstable(const std::string& line, const std::vector<std::string>& w)
         wrnmsg(text);
       else
         clrarg();
+      skipnote::add("chemical shift table entry", " skipped", rn + " " + an);
       continue;
     }
     int cnt = 0;

@@ -15,6 +15,7 @@
 #include "mervol/textutil.h"
 #include "model/lookup.h"
 #include "model/pikpoi.h"
+#include "model/skipnote.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -95,7 +96,8 @@ class PeakReader {
   void xeasy_line(int p);
   Went nmrview_line(int p);
   void ansig_line(int p);
-  int assignment(const std::string& word, bool& number);
+  int assignment(const std::string& word, bool& number, bool& unknown);
+  void note_unknown(int column, int k = 0);
   void finish(int p, const double* pos, bool setpos, const std::vector<std::vector<int>>& poss);
   void guess(const int* ja);
   void end_list();
@@ -364,9 +366,9 @@ void PeakReader::comment_line() {
 
 // One XEASY assignment word: an atom number (number true, 0 or less
 // unassigned), "?" and other single characters unassigned, or NAME.RESIDUE.
-int PeakReader::assignment(const std::string& word0, bool& number) {
+int PeakReader::assignment(const std::string& word0, bool& number, bool& unknown) {
   std::string w = rtrim(textio::cut(word0, 20));
-  number = false;
+  number = unknown = false;
   if (w.empty()) return 0;
   if (w[0] == '-' || (w[0] >= '0' && w[0] <= '9')) {
     number = true;
@@ -380,8 +382,16 @@ int PeakReader::assignment(const std::string& word0, bool& number) {
   int num;
   if (!iword(w.substr(dot + 1), num)) fail();
   int r = iresid(num, "*", mode_);
-  if (r < 1) return 0;
-  return iatom(textio::cut(w.substr(0, dot), 5), r, mode_);
+  int a = r < 1 ? 0 : iatom(textio::cut(w.substr(0, dot), 5), r, mode_);
+  unknown = a < 1;
+  return a;
+}
+
+// A name of column `column` (name k of the column) that names no atom; a line
+// read again in a later pass is noted once.
+void PeakReader::note_unknown(int column, int k) {
+  skipnote::add("unknown atom name", " skipped",
+                std::to_string(lnum_) + " " + std::to_string(column) + " " + std::to_string(k));
 }
 
 void PeakReader::xeasy_line(int p) {
@@ -411,9 +421,10 @@ void PeakReader::xeasy_line(int p) {
   }
   std::vector<std::vector<int>> ja(n, std::vector<int>(1, 0));
   bool numbers[4] = {false, false, false, false}, all_unassigned_numbers = true;
+  bool unknown[4] = {false, false, false, false};
   for (int k = 0; k < n; ++k) {
     std::string word = first + k < w.size() ? w[first + k] : std::string();
-    ja[k][0] = assignment(word, numbers[k]);
+    ja[k][0] = assignment(word, numbers[k], unknown[k]);
     if (!numbers[k] || ja[k][0] > 0) all_unassigned_numbers = false;
   }
   for (size_t i = tags; i + 1 < w.size(); ++i) {
@@ -422,6 +433,8 @@ void PeakReader::xeasy_line(int p) {
   }
   if (assigned_ && all_unassigned_numbers) return;
   if (integrated_ && t.intmod(p) == "-") return;
+  for (int k = 0; k < n; ++k)
+    if (unknown[k]) note_unknown(k + 1);
   t.ipkl(p) = l_;
   bool missing = false;
   for (int k = 0; k < n; ++k) {
@@ -470,6 +483,7 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
   const int n = ndim_;
   auto f = nmrview_fields(line_);
   std::vector<std::vector<int>> poss(n);
+  std::vector<std::pair<int, int>> unknown;  // column and name within it
   for (int k = 0; k < n; ++k) {
     for (std::string sub : textio::split(field(f, cols_.lab[k] + 1), 1 << 30, 20)) {
       naked(sub, "{}");
@@ -486,6 +500,7 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
           a = iatom(textio::cut(sub.substr(dot + 1), 5), r, mode_);
           if (a < 1 && mode_ == 0) throw Failed{false};
         }
+        if (a < 1) unknown.emplace_back(k + 1, int(poss[k].size()));
       }
       poss[k].push_back(a);
     }
@@ -495,6 +510,7 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
     ++nfilt_;
     return Went::on;
   }
+  for (const auto& [k, i] : unknown) note_unknown(k, i);
   if (!iword(f[0], t.npk(p)) || t.npk(p) < 0) fail();
   double pos[4] = {0, 0, 0, 0};
   for (int k = 0; k < n; ++k)
@@ -563,7 +579,10 @@ void PeakReader::ansig_line(int p) {
     if (blank(res) || blank(atom)) continue;
     int a = iaxp("residue " + res + " and name " + atom, mode_, {}, {}, 0);
     if (a < 1 && mode_ == 0) fail();
-    if (a < 1) return;
+    if (a < 1) {
+      skipnote::add("peak", " with unknown atoms skipped", std::to_string(lnum_));
+      return;
+    }
     ja[k][0] = a;
   }
   t.npk(p) = lnum_ - 2;

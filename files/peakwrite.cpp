@@ -50,6 +50,13 @@ struct Layout {
   std::string word;
 };
 
+// What one file holds: its peaks (a group with a line of its own counts
+// once), the assignments that read back, and those the number form of XEASY
+// could not write because an atom has no number in the shift list.
+struct PeakCounts {
+  int peaks = 0, assigned = 0, unnumbered = 0;
+};
+
 // Writes one peak at a time, keeping the head of the last group written so
 // that continuation lines and skipped members belong to one file only.
 class PeakWriter {
@@ -58,10 +65,12 @@ class PeakWriter {
       : out_(out), kind_(kind), lay_(lay), ref_(reference), names_(names) {}
   void reset() { last_ = 0; }
   void write(int i);
+  const PeakCounts& counts() const { return n_; }
 
  private:
   void atoms(int i, int at[5]) const;
   static int head(int i);
+  int number(int i, int a) const;
   std::string numbers(int i, const int at[5]) const;
   std::string names(const int at[5]) const;
   void xeasy(int i);
@@ -73,7 +82,22 @@ class PeakWriter {
   const Layout& lay_;
   bool ref_, names_;
   int last_ = 0;
+  PeakCounts n_;
 };
+
+// The column of list l that showed canonical dimension d in the file the
+// list was read from (1..ndim), 0 when the list has no such column.
+int read_column(int l, int d) {
+  const Telvadata& t = telvadata;
+  if (l < 1 || l > t.npkl || d < 1 || d > 4) return 0;
+  int n = std::min(t.ndim(l), 4);
+  for (int c = 1; c <= n; ++c) {
+    // A list made without a layout shows its dimensions in column order.
+    int p = t.iperm(c, l);
+    if ((p >= 1 && p <= 4 ? p : c) == d) return c;
+  }
+  return 0;
+}
 
 int PeakWriter::head(int i) {
   int p = telvadata.inpk(i);
@@ -91,16 +115,18 @@ void PeakWriter::atoms(int i, int at[5]) const {
   for (int d = 1; d <= 4; ++d) at[d] = std::max(at[d], 0);
 }
 
-std::string PeakWriter::numbers(int i, const int at[5]) const {
+// The number of atom a in the shift list of peak i's list; 0 for no atom
+// and for an atom without a number there.
+int PeakWriter::number(int i, int a) const {
   const Telvadata& t = telvadata;
   int l = t.ipkl(i);
   bool list = t.iprot.allocated() && l >= 1 && l <= t.iprot.extent(2);
+  return a > 0 && list ? std::max(t.iprot(a, l), 0) : 0;
+}
+
+std::string PeakWriter::numbers(int i, const int at[5]) const {
   std::string s;
-  for (int k = 0; k < lay_.nd; ++k) {
-    int a = at[lay_.perm[k]];
-    int n = a > 0 && list ? t.iprot(a, l) : 0;
-    s += fmti(std::max(n, 0), 6);
-  }
+  for (int k = 0; k < lay_.nd; ++k) s += fmti(number(i, at[lay_.perm[k]]), 6);
   return s;
 }
 
@@ -118,6 +144,18 @@ void PeakWriter::xeasy(int i) {
   const Telvadata& t = telvadata;
   int at[5];
   atoms(i, at);
+  if (at[1] > 0 && at[2] > 0) {
+    // In the number form an atom without a number is written as 0: the
+    // assignment reads back only when both assigned atoms have one, and
+    // any written atom without one is lost.
+    bool lost = false;
+    for (int k = 0; k < lay_.nd && !names_; ++k) {
+      int a = at[lay_.perm[k]];
+      lost = lost || (a > 0 && number(i, a) < 1);
+    }
+    if (names_ || (number(i, at[1]) > 0 && number(i, at[2]) > 0)) ++n_.assigned;
+    if (lost) ++n_.unnumbered;
+  }
   std::string s = rtrim(names_ ? names(at) : numbers(i, at));
   if (std::fabs(t.volcon(i) - 1.0) > 0.0001 && !ref_) s += " #VC" + fmtf(t.volcon(i), 8, 5);
   if (t.qf(i) != 1.0) s += " #QU" + fmtf(t.qf(i), 6, 3);
@@ -129,6 +167,7 @@ void PeakWriter::xeasy(int i) {
     return;
   }
   last_ = h;
+  ++n_.peaks;
   std::string line = fmti(t.npk(i), 7);
   for (int k = 0; k < lay_.nd; ++k) line += fmtf(t.ppm(lay_.perm[k], i), 8, 3);
   std::string mode = t.intmod(i).empty() ? std::string(" ") : t.intmod(i).substr(0, 1);
@@ -141,12 +180,16 @@ void PeakWriter::nmrview(int i) {
   int h = head(i);
   if (t.inpk(i) < 1 && h == last_) return;
   last_ = h;
+  ++n_.peaks;
   int first = ref_ ? i : h, end = ref_ ? i : h + std::max(t.inpk(h), 1) - 1;
   std::vector<std::string> col(size_t(lay_.nd));
+  // Every selected member of the group stands in this line, one assignment
+  // possibility each.
   for (int m = first; m <= std::min(end, t.npeaks); ++m) {
     if (!t.psel(m)) continue;
     int at[5];
     atoms(m, at);
+    if (at[1] > 0 && at[2] > 0) ++n_.assigned;
     for (int k = 0; k < lay_.nd; ++k) {
       int a = at[lay_.perm[k]];
       std::string& c = col[size_t(k)];
@@ -154,13 +197,22 @@ void PeakWriter::nmrview(int i) {
       c += a > 0 ? std::to_string(t.ir(t.iar(a))) + "." + rtrim(t.anamo(a)) : "?";
     }
   }
-  // The NMRView record of peak record i has the index i.
+  // The NMRView record of peak record i has the index i. Its widths and
+  // bounds stand in the column order of the file the peak was read from:
+  // each written column takes those of the read column that showed the same
+  // dimension, and a dimension the read list did not have those of a new
+  // record.
+  const nvrec fresh;
   nvrec rec;
   if (i <= t.nvpeaks) rec = t.nvpeak(i);
   std::string line = fmti(t.npk(i), 7);
-  for (int k = 0; k < lay_.nd; ++k)
-    line += " {" + col[size_t(k)] + "}" + fmtf(t.ppm(lay_.perm[k], i), 8, 3) + fmtf(rec.width[k], 7, 3) +
-            fmtf(rec.bounds[k], 7, 3);
+  for (int k = 0; k < lay_.nd; ++k) {
+    int d = lay_.perm[k], c = read_column(t.ipkl(i), d);
+    const nvrec& from = c > 0 ? rec : fresh;
+    int j = c > 0 ? c - 1 : 0;
+    line += " {" + col[size_t(k)] + "}" + fmtf(t.ppm(d, i), 8, 3) + fmtf(from.width[j], 7, 3) +
+            fmtf(from.bounds[j], 7, 3);
+  }
   if (rec.volisvol)
     line += fmtf(t.vol(i), 11, 3) + fmtf(rec.intensity, 11, 3);
   else
@@ -173,6 +225,11 @@ void PeakWriter::sparky(int i) {
   const Telvadata& t = telvadata;
   int at[5];
   atoms(i, at);
+  if (at[1] > 0 && at[2] > 0) ++n_.assigned;
+  // Members of a group share the peak number: the peak counts once.
+  int h = head(i);
+  if (t.inpk(i) >= 1 || h != last_) ++n_.peaks;
+  last_ = h;
   std::string label;
   int prev = 0;
   for (int k = 0; k < lay_.nd; ++k) {
@@ -281,23 +338,21 @@ void nmrview_header(std::ostream& out, const Layout& lay) {
 }  // namespace
 
 bool putpik(std::ostream& out, int kind, const std::string& format, bool reference, bool names,
-            int& peaks, int& assigned) {
+            int& peaks, int& assigned, int& unnumbered) {
   const Telvadata& t = telvadata;
-  peaks = assigned = 0;
+  peaks = assigned = unnumbered = 0;
   Layout lay;
   if (!choose_layout(format, lay)) return false;
   if (kind == kPeakXeasy) xeasy_header(out, lay);
   else if (kind == kPeakNmrview) nmrview_header(out, lay);
   PeakWriter w(out, kind, lay, reference, names);
   w.write(0);
-  const IArr& a = reference ? t.iparef : t.ipa;
   for (int i = 1; i <= t.npeaks; ++i) {
     bool head = t.inpk(i) >= 1;
     if (!t.psel(i) || (reference && !head)) continue;
-    if (head) ++peaks;
-    if (a(1, i) > 0 && a(2, i) > 0) ++assigned;
     w.write(i);
   }
+  peaks = w.counts().peaks, assigned = w.counts().assigned, unnumbered = w.counts().unnumbered;
   return true;
 }
 
@@ -305,11 +360,15 @@ namespace peakwrite {
 
 WriteSummary write_peaks(std::ostream& out, const WriteCtx& c) {
   int kind = c.action == "xpk" ? kPeakNmrview : c.action == "sparky" ? kPeakSparky : kPeakXeasy;
-  int p = 0, a = 0;
-  if (!putpik(out, kind, getpar("format"), option("reference"), option("names"), p, a) || haverr()) return {};
+  int p = 0, a = 0, u = 0;
+  if (!putpik(out, kind, getpar("format"), option("reference"), option("names"), p, a, u) || haverr())
+    return {};
   std::string file = c.file;
   return [=] {
     putlin(2, "Peak list " + strq(file) + " written, " + plural(p, "peak") + ", " + plural(a, "assignment") + ".");
+    if (u > 0)
+      wrnmsg("Atoms of " + plural(u, "assignment") + " not found in chemical shift list, written as 0; option " +
+             strq("names") + " keeps them.");
   };
 }
 

@@ -17,15 +17,19 @@ std::string pikword(int nd, const int perm[4], const int elem[4]);
 // Writes the selected peaks in table order. `format` blank takes the layout
 // from the peak lists; `reference` writes iparef instead of ipa (heads only);
 // `names` writes atom names instead of shift-list numbers (XEASY). Returns
-// false, with nothing written, after an error (message given). `peaks`
-// counts the selected heads, `assigned` the records passed on with both
-// atoms assigned.
+// false, with nothing written, after an error (message given). The counts
+// are what the file holds: `peaks` the groups written (a member written in
+// place of its unselected head counts its group), `assigned` the records
+// written whose two assigned atoms read back, `unnumbered` the assigned
+// records of the XEASY number form with a written atom that has no number
+// in the shift list (written as 0).
 bool putpik(std::ostream& out, int kind, const std::string& format, bool reference, bool names,
-            int& peaks, int& assigned);
+            int& peaks, int& assigned, int& unnumbered);
 
 namespace peakwrite {
 // Options of the three kinds. Summary:
 //   Peak list "f" written, N peaks, M assignments.
+// and, when the number form lost atoms, a warning that names keeps them.
 inline const char* const kPeakSpec = "format=*= reference names";
 WriteSummary write_peaks(std::ostream& out, const WriteCtx& c);
 }  // namespace peakwrite

@@ -19,6 +19,7 @@
 #include "mervol/textutil.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "model/skipnote.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
 
@@ -94,6 +95,35 @@ void regreadkind(const std::string& action, KindReader reader) {
   registered().emplace_back(action, reader);
 }
 
+namespace {
+
+void read_kind(std::istream& in, const std::string& file, const std::string& action, int mode) {
+  if (action == "lib")
+    read_library(in, file, mode);
+  else if (action == "seq")
+    read_sequence(in, file);
+  else if (action == "peaks" || action == "xpk")
+    readpeaks(in, file, mode);
+  else if (action == "prot" || action == "bmrb" || action == "nmrview")
+    readshifts(in, file, mode, action == "prot" ? kShiftXeasy : action == "bmrb" ? kShiftStar : kShiftNmrview);
+  else if (action == "upl" || action == "lol")
+    read_distances(in, file, mode, action == "upl");
+  else if (action == "aco")
+    read_angles(in, file, mode);
+  else if (action == "cco")
+    read_couplings(in, file, mode);
+  else if (action == "xplor")
+    read_xplor(in, file, mode);
+  else if (action == "ang" || action == "cor" || action == "pdb")
+    read_structures(in, file, action, mode);
+  else if (KindReader reader = registered_reader(action))
+    reader(in, file, mode);
+  else
+    errmsg("Files of type " + strq(action) + " cannot be read yet.");
+}
+
+}  // namespace
+
 void readf(Words& par, int& count, int) {
   if (count < 1) {
     errmsg("Missing parameter \"file\".");
@@ -148,26 +178,10 @@ void readf(Words& par, int& count, int) {
   }
   params(par, count, spec);
   if (haverr()) return;
-  if (action == "lib")
-    read_library(in, file, mode);
-  else if (action == "seq")
-    read_sequence(in, file);
-  else if (action == "peaks" || action == "xpk")
-    readpeaks(in, file, mode);
-  else if (action == "prot" || action == "bmrb" || action == "nmrview")
-    readshifts(in, file, mode, action == "prot" ? kShiftXeasy : action == "bmrb" ? kShiftStar : kShiftNmrview);
-  else if (action == "upl" || action == "lol")
-    read_distances(in, file, mode, action == "upl");
-  else if (action == "aco")
-    read_angles(in, file, mode);
-  else if (action == "cco")
-    read_couplings(in, file, mode);
-  else if (action == "xplor")
-    read_xplor(in, file, mode);
-  else if (action == "ang" || action == "cor" || action == "pdb")
-    read_structures(in, file, action, mode);
-  else if (KindReader reader = registered_reader(action))
-    reader(in, file, mode);
-  else
-    errmsg("Files of type " + strq(action) + " cannot be read yet.");
+  skipnote::start();
+  read_kind(in, file, action, mode);
+  // In skip mode the entries passed over were not reported one by one.
+  if (mode == 2 && !haverr()) skipnote::report();
+  skipnote::stop();
 }
+

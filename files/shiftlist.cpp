@@ -17,6 +17,7 @@
 #include "mervol/textutil.h"
 #include "model/chkcsl.h"
 #include "model/lookup.h"
+#include "model/skipnote.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -54,6 +55,8 @@ class ShiftReader {
  private:
   bool next();
   bool bad();
+  // An entry whose residue or atom the molecule lacks, for a read in skip mode.
+  void skipped() { skipnote::add("chemical shift", " skipped", std::to_string(lnum_)); }
   enum class Row { skip, entry, bad };
   Row star_row(Entry& e);
   Row xeasy_row(Entry& e);
@@ -107,6 +110,8 @@ bool ShiftReader::bad() {
       return true;
     }
     wrnmsg(text);
+  } else {
+    skipnote::add("unreadable line", " skipped", std::to_string(lnum_));
   }
   return false;
 }
@@ -125,10 +130,12 @@ int ShiftReader::multiple() {
     // In error mode a failed look-up has set the error flag and ends the call.
     int r = iresid(res, "*", mode_);
     if (r < 1 && mode_ == 0) break;
-    if (r < 1) continue;
-    int a = iatom(textio::cut(w[3], 5), r, mode_);
+    int a = r < 1 ? 0 : iatom(textio::cut(w[3], 5), r, mode_);
     if (a < 1 && mode_ == 0) break;
-    if (a < 1) continue;
+    if (a < 1) {
+      skipped();
+      continue;
+    }
     ++t.ncu, ++found_;
     t.iacu.grow(t.ncu, 5000), t.cu.grow(t.ncu, 5000), t.dcu.grow(t.ncu, 5000);
     t.iacu(t.ncu) = a, t.cu(t.ncu) = v, t.dcu(t.ncu) = dv;
@@ -252,9 +259,11 @@ bool ShiftReader::store(Entry& e) {
   int m = none ? 2 : mode_;
   // In error mode a failed look-up has set the error flag and ends the call.
   int r = iresid(e.res, "*", m);
-  if (r < 1) return m != 0;
-  int a = iatom(e.name, r, m);
-  if (a < 1) return m != 0;
+  int a = r < 1 ? 0 : iatom(e.name, r, m);
+  if (a < 1) {
+    if (!none) skipped();
+    return m != 0;
+  }
   ++found_;
   int num = e.hasnum ? e.num : a;
   if (none) num = -std::abs(num);

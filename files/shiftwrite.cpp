@@ -94,7 +94,8 @@ int proton_list(std::ostream& out, int list, bool multiple) {
     if (!t.asel(a) || !has_entry(a, list)) continue;
     int num = t.iprot(a, list);
     row(std::abs(num), num > 0 ? t.shift(a, list) : kNoShift, t.dshift(a, list), a);
-    if (num > 0) ++n;
+    // An entry numbered but without a shift (999.0) reads back as none.
+    if (num > 0 && std::fabs(t.shift(a, list)) <= 900.0) ++n;
   }
   return n;
 }
@@ -153,19 +154,22 @@ void star_head(std::ostream& out, int version) {
   }
 }
 
+// Writes the rows; returns those that hold a shift (a row of an entry
+// without one has the value 999.000 and reads back as no shift).
 int star_rows(std::ostream& out, int form, const ShiftTable& w) {
   const Telvadata& t = telvadata;
-  int n = 0;
+  int n = 0, shifts = 0;
   for (int i = 1; i <= t.na; ++i) {
     if (w.num[size_t(i)] == 0) continue;
     ++n;
+    if (std::fabs(w.val[size_t(i)]) <= 900.0) ++shifts;
     int r = t.iar(i);
     int id = form == kStarList ? std::abs(w.num[size_t(i)]) : n;
     line(out, fmti(id, 9) + fmti(t.ir(r), 5) + fmti(r, 6) + "   " + fmta(t.rnam(r), 5) + fmta(t.anamo(i), 5) + " " +
                   corfield::elsym(t.iael(i) > 0 ? t.iael(i) : 1) + fmtf(w.val[size_t(i)], 8, 3) +
                   fmtf(w.err[size_t(i)], 7, 3) + fmti(w.code[size_t(i)], 3));
   }
-  return n;
+  return shifts;
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ void fillshifts(int list, int form, ShiftTable& w);
 
 // Writes shift list `list` in `form`; `version` 2 or 3 for NMR-STAR;
 // `multiple` writes the single values (XEASY form). Returns the number of
-// entries written, -1 after an error (message given, nothing written).
+// entries written that hold a shift (rows of entries without one are not
+// counted), -1 after an error (message given, nothing written).
 int putpro(std::ostream& out, int list, int form, int version, bool multiple);
 
 namespace shiftwrite {

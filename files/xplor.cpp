@@ -13,6 +13,7 @@
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "model/skipnote.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -156,6 +157,7 @@ struct XplorReader {
         return error();
       }
       if (mode == 1) wrnmsg("Unknown angle on line " + intp(lnum) + ".");
+      skipnote::add("assignment", " skipped", std::to_string(lnum));
       return true;
     }
     if (!coords) gener(), coords = true;
@@ -178,13 +180,17 @@ struct XplorReader {
 
   // A complete statement: look-ups, numbers, then the restraint.
   bool statement(Kind kind, const std::vector<std::string>& sel, const std::vector<std::string>& words) {
-    if (kind == Kind::orstat && dropping) return true;
+    if (kind == Kind::orstat && dropping) {
+      skipnote::add("assignment", " skipped", std::to_string(lnum));
+      return true;
+    }
     if (kind == Kind::assign) dropping = false;
     int found[4] = {0, 0, 0, 0};
     for (size_t k = 0; k < sel.size(); ++k) {
       found[k] = iaxp(sel[k], mode, segids, segoff, nseg);
       if (haverr()) return error();
       if (found[k] < 1) {
+        skipnote::add("assignment", " skipped", std::to_string(lnum));
         if (kind == Kind::assign) dropping = true;
         return true;
       }

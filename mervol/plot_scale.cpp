@@ -56,11 +56,21 @@ void ticpts(double a, double b, long long& i1, long long& i2, double& step) {
   }
   // A window far from zero has large indices: they are counted in 64 bits,
   // which hold every index a finite window of nonzero width can give.
-  const double tol = static_cast<double>(1.0001f);
-  i1 = static_cast<long long>(lo / step);
-  if (lo > 0.0 && lo > static_cast<double>(i1) * step * tol) ++i1;
-  i2 = static_cast<long long>(hi / step);
-  if (hi < 0.0 && hi < static_cast<double>(i2) * step * tol) --i2;
+  // Every multiple of the step within the window gets a tick, and none lies
+  // outside it. The ends are matched to a small fraction of the step, not of
+  // the value: a window typed as 0 to 1.2 ends a hair below 12 * 0.1, and
+  // one far from zero has indices whose quotient rounds either way.
+  const double slack = 1e-4 * step;
+  const auto at = [step](long long j) { return static_cast<double>(j) * step; };
+  i1 = static_cast<long long>(std::ceil((lo - slack) / step));
+  i2 = static_cast<long long>(std::floor((hi + slack) / step));
+  // The quotients may be off by one where the multiple itself rounds; the
+  // positions drawn decide. Two moves at most: past 2^53 neighbouring
+  // indices may give the same position.
+  for (int k = 0; k < 2 && at(i1 - 1) >= lo - slack; ++k) --i1;
+  for (int k = 0; k < 2 && at(i1) < lo - slack; ++k) ++i1;
+  for (int k = 0; k < 2 && at(i2 + 1) <= hi + slack; ++k) ++i2;
+  for (int k = 0; k < 2 && at(i2) > hi + slack; ++k) --i2;
 }
 
 void spline(const double* x0, const double* y0, int n, double yp1, double ypn, double* y20) {

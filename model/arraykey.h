@@ -14,6 +14,7 @@ struct ArrayKey {
     for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
   }
   void add(int v) { bytes(&v, sizeof v); }
+  void real(double v) { bytes(&v, sizeof v); }
   // The first n entries of an array (fewer when it holds fewer).
   template <class T>
   void add(const DArr<T>& a, long n) {

@@ -33,9 +33,7 @@ double dr6sum(const IArr& pairs, int n, int s, bool map) {
     int p = pairs(1, k) + off, q = pairs(2, k) + off;
     if (map) p = t.ias(p) + off, q = t.ias(q) + off;
     if (p == q) return 0.0;
-    const double *x = t.coo.col(p), *y = t.coo.col(q);
-    double dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
-    double r2 = dx * dx + dy * dy + dz * dz;
+    const double r2 = sqdist(t.coo.col(p), t.coo.col(q));
     sum += 1.0 / (r2 * r2 * r2);
   }
   return std::pow(sum, double(-1.0f / 6.0f));

@@ -7,14 +7,18 @@
 #include "mervol/messages.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
+#include "model/molecule.h"
 
 namespace {
+
+// Coordinates of a CovalentGeometry (columns 0..na), else null: slot 0.
+const double* generated = nullptr;
 
 struct V {
   double x, y, z;
 };
 inline V at(int a) {
-  const double* p = &telvadata.coo(1, a);
+  const double* p = generated ? generated + 3 * std::size_t(a) : &telvadata.coo(1, a);
   return {p[0], p[1], p[2]};
 }
 inline V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -82,7 +86,8 @@ void drange(int i, int j, double& dmin, double& dmax) {
   sorta(a, b);
   int ua = t.iaunit(a), ub = t.iaunit(b), pb = t.iprev(ub);
   if (ua == ub || on_axis(a, ub) || on_axis(b, ua)) {
-    dmin = dmax = cdist(a, b, 0);
+    V ab = at(a) - at(b);
+    dmin = dmax = generated ? std::sqrt(dot(ab, ab)) : cdist(a, b, 0);
     return;
   }
   if (pb < -1) return;
@@ -127,6 +132,41 @@ void range_over(const IArr& pairs, int n, int which, double& dmin, double& dmax)
 }
 
 }  // namespace
+
+CovalentGeometry::CovalentGeometry() {
+  Telvadata& t = telvadata;
+  if (generated || t.na < 1 || !t.coo.allocated() || t.coo.ubound(2) < t.na || !t.g1.allocated() ||
+      !t.dval.allocated())
+    return;
+  bool complete = true;
+  for (int a = 1; a <= t.na && complete; ++a) complete = hascoo(a, 0);
+  if (complete) return;
+  // Any torsion values will do: the ranges do not depend on them. Undefined
+  // ones (a value of 1e10, or none at all) become 0, the base the identity.
+  double* x0 = &t.coo(1, 0);
+  const std::size_t n = 3 * (std::size_t(t.na) + 1);
+  const std::vector<double> coo(x0, x0 + n);
+  double* v0 = &t.dval(-6);
+  const std::vector<double> dval(v0, v0 + std::min(t.dval.size(), std::size_t(t.nd) + 7));
+  const RArr g1 = t.g1, g2 = t.g2, g3 = t.g3;
+  const int typ = t.i0styp;
+  for (int k = -6; k <= 0; ++k) t.dval(k) = k == 0 ? 1.0 : 0.0;
+  for (int k = 1; k <= t.nd && k <= t.dval.ubound(); ++k)
+    if (!(std::fabs(t.dval(k)) < 1e3)) t.dval(k) = 0.0;
+  t.i0styp = 1;
+  gener();
+  xyz_.assign(x0, x0 + n);
+  std::copy(coo.begin(), coo.end(), x0);
+  std::copy(dval.begin(), dval.end(), v0);
+  t.g1 = g1, t.g2 = g2, t.g3 = g3;
+  t.i0styp = typ;
+  generated = xyz_.data();
+  owner_ = true;
+}
+
+CovalentGeometry::~CovalentGeometry() {
+  if (owner_) generated = nullptr;
+}
 
 void prange(int a, int b, double& dmin, double& dmax) {
   const Telvadata& t = telvadata;

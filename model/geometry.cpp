@@ -11,9 +11,7 @@ const double* pos(int a, int s) { return &telvadata.coo(1, a + telvadata.na * s)
 }  // namespace
 
 double cdist2(int i, int j, int s) {
-  const double *a = pos(i, s), *b = pos(j, s);
-  double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-  return std::max(0.0, dx * dx + dy * dy + dz * dz);
+  return std::max(0.0, sqdist(pos(i, s), pos(j, s)));
 }
 
 double cdist(int i, int j, int s) { return std::sqrt(cdist2(i, j, s)); }

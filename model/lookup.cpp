@@ -6,6 +6,7 @@
 
 #include "mervol/messages.h"
 #include "mervol/textutil.h"
+#include "model/skipnote.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -74,7 +75,10 @@ int iresid(int num, const std::string& name, int mode) {
     }
   if (found) {
     bool repeat = num == g_lastnum && nm10 == g_lastname;
-    if (mode < 2 && !same(name, t.rnam(found)) && rt(name) != "*" && !repeat)
+    bool other = rt(name) != "*" && !same(name, t.rnam(found));
+    // A read in skip mode names such residues in its closing summary.
+    if (other) skipnote::add("residue", " named differently from the sequence", std::to_string(found));
+    if (mode < 2 && other && !repeat)
       wrnmsg("Wrong name " + strq(rt(name)) + " for residue " + strp(t.rnam(found)) + " " +
              intp(t.ir(found)) + ".");
   } else if (mode == 0) {

@@ -55,8 +55,10 @@ void dstroy() {
   if (d.iaswap.allocated()) d.iaswap.release(), d.niacsw.release(), d.tfdiff.release();
   d.iacsw.release();
   d.iallow.release();
-  // The violation counts describe the lists released above.
+  // The violation counts describe the lists released above, and so do the
+  // peak counts (a sequence read that fails leaves no molecule to complete).
   d.jupl = d.jlol = d.jvdw = d.jaco = 0;
+  d.npeaks = d.nvpeaks = d.npkl = 0;
   if (h.griini) h.griini();
   spectradata.pobs.release(), spectradata.qasel.release();
   spectradata.expik.clear(), spectradata.nexp = 0;

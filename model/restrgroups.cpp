@@ -48,3 +48,26 @@ bool dcoeq(int i, int j) {
   const Telvadata& t = telvadata;
   return samepairs(t.indco, t.idcoa, i, j);
 }
+
+std::vector<std::vector<int>> dcogroups(const std::vector<int>& heads) {
+  const Telvadata& t = telvadata;
+  using Key = std::vector<std::pair<int, int>>;
+  std::vector<Key> keys(heads.size());
+  for (size_t k = 0; k < heads.size(); ++k) {
+    const int h = heads[k];
+    const int n = std::max(0, std::min(t.indco(h), t.ndco - h + 1));
+    keys[k] = pairsof(t.idcoa, h, n);
+  }
+  std::vector<size_t> order(heads.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    return keys[x] != keys[y] ? keys[x] < keys[y] : heads[x] < heads[y];
+  });
+  std::vector<std::vector<int>> groups;
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k == 0 || keys[order[k]] != keys[order[k - 1]]) groups.emplace_back();
+    groups.back().push_back(heads[order[k]]);
+  }
+  std::sort(groups.begin(), groups.end(), [](const auto& x, const auto& y) { return x[0] < y[0]; });
+  return groups;
+}

@@ -1,6 +1,8 @@
 // Multiple-assignment groups of distance restraints: the pointer array
 // `indco` rebuilt from the bounds, and equality of groups.
 #pragma once
+#include <vector>
+
 #include "model/telvadata.h"
 
 // Rebuilds `indco` over restraints 1..`ndco`: a non-zero bound heads a group,
@@ -12,3 +14,8 @@ bool dcoeq(int i, int j);
 // The comparison shared by peaks and restraints: ptr is the group pointer,
 // atoms the (2, n) atom array of the records.
 bool samepairs(const IArr& ptr, const IArr& atoms, int i, int j);
+// The given restraint heads in groups of equal restraints (what dcoeq
+// compares: the same multiset of unordered atom pairs). Each group lists its
+// heads ascending; the groups come in the order of their first heads. Found
+// by sorting, so that long lists need no comparison of every pair.
+std::vector<std::vector<int>> dcogroups(const std::vector<int>& heads);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "model/arraykey.h"
+
 void StericLimits::reset(int n) {
   n_ = n;
   pos_.assign(std::size_t(n) + 1, Pos{});
@@ -33,4 +35,17 @@ std::size_t StericLimits::exceptions() const {
   std::size_t k = 0;
   for (const Row& e : exc_) k += e.size();
   return k;
+}
+
+std::uint64_t StericLimits::key() const {
+  ArrayKey k;
+  k.add(n_);
+  for (int p = 1; p <= n_; ++p) {
+    const Pos& c = pos_[std::size_t(p)];
+    k.add(c.atom), k.add(c.unit), k.add(c.ax2), k.add(c.ax3), k.add(c.hb), k.real(c.rad);
+    const Row& e = exc_[std::size_t(p)];
+    k.add(int(e.size()));
+    for (const auto& x : e) k.add(x.first), k.real(x.second);
+  }
+  return k.h;
 }

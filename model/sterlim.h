@@ -45,6 +45,8 @@ class StericLimits {
   }
   // Number of stored exceptions.
   std::size_t exceptions() const;
+  // A key over every limit's inputs: the per-position data and the exceptions.
+  std::uint64_t key() const;
 
  private:
   using Row = std::vector<std::pair<int, double>>;  // (later position, limit), sorted

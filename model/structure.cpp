@@ -1,6 +1,7 @@
 // Structure ensemble records (slot 0 is the current structure) and the
 // per-list arrays of peak lists and shift lists.
 #include <algorithm>
+#include <climits>
 #include <new>
 
 #include "mervol/messages.h"
@@ -48,9 +49,25 @@ bool layout_fits() {
 
 }  // namespace
 
+bool strroom(long long n) {
+  const auto& d = telvadata;
+  // Atom i of slot s is column s*na + i of coo and entry s*na + i of ias,
+  // torsion angle j entry s*nd + j of dval (which starts at -6): every
+  // extent must fit the 32-bit indices.
+  const long long slots = n + 1, lim = INT_MAX;
+  return n >= 0 && slots <= lim && d.na * slots < lim && d.nd * slots + 7 <= lim;
+}
+
 void alostr(int n, int extra) {
   auto& d = telvadata;
-  int size = extra > 0 ? n + extra : n;
+  const long long wanted = extra > 0 ? static_cast<long long>(n) + extra : n;
+  // A capacity beyond the index range fails like any allocation, before
+  // the ensemble is touched.
+  if (!strroom(wanted)) {
+    d.im = 1;
+    aloerr("copy", __LINE__);
+  }
+  const int size = static_cast<int>(wanted);
   if (d.isstr.allocated() && n == 0 && extra == 0) release_all();
   if (!d.isstr.allocated()) {
     create(size);

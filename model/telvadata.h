@@ -309,6 +309,9 @@ void copaa(int i, int j);
 // Structure ensemble: room for slots 0..n; copy of a slot; exchange of the
 // current structure with a spare copy.
 void alostr(int n, int extra);
+// Whether slots 0..n fit the index range of the ensemble's arrays for the
+// current atom and torsion-angle counts.
+bool strroom(long long n);
 void copstr(int from, int to);
 void stswap();
 

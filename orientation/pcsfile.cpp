@@ -14,6 +14,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "model/lookup.h"
+#include "model/skipnote.h"
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
 #include "orientation/oriterms.h"
@@ -118,7 +119,10 @@ void readpcs(std::istream& in, int mode) {
       p.iat = p.ires > 0 ? iatom(p.atom_name, p.ires, mode) : 0;
       if (haverr()) return cannot_read(lnum, line);
       // A line whose atom is not found under warning or skip is dropped.
-      if (p.iat < 1) continue;
+      if (p.iat < 1) {
+        skipnote::add("restraint", " skipped", std::to_string(lnum));
+        continue;
+      }
       if (!textio::readreal(w[3], p.value) || !textio::readreal(w[4], p.tolerance) ||
           !textio::readreal(w[5], p.weight) || !metal_number(w[6], p.imetal))
         return cannot_read(lnum, line);

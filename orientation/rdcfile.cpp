@@ -16,6 +16,7 @@
 #include "model/drange.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "model/skipnote.h"
 #include "model/telvadata.h"
 #include "orientation/rdccalc.h"
 
@@ -215,6 +216,7 @@ void printrdcinfo() {
 
 void readrdc(std::istream& in, int append, int mode) {
   OriData& d = ori_data;
+  CovalentGeometry covalent;
   d.first_rdc_round = 1;
   if (!d.dtypes.allocated() || d.n_dtypes == 0) {
     errmsg("No dipole types defined.");
@@ -289,7 +291,10 @@ void readrdc(std::istream& in, int append, int mode) {
         failed = true;
         break;
       }
-      if (!keep) continue;
+      if (!keep) {
+        skipnote::add("restraint", " skipped", std::to_string(l + 1));
+        continue;
+      }
       if (rec.iori < 1 || rec.iori > nori) {
         errmsg("Orientation number " + intp(rec.iori) + " out of range.");
         failed = true;

@@ -8,6 +8,7 @@
 #include "mervol/messages.h"
 #include "model/diststat.h"
 #include "model/drange.h"
+#include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/telvadata.h"
 #include "peaks/expeaks.h"
@@ -50,9 +51,7 @@ double r6sum(const IArr& pairs, int n, int s, bool& same) {
   for (int k = 1; k <= n; ++k) {
     const int p = t.ias(pairs(1, k) + off) + off, q = t.ias(pairs(2, k) + off) + off;
     if (p == q) return same = true, 0.0;
-    const double *x = t.coo.col(p), *y = t.coo.col(q);
-    const double dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
-    const double r2 = dx * dx + dy * dy + dz * dz;
+    const double r2 = sqdist(t.coo.col(p), t.coo.col(q));
     sum += 1.0 / (r2 * r2 * r2);
   }
   return sum;

@@ -171,15 +171,26 @@ void modmul() {
   Telvadata& d = telvadata;
   int before = 0;
   for (int i = 1; i <= d.ndco; ++i) before += d.indco(i) > 0;
-  for (int i = 2; i <= d.ndco; ++i) {
-    if (d.indco(i) <= 0) continue;
-    for (int j = 1; j < i; ++j) {
-      if (d.indco(j) != d.indco(i) || !(d.dco(i) * d.dco(j) > 0.0) || !dcoeq(j, i)) continue;
-      if (d.dco(i) > d.dco(j)) {
+  // Duplicates meet only within their group of equal restraints. Taken in
+  // line order, a group keeps at most one upper and one lower limit alive, so
+  // each restraint meets only the one earlier survivor of its kind, as in a
+  // comparison with every earlier restraint.
+  std::vector<int> heads;
+  for (int i = 1; i <= d.ndco; ++i)
+    if (d.indco(i) > 0) heads.push_back(i);
+  for (const std::vector<int>& g : dcogroups(heads)) {
+    int alive[2] = {0, 0};  // upper, lower limit
+    for (int i : g) {
+      if (!(d.dco(i) != 0.0) || std::isnan(d.dco(i))) continue;
+      int& j = alive[d.dco(i) > 0.0 ? 0 : 1];
+      if (j == 0) {
+        j = i;
+      } else if (d.dco(i) > d.dco(j)) {
         d.indco(i) = 0;
-        break;
+      } else {
+        d.indco(j) = 0;
+        j = i;
       }
-      d.indco(j) = 0;
     }
   }
   for (int i = 1; i <= d.ndco; ++i) {

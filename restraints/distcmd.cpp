@@ -3,7 +3,6 @@
 // short and calculate; the torsion count `nddist`.
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,23 +172,17 @@ int nheads() {
 void unique(const DArr<bool>& mask) {
   Telvadata& d = telvadata;
   const int before = nheads();
-  // Selected groups by their sorted atom pairs (what dcoeq compares): each
-  // group meets only the earlier ones with the same pairs, in the order the
-  // pairwise comparison of all groups took, without its quadratic time.
-  std::map<std::vector<std::pair<int, int>>, std::vector<int>> groups;
-  for (int i = 1; i <= d.ndco; ++i) {
-    if (!mask(i) || d.indco(i) <= 0) continue;
-    std::vector<std::pair<int, int>> key;
-    for (int k = 0; k < d.indco(i) && i + k <= d.ndco; ++k) {
-      int a = d.idcoa(1, i + k), b = d.idcoa(2, i + k);
-      key.emplace_back(std::min(a, b), std::max(a, b));
-    }
-    std::sort(key.begin(), key.end());
-    std::vector<int>& earlier = groups[key];
-    for (int j : earlier)
-      if (d.dco(i) * d.dco(j) > 0.0) d.weidco(d.dco(i) > d.dco(j) ? i : j) = -1.0;
-    earlier.push_back(i);
-  }
+  // Selected restraints meet only the earlier ones of their group of equal
+  // restraints, in the order a comparison of every pair would take.
+  std::vector<int> heads;
+  for (int i = 1; i <= d.ndco; ++i)
+    if (mask(i) && d.indco(i) > 0) heads.push_back(i);
+  for (const std::vector<int>& g : dcogroups(heads))
+    for (size_t k = 1; k < g.size(); ++k)
+      for (size_t e = 0; e < k; ++e) {
+        const int i = g[k], j = g[e];
+        if (d.dco(i) * d.dco(j) > 0.0) d.weidco(d.dco(i) > d.dco(j) ? i : j) = -1.0;
+      }
   int kept = 0;
   for (int i = 1; i <= d.ndco; ++i) {
     if (d.indco(i) <= 0 || d.weidco(i) < 0.0) continue;
@@ -455,8 +448,10 @@ void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
     if (plain()) unique(mask);
   } else if (a == "modify") {
     params(par, count, "pseudoonly");
+    CovalentGeometry covalent;
     if (!haverr()) moddco(!option("pseudoonly"));
   } else if (a == "multiple") {
+    CovalentGeometry covalent;
     if (plain()) modmul();
   } else if (a == "stereoexpand") {
     params(par, count, "shrink");

@@ -2,8 +2,11 @@
 // per residue, network score, duplicate pairs, pseudo-atom corrections,
 // random falsification and special steric lower limits.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "mervol/messages.h"
@@ -29,20 +32,19 @@ void dstat(const DArr<bool>& mask) {
   const Telvadata& d = telvadata;
   putlin(2, "Residue  intra short med long");
   int total[4] = {0, 0, 0, 0};
-  std::vector<int> sel;
-  for (int i = 1; i <= d.ndco; ++i)
-    if (mask(i)) sel.push_back(i);
+  // Counts of each residue from one pass over the lines: a line counts at
+  // both of its residues (once when they are the same), in the total once.
+  std::vector<std::array<int, 4>> n(size_t(std::max(d.nr, 0)) + 1, {0, 0, 0, 0});
+  for (int i = 1; i <= d.ndco; ++i) {
+    if (!mask(i)) continue;
+    const int r1 = resof(i, 1), r2 = resof(i, 2), c = rangeclass(i);
+    if (r1 >= 1 && r1 <= d.nr) ++n[size_t(r1)][size_t(c)], ++total[c];
+    if (r2 != r1 && r2 >= 1 && r2 <= d.nr) ++n[size_t(r2)][size_t(c)];
+  }
   for (int r = 1; r <= d.nr; ++r) {
-    int n[4] = {0, 0, 0, 0};
-    for (int i : sel) {
-      const int r1 = resof(i, 1), r2 = resof(i, 2);
-      if (r1 != r && r2 != r) continue;
-      const int c = rangeclass(i);
-      ++n[c];
-      if (r1 == r) ++total[c];
-    }
-    putlin(4, strn(d.rnam(r), -5) + intn(d.ir(r), 3) + intn(n[0], 5) + intn(n[1], 5) + intn(n[2], 5) +
-                  intn(n[3], 5));
+    const auto& m = n[size_t(r)];
+    putlin(4, strn(d.rnam(r), -5) + intn(d.ir(r), 3) + intn(m[0], 5) + intn(m[1], 5) + intn(m[2], 5) +
+                  intn(m[3], 5));
   }
   putlin(4, "----------------------------");
   putlin(2, "Total   " + intn(total[0], 5) + intn(total[1], 5) + intn(total[2], 5) + intn(total[3], 5));
@@ -51,21 +53,35 @@ void dstat(const DArr<bool>& mask) {
 void dcheck(const DArr<bool>& mask) {
   const Telvadata& d = telvadata;
   putlin(2, "Distance restraint                     Score");
+  // Lines counted by their residue pair and by their atom pair: a score sums
+  // the lines of the nine neighbouring residue pairs, less those of its own
+  // atom pair. The terms 1, 1/2 and 1/4 add up exactly in any order.
+  std::map<std::pair<int, int>, int> byres, byatoms;
+  auto sorted = [&](int i, int& a1, int& a2, int& rlo, int& rhi) {
+    a1 = d.idcoa(1, i), a2 = d.idcoa(2, i);
+    sorta(a1, a2);
+    rlo = std::min(d.iar(a1), d.iar(a2)), rhi = std::max(d.iar(a1), d.iar(a2));
+  };
+  for (int j = 1; j <= d.ndco; ++j) {
+    int b1, b2, slo, shi;
+    sorted(j, b1, b2, slo, shi);
+    ++byres[{slo, shi}], ++byatoms[{b1, b2}];
+  }
+  auto count = [](const std::map<std::pair<int, int>, int>& m, int x, int y) {
+    const auto it = m.find({x, y});
+    return it == m.end() ? 0 : it->second;
+  };
   for (int i = 1; i <= d.ndco; ++i) {
     if (!mask(i)) continue;
-    int a1 = d.idcoa(1, i), a2 = d.idcoa(2, i);
-    sorta(a1, a2);
-    const int rlo = std::min(d.iar(a1), d.iar(a2)), rhi = std::max(d.iar(a1), d.iar(a2));
+    int a1, a2, rlo, rhi;
+    sorted(i, a1, a2, rlo, rhi);
     if (rhi - rlo <= 2) continue;
     double score = 0.0;
-    for (int j = 1; j <= d.ndco; ++j) {
-      int b1 = d.idcoa(1, j), b2 = d.idcoa(2, j);
-      sorta(b1, b2);
-      if (b1 == a1 && b2 == a2) continue;
-      const int slo = std::min(d.iar(b1), d.iar(b2)), shi = std::max(d.iar(b1), d.iar(b2));
-      const int dlo = std::abs(slo - rlo), dhi = std::abs(shi - rhi);
-      if (std::max(dlo, dhi) < 2) score += double(1.0f / float((dlo + 1) * (dhi + 1)));
-    }
+    for (int dlo = -1; dlo <= 1; ++dlo)
+      for (int dhi = -1; dhi <= 1; ++dhi)
+        score += count(byres, rlo + dlo, rhi + dhi) *
+                 double(1.0f / float((std::abs(dlo) + 1) * (std::abs(dhi) + 1)));
+    score -= count(byatoms, a1, a2);
     putlin(2, strn(d.dco(i) > 0.0 ? "Upper" : "Lower", -5) + " " + strp(adescr(a1)) + " - " +
                   strp(adescr(a2)) + realf(score, 7, 2));
   }
@@ -74,15 +90,25 @@ void dcheck(const DArr<bool>& mask) {
 void dcompare(const DArr<bool>& mask) {
   const Telvadata& d = telvadata;
   int hist[21] = {};
-  auto head = [&](int i) { return mask(i) && d.indco(i) > 0; };
-  for (int i = 1; i < d.ndco; ++i) {
-    if (!head(i)) continue;
-    for (int j = i + 1; j <= d.ndco; ++j) {
-      if (!head(j) || !dcoeq(i, j)) continue;
-      int a1 = d.idcoa(1, i), a2 = d.idcoa(2, i);
-      sorta(a1, a2);
-      putlin(4, strn(adescr(a1), 14) + " - " + strn(adescr(a2), 14) + realf(d.dco(i), 7, 2) +
-                    realf(d.dco(j), 7, 2) + " # " + intp(i) + " " + intp(j));
+  std::vector<int> heads;
+  for (int i = 1; i <= d.ndco; ++i)
+    if (mask(i) && d.indco(i) > 0) heads.push_back(i);
+  // Each head meets the later heads of its group, in line order.
+  const std::vector<std::vector<int>> groups = dcogroups(heads);
+  std::vector<std::pair<int, int>> at(size_t(d.ndco) + 1, {-1, 0});  // group, position
+  for (size_t g = 0; g < groups.size(); ++g)
+    for (size_t k = 0; k < groups[g].size(); ++k) at[size_t(groups[g][k])] = {int(g), int(k)};
+  const bool listed = inflev() >= 4;
+  for (int i : heads) {
+    const std::vector<int>& g = groups[size_t(at[size_t(i)].first)];
+    for (size_t k = size_t(at[size_t(i)].second) + 1; k < g.size(); ++k) {
+      const int j = g[k];
+      if (listed) {
+        int a1 = d.idcoa(1, i), a2 = d.idcoa(2, i);
+        sorta(a1, a2);
+        putlin(4, strn(adescr(a1), 14) + " - " + strn(adescr(a2), 14) + realf(d.dco(i), 7, 2) +
+                      realf(d.dco(j), 7, 2) + " # " + intp(i) + " " + intp(j));
+      }
       // The magnitude of the bound keeps pairs of lower limits in the histogram.
       const double b = std::fabs(d.dco(i));
       const double x = b > 0.0 ? 20.0 * std::fabs(d.dco(i) - d.dco(j)) / b : 20.0;

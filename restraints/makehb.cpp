@@ -68,6 +68,7 @@ void copyblock(int first, int k, bool heavy, double bound, bool each) {
 void makehb(const DArr<bool>& donors, const DArr<bool>& acceptors, double distance, double angledonor,
             double angleacceptor, int structures, int maxambiguity, double weight) {
   Telvadata& d = telvadata;
+  CovalentGeometry covalent;
   if (d.nsstr < structures) {
     wrnmsg("Not enough structures selected, no hydrogen bond contraints created.");
     return;

@@ -465,6 +465,11 @@ bool contactword(const std::string& word, int nmol, std::vector<int>& numbers) {
 }
 
 void molec(Words& par, int& count, int) {
+  // Every action works on the maps of a molecule built from a sequence.
+  if (telvadata.nr <= 0) {
+    errmsg("No data present.");
+    return;
+  }
   params(par, count, "action=define|identity|symdist|symmetrize|intrainter|principal|contacts=define **");
   if (haverr()) return;
   const std::string action = rtrim(getpar("action")).substr(0, 20);

@@ -204,8 +204,11 @@ void onepass(Work& w, int p, int nd, const double* tolp, bool diag, double upl, 
           int col = t.icolor(p);
           if (col == 8 && m1 != m2) continue;
           if (col == 9 && m1 == m2) continue;
-          if (m1 != m2) {
-            int s = std::abs(t.ir(t.iar(c1)) - t.ir(t.iar(t.iasym(c2, m1))));
+          // The separation is taken to c2's copy in c1's molecule; molecules of
+          // different size have no copies, and so no separation to restrict.
+          const int c2copy = m1 != m2 ? t.iasym(c2, m1) : 0;
+          if (c2copy >= 1) {
+            int s = std::abs(t.ir(t.iar(c1)) - t.ir(t.iar(c2copy)));
             if (s < o.ir1 || s > o.ir2) continue;
           }
         }
@@ -223,7 +226,9 @@ void onepass(Work& w, int p, int nd, const double* tolp, bool diag, double upl, 
             for (int u = 1; u <= t.nmol; ++u)
               for (int v = 1; v <= t.nmol; ++v) {
                 if ((u == m1 && v == m2) || t.ipp(u, v) != cls) continue;
-                distab(t.iasym(c1, u), t.iasym(c2, v), d, mean, sd, lo, hi);
+                const int s1 = t.iasym(c1, u), s2 = t.iasym(c2, v);
+                if (s1 < 1 || s2 < 1) continue;  // no symmetry copy of the pair
+                distab(s1, s2, d, mean, sd, lo, hi);
                 work.insert(work.end(), d.data(), d.data() + t.nsstr);
                 dmin = std::min(dmin, lo), dmax = std::min(dmax, hi);
               }

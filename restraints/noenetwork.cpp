@@ -180,6 +180,9 @@ void edges(const Work& w, Graph& g) {
         for (int m1 = 1; m1 <= t.nmol; ++m1)
           for (int m2 = 1; m2 <= t.nmol; ++m2) {
             if ((m1 == ma && m2 == mb) || t.ipp(m1, m2) != cls) continue;
+            // A copy needs both atoms' equivalents (none between molecules of
+            // different size).
+            if (t.iasym(a, m1) < 1 || t.iasym(b, m2) < 1) continue;
             atom.push_back(pass == 1 ? t.iasym(a, m1) : t.iasym(b, m2)), id.push_back(l);
           }
       }
@@ -212,6 +215,7 @@ void edges(const Work& w, Graph& g) {
         for (int m1 = 1; m1 <= t.nmol && other == 0; ++m1)
           for (int m2 = 1; m2 <= t.nmol && other == 0; ++m2) {
             if ((m1 == mx && m2 == my) || t.ipp(m1, m2) != cls) continue;
+            if (t.iasym(x, m1) < 1 || t.iasym(y, m2) < 1) continue;
             if (t.iasym(x, m1) == a) other = t.iasym(y, m2);
             else if (t.iasym(y, m2) == a) other = t.iasym(x, m1);
           }

@@ -66,6 +66,7 @@ int ShortPack::tighten() {
 
 void shodis(const LArr& mask, double cut, IArr& pairs, RArr& dist, int& n) {
   Telvadata& t = telvadata;
+  CovalentGeometry covalent;
   std::vector<int> s;
   for (int a = 1; a <= t.na; ++a)
     if (mask(a)) s.push_back(a);

@@ -65,6 +65,7 @@ void restraints(Pairs& pl, const std::vector<int>& fnum, bool upper) {
 
 void sterics(Pairs& pl) {
   const auto& d = telvadata;
+  CovalentGeometry covalent;
   const auto& g = griddata;
   for (int j1 = 1; j1 <= g.nfa; ++j1)
     for (int j2 = j1 + 1; j2 <= g.nfa; ++j2) {

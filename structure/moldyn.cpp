@@ -60,8 +60,9 @@ int len() { return telvadata.ndfree + 7; }
 // Keys over the values that a continuation depends on.
 using Key = ArrayKey;
 
-// The mechanical system: the atoms and the tree of free torsions. The
-// velocities belong to it; when it changed no continuation is meaningful.
+// The mechanical system: the atoms, the tree of free torsions and the masses
+// of its units. The velocities, the kinetic energy and the per-unit storage
+// of the kernels belong to it; when it changed no continuation is meaningful.
 std::uint64_t shapekey() {
   const auto& d = telvadata;
   Key k;
@@ -70,12 +71,60 @@ std::uint64_t shapekey() {
   for (int t = 1; t <= d.ndfree && t <= d.ida.ubound(2); ++t)
     for (int j = 1; j <= 4; ++j) k.add(d.ida(j, t));
   for (int t = 1; t <= d.ndfree && t <= d.iprev.ubound(); ++t) k.add(d.iprev(t));
+  // Only what the kernels read of each mass model: cluster masses leave the
+  // inertia tensors and mass moments of per-atom masses behind unread.
+  k.add(d.masmod);
+  if (d.masmod == 1) {
+    k.add(d.tinert, long(d.tinert.size())), k.add(d.com, long(d.com.size()));
+  } else if (d.tinert.allocated()) {
+    for (int u = d.tinert.lbound(2); u <= d.tinert.ubound(2); ++u) k.real(d.tinert(0, u)), k.real(d.tinert(1, u));
+  }
+  k.real(d.totmas);
   return k.h;
 }
 
-// What the target function's working storage is sized and built from: the
-// restraint lists, the orientation data and the pair lists themselves (which
-// the grid fragment rewrites in its own atom numbers).
+// The orientation records as the terms read them (not what they leave).
+void orikey(Key& k) {
+  const auto& o = ori_data;
+  for (int r = 1; o.rdc_in.allocated() && r <= o.rdc_in.ubound(); ++r) {
+    const rdc_record& x = o.rdc_in(r);
+    k.add(x.iat(1)), k.add(x.iat(2)), k.add(x.iori), k.add(x.itype), k.add(x.selected);
+    k.real(x.value), k.real(x.tolerance), k.real(x.weight), k.real(x.norm_value), k.real(x.norm_tol);
+  }
+  for (int r = 1; o.pcs_in.allocated() && r <= o.pcs_in.ubound(); ++r) {
+    const pcs_record& x = o.pcs_in(r);
+    k.add(x.iat), k.add(x.imetal), k.add(x.selected);
+    k.real(x.value), k.real(x.tolerance), k.real(x.weight);
+  }
+}
+
+// The settings of the target function: weights, penalty form, level, swap
+// and expansion switches. fcn reads most of them at every evaluation, but the
+// level lists, the steric section and the swap lists follow them only when
+// they are prepared anew.
+void settingkey(Key& k) {
+  const auto& d = telvadata;
+  for (double w : {d.wupl, d.wlol, d.wvdw, d.waco, d.wcco, d.wide, d.wsyd, d.wori, d.pcs_max_k1}) k.real(w);
+  for (double v : {d.tfasym, d.tfoffs, d.viocap, d.corr14}) k.real(v);
+  for (int v : {d.level, d.irvdw, d.modetf, d.nvpowr, d.iswap, d.iexpnd, d.ipseud, d.rdc_pot}) k.add(v);
+}
+
+// The steric atom set and its limits, from which the level list takes its
+// special pairs and each rebuild its regular pairs.
+void sterickey(Key& k) {
+  const auto& d = telvadata;
+  k.add(d.navdw), k.add(d.iavdw, d.navdw), k.real(d.vdwcut);
+  const std::uint64_t limits = d.vdwlol.key();
+  k.bytes(&limits, sizeof limits);
+  k.add(d.nsvw), k.add(d.nsvw0), k.add(d.isvwa, 2L * d.nsvw), k.add(d.svw, d.nsvw);
+}
+
+// What the target function's working storage is sized and built from, and
+// what its value depends on beyond the coordinates: the restraint lists and
+// their selection, the orientation data, the settings, the steric atoms, the
+// pair lists themselves (which the grid fragment rewrites in its own atom
+// numbers) with their limits, and the torsion angles (the regular pairs are
+// those close in the structure at hand).
 std::uint64_t inputkey() {
   const auto& d = telvadata;
   const auto& o = ori_data;
@@ -83,6 +132,7 @@ std::uint64_t inputkey() {
   const long nd = d.ndco, na = d.naco, nc = d.ncco;
   k.add(d.ndco), k.add(d.indcap);
   k.add(d.idcoa, 2 * nd), k.add(d.dco, nd), k.add(d.indco, nd), k.add(d.weidco, nd), k.add(d.dcocap, nd);
+  k.add(d.dcosel, nd);
   k.add(d.naco), k.add(d.nactyp);
   k.add(d.iacod, na), k.add(d.aco, 2 * na), k.add(d.inaco, na), k.add(d.acowid, na), k.add(d.weiaco, na);
   k.add(d.iactyp, na);
@@ -92,8 +142,12 @@ std::uint64_t inputkey() {
   k.add(int(o.rdc_in.allocated())), k.add(o.n_rdc), k.add(o.n_orientations), k.add(o.n_dtypes);
   k.add(o.n_oi_rdc), k.add(int(o.pcs_in.allocated())), k.add(o.n_pcs), k.add(o.n_metals);
   k.add(d.nupl), k.add(d.nlol), k.add(d.nvdw), k.add(d.nvdws);
-  k.add(d.ia1, d.nvdw), k.add(d.ia2, d.nvdw), k.add(d.idco, d.nlol);
+  k.add(d.ia1, d.nvdw), k.add(d.ia2, d.nvdw), k.add(d.idco, d.nlol), k.add(d.bound, d.nvdw);
   k.add(int(d.dviol.size())), k.add(int(d.cviol.size()));
+  orikey(k);
+  settingkey(k);
+  sterickey(k);
+  for (int t = 1; t <= d.ndfree; ++t) k.real(d.dval(t));
   return k.h;
 }
 
@@ -251,14 +305,17 @@ void orischedules(int i, int n) {
   if (o.pcs_in.allocated() && o.n_pcs > 0 && telvadata.pcs_max_k1 > 0.0) ori_schedule::pcs_schedule(i, n);
 }
 
-// Restraints or pair lists changed since the last command: the target
-// function is prepared anew, so that its storage fits what is there now, and
-// the energy and gradient are those of the changed potential.
+// What the target function depends on changed since the last command: it is
+// prepared anew, so that its storage fits what is there now, and the lists,
+// the energies and the gradient are those of the changed potential and
+// structure.
 void reprepare() {
   inifcn(1);
   fcn(run.ep);
   grad(run.grd.data());
   veloc(run.col(run.i1));
+  // The same velocities carry another kinetic energy in another structure.
+  telvadata.ek = ekin();
 }
 
 // The steps of one command; false when a torsion jumped by more than 90

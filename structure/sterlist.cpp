@@ -14,6 +14,7 @@
 
 #include "mervol/sysos.h"
 #include "model/drange.h"
+#include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
 #include "structure/target.h"
@@ -77,13 +78,19 @@ void ranges(Ranges& R) {
   }
 }
 
+// The coordinates of atom a in structure slot s, or null when it has none
+// there: an atom without coordinates makes no steric pair in that slot.
+inline const double* placed(const double* X, int s, int a) {
+  const double* x = X + 3 * (std::size_t(s) * telvadata.na + a);
+  return hascoo(x) ? x : nullptr;
+}
+
 // Whether atoms a and b lie within the box h and the squared distance cut2
 // in one of the structure slots.
 inline bool close(const double* X, const std::vector<int>& slots, int a, int b, double h, double cut2) {
-  const auto& d = telvadata;
   for (int s : slots) {
-    const double* xa = X + 3 * (std::size_t(s) * d.na + a);
-    const double* xb = X + 3 * (std::size_t(s) * d.na + b);
+    const double *xa = placed(X, s, a), *xb = placed(X, s, b);
+    if (!xa || !xb) continue;
     double dx = xa[0] - xb[0], dy = xa[1] - xb[1], dz = xa[2] - xb[2];
     if (std::fabs(dx) > h || std::fabs(dy) > h || std::fabs(dz) > h) continue;
     if (dx * dx + dy * dy + dz * dz <= cut2) return true;
@@ -160,9 +167,10 @@ void members(Scan& S, const double* X, int slot) {
     S.first[std::size_t(r)] = m0;
     double lo[3] = {kNone, kNone, kNone}, hi[3] = {-kNone, -kNone, -kNone}, blo = kNone, bhi = -kNone;
     bool near = true;
-    for (int p = d.ifirav(r); p < d.ifirav(r + 1); ++p, ++m) {
+    for (int p = d.ifirav(r); p < d.ifirav(r + 1); ++p) {
       const int a = d.iavdw(p);
-      const double* c = X + 3 * (std::size_t(slot) * d.na + a);
+      const double* c = placed(X, slot, a);
+      if (!c) continue;  // no coordinates in this slot: no pair
       const double blk = double(d.iarb(a));
       S.pos[std::size_t(m)] = p, S.b[std::size_t(m)] = blk;
       S.x[std::size_t(m)] = c[0], S.y[std::size_t(m)] = c[1], S.z[std::size_t(m)] = c[2];
@@ -171,6 +179,7 @@ void members(Scan& S, const double* X, int slot) {
         lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
       }
       blo = std::min(blo, blk), bhi = std::max(bhi, blk);
+      ++m;
     }
     S.bmin[std::size_t(r)] = blo, S.bmax[std::size_t(r)] = bhi;
     double cx = (lo[0] + hi[0]) / 2.0, cy = (lo[1] + hi[1]) / 2.0, cz = (lo[2] + hi[2]) / 2.0, r2 = 0.0;
@@ -397,6 +406,7 @@ void closepairs(const std::vector<int>& slots, double box, bool perradius, doubl
 
 void setsvw() {
   auto& d = telvadata;
+  CovalentGeometry covalent;
   d.nsvw = 0;
   d.nsvw0 = 0;
   std::vector<int> p;

@@ -30,24 +30,16 @@ T* room(DArr<T>& a, int n) {
 }
 
 // Squared distances of every entry; restraint entries through the atom map.
+// A pair with an atom without coordinates (a structure read from a file) is
+// far apart: it violates no lower limit and no steric limit.
 void distances(double* dsq) {
   const auto& d = telvadata;
   const double* X = &d.coo(1, 0);
   const int* A1 = d.ia1.data();
   const int* A2 = d.ia2.data();
   const int* ias = d.ias.data();
-  for (int e = 0; e < d.nlol; ++e) {
-    const double* x = X + 3 * ias[A1[e] - 1];
-    const double* y = X + 3 * ias[A2[e] - 1];
-    double dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
-    dsq[e] = dx * dx + dy * dy + dz * dz;
-  }
-  for (int e = d.nlol; e < d.nvdw; ++e) {
-    const double* x = X + 3 * A1[e];
-    const double* y = X + 3 * A2[e];
-    double dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
-    dsq[e] = dx * dx + dy * dy + dz * dz;
-  }
+  for (int e = 0; e < d.nlol; ++e) dsq[e] = sqdist(X + 3 * ias[A1[e] - 1], X + 3 * ias[A2[e] - 1]);
+  for (int e = d.nlol; e < d.nvdw; ++e) dsq[e] = sqdist(X + 3 * A1[e], X + 3 * A2[e]);
 }
 
 // Sum of dsq^-3 over the entries of the restraint with head h (1-based).
@@ -132,10 +124,7 @@ void swapviolations(double* dsq, double* dsq0) {
   for (int k = k0; k <= k1; ++k) {
     int h = d.iacsw(k);
     for (int e = h; e < h + std::max(inbd[h - 1], 1); ++e) {
-      const double* x = X + 3 * ias[d.ia1(e) - 1];
-      const double* y = X + 3 * ias[d.ia2(e) - 1];
-      double dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
-      dsq[e - 1] = dx * dx + dy * dy + dz * dz;
+      dsq[e - 1] = sqdist(X + 3 * ias[d.ia1(e) - 1], X + 3 * ias[d.ia2(e) - 1]);
     }
     if (inbd[h - 1] > 1) {
       double s = r6sum(dsq, inbd, h);
@@ -300,10 +289,7 @@ void symmetries() {
   d.jsyd = d.nsyd;
   for (int i = 1; i <= d.nsyd; ++i) {
     for (int p = 1; p <= 2; ++p) {
-      const double* x = &d.coo(1, d.isyda(2 * p - 1, i));
-      const double* y = &d.coo(1, d.isyda(2 * p, i));
-      double dx = x[0] - y[0], dy = x[1] - y[1], dz = x[2] - y[2];
-      d.dsyd(p, i) = std::sqrt(dx * dx + dy * dy + dz * dz);
+      d.dsyd(p, i) = std::sqrt(sqdist(&d.coo(1, d.isyda(2 * p - 1, i)), &d.coo(1, d.isyda(2 * p, i))));
     }
     d.syviol(i) = d.dsyd(1, i) - d.dsyd(2, i);
   }

@@ -42,7 +42,7 @@ void write_handler(Words& par, int& count, int) { writef(par, count, "1.1"); }
 
 std::vector<CommandSlot> driver_words() {
   std::vector<CommandSlot> extra;
-  extra.push_back({"molecules", 0, molec});
+  extra.push_back({"molecules", 1, molec});
   extra.push_back({"testvertexcolor", 0, testvertexcolor});
   extra.push_back({"plotsetting", 0, plotsetting});
   extra.push_back({"plotopen", 0, plotopen});

@@ -3,12 +3,12 @@
 // cases can check what the readers stored.
 #include "tests/driver/peakdump.h"
 
-#include <cstdlib>
 #include <sstream>
 
 #include "files/textio.h"
 #include "mervol/messages.h"
 #include "model/telvadata.h"
+#include "tests/driver/driverargs.h"
 
 namespace {
 
@@ -75,7 +75,8 @@ void peakdump(Words&, int&, int) {
 
 void shiftdump(Words& par, int& count, int) {
   const auto& t = telvadata;
-  int l = count > 0 ? std::atoi(par[0].c_str()) : 1;
+  int l = 1;
+  if (count > 0 && !int_arg(par[0], "column", l)) return;
   if (l < 1 || !t.iprot.allocated() || l > t.iprot.extent(2)) return;
   std::ostringstream h;
   h << "column " << l << " name " << (l <= t.cslnam.extent() ? t.cslnam(l) : std::string());

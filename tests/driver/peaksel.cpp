@@ -1,10 +1,9 @@
 // Test-driver command `peaksel`: the peak selection flags, set directly.
 #include "tests/driver/peaksel.h"
 
-#include <cstdlib>
-
 #include "mervol/messages.h"
 #include "model/telvadata.h"
+#include "tests/driver/driverargs.h"
 
 void peaksel(Words& par, int& count, int) {
   auto& t = telvadata;
@@ -13,7 +12,8 @@ void peaksel(Words& par, int& count, int) {
   if (all) return;
   for (int k = 0; k < count; ++k) {
     if (par[k] == "none") continue;
-    int i = std::atoi(par[k].c_str());
+    int i;
+    if (!int_arg(par[k], "peak", i)) return;
     if (i < 1 || i > t.npeaks) {
       errmsg("No peak record " + par[k] + ".");
       return;

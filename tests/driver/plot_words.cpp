@@ -8,6 +8,7 @@
 #include "mervol/plot_set.h"
 #include "mervol/plot_text.h"
 #include "mervol/textutil.h"
+#include "tests/driver/driverargs.h"
 
 void plotsetting(Words& par, int& count, int) {
   if (count != 3) {
@@ -17,11 +18,21 @@ void plotsetting(Words& par, int& count, int) {
   const std::string& kind = par[0];
   const std::string& name = par[1];
   const std::string& value = par[2];
-  if (kind == "s") gsets(name, value);
-  else if (kind == "i") gseti(name, std::stoi(value));
-  else if (kind == "r") gsetr(name, std::stod(value));
-  else if (kind == "l") gsetl(name, value == "1");
-  else errmsg("Usage: plotsetting s|i|r|l name value");
+  const char* what = "plot parameter";
+  if (kind == "s") {
+    gsets(name, value);
+  } else if (kind == "i") {
+    int i;
+    if (int_arg(value, name, i, what)) gseti(name, i);
+  } else if (kind == "r") {
+    double r;
+    if (real_arg(value, name, r, what)) gsetr(name, r);
+  } else if (kind == "l") {
+    bool on;
+    if (bool_arg(value, name, on, what)) gsetl(name, on);
+  } else {
+    errmsg("Usage: plotsetting s|i|r|l name value");
+  }
 }
 
 void plotopen(Words& par, int& count, int) {
@@ -38,8 +49,10 @@ void plottext(Words& par, int& count, int) {
     errmsg("Usage: plottext x y text");
     return;
   }
+  double x, y;
+  if (!real_arg(par[0], "x", x) || !real_arg(par[1], "y", y)) return;
   Words rest(par.begin() + 2, par.begin() + count);
-  gtext(std::stod(par[0]), std::stod(par[1]), join(rest, count - 2));
+  gtext(x, y, join(rest, count - 2));
 }
 
 // plotlabel axis position word ...: axis as the code 1, 2, -1 or -2.
@@ -48,8 +61,11 @@ void plotlabel(Words& par, int& count, int) {
     errmsg("Usage: plotlabel axis position text");
     return;
   }
+  int axis;
+  double position;
+  if (!int_arg(par[0], "axis", axis) || !real_arg(par[1], "position", position)) return;
   Words rest(par.begin() + 2, par.begin() + count);
-  glabel(std::stoi(par[0]), std::stod(par[1]), join(rest, count - 2));
+  glabel(axis, position, join(rest, count - 2));
 }
 
 void plotmark(Words& par, int& count, int) {
@@ -57,5 +73,7 @@ void plotmark(Words& par, int& count, int) {
     errmsg("Usage: plotmark x y type");
     return;
   }
-  gmark(std::stod(par[0]), std::stod(par[1]), par[2]);
+  double x, y;
+  if (!real_arg(par[0], "x", x) || !real_arg(par[1], "y", y)) return;
+  gmark(x, y, par[2]);
 }

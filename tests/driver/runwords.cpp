@@ -2,11 +2,11 @@
 // hands the rest to the optimisation run.
 #include "tests/driver/runwords.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "assign/score.h"
 #include "mervol/messages.h"
+#include "tests/driver/driverargs.h"
 
 void testfunction_driver(Words& par, int& count, int len) {
   runsize size;
@@ -14,16 +14,14 @@ void testfunction_driver(Words& par, int& count, int len) {
   for (int k = 0; k < count; ++k) {
     const std::string& w = par[size_t(k)];
     if (w.compare(0, 6, "steps=") == 0) {
-      try {
-        size_t used = 0;
-        const int n = std::stoi(w.substr(6), &used);
-        if (used != w.size() - 6 || n < 0 || n > 1000000000) throw std::invalid_argument(w);
-        size.evolSteps = n;
-        size.localSteps = 2 * n;
-      } catch (const std::exception&) {
-        errmsg("Illegal step count " + w.substr(6));
+      int n = 0;
+      if (!int_arg(w.substr(6), "steps", n)) return;
+      if (n < 0 || n > 1000000000) {
+        errmsg("Illegal value " + strq(w.substr(6)) + " for parameter " + strq("steps") + ".");
         return;
       }
+      size.evolSteps = n;
+      size.localSteps = 2 * n;
       continue;
     }
     par[size_t(kept++)] = w;

@@ -15,7 +15,8 @@ const std::map<std::string, std::vector<std::string>>& slots() {
       {"seq", {"four.seq", "ubq.seq", "trp.seq", "pep.seq", "ubiori.seq", "w.seq"}},
       {"pdb",
        {"ens.pdb", "w.pdb", "ens.pdb rigid", "w.pdb rigid", "ens.pdb structure=2", "ens.pdb rigid structure=3",
-        "four.pdb", "four.pdb structure=2"}},
+        "four.pdb", "four.pdb structure=2", "empty.pdb", "noatom.pdb", "noatom.pdb rigid"}},
+      {"cor", {"noatom.cor", "empty.cor", "w.cor", "noatom.cor rigid"}},
       {"pkfile",
        {"four.peaks", "four3d.peaks", "noe2d.peaks", "four.xpk", "four.ansig", "w.peaks", "w.xpk",
         "four.peaks append", "four3d.peaks append", "four.xpk append", "four.ansig unknown=skip",
@@ -44,7 +45,9 @@ const std::map<std::string, std::vector<std::string>>& slots() {
       {"struct",
        {"select", "select 1", "select 2..3", "select + 1", "select - 2", "list", "mean", "sort", "clear",
         "clear all", "insert", "copy from=1 to=3", "copy from=2 to=5", "violate", "violate delete=50", "hbonds",
-        "secondary", "overlay", "swap apply", "calibrate", "select *"}},
+        "secondary", "overlay", "swap apply", "calibrate", "select *", "copy from=1 to=2147483647",
+        "copy from=2 to=1000000000", "copy from=1 to=300", "copy from=300 to=2", "select 300",
+        "copy from=2147483647 to=1"}},
       {"atoms",
        {"list \"{asel}\"", "count \"{asel}\"", "select \"{asel}\"", "set selection=\"{asel}\" shift=4.5 tolerance=0.1",
         "set selection=\"{asel}\" mass=mass*2 radius=radius+0.1", "set selection=\"{asel}\" undefined",
@@ -81,6 +84,22 @@ const std::map<std::string, std::vector<std::string>>& slots() {
        {"plot ps file=w", "plot line 0 0 100 50", "plot polygon 0 0 100 0 50 50", "plot arc 0 0 10",
         "plot set X0=0 X1=10 Y0=0 Y1=100", "plot dot 10 20", "plot write 0 0 text", "plot close",
         "plot spline 0 0 100 100 200 0", "plot errorbar 50 -10 30"}},
+      {"mol",
+       {"define 1..2 3..4", "define 1..10 11..20", "define *", "define", "define 1..2 2..3", "identity",
+        "identity selection=\"CA\" cyclic", "symdist first=\"HA 1..4\" second=\"H 1..4\"", "symmetrize",
+        "contacts 1,2=2,1", "contacts 1,2=0", "intrainter", "principal", "define 1..38 39..76",
+        "define 1..2 3..5", "define 1..3 4..6", "define 1 2 3", "identity cyclic", "symdist first=H* second=H*",
+        "principal distances=* peaks=*", "contacts 1,2=3"}},
+      {"badseq", {"empty.seq", "w.missing"}},
+      {"weight",
+       {"weight_vdw := 0", "weight_vdw := 1", "weight_upl := 0", "weight_upl := 3", "weight_aco := 0",
+        "weight_lol := 2"}},
+      // Changes between a dynamics run and its continuation.
+      {"between",
+       {"atoms set selection=\"CA 3\" mass=30", "atoms set selection=\"{asel}\" mass=mass*2", "{weight}",
+        "atoms set selection=\"{asel}\" radius=radius+0.2", "angles set \"{dsel}\" fixed",
+        "distances make first=\"HA 1..2\" second=\"H 2..3\" upl=4.0", "read {rst}", "randomize seed={seed}",
+        "structures copy from=1 to=2147483647"}},
   };
   return s;
 }
@@ -124,6 +143,13 @@ const std::vector<std::string>& rules() {
       "molecules",
       "ramachandran",
       "structures select {n}",
+      "molecules {mol}",
+      "read seq {badseq}\nmolecules {mol}",
+      "md steps={steps} continue",
+      "{weight}",
+      "md steps={steps}\n{between}\nmd steps={steps} continue",
+      "read cor {cor}",
+      "md steps={steps} vdwupdate=1\n{between}\nmd steps={steps} continue",
   };
   return r;
 }
@@ -134,9 +160,11 @@ struct Bytes {
   size_t n;
   size_t at = 0;
   size_t asked = 0;  // choices made, with bytes or without
+  size_t wanted = 0;  // choices of the first slot asked for beyond the bytes
   bool done() const { return at >= n; }
   size_t pick(size_t k) {
     ++asked;
+    if (at >= n && wanted == 0) wanted = k;
     return at < n ? p[at++] % k : 0;
   }
 };
@@ -239,7 +267,7 @@ bool match(size_t r, std::vector<uint8_t>& picks, int left, const std::vector<st
   }
   // More bytes only matter when this expansion asked for more than there were.
   if (left == 0 || b.asked <= picks.size()) return false;
-  for (int c = 0; c < 24; ++c) {
+  for (size_t c = 0; c < b.wanted; ++c) {
     picks.push_back(static_cast<uint8_t>(c));
     if (match(r, picks, left - 1, lines, at, used)) return true;
     picks.pop_back();
@@ -280,7 +308,7 @@ const std::vector<std::string>& fixtures() {
       "ens.pdb",  "four.aco",     "four.ansig",  "four.bmrb",  "four.cco", "four.lol",  "four.nvs",
       "four.pdb", "four.peaks", "four.prot",  "four.seq",    "four.tbl",   "four.upl", "four.xpk",  "four3d.peaks",
       "noe2d.peaks", "pep.seq",   "trp.seq",     "two.pcs",    "ubi.rdc",  "ubiori.seq", "ubq.prot",
-      "ubq.seq"};
+      "ubq.seq",  "empty.seq",  "empty.pdb",   "noatom.pdb", "empty.cor", "noatom.cor"};
   return f;
 }
 

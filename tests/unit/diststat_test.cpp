@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/diststat.h"
+#include "model/geometry.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -69,6 +70,29 @@ TEST_F(Ensemble, Dr6sum) {
   EXPECT_DOUBLE_EQ(dr6sum(pairs, 3, 1, false), want);
   pairs(2, 2) = 1;
   EXPECT_EQ(dr6sum(pairs, 3, 1, false), 0.0);
+}
+
+// Atoms without coordinates (1e10) in a structure: a pair with one of them is
+// at least 1e10 apart there, also when both atoms miss (they hold the same
+// marker), in the single distances, the statistics and the r^-6 sums, where
+// such a pair adds nothing beside a pair that has coordinates.
+TEST_F(Ensemble, AtomsWithoutCoordinates) {
+  put(3, 2, kNoCoord, kNoCoord, kNoCoord);
+  put(4, 2, kNoCoord, kNoCoord, kNoCoord);
+  EXPECT_GE(cdist(3, 4, 2), kNoCoord);
+  EXPECT_GE(cdist(1, 3, 2), kNoCoord);
+  EXPECT_DOUBLE_EQ(cdist(3, 4, 1), std::sqrt(5.0));
+  double mean, sd, lo, hi;
+  mdist(3, 4, mean, sd, lo, hi);
+  EXPECT_DOUBLE_EQ(lo, std::sqrt(5.0));
+  EXPECT_GE(hi, kNoCoord);
+  IArr pairs;
+  pairs.alloc(2, 2);
+  pairs(1, 1) = 3, pairs(2, 1) = 4;
+  pairs(1, 2) = 1, pairs(2, 2) = 2;  // 3 in slot 2
+  EXPECT_GE(dr6sum(pairs, 1, 2, false), kNoCoord);
+  EXPECT_NEAR(dr6sum(pairs, 2, 2, false), 3.0, 1e-6);
+  EXPECT_NEAR(dr6sum(pairs, 1, 1, false), std::sqrt(5.0), 1e-6);
 }
 
 TEST_F(Ensemble, Distab) {

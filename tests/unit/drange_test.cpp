@@ -2,11 +2,13 @@
 // prange of an atom with itself and across residues, and pair expansion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "files/library.h"
 #include "files/sequence.h"
@@ -137,6 +139,47 @@ TEST_F(Ranges, TwoTorsionsAgainstScan) {
   EXPECT_GT(lower, 0);
   EXPECT_GT(upper, 0);
   EXPECT_GT(far, 0);
+}
+
+// A current structure without hydrogens (read from a crystal structure, a
+// rigid structure): inside a CovalentGeometry the ranges of every pair are
+// those of the complete molecule, and the current structure stays as read.
+TEST_F(Ranges, CovalentGeometryOfAStructureWithoutHydrogens) {
+  Telvadata& t = telvadata;
+  std::vector<double> lo0, hi0;
+  for (int i = 1; i <= t.na; ++i)
+    for (int j = i + 1; j <= t.na; ++j) {
+      double lo, hi;
+      drange(i, j, lo, hi);
+      lo0.push_back(lo), hi0.push_back(hi);
+    }
+  for (int a = 1; a <= t.na; ++a)
+    if (t.iael(a) <= 1) t.coo(1, a) = t.coo(2, a) = t.coo(3, a) = kNoCoord;
+  t.dval(2) = kNoCoord;  // an angle that the coordinates do not define
+  const int typ = t.i0styp;
+  t.i0styp = 2;
+  const std::vector<double> read(&t.coo(1, 0), &t.coo(1, 0) + 3 * (t.na + 1));
+  {
+    CovalentGeometry covalent;
+    CovalentGeometry inner;
+    std::size_t k = 0;
+    for (int i = 1; i <= t.na; ++i)
+      for (int j = i + 1; j <= t.na; ++j, ++k) {
+        double lo, hi;
+        drange(i, j, lo, hi);
+        EXPECT_NEAR(lo, lo0[k], 1e-9) << i << " " << j;
+        EXPECT_NEAR(hi, hi0[k], 1e-9) << i << " " << j;
+      }
+  }
+  EXPECT_TRUE(std::equal(read.begin(), read.end(), &t.coo(1, 0)));
+  EXPECT_EQ(t.dval(2), kNoCoord);
+  EXPECT_EQ(t.i0styp, 2);
+  // Outside it a missing atom is far from everything, also from another one.
+  int h1 = atom("HA", 1), h2 = atom("HB1", 1);
+  double lo, hi;
+  drange(h1, h2, lo, hi);
+  EXPECT_GE(lo, kNoCoord);
+  t.i0styp = typ;
 }
 
 TEST_F(Ranges, PrangeSelfAndResidues) {

@@ -116,8 +116,8 @@ TEST(Sparky, Labels) {
   t.npeaks = 4;
   t.rnam(1) = "HEM";  // no one-letter code
   std::ostringstream out;
-  int peaks = 0, assigned = 0;
-  ASSERT_TRUE(putpik(out, kPeakSparky, "", false, false, peaks, assigned));
+  int peaks = 0, assigned = 0, unnumbered = 0;
+  ASSERT_TRUE(putpik(out, kPeakSparky, "", false, false, peaks, assigned, unnumbered));
   EXPECT_EQ(out.str(),
             "G12HA2-H                5.000      8.000  1.000E+03 ga NP11\n"
             "T5H-?                   6.000      8.000  2.000E+03 ga NP12\n"
@@ -125,6 +125,7 @@ TEST(Sparky, Labels) {
             "?-?                     8.000      8.000  4.000E+03 ga NP14\n");
   EXPECT_EQ(peaks, 4);
   EXPECT_EQ(assigned, 2);
+  EXPECT_EQ(unnumbered, 0);
   t.npeaks = 0;
   alopik(0, 0);
 }

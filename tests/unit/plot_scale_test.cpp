@@ -69,6 +69,71 @@ TEST(PlotScale, TickTable) {
   }
 }
 
+TEST(PlotScale, TicksAtTheEndsOfTheWindow) {
+  // A window whose end is a multiple of the step keeps that end's tick
+  // though the typed end is not quite the multiple (1.2 lies a hair below
+  // 12 * 0.1); a window narrow beside its values gets no tick outside it.
+  const struct {
+    double a, b, step;
+    long long i1, i2;
+  } cases[] = {
+      {0, 1.2, 0.1, 0, 12},
+      {1.2, 0, 0.1, 0, 12},
+      {0, 0.6, 0.05, 0, 12},
+      {0.6, 0, 0.05, 0, 12},
+      {-0.6, 0, 0.05, -12, 0},
+      {0, -0.6, 0.05, -12, 0},
+      {-1.2, -0.3, 0.1, -12, -3},
+      {0.3, 0.9, 0.05, 6, 18},
+      {0.7, 2.1, 0.1, 7, 21},
+      {1.0, 1.0001, 1e-5, 100000, 100010},
+      {1.0001, 1.0, 1e-5, 100000, 100010},
+      {-1.0001, -1.0, 1e-5, -100010, -100000},
+      {1000, 1000.6, 0.05, 20000, 20012},
+      {1000.6, 1000, 0.05, 20000, 20012},
+      {-1e6, -999999.4, 0.05, -20000000, -19999988},
+      {-999999.4, -1e6, 0.05, -20000000, -19999988},
+      {-1.2e6, -1e6, 20000, -60, -50},
+      {4.1e6, 4.1e6 + 1.2, 0.1, 41000000, 41000012},
+  };
+  for (const auto& c : cases) {
+    long long i1, i2;
+    double step;
+    ticpts(c.a, c.b, i1, i2, step);
+    EXPECT_NEAR(step, c.step, 1e-9 * c.step) << c.a << " " << c.b;
+    EXPECT_EQ(i1, c.i1) << c.a << " " << c.b;
+    EXPECT_EQ(i2, c.i2) << c.a << " " << c.b;
+  }
+}
+
+TEST(PlotScale, EveryMultipleOfTheStepInTheWindowAndNoneOutside) {
+  // Windows with decimal ends as typed, near and far from zero, either way
+  // round: the ticks i1..i2 lie within the window to a ten-thousandth of the
+  // step, and the multiples just beyond them do not.
+  for (double base : {0.0, -3.0, 7.0, 1000.0, -1e6, 123456.0}) {
+    for (int from = -12; from <= 12; ++from) {
+      for (int width = 1; width <= 40; ++width) {
+        for (double unit : {0.1, 0.01, 0.3, 1e-4}) {
+          const double a = base + from * unit, b = base + (from + width) * unit;
+          for (int turn = 0; turn < 2; ++turn) {
+            long long i1, i2;
+            double step;
+            ticpts(turn ? b : a, turn ? a : b, i1, i2, step);
+            ASSERT_GT(step, 0.0);
+            const double slack = 1e-4 * step;
+            const auto at = [step](long long j) { return static_cast<double>(j) * step; };
+            ASSERT_LE(i1, i2) << a << " " << b;
+            EXPECT_GE(at(i1), a - slack) << a << " " << b;
+            EXPECT_LE(at(i2), b + slack) << a << " " << b;
+            EXPECT_LT(at(i1 - 1), a - slack) << a << " " << b;
+            EXPECT_GT(at(i2 + 1), b + slack) << a << " " << b;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(PlotScale, TicksOfAWindowFarFromZero) {
   // Tick indices beyond 32 bits; the ticks still lie in the window.
   const struct {

@@ -451,7 +451,7 @@ TEST_F(RestrFiles, UnselectedHeadAndSwappedAtoms) {
   EXPECT_EQ(dco_file(true, false, false, false, &r, &l),
             "  6 VAL  HB      7 LEU  H       3.00  2.00E+00  #peak 5\n"
             "  5 ALA  HA      6 VAL  H       0.00 #SUP 0.50\n");
-  EXPECT_EQ(r, 0);
+  EXPECT_EQ(r, 1);  // the file holds one restraint
   EXPECT_EQ(l, 2);
   t.dcosel(1) = true;
   int hb2 = atom(7, "HB2"), hb3 = atom(7, "HB3");
@@ -580,7 +580,7 @@ TEST_F(RestrFiles, AngleFileXplorForm) {
   std::ostringstream out;
   int n = 0;
   std::string msg = run([&] { n = putaco(out, true, -1, 0.0); });
-  EXPECT_EQ(n, 3);
+  EXPECT_EQ(n, 2);  // the skipped restraint is not counted
   EXPECT_EQ(msg, "*** WARNING: Constraint on PHI of ALA 5 skipped.\n");
   EXPECT_EQ(out.str(),
             "assign (resid    5 and name C    ) (resid    6 and name N    )\n"

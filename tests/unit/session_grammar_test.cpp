@@ -94,16 +94,19 @@ TEST(SessionGrammar, ReadFilesAreFixturesOrWrittenBySession) {
   for (const std::string& f : fixtures) EXPECT_TRUE(std::filesystem::exists(dir + f)) << f;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     EXPECT_TRUE(fixtures.count(e.path().filename().string())) << "not copied by the target: " << e.path();
-  // Every word of a read that names a file of the folder.
+  // Every word of a read that names a file of the folder (residue ranges
+  // such as 1..38 are no file names).
   for (unsigned seed = 1; seed <= 300; ++seed) {
     auto v = random_bytes(seed, 160);
     for (const std::string& l : session::decode(v.data(), v.size())) {
       std::istringstream in(l);
       std::string w;
-      while (in >> w)
+      while (in >> w) {
         if (w.size() > 4 && w.find('.') != std::string::npos && w.find('=') == std::string::npos &&
-            w.rfind("w.", 0) != 0 && w.find('"') == std::string::npos)
+            w.rfind("w.", 0) != 0 && w.find('"') == std::string::npos && w.find("..") == std::string::npos) {
           EXPECT_TRUE(fixtures.count(w)) << w << " in " << l;
+        }
+      }
     }
   }
 }

@@ -446,4 +446,54 @@ TEST(StericListsInRuns, DynamicsContinuedAndMinimisedAsWithAllPairs) {
   for (const After& a : runs[0]) EXPECT_FALSE(a.list.a1.empty()) << a.what;
 }
 
+// Atoms without coordinates (a structure read without hydrogens) make no
+// regular pair in that structure, in the cell search and the all-pairs scan:
+// the list is that of the whole structure without the pairs of those atoms,
+// and over several structures a pair stays when it is close in one of them.
+TEST_F(StericListsTest, AtomsWithoutCoordinates) {
+  Telvadata& t = T();
+  helix(8);
+  copstr(0, 1);
+  auto without = [&](const List& l) {
+    List r;
+    for (std::size_t k = 0; k < l.a1.size(); ++k)
+      if (t.iael(l.a1[k]) != 1 && t.iael(l.a2[k]) != 1)
+        r.a1.push_back(l.a1[k]), r.a2.push_back(l.a2[k]), r.b.push_back(l.b[k]), r.b2.push_back(l.b2[k]);
+    return r;
+  };
+  t.level = t.nr;
+  setlev();
+  List full, ref;
+  both(setlvw, full, ref);
+  ASSERT_TRUE(full == ref);
+  int hydrogens = 0;
+  for (int p = 1; p <= t.navdw; ++p)
+    if (t.iael(t.iavdw(p)) == 1) setxyz(0, t.iavdw(p), kNoCoord, kNoCoord, kNoCoord), ++hydrogens;
+  ASSERT_GT(hydrogens, 100);
+  copstr(0, 2);
+  List grid;
+  both(setlvw, grid, ref);
+  EXPECT_TRUE(grid == ref) << grid.a1.size() << " against " << ref.a1.size() << " pairs";
+  EXPECT_TRUE(ref == without(full)) << ref.a1.size() << " pairs, " << without(full).a1.size() << " expected";
+  EXPECT_FALSE(ref.a1.empty());
+  // Every steric atom without coordinates: no pair at all.
+  for (int p = 1; p <= t.navdw; ++p) setxyz(0, t.iavdw(p), kNoCoord, kNoCoord, kNoCoord);
+  both(setlvw, grid, ref);
+  EXPECT_TRUE(grid.a1.empty() && ref.a1.empty());
+  // Selected structures: 1 complete, 2 without hydrogens.
+  List one, two, both12;
+  for (int k : {1, 2, 3}) {
+    t.nsstr = k == 3 ? 2 : 1;
+    t.isstr(1) = k == 2 ? 2 : 1, t.isstr(2) = 2;
+    setlev();
+    List& l = k == 1 ? one : k == 2 ? two : both12;
+    both(alllvw, l, ref);
+    EXPECT_TRUE(l == ref) << "selection " << k << ": " << l.a1.size() << " against " << ref.a1.size();
+  }
+  EXPECT_TRUE(two == without(one));
+  EXPECT_TRUE(both12 == one);
+  EXPECT_LT(two.a1.size(), one.a1.size());
+  t.nsstr = 0;
+}
+
 }  // namespace

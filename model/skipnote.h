@@ -1,0 +1,21 @@
+// What a read with unknown=skip passes over without a word per entry,
+// summed up in one warning at the end of the read.
+#pragma once
+#include <string>
+
+namespace skipnote {
+
+// Starts an empty tally; notes made outside a tally are ignored.
+void start();
+// One thing passed over, counted once per id (a line read twice in two passes
+// is still one): the warning gives its count in the plural of `noun` as
+// needed, followed by `rest`. Kinds are listed in the order first noted.
+void add(const std::string& noun, const std::string& rest, const std::string& id);
+// The count noted so far under `noun` and `rest`.
+int count(const std::string& noun, const std::string& rest);
+// Gives the warning when anything was noted; the tally stays open.
+void report();
+// Ends the tally.
+void stop();
+
+}  // namespace skipnote
