@@ -2,6 +2,7 @@
 // regular pairs close in the current (or any selected) structure, appended to
 // the level list, with their refresh schedule during a run.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define DUOMARK_X86_DISPATCH 1
+#include <immintrin.h>
 #endif
 
 #include "mervol/sysos.h"
@@ -137,9 +142,11 @@ struct Scan {
   // Residue spheres (radius kNone: no sphere) and block ranges.
   std::vector<double> sx, sy, sz, sr, bmin, bmax;
   std::vector<int> cand;  // residues that may hold partners of the current one
-  // Partners of the current residue's atoms, ascending.
-  std::vector<double> px, py, pz, pb;
-  std::vector<int> pq, hit;
+  // Partners of the current residue's atoms, ascending: members, and their
+  // coordinates relative to the residue's centre and blocks in single
+  // precision.
+  std::vector<int> pm;
+  std::vector<float> fx, fy, fz, fb;
   // Cells over the residue centres (large molecules): key, residue; sorted.
   std::vector<std::pair<std::uint64_t, int>> cell;
   std::vector<int> wide;  // residues without a sphere
@@ -175,7 +182,7 @@ void members(Scan& S, const double* X, int slot) {
       S.pos[std::size_t(m)] = p, S.b[std::size_t(m)] = blk;
       S.x[std::size_t(m)] = c[0], S.y[std::size_t(m)] = c[1], S.z[std::size_t(m)] = c[2];
       for (int k = 0; k < 3; ++k) {
-        near = near && std::fabs(c[k]) <= kFar;
+        near = near & (std::fabs(c[k]) <= kFar);
         lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
       }
       blo = std::min(blo, blk), bhi = std::max(bhi, blk);
@@ -255,48 +262,112 @@ void cellneighbours(Scan& S, int r, int last) {
   std::sort(S.cand.begin(), S.cand.end());
 }
 
-// The partners v < n that pass the tests of the all-pairs scan with the
-// earlier atom at (xu, yu, zu) in block bu: box half-width h (one that is
-// not a number fails no box test), squared distance cut2, blocks more than
-// one apart; into hit, returning their number. The arithmetic is that of
-// the all-pairs scan, operation for operation; branch-free, two at a time
-// where the processor has SSE2 (most partners fail).
-struct Partners {
-  const double *x, *y, *z, *b;
-  int n;
+// Whether members u (earlier) and q pass the tests of the all-pairs scan:
+// box half-width h (one that is not a number fails no box test), squared
+// distance cut2, blocks more than one apart; its arithmetic, operation for
+// operation.
+inline bool exact(const Scan& S, int u, int q, double h, double cut2) {
+  const double dx = S.x[std::size_t(u)] - S.x[std::size_t(q)], dy = S.y[std::size_t(u)] - S.y[std::size_t(q)],
+               dz = S.z[std::size_t(u)] - S.z[std::size_t(q)];
+  if (std::fabs(dx) > h || std::fabs(dy) > h || std::fabs(dz) > h) return false;
+  return dx * dx + dy * dy + dz * dz <= cut2 && std::fabs(S.b[std::size_t(u)] - S.b[std::size_t(q)]) > 1.0;
+}
+
+// One earlier atom u (list position p, box half-width h) against the
+// partners of its residue, in single precision relative to the residue's
+// centre. The coordinates there are off by far less than `margin` of the
+// exact ones, so a pair whose single-precision distance is above hi2 (the
+// cut-off plus the margin, squared) is not close, one at most lo2 (the
+// cut-off less the margin) with every box offset at most hm (h less the
+// margin; negative: never) is close, and the rest are put to the tests of
+// the all-pairs scan. The blocks are small integers, exact in single
+// precision. Pairs come out in partner order.
+constexpr int kPad = 8;
+constexpr float kAway = 1e30f;  // a coordinate whose square is infinite
+
+struct AtomTest {
+  const Scan* S;
+  std::vector<std::uint32_t>* keys;
+  int u, p;
+  double h, cut2;
+  float ux, uy, uz, bu, hi2, lo2, hm;
 };
 
-int inreach1(double xu, double yu, double zu, double bu, const Partners& P, double h, double cut2, int* hit, int v,
-             int m) {
-  for (; v < P.n; ++v) {
-    double dx = xu - P.x[v], dy = yu - P.y[v], dz = zu - P.z[v];
-    bool ok = !(std::fabs(dx) > h) & !(std::fabs(dy) > h) & !(std::fabs(dz) > h) &
-              (dx * dx + dy * dy + dz * dz <= cut2) & (std::fabs(bu - P.b[v]) > 1.0);
-    hit[m] = v;
-    m += int(ok);
-  }
-  return m;
+inline void emit(const AtomTest& A, int j, bool sure) {
+  const int q = A.S->pm[std::size_t(j)];
+  if (sure || exact(*A.S, A.u, q, A.h, A.cut2))
+    A.keys->push_back(std::uint32_t(A.p) << 16 | std::uint32_t(A.S->pos[std::size_t(q)]));
 }
 
-int inreach2(double xu, double yu, double zu, double bu, const Partners& P, double h, double cut2, int* hit) {
-  int m = 0, v = 0;
-#if defined(__SSE2__)
-  const __m128d ux = _mm_set1_pd(xu), uy = _mm_set1_pd(yu), uz = _mm_set1_pd(zu), hh = _mm_set1_pd(h),
-                cc = _mm_set1_pd(cut2), sign = _mm_set1_pd(-0.0), ub = _mm_set1_pd(bu), one = _mm_set1_pd(1.0);
-  for (; v + 1 < P.n; v += 2) {
-    __m128d dx = _mm_sub_pd(ux, _mm_loadu_pd(P.x + v)), dy = _mm_sub_pd(uy, _mm_loadu_pd(P.y + v)),
-            dz = _mm_sub_pd(uz, _mm_loadu_pd(P.z + v));
-    __m128d ok = _mm_and_pd(_mm_cmpngt_pd(_mm_andnot_pd(sign, dx), hh), _mm_cmpngt_pd(_mm_andnot_pd(sign, dy), hh));
-    ok = _mm_and_pd(ok, _mm_cmpngt_pd(_mm_andnot_pd(sign, dz), hh));
-    ok = _mm_and_pd(ok, _mm_cmpgt_pd(_mm_andnot_pd(sign, _mm_sub_pd(ub, _mm_loadu_pd(P.b + v))), one));
-    __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
-    int bits = _mm_movemask_pd(_mm_and_pd(ok, _mm_cmple_pd(d2, cc)));
-    hit[m] = v, m += bits & 1;
-    hit[m] = v + 1, m += bits >> 1;
+inline void atomtail(const AtomTest& A, int v, int np) {
+  const Scan& S = *A.S;
+  for (; v < np; ++v) {
+    const float dx = A.ux - S.fx[std::size_t(v)], dy = A.uy - S.fy[std::size_t(v)], dz = A.uz - S.fz[std::size_t(v)];
+    const float d2 = dx * dx + dy * dy + dz * dz;
+    if (!(d2 <= A.hi2) || !(std::fabs(A.bu - S.fb[std::size_t(v)]) > 1.0f)) continue;
+    emit(A, v, d2 <= A.lo2 && std::fabs(dx) <= A.hm && std::fabs(dy) <= A.hm && std::fabs(dz) <= A.hm);
   }
-#endif
-  return inreach1(xu, yu, zu, bu, P, h, cut2, hit, v, m);
 }
+
+inline void atomtest4(const AtomTest& A, int np) {
+  int v = 0;
+#if defined(__SSE2__)
+  const Scan& S = *A.S;
+  const __m128 vx = _mm_set1_ps(A.ux), vy = _mm_set1_ps(A.uy), vz = _mm_set1_ps(A.uz), vb = _mm_set1_ps(A.bu),
+               hi = _mm_set1_ps(A.hi2), lo = _mm_set1_ps(A.lo2), hm = _mm_set1_ps(A.hm), sign = _mm_set1_ps(-0.0f),
+               one = _mm_set1_ps(1.0f);
+  const float *FX = S.fx.data(), *FY = S.fy.data(), *FZ = S.fz.data(), *FB = S.fb.data();
+  for (; v < np; v += 4) {
+    __m128 dx = _mm_sub_ps(vx, _mm_loadu_ps(FX + v)), dy = _mm_sub_ps(vy, _mm_loadu_ps(FY + v)),
+           dz = _mm_sub_ps(vz, _mm_loadu_ps(FZ + v));
+    __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    __m128 ok = _mm_and_ps(_mm_cmple_ps(d2, hi),
+                           _mm_cmpgt_ps(_mm_andnot_ps(sign, _mm_sub_ps(vb, _mm_loadu_ps(FB + v))), one));
+    unsigned bits = unsigned(_mm_movemask_ps(ok));
+    if (!bits) continue;
+    __m128 box = _mm_max_ps(_mm_max_ps(_mm_andnot_ps(sign, dx), _mm_andnot_ps(sign, dy)), _mm_andnot_ps(sign, dz));
+    unsigned sure = unsigned(_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(d2, lo), _mm_cmple_ps(box, hm))));
+    for (; bits; bits &= bits - 1) {
+      const int k = std::countr_zero(bits);
+      emit(A, v + k, (sure >> k) & 1u);
+    }
+  }
+#else
+  atomtail(A, v, np);
+#endif
+}
+
+#if defined(DUOMARK_X86_DISPATCH)
+// The same, eight at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) void atomtest8(const AtomTest& A, int np) {
+  const Scan& S = *A.S;
+  int v = 0;
+  const __m256 vx = _mm256_set1_ps(A.ux), vy = _mm256_set1_ps(A.uy), vz = _mm256_set1_ps(A.uz),
+               vb = _mm256_set1_ps(A.bu), hi = _mm256_set1_ps(A.hi2), lo = _mm256_set1_ps(A.lo2),
+               hm = _mm256_set1_ps(A.hm), sign = _mm256_set1_ps(-0.0f), one = _mm256_set1_ps(1.0f);
+  const float *FX = S.fx.data(), *FY = S.fy.data(), *FZ = S.fz.data(), *FB = S.fb.data();
+  for (; v < np; v += 8) {
+    __m256 dx = _mm256_sub_ps(vx, _mm256_loadu_ps(FX + v)), dy = _mm256_sub_ps(vy, _mm256_loadu_ps(FY + v)),
+           dz = _mm256_sub_ps(vz, _mm256_loadu_ps(FZ + v));
+    __m256 d2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+    __m256 ok = _mm256_and_ps(_mm256_cmp_ps(d2, hi, _CMP_LE_OQ),
+                              _mm256_cmp_ps(_mm256_andnot_ps(sign, _mm256_sub_ps(vb, _mm256_loadu_ps(FB + v))), one,
+                                            _CMP_GT_OQ));
+    unsigned bits = unsigned(_mm256_movemask_ps(ok));
+    if (!bits) continue;
+    __m256 box = _mm256_max_ps(_mm256_max_ps(_mm256_andnot_ps(sign, dx), _mm256_andnot_ps(sign, dy)),
+                               _mm256_andnot_ps(sign, dz));
+    unsigned sure = unsigned(
+        _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(d2, lo, _CMP_LE_OQ), _mm256_cmp_ps(box, hm, _CMP_LE_OQ))));
+    for (; bits; bits &= bits - 1) {
+      const int k = std::countr_zero(bits);
+      emit(A, v + k, (sure >> k) & 1u);
+    }
+  }
+}
+
+const bool haveavx2 = __builtin_cpu_supports("avx2");
+#endif
 
 // The close pairs of structure slot `slot`, appended to keys in the order of
 // the all-pairs scan: box half-width h[earlier position], squared distance
@@ -311,9 +382,13 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
   long long inrange = 0;
   for (int r = 1; r < nr; ++r) inrange += std::min<long long>(r + level, nr) - r;
   const bool cells = inrange > 256LL * nr && residuecells(S, reach);
+#if defined(DUOMARK_X86_DISPATCH)
+  // DUOMARK_VECTOR=4 keeps to the four-wide loop (to compare both).
+  const bool wide = haveavx2 && ugtenv("DUOMARK_VECTOR") != "4";
+#endif
   const std::size_t nm = S.pos.size();
-  for (auto* v : {&S.px, &S.py, &S.pz, &S.pb}) v->resize(nm);
-  S.pq.resize(nm), S.hit.resize(nm + 4);
+  for (auto* v : {&S.fx, &S.fy, &S.fz, &S.fb}) v->resize(nm + kPad);
+  S.pm.resize(nm);
   for (int r = 1; r < nr; ++r) {
     if (!hasmembers(S, r)) continue;
     const int last = int(std::min<long long>(r + level, nr));
@@ -338,19 +413,47 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
         continue;
       for (int q = qb; q < qe; ++q) {
         const double x = S.x[std::size_t(q)], y = S.y[std::size_t(q)], z = S.z[std::size_t(q)];
-        S.px[std::size_t(np)] = x, S.py[std::size_t(np)] = y, S.pz[std::size_t(np)] = z;
-        S.pb[std::size_t(np)] = S.b[std::size_t(q)], S.pq[std::size_t(np)] = S.pos[std::size_t(q)];
+        S.fx[std::size_t(np)] = float(x - cx), S.fy[std::size_t(np)] = float(y - cy);
+        S.fz[std::size_t(np)] = float(z - cz), S.fb[std::size_t(np)] = float(S.b[std::size_t(q)]);
+        S.pm[std::size_t(np)] = q;
         np += int(!beyond(x, y, z, cx, cy, cz, lp));
       }
     }
     if (np == 0) continue;
-    const Partners P{S.px.data(), S.py.data(), S.pz.data(), S.pb.data(), np};
-    for (int u = S.first[std::size_t(r)]; u < S.first[std::size_t(r) + 1]; ++u) {
-      const int p = S.pos[std::size_t(u)];
-      const int k = inreach2(S.x[std::size_t(u)], S.y[std::size_t(u)], S.z[std::size_t(u)], S.b[std::size_t(u)], P,
-                         h[std::size_t(p)], cut2, S.hit.data());
-      for (int j = 0; j < k; ++j)
-        keys.push_back(std::uint32_t(p) << 16 | std::uint32_t(S.pq[std::size_t(S.hit[std::size_t(j)])]));
+    // Partners past the end that fail every test, so the vector loops need
+    // no tail.
+    for (int j = np; j < np + kPad; ++j)
+      S.fx[std::size_t(j)] = S.fy[std::size_t(j)] = S.fz[std::size_t(j)] = kAway, S.fb[std::size_t(j)] = 0.0f;
+    const int ub = S.first[std::size_t(r)], ue = S.first[std::size_t(r) + 1];
+    if (own == kNone) {
+      // No sphere: every partner to the tests of the all-pairs scan.
+      for (int u = ub; u < ue; ++u) {
+        const int p = S.pos[std::size_t(u)];
+        for (int j = 0; j < np; ++j)
+          if (exact(S, u, S.pm[std::size_t(j)], h[std::size_t(p)], cut2))
+            keys.push_back(std::uint32_t(p) << 16 | std::uint32_t(S.pos[std::size_t(S.pm[std::size_t(j)])]));
+      }
+      continue;
+    }
+    // Single precision, relative to the residue's centre, first (see
+    // AtomTest): most pairs are settled there, the rest by the tests of the
+    // all-pairs scan.
+    const double margin = reach * 1e-5 + lp * 1e-6 + 1e-6;
+    AtomTest A{&S, &keys, 0, 0, 0.0, cut2, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    A.hi2 = float((reach + margin) * (reach + margin) * (1.0 + 1e-5));
+    A.lo2 = reach > margin ? float((reach - margin) * (reach - margin) * (1.0 - 1e-5)) : -1.0f;
+    for (int u = ub; u < ue; ++u) {
+      A.u = u, A.p = S.pos[std::size_t(u)], A.h = h[std::size_t(A.p)];
+      A.hm = A.h > margin && A.h < kFar ? float((A.h - margin) * (1.0 - 1e-5)) : -1.0f;
+      A.ux = float(S.x[std::size_t(u)] - cx), A.uy = float(S.y[std::size_t(u)] - cy);
+      A.uz = float(S.z[std::size_t(u)] - cz), A.bu = float(S.b[std::size_t(u)]);
+#if defined(DUOMARK_X86_DISPATCH)
+      if (wide) {
+        atomtest8(A, np);
+        continue;
+      }
+#endif
+      atomtest4(A, np);
     }
   }
 }

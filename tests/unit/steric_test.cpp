@@ -200,8 +200,14 @@ List regular() {
 template <class F>
 void both(F build, List& grid, List& ref) {
   unsetenv("DUOMARK_STRAIGHTFORWARD");
+  // The four-wide vector loop where the processor has a wider one too.
+  setenv("DUOMARK_VECTOR", "4", 1);
+  build();
+  List four = regular();
+  unsetenv("DUOMARK_VECTOR");
   build();
   grid = regular();
+  EXPECT_TRUE(four == grid) << four.a1.size() << " pairs four-wide against " << grid.a1.size();
   setenv("DUOMARK_STRAIGHTFORWARD", "1", 1);
   build();
   ref = regular();
@@ -257,13 +263,13 @@ void damage(int seed) {
 
 // Every steric atom on a cubic lattice of the given spacing (in units of the
 // cut-off): many pairs exactly at a cell border and at the cut-off.
-void lattice(double spacing) {
+void lattice(double spacing, double offset = 1e3) {
   Telvadata& t = T();
   int side = int(std::cbrt(double(t.navdw))) + 1;
   double c = t.vdwcut * spacing;
   for (int p = 1; p <= t.navdw; ++p) {
     int i = p - 1;
-    setxyz(0, t.iavdw(p), (i % side) * c, (i / side % side) * c - 7.0, (i / side / side) * c + 1e3);
+    setxyz(0, t.iavdw(p), (i % side) * c, (i / side % side) * c - 7.0, (i / side / side) * c + offset);
   }
 }
 
@@ -283,7 +289,7 @@ class StericListsTest : public ::testing::Test {
     t.nsstr = 0;
   }
   // The lists of the current structure at several levels.
-  static void compare_current(const std::string& what) {
+  static void compare_current(const std::string& what, bool pairs = true) {
     Telvadata& t = T();
     // The largest level reaches every residue (no overflow of the range).
     for (int level : {t.nr, 2, 7, 1, std::numeric_limits<int>::max()}) {
@@ -294,7 +300,7 @@ class StericListsTest : public ::testing::Test {
       EXPECT_TRUE(grid == ref) << what << ", level " << level << ": " << grid.a1.size() << " against "
                                << ref.a1.size() << " pairs";
       if (level == t.nr) {
-        EXPECT_FALSE(ref.a1.empty()) << what;
+        EXPECT_EQ(ref.a1.empty(), !pairs) << what;
       }
     }
   }
@@ -319,10 +325,20 @@ TEST_F(StericListsTest, CurrentStructureRandomFoldedAndDamaged) {
       {"lattice at the cut-off", [](int) { lattice(1.0); }, 0},
       {"lattice at half the cut-off", [](int) { lattice(0.5); }, 0},
       {"lattice just below the cut-off", [](int) { lattice(std::nextafter(1.0, 0.0)); }, 0},
+      {"lattice just above the cut-off", [](int) { lattice(std::nextafter(1.0, 2.0)); }, 0},
+      // Distances within a few parts in a million of the cut-off, and just
+      // beyond that, near the origin and far from it.
+      {"lattice 1 - 1e-7", [](int) { lattice(1.0 - 1e-7); }, 0},
+      {"lattice 1 + 1e-7", [](int) { lattice(1.0 + 1e-7); }, 0},
+      {"lattice 1 - 3e-5", [](int) { lattice(1.0 - 3e-5, 0.0); }, 0},
+      {"lattice 1 + 3e-5", [](int) { lattice(1.0 + 3e-5, 0.0); }, 0},
+      {"lattice at the cut-off, far out", [](int) { lattice(1.0, 3e5); }, 0},
+      {"lattice just below the cut-off, far out", [](int) { lattice(std::nextafter(1.0, 0.0), -3e5); }, 0},
   };
   for (const Conformation& c : cases) {
     c.make(c.seed);
-    compare_current(c.what);
+    // A lattice wider than the cut-off has no close pair.
+    compare_current(c.what, !std::string(c.what).starts_with("lattice 1 +"));
   }
 }
 
@@ -424,9 +440,10 @@ TEST(StericListsInRuns, DynamicsContinuedAndMinimisedAsWithAllPairs) {
       {"randomize", "seed=8"},
       {"md", "steps=1200 level=3 exact"},
   };
-  std::vector<After> runs[2];
-  for (int mode = 0; mode < 2; ++mode) {
+  std::vector<After> runs[3];
+  for (int mode = 0; mode < 3; ++mode) {
     if (mode == 1) setenv("DUOMARK_STRAIGHTFORWARD", "1", 1);
+    if (mode == 2) setenv("DUOMARK_VECTOR", "4", 1);
     for (auto& c : script) {
       std::string w = c[0];
       command(w == "randomize" ? ranstr : w == "md" ? moldyn : minim, c[1]);
@@ -434,8 +451,10 @@ TEST(StericListsInRuns, DynamicsContinuedAndMinimisedAsWithAllPairs) {
       if (w != "randomize") runs[mode].push_back(after()), runs[mode].back().what = w + " " + c[1];
     }
     unsetenv("DUOMARK_STRAIGHTFORWARD");
+    unsetenv("DUOMARK_VECTOR");
   }
   for (std::size_t k = 0; k < runs[0].size(); ++k) {
+    EXPECT_TRUE(runs[0][k] == runs[2][k]) << runs[0][k].what << ": four-wide loop differs";
     EXPECT_TRUE(runs[0][k] == runs[1][k]) << runs[0][k].what << ": " << runs[0][k].nlvw
                                           << " rebuilds, " << runs[0][k].list.a1.size() << " pairs against "
                                           << runs[1][k].nlvw << ", " << runs[1][k].list.a1.size();
