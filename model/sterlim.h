@@ -31,6 +31,14 @@ class StericLimits {
     }
     return rule(p, q);
   }
+  // The same for q ascending along row p: `at` keeps the place in the
+  // row's exceptions between calls (0 at the first q of the row).
+  double walk(int p, int q, std::size_t& at) const {
+    const Row& e = exc_[std::size_t(p)];
+    while (at < e.size() && e[at].first < q) ++at;
+    if (at < e.size() && e[at].first == q) return e[at].second;
+    return rule(p, q);
+  }
   // Stores the limit of positions p < q as an exception.
   void set(int p, int q, double v);
   // The limit of positions p < q from per-position data alone: 0 when the

@@ -54,9 +54,12 @@ void setregular(const std::vector<std::uint32_t>& keys) {
   int *A1 = d.ia1.data(), *A2 = d.ia2.data();
   double *B = d.bound.data(), *B2 = d.bound2.data();
   const int* pos = d.iavdw.data() + (1 - d.iavdw.lbound());  // pos[p - 1]: the atom at position p
+  int row = 0;
+  std::size_t at = 0;
   for (int e = n0, k = 0; e < n; ++e, ++k) {
     int p = int(keys[std::size_t(k)] >> 16), q = int(keys[std::size_t(k)] & 0xffffu);
-    double b = d.vdwlol.get(p, q);
+    if (p != row) row = p, at = 0;
+    double b = d.vdwlol.walk(p, q, at);
     A1[e] = pos[p - 1], A2[e] = pos[q - 1], B[e] = b, B2[e] = b * b;
   }
   d.nvdw = n;
@@ -146,7 +149,9 @@ struct Scan {
   // coordinates relative to the residue's centre and blocks in single
   // precision.
   std::vector<int> pm;
+  std::vector<std::uint32_t> pp;  // their list positions
   std::vector<float> fx, fy, fz, fb;
+  std::vector<std::uint32_t> out;  // pairs found
   // Cells over the residue centres (large molecules): key, residue; sorted.
   std::vector<std::pair<std::uint64_t, int>> cell;
   std::vector<int> wide;  // residues without a sphere
@@ -287,19 +292,19 @@ constexpr float kAway = 1e30f;  // a coordinate whose square is infinite
 
 struct AtomTest {
   const Scan* S;
-  std::vector<std::uint32_t>* keys;
+  std::uint32_t* out;  // pairs found, at least np + kPad free entries per atom
+  int n;               // entries of out used
   int u, p;
   double h, cut2;
   float ux, uy, uz, bu, hi2, lo2, hm;
 };
 
-inline void emit(const AtomTest& A, int j, bool sure) {
-  const int q = A.S->pm[std::size_t(j)];
-  if (sure || exact(*A.S, A.u, q, A.h, A.cut2))
-    A.keys->push_back(std::uint32_t(A.p) << 16 | std::uint32_t(A.S->pos[std::size_t(q)]));
+inline void emit(AtomTest& A, int j, bool sure) {
+  if (sure || exact(*A.S, A.u, A.S->pm[std::size_t(j)], A.h, A.cut2))
+    A.out[A.n++] = std::uint32_t(A.p) << 16 | A.S->pp[std::size_t(j)];
 }
 
-inline void atomtail(const AtomTest& A, int v, int np) {
+inline void atomtail(AtomTest& A, int v, int np) {
   const Scan& S = *A.S;
   for (; v < np; ++v) {
     const float dx = A.ux - S.fx[std::size_t(v)], dy = A.uy - S.fy[std::size_t(v)], dz = A.uz - S.fz[std::size_t(v)];
@@ -309,7 +314,7 @@ inline void atomtail(const AtomTest& A, int v, int np) {
   }
 }
 
-inline void atomtest4(const AtomTest& A, int np) {
+inline void atomtest4(AtomTest& A, int np) {
   int v = 0;
 #if defined(__SSE2__)
   const Scan& S = *A.S;
@@ -338,14 +343,32 @@ inline void atomtest4(const AtomTest& A, int np) {
 }
 
 #if defined(DUOMARK_X86_DISPATCH)
-// The same, eight at a time, where the processor has AVX2.
-__attribute__((target("avx2"))) void atomtest8(const AtomTest& A, int np) {
+// Lane indices of each 8-bit mask, packed to the front.
+struct Packs {
+  alignas(32) std::uint32_t lane[256][8];
+  Packs() {
+    for (unsigned m = 0; m < 256; ++m) {
+      int k = 0;
+      for (unsigned b = 0; b < 8; ++b)
+        if (m >> b & 1u) lane[m][k++] = b;
+      for (; k < 8; ++k) lane[m][k] = 0;
+    }
+  }
+};
+const Packs packs;
+
+// The same, eight at a time, where the processor has AVX2. A block whose
+// passing pairs are all settled in single precision is stored at once,
+// packed, without a branch per pair.
+__attribute__((target("avx2"))) void atomtest8(AtomTest& A, int np) {
   const Scan& S = *A.S;
   int v = 0;
   const __m256 vx = _mm256_set1_ps(A.ux), vy = _mm256_set1_ps(A.uy), vz = _mm256_set1_ps(A.uz),
                vb = _mm256_set1_ps(A.bu), hi = _mm256_set1_ps(A.hi2), lo = _mm256_set1_ps(A.lo2),
                hm = _mm256_set1_ps(A.hm), sign = _mm256_set1_ps(-0.0f), one = _mm256_set1_ps(1.0f);
+  const __m256i key = _mm256_set1_epi32(int(std::uint32_t(A.p) << 16));
   const float *FX = S.fx.data(), *FY = S.fy.data(), *FZ = S.fz.data(), *FB = S.fb.data();
+  const std::uint32_t* PP = S.pp.data();
   for (; v < np; v += 8) {
     __m256 dx = _mm256_sub_ps(vx, _mm256_loadu_ps(FX + v)), dy = _mm256_sub_ps(vy, _mm256_loadu_ps(FY + v)),
            dz = _mm256_sub_ps(vz, _mm256_loadu_ps(FZ + v));
@@ -353,16 +376,22 @@ __attribute__((target("avx2"))) void atomtest8(const AtomTest& A, int np) {
     __m256 ok = _mm256_and_ps(_mm256_cmp_ps(d2, hi, _CMP_LE_OQ),
                               _mm256_cmp_ps(_mm256_andnot_ps(sign, _mm256_sub_ps(vb, _mm256_loadu_ps(FB + v))), one,
                                             _CMP_GT_OQ));
-    unsigned bits = unsigned(_mm256_movemask_ps(ok));
-    if (!bits) continue;
     __m256 box = _mm256_max_ps(_mm256_max_ps(_mm256_andnot_ps(sign, dx), _mm256_andnot_ps(sign, dy)),
                                _mm256_andnot_ps(sign, dz));
-    unsigned sure = unsigned(
-        _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(d2, lo, _CMP_LE_OQ), _mm256_cmp_ps(box, hm, _CMP_LE_OQ))));
-    for (; bits; bits &= bits - 1) {
-      const int k = std::countr_zero(bits);
-      emit(A, v + k, (sure >> k) & 1u);
+    __m256 sure = _mm256_and_ps(ok, _mm256_and_ps(_mm256_cmp_ps(d2, lo, _CMP_LE_OQ), _mm256_cmp_ps(box, hm, _CMP_LE_OQ)));
+    const unsigned bits = unsigned(_mm256_movemask_ps(ok)), sbits = unsigned(_mm256_movemask_ps(sure));
+    if (bits != sbits) {
+      // Some pair within rounding of a limit: in order, one by one.
+      for (unsigned b = bits; b; b &= b - 1) {
+        const int k = std::countr_zero(b);
+        emit(A, v + k, (sbits >> k) & 1u);
+      }
+      continue;
     }
+    const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(packs.lane[sbits]));
+    const __m256i keys = _mm256_or_si256(key, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(PP + v)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(A.out + A.n), _mm256_permutevar8x32_epi32(keys, idx));
+    A.n += std::popcount(sbits);
   }
 }
 
@@ -388,7 +417,8 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
 #endif
   const std::size_t nm = S.pos.size();
   for (auto* v : {&S.fx, &S.fy, &S.fz, &S.fb}) v->resize(nm + kPad);
-  S.pm.resize(nm);
+  S.pm.resize(nm), S.pp.resize(nm + kPad);
+  int nout = 0;
   for (int r = 1; r < nr; ++r) {
     if (!hasmembers(S, r)) continue;
     const int last = int(std::min<long long>(r + level, nr));
@@ -415,23 +445,27 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
         const double x = S.x[std::size_t(q)], y = S.y[std::size_t(q)], z = S.z[std::size_t(q)];
         S.fx[std::size_t(np)] = float(x - cx), S.fy[std::size_t(np)] = float(y - cy);
         S.fz[std::size_t(np)] = float(z - cz), S.fb[std::size_t(np)] = float(S.b[std::size_t(q)]);
-        S.pm[std::size_t(np)] = q;
+        S.pm[std::size_t(np)] = q, S.pp[std::size_t(np)] = std::uint32_t(S.pos[std::size_t(q)]);
         np += int(!beyond(x, y, z, cx, cy, cz, lp));
       }
     }
     if (np == 0) continue;
     // Partners past the end that fail every test, so the vector loops need
     // no tail.
-    for (int j = np; j < np + kPad; ++j)
-      S.fx[std::size_t(j)] = S.fy[std::size_t(j)] = S.fz[std::size_t(j)] = kAway, S.fb[std::size_t(j)] = 0.0f;
+    for (int j = np; j < np + kPad; ++j) {
+      S.fx[std::size_t(j)] = S.fy[std::size_t(j)] = S.fz[std::size_t(j)] = kAway;
+      S.fb[std::size_t(j)] = 0.0f, S.pp[std::size_t(j)] = 0;
+    }
     const int ub = S.first[std::size_t(r)], ue = S.first[std::size_t(r) + 1];
+    const std::size_t need = std::size_t(nout) + std::size_t(ue - ub) * std::size_t(np + kPad);
+    if (S.out.size() < need) S.out.resize(need + need / 4);
     if (own == kNone) {
       // No sphere: every partner to the tests of the all-pairs scan.
       for (int u = ub; u < ue; ++u) {
         const int p = S.pos[std::size_t(u)];
         for (int j = 0; j < np; ++j)
           if (exact(S, u, S.pm[std::size_t(j)], h[std::size_t(p)], cut2))
-            keys.push_back(std::uint32_t(p) << 16 | std::uint32_t(S.pos[std::size_t(S.pm[std::size_t(j)])]));
+            S.out[std::size_t(nout++)] = std::uint32_t(p) << 16 | S.pp[std::size_t(j)];
       }
       continue;
     }
@@ -439,7 +473,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     // AtomTest): most pairs are settled there, the rest by the tests of the
     // all-pairs scan.
     const double margin = reach * 1e-5 + lp * 1e-6 + 1e-6;
-    AtomTest A{&S, &keys, 0, 0, 0.0, cut2, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    AtomTest A{&S, S.out.data(), nout, 0, 0, 0.0, cut2, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     A.hi2 = float((reach + margin) * (reach + margin) * (1.0 + 1e-5));
     A.lo2 = reach > margin ? float((reach - margin) * (reach - margin) * (1.0 - 1e-5)) : -1.0f;
     for (int u = ub; u < ue; ++u) {
@@ -455,7 +489,9 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
 #endif
       atomtest4(A, np);
     }
+    nout = A.n;
   }
+  keys.insert(keys.end(), S.out.begin(), S.out.begin() + nout);
 }
 
 // Sorts the pair keys (counting sorts by the later, then by the earlier

@@ -101,15 +101,20 @@ void expect_table(const std::vector<double>& v, const std::string& what) {
   const Telvadata& t = T();
   const int n = t.navdw;
   std::size_t k = 0, bad = 0;
-  for (int p = 1; p < n; ++p)
+  for (int p = 1; p < n; ++p) {
+    // Along the row as the pair lists read it: every q, and every 7th.
+    std::size_t at = 0, at7 = 0;
     for (int q = p + 1; q <= n; ++q, ++k) {
       int a = t.iavdw(p), b = t.iavdw(q);
-      double x = vdwlim(a, b), y = vdwlim(b, a);
-      if (x != v[k] || y != v[k]) {
+      double x = vdwlim(a, b), y = vdwlim(b, a), w = t.vdwlol.walk(p, q, at);
+      double w7 = (q - p) % 7 == 0 ? t.vdwlol.walk(p, q, at7) : v[k];
+      if (x != v[k] || y != v[k] || w != v[k] || w7 != v[k]) {
         if (++bad <= 5)
-          ADD_FAILURE() << what << ": pair " << p << " " << q << " gives " << x << " / " << y << ", table " << v[k];
+          ADD_FAILURE() << what << ": pair " << p << " " << q << " gives " << x << " / " << y << " / " << w << " / "
+                        << w7 << ", table " << v[k];
       }
     }
+  }
   EXPECT_EQ(bad, 0u) << what;
 }
 
