@@ -56,9 +56,14 @@ void dstroy() {
   d.iacsw.release();
   d.iallow.release();
   // The violation counts describe the lists released above, and so do the
-  // peak counts (a sequence read that fails leaves no molecule to complete).
+  // record counts (a sequence read that fails leaves no molecule to
+  // complete, and nothing may count entries of arrays no longer held).
   d.jupl = d.jlol = d.jvdw = d.jaco = 0;
   d.npeaks = d.nvpeaks = d.npkl = 0;
+  d.ndco = d.naco = d.ncco = d.nide = d.nsyd = 0;
+  d.nupl = d.nlol = d.nvdw = d.nvdws = 0;
+  d.navdw = d.nsvw = d.nsvw0 = 0;
+  d.nsstr = 0;
   if (h.griini) h.griini();
   spectradata.pobs.release(), spectradata.qasel.release();
   spectradata.expik.clear(), spectradata.nexp = 0;

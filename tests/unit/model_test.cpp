@@ -398,6 +398,28 @@ void complete_peptide(std::vector<std::string> seq = {"GLY", "ALA", "GLY"}) {
   iniseq();
 }
 
+// A sequence that fails after a molecule with records of every kind: the
+// arrays go with the molecule, and so do their counts.
+TEST(Build, FailureLeavesNoRecordCounted) {
+  complete_peptide();
+  ASSERT_FALSE(haverr());
+  alodco(3, 0), aloaco(2, 0), alocco(4, 0), alopik(5, 0);
+  T.ndco = 3, T.naco = 2, T.ncco = 4, T.npeaks = 5, T.nide = 1, T.nsyd = 1, T.nsstr = 1;
+  ASSERT_GT(T.navdw, 0);
+  load_library();
+  set_sequence({"GLY", "XYZ"});
+  clrerr();
+  run_captured(build);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(T.dco.extent(), 0);
+  EXPECT_EQ(T.aco.extent(2), 0);
+  EXPECT_EQ(T.cco.extent(), 0);
+  EXPECT_EQ(T.npk.extent(), 0);
+  for (int n : {T.ndco, T.naco, T.ncco, T.npeaks, T.nvpeaks, T.npkl, T.nide, T.nsyd, T.nsstr, T.navdw, T.nsvw,
+                T.nvdw, T.nupl, T.nlol})
+    EXPECT_EQ(n, 0);
+}
+
 TEST(Complete, TreeAndCoordinates) {
   complete_peptide();
   ASSERT_FALSE(haverr());
