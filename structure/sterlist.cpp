@@ -27,6 +27,10 @@
 namespace {
 
 std::vector<double> refang;  // dval(1..ndfree) at the last regular-pair build
+// dval(-6..ndfree) of the coordinates a rebuild generated, while the next
+// evaluation may still take them.
+std::vector<double> gendval;
+bool generated = false;
 
 void saveref() {
   const auto& d = telvadata;
@@ -511,7 +515,8 @@ void sortkeys(std::vector<std::uint32_t>& keys, int n) {
 }
 
 // DUOMARK_STRAIGHTFORWARD=1 builds the regular pairs by the all-pairs scan
-// (the reference; both give the same list).
+// and has every evaluation generate its coordinates (the reference; both
+// give the same lists, coordinates and results).
 bool straightforward() { return ugtenv("DUOMARK_STRAIGHTFORWARD") == "1"; }
 
 // Close pairs of residues at least two blocks apart over the structure slots
@@ -611,6 +616,34 @@ void updvdw(int mode) {
   saveref();
   gener();
   setlvw();
+  // The evaluation that follows may take these coordinates (reusecoords).
+  gendval.assign(&d.dval(-6), &d.dval(-6) + (d.ndfree + 7));
+  generated = true;
+}
+
+bool reusecoords(bool take) {
+  // The reference (DUOMARK_STRAIGHTFORWARD=1) generates them again.
+  if (!generated || !take || straightforward()) return generated = false;
+  generated = false;
+  auto& d = telvadata;
+  if (d.i0styp > 1 || gendval.size() != std::size_t(d.ndfree + 7)) return false;
+  // The generation renormalises the quaternion dval(-3..0) first: the
+  // coordinates are the same when it would leave every angle as the last
+  // generation did (the arithmetic of renorm).
+  const double q = std::sqrt(d.dval(0) * d.dval(0) + d.dval(-1) * d.dval(-1) + d.dval(-2) * d.dval(-2) +
+                             d.dval(-3) * d.dval(-3));
+  double r[4];
+  const double f = 1.0 / q;
+  for (int k = -3; k <= 0; ++k) r[k + 3] = q > 0.0 ? d.dval(k) * f : d.dval(k);
+  const double* v = &d.dval(-6);
+  for (int k = 0; k < 3; ++k)
+    if (v[k] != gendval[std::size_t(k)]) return false;
+  for (int k = 3; k < 7; ++k)
+    if (r[k - 3] != gendval[std::size_t(k)]) return false;
+  for (int k = 7; k < d.ndfree + 7; ++k)
+    if (v[k] != gendval[std::size_t(k)]) return false;
+  for (int k = -3; k <= 0; ++k) d.dval(k) = r[k + 3];
+  return true;
 }
 
 // Reference angles of inifcn's first build.

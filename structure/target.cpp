@@ -83,7 +83,7 @@ void inifcn(int mode) {
 void fcn(double& f) {
   auto& d = telvadata;
   ++d.nfcn;
-  if (d.jaswap <= 0) gener();
+  if (!reusecoords(d.jaswap <= 0) && d.jaswap <= 0) gener();
   violat();
   const int* iv = d.iviol.data();
   const double *v = d.viol.data(), *s = d.sviol.data(), *q = d.qviol.data(), *t = d.tviol.data();

@@ -34,6 +34,11 @@ void alllvw();
 // Refresh of the regular pairs: mode 0 always, otherwise when due (nvrep
 // evaluations, or minrep evaluations and an angle moved by more than ddev).
 void updvdw(int mode);
+// Whether the coordinates that a steric-list rebuild just generated are
+// those the next evaluation would generate (then the angles are left as
+// that generation would leave them); true at most once per rebuild, and
+// never when `take` is false (the evaluation generates none).
+bool reusecoords(bool take);
 // Stores dval(1..ndfree) as the reference angles of the regular pairs.
 void saverefang();
 
