@@ -35,6 +35,8 @@ class StericLimits {
   // row's exceptions between calls (0 at the first q of the row).
   double walk(int p, int q, std::size_t& at) const {
     const Row& e = exc_[std::size_t(p)];
+    // Most rows hold only pairs of near residues: a later q needs no walk.
+    if (e.empty() || q > e.back().first) return rule(p, q);
     while (at < e.size() && e[at].first < q) ++at;
     if (at < e.size() && e[at].first == q) return e[at].second;
     return rule(p, q);
