@@ -291,6 +291,15 @@ inline bool exact(const Scan& S, int u, int q, double h, double cut2) {
 // margin; negative: never) is close, and the rest are put to the tests of
 // the all-pairs scan. The blocks are small integers, exact in single
 // precision. Pairs come out in partner order.
+// One member q for the partners (see gather4).
+inline int gather1(Scan& S, int q, double cx, double cy, double cz, double lp, int np) {
+  const double x = S.x[std::size_t(q)], y = S.y[std::size_t(q)], z = S.z[std::size_t(q)];
+  S.fx[std::size_t(np)] = float(x - cx), S.fy[std::size_t(np)] = float(y - cy);
+  S.fz[std::size_t(np)] = float(z - cz), S.fb[std::size_t(np)] = float(S.b[std::size_t(q)]);
+  S.pm[std::size_t(np)] = q, S.pp[std::size_t(np)] = std::uint32_t(S.pos[std::size_t(q)]);
+  return np + int(!beyond(x, y, z, cx, cy, cz, lp));
+}
+
 constexpr int kPad = 8;
 constexpr float kAway = 1e30f;  // a coordinate whose square is infinite
 
@@ -361,6 +370,54 @@ struct Packs {
 };
 const Packs packs;
 
+// The same for 4-bit masks.
+struct Packs4 {
+  alignas(16) std::int32_t lane[16][4];
+  Packs4() {
+    for (unsigned m = 0; m < 16; ++m) {
+      int k = 0;
+      for (unsigned b = 0; b < 4; ++b)
+        if (m >> b & 1u) lane[m][k++] = std::int32_t(b);
+      for (; k < 4; ++k) lane[m][k] = 0;
+    }
+  }
+};
+const Packs4 packs4;
+
+// The partner gathering of slotpairs for members [qb, qe) of one residue,
+// four at a time: members within lp2 (squared) of the centre c, or with a
+// coordinate that is not a number, are appended at np, packed; returns the
+// new np. The same arithmetic as the one-by-one form.
+__attribute__((target("avx2"))) int gather4(Scan& S, int qb, int qe, double cx, double cy, double cz, double lp,
+                                            int np) {
+  const __m256d vx = _mm256_set1_pd(cx), vy = _mm256_set1_pd(cy), vz = _mm256_set1_pd(cz),
+                l2 = _mm256_set1_pd(lp * lp);
+  const __m128i step = _mm_setr_epi32(0, 1, 2, 3);
+  const double *X = S.x.data(), *Y = S.y.data(), *Z = S.z.data(), *B = S.b.data();
+  int q = qb;
+  for (; q + 3 < qe; q += 4) {
+    const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(X + q), vx), dy = _mm256_sub_pd(_mm256_loadu_pd(Y + q), vy),
+                  dz = _mm256_sub_pd(_mm256_loadu_pd(Z + q), vz);
+    const __m256d d2 =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+    const unsigned m = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(d2, l2, _CMP_NGT_UQ)));
+    const __m128i idx = _mm_load_si128(reinterpret_cast<const __m128i*>(packs4.lane[m]));
+    _mm_storeu_ps(S.fx.data() + np, _mm_permutevar_ps(_mm256_cvtpd_ps(dx), idx));
+    _mm_storeu_ps(S.fy.data() + np, _mm_permutevar_ps(_mm256_cvtpd_ps(dy), idx));
+    _mm_storeu_ps(S.fz.data() + np, _mm_permutevar_ps(_mm256_cvtpd_ps(dz), idx));
+    _mm_storeu_ps(S.fb.data() + np, _mm_permutevar_ps(_mm256_cvtpd_ps(_mm256_loadu_pd(B + q)), idx));
+    const __m128i qv = _mm_add_epi32(_mm_set1_epi32(q), step);
+    const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.pos.data() + q));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(S.pm.data() + np),
+                     _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(qv), idx)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(S.pp.data() + np),
+                     _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(pv), idx)));
+    np += std::popcount(m);
+  }
+  for (; q < qe; ++q) np = gather1(S, q, cx, cy, cz, lp, np);
+  return np;
+}
+
 // The same, eight at a time, where the processor has AVX2. A block whose
 // passing pairs are all settled in single precision is stored at once,
 // packed, without a branch per pair.
@@ -421,7 +478,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
 #endif
   const std::size_t nm = S.pos.size();
   for (auto* v : {&S.fx, &S.fy, &S.fz, &S.fb}) v->resize(nm + kPad);
-  S.pm.resize(nm), S.pp.resize(nm + kPad);
+  S.pm.resize(nm + kPad), S.pp.resize(nm + kPad);
   int nout = 0;
   for (int r = 1; r < nr; ++r) {
     if (!hasmembers(S, r)) continue;
@@ -445,13 +502,13 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
       if (beyond(cx, cy, cz, S.sx[std::size_t(t)], S.sy[std::size_t(t)], S.sz[std::size_t(t)],
                  own + S.sr[std::size_t(t)] + reach + kSlack))
         continue;
-      for (int q = qb; q < qe; ++q) {
-        const double x = S.x[std::size_t(q)], y = S.y[std::size_t(q)], z = S.z[std::size_t(q)];
-        S.fx[std::size_t(np)] = float(x - cx), S.fy[std::size_t(np)] = float(y - cy);
-        S.fz[std::size_t(np)] = float(z - cz), S.fb[std::size_t(np)] = float(S.b[std::size_t(q)]);
-        S.pm[std::size_t(np)] = q, S.pp[std::size_t(np)] = std::uint32_t(S.pos[std::size_t(q)]);
-        np += int(!beyond(x, y, z, cx, cy, cz, lp));
+#if defined(DUOMARK_X86_DISPATCH)
+      if (wide) {
+        np = gather4(S, qb, qe, cx, cy, cz, lp, np);
+        continue;
       }
+#endif
+      for (int q = qb; q < qe; ++q) np = gather1(S, q, cx, cy, cz, lp, np);
     }
     if (np == 0) continue;
     // Partners past the end that fail every test, so the vector loops need
