@@ -356,33 +356,21 @@ inline void atomtest4(AtomTest& A, int np) {
 }
 
 #if defined(DUOMARK_X86_DISPATCH)
-// Lane indices of each 8-bit mask, packed to the front.
+// Lane indices of each L-bit mask, packed to the front.
+template <int L>
 struct Packs {
-  alignas(32) std::uint32_t lane[256][8];
+  alignas(4 * L) std::int32_t lane[1 << L][L];
   Packs() {
-    for (unsigned m = 0; m < 256; ++m) {
+    for (unsigned m = 0; m < (1u << L); ++m) {
       int k = 0;
-      for (unsigned b = 0; b < 8; ++b)
+      for (int b = 0; b < L; ++b)
         if (m >> b & 1u) lane[m][k++] = b;
-      for (; k < 8; ++k) lane[m][k] = 0;
+      for (; k < L; ++k) lane[m][k] = 0;
     }
   }
 };
-const Packs packs;
-
-// The same for 4-bit masks.
-struct Packs4 {
-  alignas(16) std::int32_t lane[16][4];
-  Packs4() {
-    for (unsigned m = 0; m < 16; ++m) {
-      int k = 0;
-      for (unsigned b = 0; b < 4; ++b)
-        if (m >> b & 1u) lane[m][k++] = std::int32_t(b);
-      for (; k < 4; ++k) lane[m][k] = 0;
-    }
-  }
-};
-const Packs4 packs4;
+const Packs<8> packs;
+const Packs<4> packs4;
 
 // The partner gathering of slotpairs for members [qb, qe) of one residue,
 // four at a time: members within lp2 (squared) of the centre c, or with a
