@@ -115,8 +115,8 @@ void shift_statistics() {
 
 void empty_records() {
   auto& d = telvadata;
-  d.ndco = d.naco = d.ncco = d.nide = d.nsyd = d.npeaks = d.nvpeaks = d.npkl = 0;
-  d.ncu = d.jaswap = d.nsstr = d.nsel = d.indcap = 0;
+  norecords();
+  d.ncu = d.jaswap = d.indcap = 0;
   d.refcsl = false;
 }
 

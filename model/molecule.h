@@ -8,6 +8,9 @@
 void build();
 // Discards every array of the current molecule; keeps library and sequence.
 void dstroy();
+// Counts no record of the molecule: restraints, peaks, peak lists,
+// selected structures and angles (their arrays are released or refilled).
+void norecords();
 // Completes a built molecule. On an error (message given) the molecule is
 // dropped: nr = 0.
 void iniseq();

@@ -14,6 +14,12 @@ void reglab(void (*ini)(int na), void (*drop)()) {
   modelhooks().labdrop = drop;
 }
 
+void norecords() {
+  auto& d = telvadata;
+  d.ndco = d.naco = d.ncco = d.nide = d.nsyd = d.npeaks = d.nvpeaks = d.npkl = 0;
+  d.nsstr = d.nsel = 0;
+}
+
 void dstroy() {
   auto& d = telvadata;
   auto& h = modelhooks();
@@ -59,11 +65,9 @@ void dstroy() {
   // record counts (a sequence read that fails leaves no molecule to
   // complete, and nothing may count entries of arrays no longer held).
   d.jupl = d.jlol = d.jvdw = d.jaco = 0;
-  d.npeaks = d.nvpeaks = d.npkl = 0;
-  d.ndco = d.naco = d.ncco = d.nide = d.nsyd = 0;
+  norecords();
   d.nupl = d.nlol = d.nvdw = d.nvdws = 0;
   d.navdw = d.nsvw = d.nsvw0 = 0;
-  d.nsstr = 0;
   if (h.griini) h.griini();
   spectradata.pobs.release(), spectradata.qasel.release();
   spectradata.expik.clear(), spectradata.nexp = 0;

@@ -11,22 +11,26 @@ bool refuse(const std::string& word, const std::string& name, const char* what) 
   return false;
 }
 
-}  // namespace
-
-bool real_arg(const std::string& word, const std::string& name, double& value, const char* what) {
+// The value of `word` by the evaluator `eval` (reva, ieva, leva), or false
+// with the message.
+template <class T>
+bool evaluated(const std::string& word, const std::string& name, T& value, const char* what,
+               T (*eval)(const std::string&, int&)) {
   int flag = 0;
-  const double v = reva(word, flag);
+  const T v = eval(word, flag);
   if (flag != 0) return refuse(word, name, what);
   value = v;
   return true;
 }
 
+}  // namespace
+
+bool real_arg(const std::string& word, const std::string& name, double& value, const char* what) {
+  return evaluated(word, name, value, what, reva);
+}
+
 bool int_arg(const std::string& word, const std::string& name, int& value, const char* what) {
-  int flag = 0;
-  const int v = ieva(word, flag);
-  if (flag != 0) return refuse(word, name, what);
-  value = v;
-  return true;
+  return evaluated(word, name, value, what, ieva);
 }
 
 bool bool_arg(const std::string& word, const std::string& name, bool& value, const char* what) {
@@ -34,9 +38,5 @@ bool bool_arg(const std::string& word, const std::string& name, bool& value, con
     value = word == "1";
     return true;
   }
-  int flag = 0;
-  const bool v = leva(word, flag);
-  if (flag != 0) return refuse(word, name, what);
-  value = v;
-  return true;
+  return evaluated(word, name, value, what, leva);
 }

@@ -415,8 +415,8 @@ TEST(Build, FailureLeavesNoRecordCounted) {
   EXPECT_EQ(T.aco.extent(2), 0);
   EXPECT_EQ(T.cco.extent(), 0);
   EXPECT_EQ(T.npk.extent(), 0);
-  for (int n : {T.ndco, T.naco, T.ncco, T.npeaks, T.nvpeaks, T.npkl, T.nide, T.nsyd, T.nsstr, T.navdw, T.nsvw,
-                T.nvdw, T.nupl, T.nlol})
+  for (int n : {T.ndco, T.naco, T.ncco, T.npeaks, T.nvpeaks, T.npkl, T.nide, T.nsyd, T.nsstr, T.nsel, T.navdw,
+                T.nsvw, T.nvdw, T.nupl, T.nlol})
     EXPECT_EQ(n, 0);
 }
 
