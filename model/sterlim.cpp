@@ -6,12 +6,22 @@
 
 #include "model/arraykey.h"
 
+// One counter for every store, so that a copy never shares a version with
+// other contents.
+void StericLimits::touch() {
+  static std::uint64_t versions = 0;
+  version_ = ++versions;
+}
+
 void StericLimits::reset(int n) {
+  touch();
   n_ = n;
   pos_.assign(std::size_t(n) + 1, Pos{});
   exc_.clear();
   exc_.shrink_to_fit();
   exc_.resize(std::size_t(n) + 1);
+  last_.assign(std::size_t(n) + 1, 0);
+  if (n == 0) last_.shrink_to_fit();
   if (n == 0) pos_.shrink_to_fit();
 }
 
@@ -21,9 +31,11 @@ const double* StericLimits::find(const Row& e, int q) {
 }
 
 void StericLimits::set(int p, int q, double v) {
+  touch();
   Row& e = exc_[std::size_t(p)];
   if (e.empty() || e.back().first < q) {
     e.emplace_back(q, v);
+    last_[std::size_t(p)] = q;
     return;
   }
   auto it = std::lower_bound(e.begin(), e.end(), q, [](const std::pair<int, double>& x, int k) { return x.first < k; });

@@ -19,26 +19,21 @@ class StericLimits {
   void reset(int n);
   void release() { reset(0); }
   int size() const { return n_; }
-  Pos& pos(int p) { return pos_[std::size_t(p)]; }
+  Pos& pos(int p) {
+    touch();
+    return pos_[std::size_t(p)];
+  }
+  // Changes with every change of any limit (never 0): limits taken at one
+  // version hold while it stays.
+  std::uint64_t version() const { return version_; }
 
   // The limit of positions p < q.
   double get(int p, int q) const {
-    const auto& e = exc_[std::size_t(p)];
     // Most rows hold only pairs of near residues: a later q needs no search.
-    if (!e.empty() && q <= e.back().first) {
-      const double* v = find(e, q);
+    if (q <= last_[std::size_t(p)]) {
+      const double* v = find(exc_[std::size_t(p)], q);
       if (v) return *v;
     }
-    return rule(p, q);
-  }
-  // The same for q ascending along row p: `at` keeps the place in the
-  // row's exceptions between calls (0 at the first q of the row).
-  double walk(int p, int q, std::size_t& at) const {
-    const Row& e = exc_[std::size_t(p)];
-    // Most rows hold only pairs of near residues: a later q needs no walk.
-    if (e.empty() || q > e.back().first) return rule(p, q);
-    while (at < e.size() && e[at].first < q) ++at;
-    if (at < e.size() && e[at].first == q) return e[at].second;
     return rule(p, q);
   }
   // Stores the limit of positions p < q as an exception.
@@ -46,12 +41,12 @@ class StericLimits {
   // The limit of positions p < q from per-position data alone: 0 when the
   // distance is fixed by the torsion tree, 1.8 for a hydrogen-bonded pair,
   // else the sum of the radii.
-  double rule(int p, int q) const {
-    const Pos& a = pos_[std::size_t(p)];
-    const Pos& b = pos_[std::size_t(q)];
-    bool fixed = b.unit == a.unit || b.atom == a.ax2 || b.atom == a.ax3 || b.ax2 == a.atom || b.ax3 == a.atom;
-    if (fixed) return 0.0;
-    return b.hb == -a.hb ? double(1.8f) : a.rad + b.rad;
+  double rule(int p, int q) const { return rule(pos_[std::size_t(p)], pos_[std::size_t(q)]); }
+  static double rule(const Pos& a, const Pos& b) {
+    const bool fixed =
+        (b.unit == a.unit) | (b.atom == a.ax2) | (b.atom == a.ax3) | (b.ax2 == a.atom) | (b.ax3 == a.atom);
+    const double v = b.hb == -a.hb ? double(1.8f) : a.rad + b.rad;
+    return fixed ? 0.0 : v;
   }
   // Number of stored exceptions.
   std::size_t exceptions() const;
@@ -61,7 +56,10 @@ class StericLimits {
  private:
   using Row = std::vector<std::pair<int, double>>;  // (later position, limit), sorted
   static const double* find(const Row& e, int q);
+  void touch();
+  std::uint64_t version_ = 0;
   int n_ = 0;
   std::vector<Pos> pos_;
   std::vector<Row> exc_;
+  std::vector<int> last_;  // the later position of each row's last exception (0: none)
 };

@@ -47,10 +47,22 @@ void addspecial(std::vector<int>& p, std::vector<double>& lim, int a, int b) {
   p.push_back(a), p.push_back(b), lim.push_back(l);
 }
 
+// The regular pairs of the last build and their limits, with the version
+// of the steric limits they were taken at: most pairs of a build were in the
+// last one, and their limits are taken from there. The key list ends in
+// kEnd.
+constexpr std::uint32_t kEnd = 0xffffffffu;
+struct LastPairs {
+  std::vector<std::uint32_t> keys{kEnd};
+  std::vector<double> lim;
+  std::uint64_t version = 0;
+};
+LastPairs last;
+
 // Replaces the regular part of the level list (after nvdws) by the position
 // pairs `keys` (earlier position << 16 | later position, ascending), with
-// their limits from the steric limits.
-void setregular(const std::vector<std::uint32_t>& keys) {
+// their limits from the steric limits (or the last build's, when `reuse`).
+void setregular(const std::vector<std::uint32_t>& keys, bool reuse) {
   auto& d = telvadata;
   int n0 = d.nvdws, n = n0 + int(keys.size());
   // The restraint and special entries 1..n0 stay where they are.
@@ -58,15 +70,29 @@ void setregular(const std::vector<std::uint32_t>& keys) {
   int *A1 = d.ia1.data(), *A2 = d.ia2.data();
   double *B = d.bound.data(), *B2 = d.bound2.data();
   const int* pos = d.iavdw.data() + (1 - d.iavdw.lbound());  // pos[p - 1]: the atom at position p
-  int row = 0;
-  std::size_t at = 0;
+  static std::vector<double> lim;
+  lim.resize(keys.size());
+  const std::uint32_t* K = keys.data();
+  const std::uint64_t version = d.vdwlol.version();
+  if (!reuse || version == 0 || version != last.version) last.keys.assign(1, kEnd);
+  const std::uint32_t* O = last.keys.data();
+  const double* OL = last.lim.data();
+  std::size_t j = 0;
+  // One pass without a branch per row: rows are short and of every length.
   for (int e = n0, k = 0; e < n; ++e, ++k) {
-    int p = int(keys[std::size_t(k)] >> 16), q = int(keys[std::size_t(k)] & 0xffffu);
-    if (p != row) row = p, at = 0;
-    double b = d.vdwlol.walk(p, q, at);
+    const std::uint32_t key = K[k], p = key >> 16, q = key & 0xffffu;
+    while (O[j] < key) ++j;
+    const double b = O[j] == key ? OL[j] : d.vdwlol.get(int(p), int(q));
     A1[e] = pos[p - 1], A2[e] = pos[q - 1], B[e] = b, B2[e] = b * b;
+    lim[std::size_t(k)] = b;
   }
   d.nvdw = n;
+  if (reuse) {
+    last.keys.assign(keys.begin(), keys.end());
+    last.keys.push_back(kEnd);
+    last.lim.swap(lim);
+    last.version = version;
+  }
 }
 
 // The later positions each list position may pair with: [from, to), the
@@ -312,6 +338,15 @@ struct AtomTest {
   float ux, uy, uz, bu, hi2, lo2, hm;
 };
 
+// Sets A to member u of the residue centred at (cx, cy, cz).
+inline void setatom(AtomTest& A, int u, const double* h, double margin, double cx, double cy, double cz) {
+  const Scan& S = *A.S;
+  A.u = u, A.p = S.pos[std::size_t(u)], A.h = h[A.p];
+  A.hm = A.h > margin && A.h < kFar ? float((A.h - margin) * (1.0 - 1e-5)) : -1.0f;
+  A.ux = float(S.x[std::size_t(u)] - cx), A.uy = float(S.y[std::size_t(u)] - cy);
+  A.uz = float(S.z[std::size_t(u)] - cz), A.bu = float(S.b[std::size_t(u)]);
+}
+
 inline void emit(AtomTest& A, int j, bool sure) {
   if (sure || exact(*A.S, A.u, A.S->pm[std::size_t(j)], A.h, A.cut2))
     A.out[A.n++] = std::uint32_t(A.p) << 16 | A.S->pp[std::size_t(j)];
@@ -409,7 +444,7 @@ __attribute__((target("avx2"))) int gather4(Scan& S, int qb, int qe, double cx, 
 // The same, eight at a time, where the processor has AVX2. A block whose
 // passing pairs are all settled in single precision is stored at once,
 // packed, without a branch per pair.
-__attribute__((target("avx2"))) void atomtest8(AtomTest& A, int np) {
+__attribute__((target("avx2"))) inline void atomtest8(AtomTest& A, int np) {
   const Scan& S = *A.S;
   int v = 0;
   const __m256 vx = _mm256_set1_ps(A.ux), vy = _mm256_set1_ps(A.uy), vz = _mm256_set1_ps(A.uz),
@@ -418,6 +453,10 @@ __attribute__((target("avx2"))) void atomtest8(AtomTest& A, int np) {
   const __m256i key = _mm256_set1_epi32(int(std::uint32_t(A.p) << 16));
   const float *FX = S.fx.data(), *FY = S.fy.data(), *FZ = S.fz.data(), *FB = S.fb.data();
   const std::uint32_t* PP = S.pp.data();
+  // The count in a register: through A it would make one long chain of
+  // stores and loads of all blocks.
+  std::uint32_t* const out = A.out;
+  int n = A.n;
   for (; v < np; v += 8) {
     __m256 dx = _mm256_sub_ps(vx, _mm256_loadu_ps(FX + v)), dy = _mm256_sub_ps(vy, _mm256_loadu_ps(FY + v)),
            dz = _mm256_sub_ps(vz, _mm256_loadu_ps(FZ + v));
@@ -431,17 +470,66 @@ __attribute__((target("avx2"))) void atomtest8(AtomTest& A, int np) {
     const unsigned bits = unsigned(_mm256_movemask_ps(ok)), sbits = unsigned(_mm256_movemask_ps(sure));
     if (bits != sbits) {
       // Some pair within rounding of a limit: in order, one by one.
+      A.n = n;
       for (unsigned b = bits; b; b &= b - 1) {
         const int k = std::countr_zero(b);
         emit(A, v + k, (sbits >> k) & 1u);
       }
+      n = A.n;
       continue;
     }
     const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(packs.lane[sbits]));
     const __m256i keys = _mm256_or_si256(key, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(PP + v)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(A.out + A.n), _mm256_permutevar8x32_epi32(keys, idx));
-    A.n += std::popcount(sbits);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n), _mm256_permutevar8x32_epi32(keys, idx));
+    n += std::popcount(sbits);
   }
+  A.n = n;
+}
+
+// Members [ub, ue) of one residue (see setatom), eight partners at a time.
+__attribute__((target("avx2"))) void atoms8(AtomTest& A, int ub, int ue, const double* h, double margin, double cx,
+                                            double cy, double cz, int np) {
+  for (int u = ub; u < ue; ++u) {
+    setatom(A, u, h, margin, cx, cy, cz);
+    atomtest8(A, np);
+  }
+}
+
+// The residues t in (r, last] whose spheres may hold partners of residue r's
+// atoms (the tests of slotpairs, four at a time), into S.cand.
+__attribute__((target("avx2"))) void nearresidues(Scan& S, int r, int last, double reach) {
+  const double cx = S.sx[std::size_t(r)], cy = S.sy[std::size_t(r)], cz = S.sz[std::size_t(r)];
+  const double own = S.sr[std::size_t(r)], blo = S.bmin[std::size_t(r)], bhi = S.bmax[std::size_t(r)];
+  const __m256d vx = _mm256_set1_pd(cx), vy = _mm256_set1_pd(cy), vz = _mm256_set1_pd(cz),
+                vo = _mm256_set1_pd(own), vr = _mm256_set1_pd(reach), vs = _mm256_set1_pd(kSlack),
+                vlo = _mm256_set1_pd(blo), vhi = _mm256_set1_pd(bhi), one = _mm256_set1_pd(1.0);
+  const __m128i step = _mm_setr_epi32(0, 1, 2, 3);
+  S.cand.resize(std::size_t(last - r) + 4);
+  int* C = S.cand.data();
+  int nc = 0, t = r + 1;
+  for (; t + 3 <= last; t += 4) {
+    const __m256d dx = _mm256_sub_pd(vx, _mm256_loadu_pd(S.sx.data() + t)),
+                  dy = _mm256_sub_pd(vy, _mm256_loadu_pd(S.sy.data() + t)),
+                  dz = _mm256_sub_pd(vz, _mm256_loadu_pd(S.sz.data() + t));
+    const __m256d d2 =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+    const __m256d l = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(vo, _mm256_loadu_pd(S.sr.data() + t)), vr), vs);
+    const __m256d far = _mm256_cmp_pd(d2, _mm256_mul_pd(l, l), _CMP_GT_OQ);
+    const __m256d apart = _mm256_max_pd(_mm256_sub_pd(_mm256_loadu_pd(S.bmax.data() + t), vlo),
+                                        _mm256_sub_pd(vhi, _mm256_loadu_pd(S.bmin.data() + t)));
+    const __m256d skip = _mm256_or_pd(far, _mm256_cmp_pd(apart, one, _CMP_LE_OQ));
+    const unsigned m = unsigned(~_mm256_movemask_pd(skip)) & 0xfu;
+    const __m128i idx = _mm_load_si128(reinterpret_cast<const __m128i*>(packs4.lane[m]));
+    const __m128i tv = _mm_add_epi32(_mm_set1_epi32(t), step);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(C + nc), _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(tv), idx)));
+    nc += std::popcount(m);
+  }
+  for (; t <= last; ++t)
+    if (!(std::max(S.bmax[std::size_t(t)] - blo, bhi - S.bmin[std::size_t(t)]) <= 1.0) &&
+        !beyond(cx, cy, cz, S.sx[std::size_t(t)], S.sy[std::size_t(t)], S.sz[std::size_t(t)],
+                own + S.sr[std::size_t(t)] + reach + kSlack))
+      C[nc++] = t;
+  S.cand.resize(std::size_t(nc));
 }
 
 const bool haveavx2 = __builtin_cpu_supports("avx2");
@@ -474,21 +562,28 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     const double cx = S.sx[std::size_t(r)], cy = S.sy[std::size_t(r)], cz = S.sz[std::size_t(r)];
     const double own = S.sr[std::size_t(r)], blo = S.bmin[std::size_t(r)], bhi = S.bmax[std::size_t(r)];
     const double lp = own + reach + kSlack;  // a partner further from the centre is out of reach
+    // The residues in range whose spheres may reach this one's.
+    bool tested = false;
     S.cand.clear();
     if (cells && own != kNone) {
       cellneighbours(S, r, last);
+#if defined(DUOMARK_X86_DISPATCH)
+    } else if (wide) {
+      nearresidues(S, r, last, reach);
+      tested = true;
+#endif
     } else {
       for (int t = r + 1; t <= last; ++t) S.cand.push_back(t);
     }
-    // The partners: atoms of residues in range whose spheres reach this one's.
+    // The partners: their atoms near this residue.
     int np = 0;
     for (int t : S.cand) {
       const int qb = S.first[std::size_t(t)], qe = S.first[std::size_t(t) + 1];
       if (qe <= qb) continue;
       // Blocks at most one apart fail every pair.
-      if (std::max(S.bmax[std::size_t(t)] - blo, bhi - S.bmin[std::size_t(t)]) <= 1.0) continue;
-      if (beyond(cx, cy, cz, S.sx[std::size_t(t)], S.sy[std::size_t(t)], S.sz[std::size_t(t)],
-                 own + S.sr[std::size_t(t)] + reach + kSlack))
+      if (!tested && (std::max(S.bmax[std::size_t(t)] - blo, bhi - S.bmin[std::size_t(t)]) <= 1.0 ||
+                      beyond(cx, cy, cz, S.sx[std::size_t(t)], S.sy[std::size_t(t)], S.sz[std::size_t(t)],
+                             own + S.sr[std::size_t(t)] + reach + kSlack)))
         continue;
 #if defined(DUOMARK_X86_DISPATCH)
       if (wide) {
@@ -525,17 +620,15 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     AtomTest A{&S, S.out.data(), nout, 0, 0, 0.0, cut2, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     A.hi2 = float((reach + margin) * (reach + margin) * (1.0 + 1e-5));
     A.lo2 = reach > margin ? float((reach - margin) * (reach - margin) * (1.0 - 1e-5)) : -1.0f;
-    for (int u = ub; u < ue; ++u) {
-      A.u = u, A.p = S.pos[std::size_t(u)], A.h = h[std::size_t(A.p)];
-      A.hm = A.h > margin && A.h < kFar ? float((A.h - margin) * (1.0 - 1e-5)) : -1.0f;
-      A.ux = float(S.x[std::size_t(u)] - cx), A.uy = float(S.y[std::size_t(u)] - cy);
-      A.uz = float(S.z[std::size_t(u)] - cz), A.bu = float(S.b[std::size_t(u)]);
 #if defined(DUOMARK_X86_DISPATCH)
-      if (wide) {
-        atomtest8(A, np);
-        continue;
-      }
+    if (wide) {
+      atoms8(A, ub, ue, h.data(), margin, cx, cy, cz, np);
+      nout = A.n;
+      continue;
+    }
 #endif
+    for (int u = ub; u < ue; ++u) {
+      setatom(A, u, h.data(), margin, cx, cy, cz);
       atomtest4(A, np);
     }
     nout = A.n;
@@ -574,11 +667,12 @@ void closepairs(const std::vector<int>& slots, double box, bool perradius, doubl
   static Ranges R;
   static Scan S;
   keys.clear();
+  const bool reference = straightforward();
   if (d.wvdw > 0.0 && d.irvdw > 0 && d.navdw > 1) {
     int n = d.navdw;
     h.resize(std::size_t(n) + 1);
     for (int i = 1; i <= n; ++i) h[std::size_t(i)] = perradius ? d.arad(d.iavdw(i)) + box : box;
-    if (straightforward()) {
+    if (reference) {
       ranges(R);
       allpairs(slots, h, cut2, R, keys);
     } else {
@@ -588,7 +682,7 @@ void closepairs(const std::vector<int>& slots, double box, bool perradius, doubl
       if (slots.size() > 1) sortkeys(keys, n);
     }
   }
-  setregular(keys);
+  setregular(keys, !reference);
 }
 
 }  // namespace

@@ -102,16 +102,13 @@ void expect_table(const std::vector<double>& v, const std::string& what) {
   const int n = t.navdw;
   std::size_t k = 0, bad = 0;
   for (int p = 1; p < n; ++p) {
-    // Along the row as the pair lists read it: every q, and every 7th.
-    std::size_t at = 0, at7 = 0;
     for (int q = p + 1; q <= n; ++q, ++k) {
       int a = t.iavdw(p), b = t.iavdw(q);
-      double x = vdwlim(a, b), y = vdwlim(b, a), w = t.vdwlol.walk(p, q, at);
-      double w7 = (q - p) % 7 == 0 ? t.vdwlol.walk(p, q, at7) : v[k];
-      if (x != v[k] || y != v[k] || w != v[k] || w7 != v[k]) {
+      double x = vdwlim(a, b), y = vdwlim(b, a), w = t.vdwlol.get(p, q);
+      if (x != v[k] || y != v[k] || w != v[k]) {
         if (++bad <= 5)
-          ADD_FAILURE() << what << ": pair " << p << " " << q << " gives " << x << " / " << y << " / " << w << " / "
-                        << w7 << ", table " << v[k];
+          ADD_FAILURE() << what << ": pair " << p << " " << q << " gives " << x << " / " << y << " / " << w
+                        << ", table " << v[k];
       }
     }
   }
@@ -345,6 +342,47 @@ TEST_F(StericListsTest, CurrentStructureRandomFoldedAndDamaged) {
     // A lattice wider than the cut-off has no close pair.
     compare_current(c.what, !std::string(c.what).starts_with("lattice 1 +"));
   }
+}
+
+// A build takes the limits of pairs it shares with the last build from
+// there: a limit changed in between (as the distances command does) must
+// still reach the list, and a copy of the limits taken before the change
+// brings the old ones back.
+TEST_F(StericListsTest, LimitsChangedBetweenBuilds) {
+  Telvadata& t = T();
+  randomangles(5);
+  t.level = t.nr;
+  setlev();
+  setlvw();
+  List before = regular();
+  ASSERT_GT(before.a1.size(), 10u);
+  const StericLimits saved = t.vdwlol;
+  // Positions of the first and a middle regular pair.
+  auto position = [&](int atom) {
+    for (int p = 1; p <= t.navdw; ++p)
+      if (t.iavdw(p) == atom) return p;
+    return 0;
+  };
+  const std::size_t mid = before.a1.size() / 2;
+  t.vdwlol.set(position(before.a1[0]), position(before.a2[0]), 0.25);
+  t.vdwlol.set(position(before.a1[mid]), position(before.a2[mid]), 7.5);
+  setlvw();
+  List after = regular();
+  ASSERT_EQ(after.a1, before.a1);
+  EXPECT_EQ(after.b[0], 0.25);
+  EXPECT_EQ(after.b2[0], 0.0625);
+  EXPECT_EQ(after.b[mid], 7.5);
+  for (std::size_t k = 0; k < after.b.size(); ++k) {
+    if (k != 0 && k != mid) {
+      EXPECT_EQ(after.b[k], before.b[k]) << k;
+    }
+  }
+  t.vdwlol = saved;
+  setlvw();
+  EXPECT_TRUE(regular() == before);
+  List grid, ref;
+  both(setlvw, grid, ref);
+  EXPECT_TRUE(grid == before && ref == before);
 }
 
 // All selected structures: a pair close in any one of them is kept.
