@@ -174,6 +174,10 @@ struct Scan {
   std::vector<double> x, y, z, b;
   // Residue spheres (radius kNone: no sphere) and block ranges.
   std::vector<double> sx, sy, sz, sr, bmin, bmax;
+  // Up to two distinct blocks of each residue (bv[2r], bv[2r + 1]), and how
+  // many there are (3: more than two).
+  std::vector<double> bv;
+  std::vector<int> nbv;
   std::vector<int> cand;  // residues that may hold partners of the current one
   // Partners of the current residue's atoms, ascending: members, and their
   // coordinates relative to the residue's centre and blocks in single
@@ -203,12 +207,15 @@ void members(Scan& S, const double* X, int slot) {
   S.b.resize(std::size_t(n));
   S.first.resize(std::size_t(nr) + 2);
   for (auto* v : {&S.sx, &S.sy, &S.sz, &S.sr, &S.bmin, &S.bmax}) v->resize(std::size_t(nr) + 1);
+  S.bv.resize(2 * (std::size_t(nr) + 1)), S.nbv.resize(std::size_t(nr) + 1);
   int m = 0;
   for (int r = 1; r <= nr; ++r) {
     const int m0 = m;
     S.first[std::size_t(r)] = m0;
     double lo[3] = {kNone, kNone, kNone}, hi[3] = {-kNone, -kNone, -kNone}, blo = kNone, bhi = -kNone;
     bool near = true;
+    double b0 = 0.0, b1 = 0.0;
+    int nb = 0;
     for (int p = d.ifirav(r); p < d.ifirav(r + 1); ++p) {
       const int a = d.iavdw(p);
       const double* c = placed(X, slot, a);
@@ -221,8 +228,11 @@ void members(Scan& S, const double* X, int slot) {
         lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
       }
       blo = std::min(blo, blk), bhi = std::max(bhi, blk);
+      if (nb == 0) b0 = blk, nb = 1;
+      else if (blk != b0 && nb < 3 && (nb == 1 || blk != b1)) b1 = blk, ++nb;
       ++m;
     }
+    S.bv[2 * std::size_t(r)] = b0, S.bv[2 * std::size_t(r) + 1] = b1, S.nbv[std::size_t(r)] = nb;
     S.bmin[std::size_t(r)] = blo, S.bmax[std::size_t(r)] = bhi;
     double cx = (lo[0] + hi[0]) / 2.0, cy = (lo[1] + hi[1]) / 2.0, cz = (lo[2] + hi[2]) / 2.0, r2 = 0.0;
     for (int k = m0; k < m; ++k) {
@@ -233,6 +243,18 @@ void members(Scan& S, const double* X, int slot) {
     S.sr[std::size_t(r)] = near && m > m0 ? std::sqrt(r2) : kNone;
   }
   S.first[std::size_t(nr) + 1] = m;
+}
+
+// Whether every atom of residue r is more than one block from every atom of
+// residue t (false when either has more than two blocks).
+inline bool blocksapart(const Scan& S, int r, int t) {
+  const int nr = S.nbv[std::size_t(r)], nt = S.nbv[std::size_t(t)];
+  if (nr > 2 || nt > 2) return false;
+  for (int i = 0; i < nr; ++i)
+    for (int j = 0; j < nt; ++j)
+      if (!(std::fabs(S.bv[2 * std::size_t(r) + std::size_t(i)] - S.bv[2 * std::size_t(t) + std::size_t(j)]) > 1.0))
+        return false;
+  return true;
 }
 
 inline bool hasmembers(const Scan& S, int r) { return S.first[std::size_t(r) + 1] > S.first[std::size_t(r)]; }
@@ -443,55 +465,80 @@ __attribute__((target("avx2"))) int gather4(Scan& S, int qb, int qe, double cx, 
 
 // The same, eight at a time, where the processor has AVX2. A block whose
 // passing pairs are all settled in single precision is stored at once,
-// packed, without a branch per pair.
-__attribute__((target("avx2"))) inline void atomtest8(AtomTest& A, int np) {
-  const Scan& S = *A.S;
-  int v = 0;
-  const __m256 vx = _mm256_set1_ps(A.ux), vy = _mm256_set1_ps(A.uy), vz = _mm256_set1_ps(A.uz),
-               vb = _mm256_set1_ps(A.bu), hi = _mm256_set1_ps(A.hi2), lo = _mm256_set1_ps(A.lo2),
-               hm = _mm256_set1_ps(A.hm), sign = _mm256_set1_ps(-0.0f), one = _mm256_set1_ps(1.0f);
-  const __m256i key = _mm256_set1_epi32(int(std::uint32_t(A.p) << 16));
-  const float *FX = S.fx.data(), *FY = S.fy.data(), *FZ = S.fz.data(), *FB = S.fb.data();
-  const std::uint32_t* PP = S.pp.data();
+// packed, without a branch per pair. Partners from kb on pass the block test
+// with every atom of the residue, and when the box is at least the reach
+// (`box` false) every pair within lo2 lies within it: those tests are left
+// out there.
+struct Lanes8 {
+  __m256 vx, vy, vz, vb, hi, lo, hm, sign, one;
+  __m256i key;
+  // The partners, held here: the vector stores may alias anything, so read
+  // through S they would be loaded again for every block.
+  const float *fx, *fy, *fz, *fb;
+  const std::uint32_t* pp;
+  std::uint32_t* out;
+};
+
+template <bool Box, bool Blocks>
+__attribute__((target("avx2"))) inline int block8(AtomTest& A, const Lanes8& L, int v, int n) {
+  const __m256 dx = _mm256_sub_ps(L.vx, _mm256_loadu_ps(L.fx + v)), dy = _mm256_sub_ps(L.vy, _mm256_loadu_ps(L.fy + v)),
+               dz = _mm256_sub_ps(L.vz, _mm256_loadu_ps(L.fz + v));
+  const __m256 d2 =
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+  __m256 ok = _mm256_cmp_ps(d2, L.hi, _CMP_LE_OQ);
+  if constexpr (Blocks)
+    ok = _mm256_and_ps(ok, _mm256_cmp_ps(_mm256_andnot_ps(L.sign, _mm256_sub_ps(L.vb, _mm256_loadu_ps(L.fb + v))),
+                                         L.one, _CMP_GT_OQ));
+  __m256 sure = _mm256_and_ps(ok, _mm256_cmp_ps(d2, L.lo, _CMP_LE_OQ));
+  if constexpr (Box) {
+    const __m256 box = _mm256_max_ps(_mm256_max_ps(_mm256_andnot_ps(L.sign, dx), _mm256_andnot_ps(L.sign, dy)),
+                                     _mm256_andnot_ps(L.sign, dz));
+    sure = _mm256_and_ps(sure, _mm256_cmp_ps(box, L.hm, _CMP_LE_OQ));
+  }
+  const unsigned bits = unsigned(_mm256_movemask_ps(ok)), sbits = unsigned(_mm256_movemask_ps(sure));
+  if (bits != sbits) {
+    // Some pair within rounding of a limit: in order, one by one.
+    A.n = n;
+    for (unsigned b = bits; b; b &= b - 1) {
+      const int k = std::countr_zero(b);
+      emit(A, v + k, (sbits >> k) & 1u);
+    }
+    return A.n;
+  }
+  const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(packs.lane[sbits]));
+  const __m256i keys = _mm256_or_si256(L.key, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(L.pp + v)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(L.out + n), _mm256_permutevar8x32_epi32(keys, idx));
+  return n + std::popcount(sbits);
+}
+
+template <bool Box>
+__attribute__((target("avx2"))) inline void atomtest8(AtomTest& A, int np, int kb) {
+  const Lanes8 L{_mm256_set1_ps(A.ux),  _mm256_set1_ps(A.uy),  _mm256_set1_ps(A.uz),
+                 _mm256_set1_ps(A.bu),  _mm256_set1_ps(A.hi2), _mm256_set1_ps(A.lo2),
+                 _mm256_set1_ps(A.hm),  _mm256_set1_ps(-0.0f), _mm256_set1_ps(1.0f),
+                 _mm256_set1_epi32(int(std::uint32_t(A.p) << 16)),
+                 A.S->fx.data(),
+                 A.S->fy.data(),
+                 A.S->fz.data(),
+                 A.S->fb.data(),
+                 A.S->pp.data(),
+                 A.out};
   // The count in a register: through A it would make one long chain of
   // stores and loads of all blocks.
-  std::uint32_t* const out = A.out;
-  int n = A.n;
-  for (; v < np; v += 8) {
-    __m256 dx = _mm256_sub_ps(vx, _mm256_loadu_ps(FX + v)), dy = _mm256_sub_ps(vy, _mm256_loadu_ps(FY + v)),
-           dz = _mm256_sub_ps(vz, _mm256_loadu_ps(FZ + v));
-    __m256 d2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
-    __m256 ok = _mm256_and_ps(_mm256_cmp_ps(d2, hi, _CMP_LE_OQ),
-                              _mm256_cmp_ps(_mm256_andnot_ps(sign, _mm256_sub_ps(vb, _mm256_loadu_ps(FB + v))), one,
-                                            _CMP_GT_OQ));
-    __m256 box = _mm256_max_ps(_mm256_max_ps(_mm256_andnot_ps(sign, dx), _mm256_andnot_ps(sign, dy)),
-                               _mm256_andnot_ps(sign, dz));
-    __m256 sure = _mm256_and_ps(ok, _mm256_and_ps(_mm256_cmp_ps(d2, lo, _CMP_LE_OQ), _mm256_cmp_ps(box, hm, _CMP_LE_OQ)));
-    const unsigned bits = unsigned(_mm256_movemask_ps(ok)), sbits = unsigned(_mm256_movemask_ps(sure));
-    if (bits != sbits) {
-      // Some pair within rounding of a limit: in order, one by one.
-      A.n = n;
-      for (unsigned b = bits; b; b &= b - 1) {
-        const int k = std::countr_zero(b);
-        emit(A, v + k, (sbits >> k) & 1u);
-      }
-      n = A.n;
-      continue;
-    }
-    const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(packs.lane[sbits]));
-    const __m256i keys = _mm256_or_si256(key, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(PP + v)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n), _mm256_permutevar8x32_epi32(keys, idx));
-    n += std::popcount(sbits);
-  }
+  int n = A.n, v = 0;
+  for (; v < kb; v += 8) n = block8<Box, true>(A, L, v, n);
+  for (; v < np; v += 8) n = block8<Box, false>(A, L, v, n);
   A.n = n;
 }
 
-// Members [ub, ue) of one residue (see setatom), eight partners at a time.
+// Members [ub, ue) of one residue (see setatom), eight partners at a time;
+// `reach` the cut-off distance.
 __attribute__((target("avx2"))) void atoms8(AtomTest& A, int ub, int ue, const double* h, double margin, double cx,
-                                            double cy, double cz, int np) {
+                                            double cy, double cz, int np, int kb, double reach) {
   for (int u = ub; u < ue; ++u) {
     setatom(A, u, h, margin, cx, cy, cz);
-    atomtest8(A, np);
+    if (A.h >= reach) atomtest8<false>(A, np, kb);
+    else atomtest8<true>(A, np, kb);
   }
 }
 
@@ -575,8 +622,9 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     } else {
       for (int t = r + 1; t <= last; ++t) S.cand.push_back(t);
     }
-    // The partners: their atoms near this residue.
-    int np = 0;
+    // The partners: their atoms near this residue; those from kb on pass the
+    // block test with all of this residue's atoms.
+    int np = 0, kb = 0;
     for (int t : S.cand) {
       const int qb = S.first[std::size_t(t)], qe = S.first[std::size_t(t) + 1];
       if (qe <= qb) continue;
@@ -586,12 +634,11 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
                              own + S.sr[std::size_t(t)] + reach + kSlack)))
         continue;
 #if defined(DUOMARK_X86_DISPATCH)
-      if (wide) {
-        np = gather4(S, qb, qe, cx, cy, cz, lp, np);
-        continue;
-      }
+      if (wide) np = gather4(S, qb, qe, cx, cy, cz, lp, np);
+      else
 #endif
-      for (int q = qb; q < qe; ++q) np = gather1(S, q, cx, cy, cz, lp, np);
+        for (int q = qb; q < qe; ++q) np = gather1(S, q, cx, cy, cz, lp, np);
+      if (!blocksapart(S, r, t)) kb = np;
     }
     if (np == 0) continue;
     // Partners past the end that fail every test, so the vector loops need
@@ -622,7 +669,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     A.lo2 = reach > margin ? float((reach - margin) * (reach - margin) * (1.0 - 1e-5)) : -1.0f;
 #if defined(DUOMARK_X86_DISPATCH)
     if (wide) {
-      atoms8(A, ub, ue, h.data(), margin, cx, cy, cz, np);
+      atoms8(A, ub, ue, h.data(), margin, cx, cy, cz, np, kb, reach);
       nout = A.n;
       continue;
     }
