@@ -31,6 +31,8 @@ inline double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1]
 const double* xyz(int atom) { return &telvadata.coo(1, atom); }
 
 void unpack(const double* pk, double (*m)[6]) {
+  // Unrolled: the row and column of every entry become constants.
+#pragma GCC unroll 21
   for (int l = 0; l < 21; ++l) {
     int i = kPackRow[l] - 1, j = kPackCol[l] - 1;
     m[i][j] = m[j][i] = pk[l];
@@ -215,6 +217,7 @@ void accel(const double* grd, const double* vel, double* acc) {
         T[i][j] = T[j][i] = s;
       }
     double* pp = &m.p[21 * d.iprev(k)];
+#pragma GCC unroll 21
     for (int l = 0; l < 21; ++l) pp[l] += T[kPackRow[l] - 1][kPackCol[l] - 1];
     double* zp = z + 6 * d.iprev(k);
     double rz[3];
