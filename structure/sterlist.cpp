@@ -82,7 +82,9 @@ void setregular(const std::vector<std::uint32_t>& keys, bool reuse) {
   for (int e = n0, k = 0; e < n; ++e, ++k) {
     const std::uint32_t key = K[k], p = key >> 16, q = key & 0xffffu;
     while (O[j] < key) ++j;
-    const double b = O[j] == key ? OL[j] : d.vdwlol.get(int(p), int(q));
+    const bool kept = O[j] == key;
+    const double b = kept ? OL[j] : d.vdwlol.get(int(p), int(q));
+    j += kept;
     A1[e] = pos[p - 1], A2[e] = pos[q - 1], B[e] = b, B2[e] = b * b;
     lim[std::size_t(k)] = b;
   }
@@ -208,37 +210,46 @@ void members(Scan& S, const double* X, int slot) {
   S.first.resize(std::size_t(nr) + 2);
   for (auto* v : {&S.sx, &S.sy, &S.sz, &S.sr, &S.bmin, &S.bmax}) v->resize(std::size_t(nr) + 1);
   S.bv.resize(2 * (std::size_t(nr) + 1)), S.nbv.resize(std::size_t(nr) + 1);
+  // first[r - 1]: the first list position of residue r; atom[p - 1]: the
+  // atom at position p; block[a - lb]: the block of atom a.
+  const int* first = d.ifirav.data() + (1 - d.ifirav.lbound());
+  const int* atom = d.iavdw.data() + (1 - d.iavdw.lbound());
+  const int* block = d.iarb.data();
+  const int lb = d.iarb.lbound();
+  const double* C = X + 3 * std::size_t(slot) * std::size_t(d.na);
+  int* P = S.pos.data();
+  double *SX = S.x.data(), *SY = S.y.data(), *SZ = S.z.data(), *SB = S.b.data();
   int m = 0;
   for (int r = 1; r <= nr; ++r) {
     const int m0 = m;
     S.first[std::size_t(r)] = m0;
     double lo[3] = {kNone, kNone, kNone}, hi[3] = {-kNone, -kNone, -kNone}, blo = kNone, bhi = -kNone;
-    bool near = true;
-    double b0 = 0.0, b1 = 0.0;
-    int nb = 0;
-    for (int p = d.ifirav(r); p < d.ifirav(r + 1); ++p) {
-      const int a = d.iavdw(p);
-      const double* c = placed(X, slot, a);
-      if (!c) continue;  // no coordinates in this slot: no pair
-      const double blk = double(d.iarb(a));
-      S.pos[std::size_t(m)] = p, S.b[std::size_t(m)] = blk;
-      S.x[std::size_t(m)] = c[0], S.y[std::size_t(m)] = c[1], S.z[std::size_t(m)] = c[2];
-      for (int k = 0; k < 3; ++k) {
-        near = near & (std::fabs(c[k]) <= kFar);
-        lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
-      }
+    // The sum of all coordinates: not a number when one of them is not.
+    double sum = 0.0;
+    for (int p = first[r - 1], pe = first[r]; p < pe; ++p) {
+      const int a = atom[p - 1];
+      const double* c = C + 3 * std::size_t(a);
+      if (!hascoo(c)) continue;  // no coordinates in this slot: no pair
+      const double blk = double(block[a - lb]);
+      P[m] = p, SB[m] = blk, SX[m] = c[0], SY[m] = c[1], SZ[m] = c[2];
+      sum += (c[0] + c[1]) + c[2];
+      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
       blo = std::min(blo, blk), bhi = std::max(bhi, blk);
-      if (nb == 0) b0 = blk, nb = 1;
-      else if (blk != b0 && nb < 3 && (nb == 1 || blk != b1)) b1 = blk, ++nb;
       ++m;
     }
-    S.bv[2 * std::size_t(r)] = b0, S.bv[2 * std::size_t(r) + 1] = b1, S.nbv[std::size_t(r)] = nb;
     S.bmin[std::size_t(r)] = blo, S.bmax[std::size_t(r)] = bhi;
+    // Within kFar in every coordinate, and all of them numbers.
+    bool near = sum == sum;
+    for (int k = 0; k < 3; ++k) near = near && lo[k] >= -kFar && hi[k] <= kFar;
     double cx = (lo[0] + hi[0]) / 2.0, cy = (lo[1] + hi[1]) / 2.0, cz = (lo[2] + hi[2]) / 2.0, r2 = 0.0;
+    bool third = false;  // a block other than the least and the greatest
     for (int k = m0; k < m; ++k) {
-      double dx = S.x[std::size_t(k)] - cx, dy = S.y[std::size_t(k)] - cy, dz = S.z[std::size_t(k)] - cz;
+      double dx = SX[k] - cx, dy = SY[k] - cy, dz = SZ[k] - cz;
       r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+      third |= (SB[k] != blo) & (SB[k] != bhi);
     }
+    S.bv[2 * std::size_t(r)] = blo, S.bv[2 * std::size_t(r) + 1] = bhi;
+    S.nbv[std::size_t(r)] = m == m0 ? 0 : blo == bhi ? 1 : third ? 3 : 2;
     S.sx[std::size_t(r)] = cx, S.sy[std::size_t(r)] = cy, S.sz[std::size_t(r)] = cz;
     S.sr[std::size_t(r)] = near && m > m0 ? std::sqrt(r2) : kNone;
   }
