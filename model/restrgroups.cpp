@@ -49,14 +49,14 @@ bool dcoeq(int i, int j) {
   return samepairs(t.indco, t.idcoa, i, j);
 }
 
-std::vector<std::vector<int>> dcogroups(const std::vector<int>& heads) {
-  const Telvadata& t = telvadata;
+std::vector<std::vector<int>> pairgroups(const IArr& ptr, const IArr& atoms, int nrec,
+                                         const std::vector<int>& heads) {
   using Key = std::vector<std::pair<int, int>>;
   std::vector<Key> keys(heads.size());
   for (size_t k = 0; k < heads.size(); ++k) {
     const int h = heads[k];
-    const int n = std::max(0, std::min(t.indco(h), t.ndco - h + 1));
-    keys[k] = pairsof(t.idcoa, h, n);
+    const int n = std::max(0, std::min(ptr(h), nrec - h + 1));
+    keys[k] = pairsof(atoms, h, n);
   }
   std::vector<size_t> order(heads.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -70,4 +70,9 @@ std::vector<std::vector<int>> dcogroups(const std::vector<int>& heads) {
   }
   std::sort(groups.begin(), groups.end(), [](const auto& x, const auto& y) { return x[0] < y[0]; });
   return groups;
+}
+
+std::vector<std::vector<int>> dcogroups(const std::vector<int>& heads) {
+  const Telvadata& t = telvadata;
+  return pairgroups(t.indco, t.idcoa, t.ndco, heads);
 }

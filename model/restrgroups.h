@@ -14,6 +14,12 @@ bool dcoeq(int i, int j);
 // The comparison shared by peaks and restraints: ptr is the group pointer,
 // atoms the (2, n) atom array of the records.
 bool samepairs(const IArr& ptr, const IArr& atoms, int i, int j);
+// The given heads of records 1..nrec (group pointer ptr, (2, n) atom array
+// atoms) in groups with the same multiset of unordered atom pairs, as
+// samepairs compares them. Each group lists its heads ascending; the groups
+// come in the order of their first heads. Found by sorting, so that long
+// lists need no comparison of every pair.
+std::vector<std::vector<int>> pairgroups(const IArr& ptr, const IArr& atoms, int nrec, const std::vector<int>& heads);
 // The given restraint heads in groups of equal restraints (what dcoeq
 // compares: the same multiset of unordered atom pairs). Each group lists its
 // heads ascending; the groups come in the order of their first heads. Found

@@ -14,6 +14,7 @@
 #include "mervol/textutil.h"
 #include "model/lookup.h"
 #include "model/pikpoi.h"
+#include "model/restrgroups.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
 #include "peaks/expeaks.h"
@@ -233,11 +234,20 @@ void unique(Words& par, int& count, const DArr<bool>& mask) {
   if (haverr()) return;
   const bool average = rtrim(getpar("mode")) == "average";
   Telvadata& d = telvadata;
-  for (int i = 1; i <= d.npeaks - 1; ++i) {
-    if (!mask(i) || d.inpk(i) < 1 || d.ipa(1, i) <= 0 || d.ipa(2, i) <= 0) continue;
+  // Selected peaks with equal assignments, found by sorting: in each group
+  // the first peak whose first line is assigned takes the volumes of the
+  // later ones, which go.
+  std::vector<int> heads;
+  for (int i = 1; i <= d.npeaks; ++i)
+    if (mask(i) && d.inpk(i) >= 1) heads.push_back(i);
+  for (const std::vector<int>& g : pairgroups(d.inpk, d.ipa, d.npeaks, heads)) {
+    std::size_t k = 0;
+    while (k < g.size() && (d.ipa(1, g[k]) <= 0 || d.ipa(2, g[k]) <= 0)) ++k;
+    if (k + 1 >= g.size()) continue;
+    const int i = g[k];
     int c = d.vol(i) > 0.0;
-    for (int j = i + 1; j <= d.npeaks; ++j) {
-      if (!mask(j) || d.inpk(j) < 1 || !pikeq(i, j)) continue;
+    for (++k; k < g.size(); ++k) {
+      const int j = g[k];
       d.npk(j) = -1;
       if (!average) {
         d.vol(i) = std::max(d.vol(i), d.vol(j));
