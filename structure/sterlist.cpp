@@ -167,6 +167,9 @@ void allpairs(const std::vector<int>& slots, const std::vector<double>& h, doubl
 constexpr double kFar = 1e6;
 constexpr double kSlack = 1e-6;
 constexpr double kNone = std::numeric_limits<double>::infinity();
+// Room past the last entry of the vector loops' arrays: they read and
+// write blocks of eight.
+constexpr int kPad = 8;
 
 struct Scan {
   // Members: the list positions that take part, ascending, with their
@@ -187,6 +190,11 @@ struct Scan {
   std::vector<int> pm;
   std::vector<std::uint32_t> pp;  // their list positions
   std::vector<float> fx, fy, fz, fb;
+  // Every member's coordinates relative to go and block in single
+  // precision; ge bounds the offsets of the members of residues with a
+  // sphere.
+  std::vector<float> gx, gy, gz, gb;
+  double go[3] = {0.0, 0.0, 0.0}, ge = 0.0;
   std::vector<std::uint32_t> out;  // pairs found
   // Cells over the residue centres (large molecules): key, residue; sorted.
   std::vector<std::pair<std::uint64_t, int>> cell;
@@ -205,8 +213,10 @@ inline bool beyond(double x, double y, double z, double cx, double cy, double cz
 void members(Scan& S, const double* X, int slot) {
   const auto& d = telvadata;
   const int nr = d.nr, n = d.navdw;
-  S.pos.resize(std::size_t(n)), S.x.resize(std::size_t(n)), S.y.resize(std::size_t(n)), S.z.resize(std::size_t(n));
-  S.b.resize(std::size_t(n));
+  // Members 0..m-1 (at most n), and room for the blocks of eight read past
+  // the last.
+  for (auto* v : {&S.x, &S.y, &S.z, &S.b}) v->resize(std::size_t(n) + kPad);
+  S.pos.resize(std::size_t(n) + kPad);
   S.first.resize(std::size_t(nr) + 2);
   for (auto* v : {&S.sx, &S.sy, &S.sz, &S.sr, &S.bmin, &S.bmax}) v->resize(std::size_t(nr) + 1);
   S.bv.resize(2 * (std::size_t(nr) + 1)), S.nbv.resize(std::size_t(nr) + 1);
@@ -342,24 +352,63 @@ inline bool exact(const Scan& S, int u, int q, double h, double cut2) {
 }
 
 // One earlier atom u (list position p, box half-width h) against the
-// partners of its residue, in single precision relative to the residue's
-// centre. The coordinates there are off by far less than `margin` of the
-// exact ones, so a pair whose single-precision distance is above hi2 (the
-// cut-off plus the margin, squared) is not close, one at most lo2 (the
-// cut-off less the margin) with every box offset at most hm (h less the
-// margin; negative: never) is close, and the rest are put to the tests of
-// the all-pairs scan. The blocks are small integers, exact in single
-// precision. Pairs come out in partner order.
-// One member q for the partners (see gather4).
-inline int gather1(Scan& S, int q, double cx, double cy, double cz, double lp, int np) {
-  const double x = S.x[std::size_t(q)], y = S.y[std::size_t(q)], z = S.z[std::size_t(q)];
-  S.fx[std::size_t(np)] = float(x - cx), S.fy[std::size_t(np)] = float(y - cy);
-  S.fz[std::size_t(np)] = float(z - cz), S.fb[std::size_t(np)] = float(S.b[std::size_t(q)]);
-  S.pm[std::size_t(np)] = q, S.pp[std::size_t(np)] = std::uint32_t(S.pos[std::size_t(q)]);
-  return np + int(!beyond(x, y, z, cx, cy, cz, lp));
+// partners of its residue, in single precision relative to go. The
+// coordinates there are off by far less than `margin` of the exact ones, so
+// a pair whose single-precision distance is above hi2 (the cut-off plus the
+// margin, squared) is not close, one at most lo2 (the cut-off less the
+// margin) with every box offset at most hm (h less the margin; negative:
+// never) is close, and the rest are put to the tests of the all-pairs scan.
+// The blocks are small integers, exact in single precision. Pairs come out
+// in partner order.
+
+// Single-precision coordinates of the members relative to the centre of
+// the residue spheres' bounding box.
+void singles(Scan& S) {
+  const int nr = telvadata.nr;
+  double lo[3] = {kNone, kNone, kNone}, hi[3] = {-kNone, -kNone, -kNone};
+  for (int r = 1; r <= nr; ++r) {
+    const double sr = S.sr[std::size_t(r)];
+    if (!hasmembers(S, r) || sr == kNone) continue;
+    const double c[3] = {S.sx[std::size_t(r)], S.sy[std::size_t(r)], S.sz[std::size_t(r)]};
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k] - sr), hi[k] = std::max(hi[k], c[k] + sr);
+  }
+  S.ge = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    S.go[k] = lo[k] <= hi[k] ? (lo[k] + hi[k]) / 2.0 : 0.0;
+    if (lo[k] <= hi[k]) S.ge = std::max(S.ge, (hi[k] - lo[k]) / 2.0);
+  }
+  const std::size_t n = S.pos.size();
+  for (auto* v : {&S.gx, &S.gy, &S.gz, &S.gb}) v->resize(n + kPad);
+  const double *X = S.x.data(), *Y = S.y.data(), *Z = S.z.data(), *B = S.b.data();
+  float *GX = S.gx.data(), *GY = S.gy.data(), *GZ = S.gz.data(), *GB = S.gb.data();
+  const double ox = S.go[0], oy = S.go[1], oz = S.go[2];
+  for (std::size_t m = 0; m < n; ++m)
+    GX[m] = float(X[m] - ox), GY[m] = float(Y[m] - oy), GZ[m] = float(Z[m] - oz), GB[m] = float(B[m]);
 }
 
-constexpr int kPad = 8;
+// The partner test of the gathering: a member within the square root of l2
+// (single precision, a bound above the exact reach) of the centre c, or one
+// with a coordinate that is not a number, is a partner.
+struct Near {
+  float cx, cy, cz, l2;
+};
+
+inline Near partnertest(const Scan& S, double cx, double cy, double cz, double lp) {
+  const double m = (S.ge + lp) * 1e-6 + 1e-6;
+  return {float(cx - S.go[0]), float(cy - S.go[1]), float(cz - S.go[2]),
+          lp < kFar ? float((lp + m) * (lp + m) * (1.0 + 1e-5)) : std::numeric_limits<float>::infinity()};
+}
+
+// One member q for the partners (see gather8).
+inline int gather1(Scan& S, int q, const Near& c, int np) {
+  const float x = S.gx[std::size_t(q)], y = S.gy[std::size_t(q)], z = S.gz[std::size_t(q)];
+  S.fx[std::size_t(np)] = x, S.fy[std::size_t(np)] = y, S.fz[std::size_t(np)] = z;
+  S.fb[std::size_t(np)] = S.gb[std::size_t(q)];
+  S.pm[std::size_t(np)] = q, S.pp[std::size_t(np)] = std::uint32_t(S.pos[std::size_t(q)]);
+  const float dx = x - c.cx, dy = y - c.cy, dz = z - c.cz;
+  return np + int(!(dx * dx + dy * dy + dz * dz > c.l2));
+}
+
 constexpr float kAway = 1e30f;  // a coordinate whose square is infinite
 
 struct AtomTest {
@@ -372,12 +421,11 @@ struct AtomTest {
 };
 
 // Sets A to member u of the residue centred at (cx, cy, cz).
-inline void setatom(AtomTest& A, int u, const double* h, double margin, double cx, double cy, double cz) {
+inline void setatom(AtomTest& A, int u, const double* h, double margin) {
   const Scan& S = *A.S;
   A.u = u, A.p = S.pos[std::size_t(u)], A.h = h[A.p];
   A.hm = A.h > margin && A.h < kFar ? float((A.h - margin) * (1.0 - 1e-5)) : -1.0f;
-  A.ux = float(S.x[std::size_t(u)] - cx), A.uy = float(S.y[std::size_t(u)] - cy);
-  A.uz = float(S.z[std::size_t(u)] - cz), A.bu = float(S.b[std::size_t(u)]);
+  A.ux = S.gx[std::size_t(u)], A.uy = S.gy[std::size_t(u)], A.uz = S.gz[std::size_t(u)], A.bu = S.gb[std::size_t(u)];
 }
 
 inline void emit(AtomTest& A, int j, bool sure) {
@@ -441,36 +489,34 @@ const Packs<8> packs;
 const Packs<4> packs4;
 
 // The partner gathering of slotpairs for members [qb, qe) of one residue,
-// four at a time: members within lp2 (squared) of the centre c, or with a
-// coordinate that is not a number, are appended at np, packed; returns the
-// new np. The same arithmetic as the one-by-one form.
-__attribute__((target("avx2"))) int gather4(Scan& S, int qb, int qe, double cx, double cy, double cz, double lp,
-                                            int np) {
-  const __m256d vx = _mm256_set1_pd(cx), vy = _mm256_set1_pd(cy), vz = _mm256_set1_pd(cz),
-                l2 = _mm256_set1_pd(lp * lp);
-  const __m128i step = _mm_setr_epi32(0, 1, 2, 3);
-  const double *X = S.x.data(), *Y = S.y.data(), *Z = S.z.data(), *B = S.b.data();
-  int q = qb;
-  for (; q + 3 < qe; q += 4) {
-    const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(X + q), vx), dy = _mm256_sub_pd(_mm256_loadu_pd(Y + q), vy),
-                  dz = _mm256_sub_pd(_mm256_loadu_pd(Z + q), vz);
-    const __m256d d2 =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
-    const unsigned m = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(d2, l2, _CMP_NGT_UQ)));
-    const __m128i idx = _mm_load_si128(reinterpret_cast<const __m128i*>(packs4.lane[m]));
-    _mm_storeu_ps(S.fx.data() + np, _mm_permutevar_ps(_mm256_cvtpd_ps(dx), idx));
-    _mm_storeu_ps(S.fy.data() + np, _mm_permutevar_ps(_mm256_cvtpd_ps(dy), idx));
-    _mm_storeu_ps(S.fz.data() + np, _mm_permutevar_ps(_mm256_cvtpd_ps(dz), idx));
-    _mm_storeu_ps(S.fb.data() + np, _mm_permutevar_ps(_mm256_cvtpd_ps(_mm256_loadu_pd(B + q)), idx));
-    const __m128i qv = _mm_add_epi32(_mm_set1_epi32(q), step);
-    const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.pos.data() + q));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(S.pm.data() + np),
-                     _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(qv), idx)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(S.pp.data() + np),
-                     _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(pv), idx)));
+// eight at a time: partners (see Near) are appended at np, packed; returns
+// the new np.
+__attribute__((target("avx2"))) int gather8(Scan& S, int qb, int qe, const Near& c, int np) {
+  const __m256 vx = _mm256_set1_ps(c.cx), vy = _mm256_set1_ps(c.cy), vz = _mm256_set1_ps(c.cz),
+               l2 = _mm256_set1_ps(c.l2);
+  const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const float *GX = S.gx.data(), *GY = S.gy.data(), *GZ = S.gz.data(), *GB = S.gb.data();
+  float *FX = S.fx.data(), *FY = S.fy.data(), *FZ = S.fz.data(), *FB = S.fb.data();
+  int* PM = S.pm.data();
+  std::uint32_t* PP = S.pp.data();
+  for (int q = qb; q < qe; q += 8) {
+    const __m256 x = _mm256_loadu_ps(GX + q), y = _mm256_loadu_ps(GY + q), z = _mm256_loadu_ps(GZ + q);
+    const __m256 dx = _mm256_sub_ps(x, vx), dy = _mm256_sub_ps(y, vy), dz = _mm256_sub_ps(z, vz);
+    const __m256 d2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+    // Lanes past qe read the next members or the padding: left out.
+    const unsigned valid = qe - q >= 8 ? 0xffu : (1u << (qe - q)) - 1u;
+    const unsigned m = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(d2, l2, _CMP_NGT_UQ))) & valid;
+    const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(packs.lane[m]));
+    _mm256_storeu_ps(FX + np, _mm256_permutevar8x32_ps(x, idx));
+    _mm256_storeu_ps(FY + np, _mm256_permutevar8x32_ps(y, idx));
+    _mm256_storeu_ps(FZ + np, _mm256_permutevar8x32_ps(z, idx));
+    _mm256_storeu_ps(FB + np, _mm256_permutevar8x32_ps(_mm256_loadu_ps(GB + q), idx));
+    const __m256i qv = _mm256_add_epi32(_mm256_set1_epi32(q), step);
+    const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(S.pos.data() + q));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(PM + np), _mm256_permutevar8x32_epi32(qv, idx));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(PP + np), _mm256_permutevar8x32_epi32(pv, idx));
     np += std::popcount(m);
   }
-  for (; q < qe; ++q) np = gather1(S, q, cx, cy, cz, lp, np);
   return np;
 }
 
@@ -544,10 +590,10 @@ __attribute__((target("avx2"))) inline void atomtest8(AtomTest& A, int np, int k
 
 // Members [ub, ue) of one residue (see setatom), eight partners at a time;
 // `reach` the cut-off distance.
-__attribute__((target("avx2"))) void atoms8(AtomTest& A, int ub, int ue, const double* h, double margin, double cx,
-                                            double cy, double cz, int np, int kb, double reach) {
+__attribute__((target("avx2"))) void atoms8(AtomTest& A, int ub, int ue, const double* h, double margin, int np,
+                                            int kb, double reach) {
   for (int u = ub; u < ue; ++u) {
-    setatom(A, u, h, margin, cx, cy, cz);
+    setatom(A, u, h, margin);
     if (A.h >= reach) atomtest8<false>(A, np, kb);
     else atomtest8<true>(A, np, kb);
   }
@@ -600,6 +646,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
                std::vector<std::uint32_t>& keys) {
   const int nr = telvadata.nr;
   members(S, X, slot);
+  singles(S);
   const double reach = std::sqrt(cut2);
   const long long level = telvadata.irvdw;
   // Residue pairs in range: all of them when few, else by cells.
@@ -635,6 +682,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     }
     // The partners: their atoms near this residue; those from kb on pass the
     // block test with all of this residue's atoms.
+    const Near c = partnertest(S, cx, cy, cz, lp);
     int np = 0, kb = 0;
     for (int t : S.cand) {
       const int qb = S.first[std::size_t(t)], qe = S.first[std::size_t(t) + 1];
@@ -645,10 +693,10 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
                              own + S.sr[std::size_t(t)] + reach + kSlack)))
         continue;
 #if defined(DUOMARK_X86_DISPATCH)
-      if (wide) np = gather4(S, qb, qe, cx, cy, cz, lp, np);
+      if (wide) np = gather8(S, qb, qe, c, np);
       else
 #endif
-        for (int q = qb; q < qe; ++q) np = gather1(S, q, cx, cy, cz, lp, np);
+        for (int q = qb; q < qe; ++q) np = gather1(S, q, c, np);
       if (!blocksapart(S, r, t)) kb = np;
     }
     if (np == 0) continue;
@@ -671,22 +719,22 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
       }
       continue;
     }
-    // Single precision, relative to the residue's centre, first (see
-    // AtomTest): most pairs are settled there, the rest by the tests of the
-    // all-pairs scan.
-    const double margin = reach * 1e-5 + lp * 1e-6 + 1e-6;
+    // Single precision first (see AtomTest): most pairs are settled there,
+    // the rest by the tests of the all-pairs scan. Partners lie within lp of
+    // the centre, so their offsets from go within ge + lp.
+    const double margin = reach * 1e-5 + (S.ge + lp) * 1e-6 + 1e-6;
     AtomTest A{&S, S.out.data(), nout, 0, 0, 0.0, cut2, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     A.hi2 = float((reach + margin) * (reach + margin) * (1.0 + 1e-5));
     A.lo2 = reach > margin ? float((reach - margin) * (reach - margin) * (1.0 - 1e-5)) : -1.0f;
 #if defined(DUOMARK_X86_DISPATCH)
     if (wide) {
-      atoms8(A, ub, ue, h.data(), margin, cx, cy, cz, np, kb, reach);
+      atoms8(A, ub, ue, h.data(), margin, np, kb, reach);
       nout = A.n;
       continue;
     }
 #endif
     for (int u = ub; u < ue; ++u) {
-      setatom(A, u, h.data(), margin, cx, cy, cz);
+      setatom(A, u, h.data(), margin);
       atomtest4(A, np);
     }
     nout = A.n;
