@@ -21,8 +21,7 @@ void StericLimits::reset(int n) {
   exc_.shrink_to_fit();
   exc_.resize(std::size_t(n) + 1);
   last_.assign(std::size_t(n) + 1, 0);
-  if (n == 0) last_.shrink_to_fit();
-  if (n == 0) pos_.shrink_to_fit();
+  if (n == 0) pos_.shrink_to_fit(), last_.shrink_to_fit();
 }
 
 const double* StericLimits::find(const Row& e, int q) {

@@ -185,8 +185,7 @@ struct Scan {
   std::vector<int> nbv;
   std::vector<int> cand;  // residues that may hold partners of the current one
   // Partners of the current residue's atoms, ascending: members, and their
-  // coordinates relative to the residue's centre and blocks in single
-  // precision.
+  // coordinates relative to go and blocks in single precision.
   std::vector<int> pm;
   std::vector<std::uint32_t> pp;  // their list positions
   std::vector<float> fx, fy, fz, fb;
@@ -278,6 +277,16 @@ inline bool blocksapart(const Scan& S, int r, int t) {
   return true;
 }
 
+// Whether residue t may hold partners of residue r's atoms: blocks not all
+// at most one apart, and spheres (radius `own` for r) within the reach of
+// each other.
+inline bool reaches(const Scan& S, int r, int t, double own, double reach) {
+  const double blo = S.bmin[std::size_t(r)], bhi = S.bmax[std::size_t(r)];
+  return !(std::max(S.bmax[std::size_t(t)] - blo, bhi - S.bmin[std::size_t(t)]) <= 1.0) &&
+         !beyond(S.sx[std::size_t(r)], S.sy[std::size_t(r)], S.sz[std::size_t(r)], S.sx[std::size_t(t)],
+                 S.sy[std::size_t(t)], S.sz[std::size_t(t)], own + S.sr[std::size_t(t)] + reach + kSlack);
+}
+
 inline bool hasmembers(const Scan& S, int r) { return S.first[std::size_t(r) + 1] > S.first[std::size_t(r)]; }
 
 // Cells of the residue centres for large molecules, as wide as the two
@@ -351,16 +360,6 @@ inline bool exact(const Scan& S, int u, int q, double h, double cut2) {
   return dx * dx + dy * dy + dz * dz <= cut2 && std::fabs(S.b[std::size_t(u)] - S.b[std::size_t(q)]) > 1.0;
 }
 
-// One earlier atom u (list position p, box half-width h) against the
-// partners of its residue, in single precision relative to go. The
-// coordinates there are off by far less than `margin` of the exact ones, so
-// a pair whose single-precision distance is above hi2 (the cut-off plus the
-// margin, squared) is not close, one at most lo2 (the cut-off less the
-// margin) with every box offset at most hm (h less the margin; negative:
-// never) is close, and the rest are put to the tests of the all-pairs scan.
-// The blocks are small integers, exact in single precision. Pairs come out
-// in partner order.
-
 // Single-precision coordinates of the members relative to the centre of
 // the residue spheres' bounding box.
 void singles(Scan& S) {
@@ -377,7 +376,8 @@ void singles(Scan& S) {
     S.go[k] = lo[k] <= hi[k] ? (lo[k] + hi[k]) / 2.0 : 0.0;
     if (lo[k] <= hi[k]) S.ge = std::max(S.ge, (hi[k] - lo[k]) / 2.0);
   }
-  const std::size_t n = S.pos.size();
+  // The members, and room for the blocks of eight read past the last.
+  const std::size_t n = std::size_t(S.first[std::size_t(nr) + 1]);
   for (auto* v : {&S.gx, &S.gy, &S.gz, &S.gb}) v->resize(n + kPad);
   const double *X = S.x.data(), *Y = S.y.data(), *Z = S.z.data(), *B = S.b.data();
   float *GX = S.gx.data(), *GY = S.gy.data(), *GZ = S.gz.data(), *GB = S.gb.data();
@@ -411,6 +411,15 @@ inline int gather1(Scan& S, int q, const Near& c, int np) {
 
 constexpr float kAway = 1e30f;  // a coordinate whose square is infinite
 
+// One earlier atom u (list position p, box half-width h) against the
+// partners of its residue, in single precision relative to go. The
+// coordinates there are off by far less than `margin` of the exact ones, so
+// a pair whose single-precision distance is above hi2 (the cut-off plus the
+// margin, squared) is not close, one at most lo2 (the cut-off less the
+// margin) with every box offset at most hm (h less the margin; negative:
+// never) is close, and the rest are put to the tests of the all-pairs scan.
+// The blocks are small integers, exact in single precision. Pairs come out
+// in partner order.
 struct AtomTest {
   const Scan* S;
   std::uint32_t* out;  // pairs found, at least np + kPad free entries per atom
@@ -420,7 +429,7 @@ struct AtomTest {
   float ux, uy, uz, bu, hi2, lo2, hm;
 };
 
-// Sets A to member u of the residue centred at (cx, cy, cz).
+// Sets A to member u.
 inline void setatom(AtomTest& A, int u, const double* h, double margin) {
   const Scan& S = *A.S;
   A.u = u, A.p = S.pos[std::size_t(u)], A.h = h[A.p];
@@ -629,10 +638,7 @@ __attribute__((target("avx2"))) void nearresidues(Scan& S, int r, int last, doub
     nc += std::popcount(m);
   }
   for (; t <= last; ++t)
-    if (!(std::max(S.bmax[std::size_t(t)] - blo, bhi - S.bmin[std::size_t(t)]) <= 1.0) &&
-        !beyond(cx, cy, cz, S.sx[std::size_t(t)], S.sy[std::size_t(t)], S.sz[std::size_t(t)],
-                own + S.sr[std::size_t(t)] + reach + kSlack))
-      C[nc++] = t;
+    if (reaches(S, r, t, own, reach)) C[nc++] = t;
   S.cand.resize(std::size_t(nc));
 }
 
@@ -665,7 +671,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     if (!hasmembers(S, r)) continue;
     const int last = int(std::min<long long>(r + level, nr));
     const double cx = S.sx[std::size_t(r)], cy = S.sy[std::size_t(r)], cz = S.sz[std::size_t(r)];
-    const double own = S.sr[std::size_t(r)], blo = S.bmin[std::size_t(r)], bhi = S.bmax[std::size_t(r)];
+    const double own = S.sr[std::size_t(r)];
     const double lp = own + reach + kSlack;  // a partner further from the centre is out of reach
     // The residues in range whose spheres may reach this one's.
     bool tested = false;
@@ -687,11 +693,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     for (int t : S.cand) {
       const int qb = S.first[std::size_t(t)], qe = S.first[std::size_t(t) + 1];
       if (qe <= qb) continue;
-      // Blocks at most one apart fail every pair.
-      if (!tested && (std::max(S.bmax[std::size_t(t)] - blo, bhi - S.bmin[std::size_t(t)]) <= 1.0 ||
-                      beyond(cx, cy, cz, S.sx[std::size_t(t)], S.sy[std::size_t(t)], S.sz[std::size_t(t)],
-                             own + S.sr[std::size_t(t)] + reach + kSlack)))
-        continue;
+      if (!tested && !reaches(S, r, t, own, reach)) continue;
 #if defined(DUOMARK_X86_DISPATCH)
       if (wide) np = gather8(S, qb, qe, c, np);
       else
