@@ -62,37 +62,53 @@ LastPairs last;
 // Replaces the regular part of the level list (after nvdws) by the position
 // pairs `keys` (earlier position << 16 | later position, ascending), with
 // their limits from the steric limits (or the last build's, when `reuse`).
-void setregular(const std::vector<std::uint32_t>& keys, bool reuse) {
+// Takes the keys.
+void setregular(std::vector<std::uint32_t>& keys, bool reuse) {
   auto& d = telvadata;
-  int n0 = d.nvdws, n = n0 + int(keys.size());
+  const int n0 = d.nvdws, nk = int(keys.size()), n = n0 + nk;
   // The restraint and special entries 1..n0 stay where they are.
   d.ia1.setextent(n), d.ia2.setextent(n), d.bound.setextent(n), d.bound2.setextent(n);
-  int *A1 = d.ia1.data(), *A2 = d.ia2.data();
-  double *B = d.bound.data(), *B2 = d.bound2.data();
+  int *A1 = d.ia1.data() + n0, *A2 = d.ia2.data() + n0;
+  double *B = d.bound.data() + n0, *B2 = d.bound2.data() + n0;
   const int* pos = d.iavdw.data() + (1 - d.iavdw.lbound());  // pos[p - 1]: the atom at position p
-  static std::vector<double> lim;
-  lim.resize(keys.size());
+  static std::vector<int> miss;
+  miss.resize(std::size_t(nk));
   const std::uint32_t* K = keys.data();
   const std::uint64_t version = d.vdwlol.version();
-  if (!reuse || version == 0 || version != last.version) last.keys.assign(1, kEnd);
+  if (!reuse || version == 0 || version != last.version) last.keys.assign(1, kEnd), last.lim.assign(1, 0.0);
+  // A pair of the last build takes its limit from there (O and OL end in
+  // kEnd and a spare limit), a new one is set aside. Most pairs are the next
+  // one of the last build: that is a branch, so the cursor's next value does
+  // not wait for the comparison.
   const std::uint32_t* O = last.keys.data();
   const double* OL = last.lim.data();
+  int* M = miss.data();
+  int nm = 0;
   std::size_t j = 0;
-  // One pass without a branch per row: rows are short and of every length.
-  for (int e = n0, k = 0; e < n; ++e, ++k) {
-    const std::uint32_t key = K[k], p = key >> 16, q = key & 0xffffu;
-    while (O[j] < key) ++j;
-    const bool kept = O[j] == key;
-    const double b = kept ? OL[j] : d.vdwlol.get(int(p), int(q));
-    j += kept;
-    A1[e] = pos[p - 1], A2[e] = pos[q - 1], B[e] = b, B2[e] = b * b;
-    lim[std::size_t(k)] = b;
+  for (int k = 0; k < nk; ++k) {
+    const std::uint32_t key = K[k];
+    double b;
+    if (O[j] == key) [[likely]] {
+      b = OL[j++];
+    } else {
+      while (O[j] < key) ++j;
+      b = OL[j];
+      if (O[j] == key) ++j;
+      else M[nm++] = k;
+    }
+    A1[k] = pos[(key >> 16) - 1], A2[k] = pos[(key & 0xffffu) - 1], B[k] = b, B2[k] = b * b;
+  }
+  for (int i = 0; i < nm; ++i) {
+    const int k = M[i];
+    const double b = d.vdwlol.get(int(K[k] >> 16), int(K[k] & 0xffffu));
+    B[k] = b, B2[k] = b * b;
   }
   d.nvdw = n;
   if (reuse) {
-    last.keys.assign(keys.begin(), keys.end());
-    last.keys.push_back(kEnd);
-    last.lim.swap(lim);
+    keys.push_back(kEnd);
+    last.keys.swap(keys);
+    last.lim.assign(B, B + nk);
+    last.lim.push_back(0.0);
     last.version = version;
   }
 }
@@ -177,8 +193,9 @@ struct Scan {
   // [first[r], first[r + 1]).
   std::vector<int> pos, first;
   std::vector<double> x, y, z, b;
-  // Residue spheres (radius kNone: no sphere) and block ranges.
-  std::vector<double> sx, sy, sz, sr, bmin, bmax;
+  // Residue spheres (radius kNone: no sphere) around the centres of the
+  // residues' bounding boxes, the boxes' half-widths, and block ranges.
+  std::vector<double> sx, sy, sz, sr, hx, hy, hz, bmin, bmax;
   // Up to two distinct blocks of each residue (bv[2r], bv[2r + 1]), and how
   // many there are (3: more than two).
   std::vector<double> bv;
@@ -217,7 +234,7 @@ void members(Scan& S, const double* X, int slot) {
   for (auto* v : {&S.x, &S.y, &S.z, &S.b}) v->resize(std::size_t(n) + kPad);
   S.pos.resize(std::size_t(n) + kPad);
   S.first.resize(std::size_t(nr) + 2);
-  for (auto* v : {&S.sx, &S.sy, &S.sz, &S.sr, &S.bmin, &S.bmax}) v->resize(std::size_t(nr) + 1);
+  for (auto* v : {&S.sx, &S.sy, &S.sz, &S.sr, &S.hx, &S.hy, &S.hz, &S.bmin, &S.bmax}) v->resize(std::size_t(nr) + 1);
   S.bv.resize(2 * (std::size_t(nr) + 1)), S.nbv.resize(std::size_t(nr) + 1);
   // first[r - 1]: the first list position of residue r; atom[p - 1]: the
   // atom at position p; block[a - lb]: the block of atom a.
@@ -260,6 +277,8 @@ void members(Scan& S, const double* X, int slot) {
     S.bv[2 * std::size_t(r)] = blo, S.bv[2 * std::size_t(r) + 1] = bhi;
     S.nbv[std::size_t(r)] = m == m0 ? 0 : blo == bhi ? 1 : third ? 3 : 2;
     S.sx[std::size_t(r)] = cx, S.sy[std::size_t(r)] = cy, S.sz[std::size_t(r)] = cz;
+    S.hx[std::size_t(r)] = (hi[0] - lo[0]) / 2.0, S.hy[std::size_t(r)] = (hi[1] - lo[1]) / 2.0;
+    S.hz[std::size_t(r)] = (hi[2] - lo[2]) / 2.0;
     S.sr[std::size_t(r)] = near && m > m0 ? std::sqrt(r2) : kNone;
   }
   S.first[std::size_t(nr) + 1] = m;
@@ -387,16 +406,29 @@ void singles(Scan& S) {
 }
 
 // The partner test of the gathering: a member within the square root of l2
-// (single precision, a bound above the exact reach) of the centre c, or one
-// with a coordinate that is not a number, is a partner.
+// of the residue's bounding box (centre c, half-widths h), or one with a
+// coordinate that is not a number, is a partner. A partner lies within the
+// reach of an atom in the box, so within the reach of the box. In single
+// precision: the half-widths and the reach grow by a margin above the
+// rounding of offsets within ge + lp (lp bounds a partner's distance from
+// the centre).
 struct Near {
-  float cx, cy, cz, l2;
+  float cx, cy, cz, hx, hy, hz, l2;
 };
 
-inline Near partnertest(const Scan& S, double cx, double cy, double cz, double lp) {
-  const double m = (S.ge + lp) * 1e-6 + 1e-6;
-  return {float(cx - S.go[0]), float(cy - S.go[1]), float(cz - S.go[2]),
-          lp < kFar ? float((lp + m) * (lp + m) * (1.0 + 1e-5)) : std::numeric_limits<float>::infinity()};
+inline Near partnertest(const Scan& S, int r, double reach, double lp) {
+  const double m = (S.ge + lp) * 1e-6 + 1e-6, l = reach + kSlack + m;
+  const auto f = [&](double c, double o) { return float(c - o); };
+  if (!(lp < kFar)) return {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, std::numeric_limits<float>::infinity()};
+  const std::size_t i = std::size_t(r);
+  return {f(S.sx[i], S.go[0]),     f(S.sy[i], S.go[1]),     f(S.sz[i], S.go[2]),         float(S.hx[i] + m),
+          float(S.hy[i] + m),      float(S.hz[i] + m),      float(l * l * (1.0 + 1e-5))};
+}
+
+// Beyond the half-width h of the box, 0 within; not a number stays so.
+inline float outside(float d, float h) {
+  const float e = std::fabs(d) - h;
+  return e < 0.0f ? 0.0f : e;
 }
 
 // One member q for the partners (see gather8).
@@ -405,8 +437,8 @@ inline int gather1(Scan& S, int q, const Near& c, int np) {
   S.fx[std::size_t(np)] = x, S.fy[std::size_t(np)] = y, S.fz[std::size_t(np)] = z;
   S.fb[std::size_t(np)] = S.gb[std::size_t(q)];
   S.pm[std::size_t(np)] = q, S.pp[std::size_t(np)] = std::uint32_t(S.pos[std::size_t(q)]);
-  const float dx = x - c.cx, dy = y - c.cy, dz = z - c.cz;
-  return np + int(!(dx * dx + dy * dy + dz * dz > c.l2));
+  const float ex = outside(x - c.cx, c.hx), ey = outside(y - c.cy, c.hy), ez = outside(z - c.cz, c.hz);
+  return np + int(!(ex * ex + ey * ey + ez * ez > c.l2));
 }
 
 constexpr float kAway = 1e30f;  // a coordinate whose square is infinite
@@ -502,7 +534,8 @@ const Packs<4> packs4;
 // the new np.
 __attribute__((target("avx2"))) int gather8(Scan& S, int qb, int qe, const Near& c, int np) {
   const __m256 vx = _mm256_set1_ps(c.cx), vy = _mm256_set1_ps(c.cy), vz = _mm256_set1_ps(c.cz),
-               l2 = _mm256_set1_ps(c.l2);
+               hx = _mm256_set1_ps(c.hx), hy = _mm256_set1_ps(c.hy), hz = _mm256_set1_ps(c.hz),
+               l2 = _mm256_set1_ps(c.l2), sign = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps();
   const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const float *GX = S.gx.data(), *GY = S.gy.data(), *GZ = S.gz.data(), *GB = S.gb.data();
   float *FX = S.fx.data(), *FY = S.fy.data(), *FZ = S.fz.data(), *FB = S.fb.data();
@@ -510,8 +543,11 @@ __attribute__((target("avx2"))) int gather8(Scan& S, int qb, int qe, const Near&
   std::uint32_t* PP = S.pp.data();
   for (int q = qb; q < qe; q += 8) {
     const __m256 x = _mm256_loadu_ps(GX + q), y = _mm256_loadu_ps(GY + q), z = _mm256_loadu_ps(GZ + q);
-    const __m256 dx = _mm256_sub_ps(x, vx), dy = _mm256_sub_ps(y, vy), dz = _mm256_sub_ps(z, vz);
-    const __m256 d2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+    // The offsets beyond the box (max(0, e) keeps a NaN e).
+    const __m256 ex = _mm256_max_ps(zero, _mm256_sub_ps(_mm256_andnot_ps(sign, _mm256_sub_ps(x, vx)), hx)),
+                 ey = _mm256_max_ps(zero, _mm256_sub_ps(_mm256_andnot_ps(sign, _mm256_sub_ps(y, vy)), hy)),
+                 ez = _mm256_max_ps(zero, _mm256_sub_ps(_mm256_andnot_ps(sign, _mm256_sub_ps(z, vz)), hz));
+    const __m256 d2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)), _mm256_mul_ps(ez, ez));
     // Lanes past qe read the next members or the padding: left out.
     const unsigned valid = qe - q >= 8 ? 0xffu : (1u << (qe - q)) - 1u;
     const unsigned m = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(d2, l2, _CMP_NGT_UQ))) & valid;
@@ -670,9 +706,11 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
   for (int r = 1; r < nr; ++r) {
     if (!hasmembers(S, r)) continue;
     const int last = int(std::min<long long>(r + level, nr));
-    const double cx = S.sx[std::size_t(r)], cy = S.sy[std::size_t(r)], cz = S.sz[std::size_t(r)];
-    const double own = S.sr[std::size_t(r)];
-    const double lp = own + reach + kSlack;  // a partner further from the centre is out of reach
+    const std::size_t i = std::size_t(r);
+    const double own = S.sr[i];
+    // Partners lie within the reach of the residue's box: no further from
+    // its centre than lp.
+    const double lp = std::max(own, std::sqrt(S.hx[i] * S.hx[i] + S.hy[i] * S.hy[i] + S.hz[i] * S.hz[i])) + reach + kSlack;
     // The residues in range whose spheres may reach this one's.
     bool tested = false;
     S.cand.clear();
@@ -688,7 +726,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     }
     // The partners: their atoms near this residue; those from kb on pass the
     // block test with all of this residue's atoms.
-    const Near c = partnertest(S, cx, cy, cz, lp);
+    const Near c = partnertest(S, r, reach, lp);
     int np = 0, kb = 0;
     for (int t : S.cand) {
       const int qb = S.first[std::size_t(t)], qe = S.first[std::size_t(t) + 1];
