@@ -169,17 +169,17 @@ void allpairs(const std::vector<int>& slots, const std::vector<double>& h, doubl
   }
 }
 
-// ---- residue spheres ----
-// The steric atoms of a residue are one run of list positions. A sphere
-// around the centre of their bounding box holds them all. A pair can pass
-// the distance test only when the spheres of its residues lie within the
-// cut-off of each other, and an atom only when it lies within the cut-off of
-// the other residue's sphere. The spheres only skip work: every pair left is
-// put to the tests of the all-pairs scan, operation for operation, so both
-// build the same list, and the pairs come out in its order (earlier, then
-// later position ascending) without a sort. A residue with a coordinate
-// beyond kFar or not finite has no sphere and skips nothing, so rounding
-// stays far below the slack kSlack of every sphere test.
+// ---- residue boxes ----
+// The steric atoms of a residue are one run of list positions, within their
+// bounding box and the sphere around it. A pair can pass the distance test
+// only when the boxes of its residues lie within the cut-off of each other,
+// and an atom only when it lies within the cut-off of the other residue's
+// box. The boxes only skip work: every pair left is put to the tests of the
+// all-pairs scan, operation for operation, so both build the same list, and
+// the pairs come out in its order (earlier, then later position ascending)
+// without a sort. A residue with a coordinate beyond kFar or not finite has
+// no box (nor sphere) and skips nothing, so rounding stays far below the
+// slack kSlack of every box test.
 constexpr double kFar = 1e6;
 constexpr double kSlack = 1e-6;
 constexpr double kNone = std::numeric_limits<double>::infinity();
@@ -218,14 +218,8 @@ struct Scan {
   double w = 0.0, o[3] = {0.0, 0.0, 0.0};
 };
 
-// Whether (x, y, z) lies further than l from (cx, cy, cz) (false when any of
-// them is not a number).
-inline bool beyond(double x, double y, double z, double cx, double cy, double cz, double l) {
-  double dx = x - cx, dy = y - cy, dz = z - cz;
-  return dx * dx + dy * dy + dz * dz > l * l;
-}
-
-// Members and residue spheres of structure slot `slot`.
+// Members and residue boxes of structure slot `slot`; a residue's sphere is
+// the one around its box.
 void members(Scan& S, const double* X, int slot) {
   const auto& d = telvadata;
   const int nr = d.nr, n = d.navdw;
@@ -263,23 +257,23 @@ void members(Scan& S, const double* X, int slot) {
       blo = std::min(blo, blk), bhi = std::max(bhi, blk);
       ++m;
     }
-    S.bmin[std::size_t(r)] = blo, S.bmax[std::size_t(r)] = bhi;
+    const std::size_t i = std::size_t(r);
+    S.bmin[i] = blo, S.bmax[i] = bhi;
     // Within kFar in every coordinate, and all of them numbers.
-    bool near = sum == sum;
+    bool near = sum == sum && m > m0;
     for (int k = 0; k < 3; ++k) near = near && lo[k] >= -kFar && hi[k] <= kFar;
-    double cx = (lo[0] + hi[0]) / 2.0, cy = (lo[1] + hi[1]) / 2.0, cz = (lo[2] + hi[2]) / 2.0, r2 = 0.0;
     bool third = false;  // a block other than the least and the greatest
-    for (int k = m0; k < m; ++k) {
-      double dx = SX[k] - cx, dy = SY[k] - cy, dz = SZ[k] - cz;
-      r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
-      third |= (SB[k] != blo) & (SB[k] != bhi);
+    if (blo != bhi)
+      for (int k = m0; k < m; ++k) third |= (SB[k] != blo) & (SB[k] != bhi);
+    S.bv[2 * i] = blo, S.bv[2 * i + 1] = bhi;
+    S.nbv[i] = m == m0 ? 0 : blo == bhi ? 1 : third ? 3 : 2;
+    S.sx[i] = (lo[0] + hi[0]) / 2.0, S.sy[i] = (lo[1] + hi[1]) / 2.0, S.sz[i] = (lo[2] + hi[2]) / 2.0;
+    if (near) {
+      S.hx[i] = (hi[0] - lo[0]) / 2.0, S.hy[i] = (hi[1] - lo[1]) / 2.0, S.hz[i] = (hi[2] - lo[2]) / 2.0;
+      S.sr[i] = std::sqrt(S.hx[i] * S.hx[i] + S.hy[i] * S.hy[i] + S.hz[i] * S.hz[i]);
+    } else {
+      S.hx[i] = S.hy[i] = S.hz[i] = S.sr[i] = kNone;
     }
-    S.bv[2 * std::size_t(r)] = blo, S.bv[2 * std::size_t(r) + 1] = bhi;
-    S.nbv[std::size_t(r)] = m == m0 ? 0 : blo == bhi ? 1 : third ? 3 : 2;
-    S.sx[std::size_t(r)] = cx, S.sy[std::size_t(r)] = cy, S.sz[std::size_t(r)] = cz;
-    S.hx[std::size_t(r)] = (hi[0] - lo[0]) / 2.0, S.hy[std::size_t(r)] = (hi[1] - lo[1]) / 2.0;
-    S.hz[std::size_t(r)] = (hi[2] - lo[2]) / 2.0;
-    S.sr[std::size_t(r)] = near && m > m0 ? std::sqrt(r2) : kNone;
   }
   S.first[std::size_t(nr) + 1] = m;
 }
@@ -296,14 +290,22 @@ inline bool blocksapart(const Scan& S, int r, int t) {
   return true;
 }
 
+// The part of a centre offset d beyond the half-widths h of two boxes, 0
+// within (not a number stays so).
+inline double gap(double d, double h) {
+  const double e = std::fabs(d) - h;
+  return e < 0.0 ? 0.0 : e;
+}
+
 // Whether residue t may hold partners of residue r's atoms: blocks not all
-// at most one apart, and spheres (radius `own` for r) within the reach of
-// each other.
-inline bool reaches(const Scan& S, int r, int t, double own, double reach) {
-  const double blo = S.bmin[std::size_t(r)], bhi = S.bmax[std::size_t(r)];
-  return !(std::max(S.bmax[std::size_t(t)] - blo, bhi - S.bmin[std::size_t(t)]) <= 1.0) &&
-         !beyond(S.sx[std::size_t(r)], S.sy[std::size_t(r)], S.sz[std::size_t(r)], S.sx[std::size_t(t)],
-                 S.sy[std::size_t(t)], S.sz[std::size_t(t)], own + S.sr[std::size_t(t)] + reach + kSlack);
+// at most one apart, and boxes within the reach of each other (false only
+// when all of it is sure: a residue without a box reaches every other).
+inline bool reaches(const Scan& S, int r, int t, double reach) {
+  const std::size_t i = std::size_t(r), j = std::size_t(t);
+  const double blo = S.bmin[i], bhi = S.bmax[i];
+  const double ex = gap(S.sx[i] - S.sx[j], S.hx[i] + S.hx[j]), ey = gap(S.sy[i] - S.sy[j], S.hy[i] + S.hy[j]),
+               ez = gap(S.sz[i] - S.sz[j], S.hz[i] + S.hz[j]), l = reach + kSlack;
+  return !(std::max(S.bmax[j] - blo, bhi - S.bmin[j]) <= 1.0) && !(ex * ex + ey * ey + ez * ez > l * l);
 }
 
 inline bool hasmembers(const Scan& S, int r) { return S.first[std::size_t(r) + 1] > S.first[std::size_t(r)]; }
@@ -644,26 +646,35 @@ __attribute__((target("avx2"))) void atoms8(AtomTest& A, int ub, int ue, const d
   }
 }
 
-// The residues t in (r, last] whose spheres may hold partners of residue r's
-// atoms (the tests of slotpairs, four at a time), into S.cand.
+// The gaps of one coordinate for four residues: centres c, half-widths h
+// (see gap; max(0, e) keeps a NaN e).
+__attribute__((target("avx2"))) inline __m256d gap4(__m256d c, __m256d w, const double* sc, const double* sh,
+                                                    __m256d sign, __m256d zero) {
+  const __m256d d = _mm256_andnot_pd(sign, _mm256_sub_pd(c, _mm256_loadu_pd(sc)));
+  return _mm256_max_pd(zero, _mm256_sub_pd(d, _mm256_add_pd(w, _mm256_loadu_pd(sh))));
+}
+
+// The residues t in (r, last] whose boxes may hold partners of residue r's
+// atoms (the tests of reaches, four at a time), into S.cand.
 __attribute__((target("avx2"))) void nearresidues(Scan& S, int r, int last, double reach) {
-  const double cx = S.sx[std::size_t(r)], cy = S.sy[std::size_t(r)], cz = S.sz[std::size_t(r)];
-  const double own = S.sr[std::size_t(r)], blo = S.bmin[std::size_t(r)], bhi = S.bmax[std::size_t(r)];
-  const __m256d vx = _mm256_set1_pd(cx), vy = _mm256_set1_pd(cy), vz = _mm256_set1_pd(cz),
-                vo = _mm256_set1_pd(own), vr = _mm256_set1_pd(reach), vs = _mm256_set1_pd(kSlack),
-                vlo = _mm256_set1_pd(blo), vhi = _mm256_set1_pd(bhi), one = _mm256_set1_pd(1.0);
+  const std::size_t i = std::size_t(r);
+  const double l = reach + kSlack;
+  const __m256d vx = _mm256_set1_pd(S.sx[i]), vy = _mm256_set1_pd(S.sy[i]), vz = _mm256_set1_pd(S.sz[i]),
+                wx = _mm256_set1_pd(S.hx[i]), wy = _mm256_set1_pd(S.hy[i]), wz = _mm256_set1_pd(S.hz[i]),
+                l2 = _mm256_set1_pd(l * l), vlo = _mm256_set1_pd(S.bmin[i]), vhi = _mm256_set1_pd(S.bmax[i]),
+                one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+
   const __m128i step = _mm_setr_epi32(0, 1, 2, 3);
   S.cand.resize(std::size_t(last - r) + 4);
   int* C = S.cand.data();
   int nc = 0, t = r + 1;
   for (; t + 3 <= last; t += 4) {
-    const __m256d dx = _mm256_sub_pd(vx, _mm256_loadu_pd(S.sx.data() + t)),
-                  dy = _mm256_sub_pd(vy, _mm256_loadu_pd(S.sy.data() + t)),
-                  dz = _mm256_sub_pd(vz, _mm256_loadu_pd(S.sz.data() + t));
-    const __m256d d2 =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
-    const __m256d l = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(vo, _mm256_loadu_pd(S.sr.data() + t)), vr), vs);
-    const __m256d far = _mm256_cmp_pd(d2, _mm256_mul_pd(l, l), _CMP_GT_OQ);
+    const __m256d ex = gap4(vx, wx, S.sx.data() + t, S.hx.data() + t, sign, zero),
+                  ey = gap4(vy, wy, S.sy.data() + t, S.hy.data() + t, sign, zero),
+                  ez = gap4(vz, wz, S.sz.data() + t, S.hz.data() + t, sign, zero);
+    const __m256d e2 =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)), _mm256_mul_pd(ez, ez));
+    const __m256d far = _mm256_cmp_pd(e2, l2, _CMP_GT_OQ);
     const __m256d apart = _mm256_max_pd(_mm256_sub_pd(_mm256_loadu_pd(S.bmax.data() + t), vlo),
                                         _mm256_sub_pd(vhi, _mm256_loadu_pd(S.bmin.data() + t)));
     const __m256d skip = _mm256_or_pd(far, _mm256_cmp_pd(apart, one, _CMP_LE_OQ));
@@ -674,7 +685,7 @@ __attribute__((target("avx2"))) void nearresidues(Scan& S, int r, int last, doub
     nc += std::popcount(m);
   }
   for (; t <= last; ++t)
-    if (reaches(S, r, t, own, reach)) C[nc++] = t;
+    if (reaches(S, r, t, reach)) C[nc++] = t;
   S.cand.resize(std::size_t(nc));
 }
 
@@ -706,12 +717,11 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
   for (int r = 1; r < nr; ++r) {
     if (!hasmembers(S, r)) continue;
     const int last = int(std::min<long long>(r + level, nr));
-    const std::size_t i = std::size_t(r);
-    const double own = S.sr[i];
-    // Partners lie within the reach of the residue's box: no further from
-    // its centre than lp.
-    const double lp = std::max(own, std::sqrt(S.hx[i] * S.hx[i] + S.hy[i] * S.hy[i] + S.hz[i] * S.hz[i])) + reach + kSlack;
-    // The residues in range whose spheres may reach this one's.
+    // The radius of the sphere around the box (kNone: no box). Partners lie
+    // within the reach of the box: no further from its centre than lp.
+    const double own = S.sr[std::size_t(r)];
+    const double lp = own + reach + kSlack;
+    // The residues in range whose boxes may reach this one's.
     bool tested = false;
     S.cand.clear();
     if (cells && own != kNone) {
@@ -731,7 +741,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     for (int t : S.cand) {
       const int qb = S.first[std::size_t(t)], qe = S.first[std::size_t(t) + 1];
       if (qe <= qb) continue;
-      if (!tested && !reaches(S, r, t, own, reach)) continue;
+      if (!tested && !reaches(S, r, t, reach)) continue;
 #if defined(DUOMARK_X86_DISPATCH)
       if (wide) np = gather8(S, qb, qe, c, np);
       else
