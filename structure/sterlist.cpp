@@ -215,12 +215,13 @@ struct Scan {
   // Cells over the residue centres (large molecules): key, residue; sorted.
   std::vector<std::pair<std::uint64_t, int>> cell;
   std::vector<int> wide;  // residues without a sphere
-  double w = 0.0, o[3] = {0.0, 0.0, 0.0};
+  double w = 0.0, o[3] = {0.0, 0.0, 0.0}, rmax = 0.0;
 };
 
 // Members and residue boxes of structure slot `slot`; a residue's sphere is
-// the one around its box.
-void members(Scan& S, const double* X, int slot) {
+// the one around its box. With `radii`, also rmax: the greatest distance of
+// a member from its residue's centre (residues with a box).
+void members(Scan& S, const double* X, int slot, bool radii) {
   const auto& d = telvadata;
   const int nr = d.nr, n = d.navdw;
   // Members 0..m-1 (at most n), and room for the blocks of eight read past
@@ -240,6 +241,7 @@ void members(Scan& S, const double* X, int slot) {
   int* P = S.pos.data();
   double *SX = S.x.data(), *SY = S.y.data(), *SZ = S.z.data(), *SB = S.b.data();
   int m = 0;
+  double r2max = 0.0;
   for (int r = 1; r <= nr; ++r) {
     const int m0 = m;
     S.first[std::size_t(r)] = m0;
@@ -271,11 +273,16 @@ void members(Scan& S, const double* X, int slot) {
     if (near) {
       S.hx[i] = (hi[0] - lo[0]) / 2.0, S.hy[i] = (hi[1] - lo[1]) / 2.0, S.hz[i] = (hi[2] - lo[2]) / 2.0;
       S.sr[i] = std::sqrt(S.hx[i] * S.hx[i] + S.hy[i] * S.hy[i] + S.hz[i] * S.hz[i]);
+      for (int k = m0; radii && k < m; ++k) {
+        const double dx = SX[k] - S.sx[i], dy = SY[k] - S.sy[i], dz = SZ[k] - S.sz[i];
+        r2max = std::max(r2max, dx * dx + dy * dy + dz * dz);
+      }
     } else {
       S.hx[i] = S.hy[i] = S.hz[i] = S.sr[i] = kNone;
     }
   }
   S.first[std::size_t(nr) + 1] = m;
+  S.rmax = std::sqrt(r2max);
 }
 
 // Whether every atom of residue r is more than one block from every atom of
@@ -291,29 +298,35 @@ inline bool blocksapart(const Scan& S, int r, int t) {
 }
 
 // The part of a centre offset d beyond the half-widths h of two boxes, 0
-// within (not a number stays so).
+// within (not a number becomes 0: near). In this form one maximum
+// instruction, without a branch: whether it is positive is anyone's guess.
 inline double gap(double d, double h) {
   const double e = std::fabs(d) - h;
-  return e < 0.0 ? 0.0 : e;
+  return e > 0.0 ? e : 0.0;
 }
 
 // Whether residue t may hold partners of residue r's atoms: blocks not all
 // at most one apart, and boxes within the reach of each other (false only
-// when all of it is sure: a residue without a box reaches every other).
+// when all of it is sure: a residue without a box reaches every other). The
+// spheres around the boxes first: most residues of the cells around a
+// residue are out of reach, and that test is cheaper.
 inline bool reaches(const Scan& S, int r, int t, double reach) {
   const std::size_t i = std::size_t(r), j = std::size_t(t);
-  const double blo = S.bmin[i], bhi = S.bmax[i];
-  const double ex = gap(S.sx[i] - S.sx[j], S.hx[i] + S.hx[j]), ey = gap(S.sy[i] - S.sy[j], S.hy[i] + S.hy[j]),
-               ez = gap(S.sz[i] - S.sz[j], S.hz[i] + S.hz[j]), l = reach + kSlack;
-  return !(std::max(S.bmax[j] - blo, bhi - S.bmin[j]) <= 1.0) && !(ex * ex + ey * ey + ez * ez > l * l);
+  const double l = reach + kSlack, dx = S.sx[i] - S.sx[j], dy = S.sy[i] - S.sy[j], dz = S.sz[i] - S.sz[j];
+  const double ls = S.sr[i] + S.sr[j] + l;
+  if (std::max(S.bmax[j] - S.bmin[i], S.bmax[i] - S.bmin[j]) <= 1.0 || dx * dx + dy * dy + dz * dz > ls * ls)
+    return false;
+  const double ex = gap(dx, S.hx[i] + S.hx[j]), ey = gap(dy, S.hy[i] + S.hy[j]), ez = gap(dz, S.hz[i] + S.hz[j]);
+  return !(ex * ex + ey * ey + ez * ez > l * l);
 }
 
 inline bool hasmembers(const Scan& S, int r) { return S.first[std::size_t(r) + 1] > S.first[std::size_t(r)]; }
 
-// Cells of the residue centres for large molecules, as wide as the two
-// largest spheres and the reach together: residues with a pair in reach lie
-// in the same or neighbouring cells. Residues without a sphere are listed
-// apart. False when the reach gives no finite width.
+// Cells of the residue centres for large molecules, as wide as twice the
+// greatest distance of a member from its residue's centre (rmax, from
+// members) and the reach together: residues with a pair in reach lie in the
+// same or neighbouring cells. Residues without a box are listed apart.
+// False when the reach gives no finite width.
 constexpr int kCellBits = 21;
 
 inline std::uint64_t cellkey(std::int64_t cx, std::int64_t cy, std::int64_t cz) {
@@ -324,7 +337,6 @@ inline std::int64_t cellof(double c, double o, double w) { return std::int64_t(s
 
 bool residuecells(Scan& S, double reach) {
   const int nr = telvadata.nr;
-  double rmax = 0.0;
   S.o[0] = S.o[1] = S.o[2] = kNone;
   S.cell.clear(), S.wide.clear();
   for (int r = 1; r <= nr; ++r) {
@@ -333,13 +345,12 @@ bool residuecells(Scan& S, double reach) {
       S.wide.push_back(r);
       continue;
     }
-    rmax = std::max(rmax, S.sr[std::size_t(r)]);
     S.o[0] = std::min(S.o[0], S.sx[std::size_t(r)]), S.o[1] = std::min(S.o[1], S.sy[std::size_t(r)]);
     S.o[2] = std::min(S.o[2], S.sz[std::size_t(r)]);
   }
   // Centres lie within 2 kFar of each other: a width of at least that over
   // 2^(kCellBits - 1) keeps every cell coordinate within its bits.
-  S.w = std::max(2.0 * rmax + reach + 2.0 * kSlack, 2.0 * kFar / double(1 << (kCellBits - 1)));
+  S.w = std::max(2.0 * S.rmax + reach + 2.0 * kSlack, 2.0 * kFar / double(1 << (kCellBits - 1)));
   if (!std::isfinite(S.w)) return false;
   for (int r = 1; r <= nr; ++r) {
     if (!hasmembers(S, r) || S.sr[std::size_t(r)] == kNone) continue;
@@ -419,18 +430,18 @@ struct Near {
 };
 
 inline Near partnertest(const Scan& S, int r, double reach, double lp) {
-  const double m = (S.ge + lp) * 1e-6 + 1e-6, l = reach + kSlack + m;
-  const auto f = [&](double c, double o) { return float(c - o); };
+  // No box: every member is a partner.
   if (!(lp < kFar)) return {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, std::numeric_limits<float>::infinity()};
   const std::size_t i = std::size_t(r);
-  return {f(S.sx[i], S.go[0]),     f(S.sy[i], S.go[1]),     f(S.sz[i], S.go[2]),         float(S.hx[i] + m),
-          float(S.hy[i] + m),      float(S.hz[i] + m),      float(l * l * (1.0 + 1e-5))};
+  const double m = (S.ge + lp) * 1e-6 + 1e-6, l = reach + kSlack + m;
+  return {float(S.sx[i] - S.go[0]), float(S.sy[i] - S.go[1]), float(S.sz[i] - S.go[2]), float(S.hx[i] + m),
+          float(S.hy[i] + m),       float(S.hz[i] + m),       float(l * l * (1.0 + 1e-5))};
 }
 
-// Beyond the half-width h of the box, 0 within; not a number stays so.
+// Beyond the half-width h of the box, 0 within (see gap).
 inline float outside(float d, float h) {
   const float e = std::fabs(d) - h;
-  return e < 0.0f ? 0.0f : e;
+  return e > 0.0f ? e : 0.0f;
 }
 
 // One member q for the partners (see gather8).
@@ -663,7 +674,6 @@ __attribute__((target("avx2"))) void nearresidues(Scan& S, int r, int last, doub
                 wx = _mm256_set1_pd(S.hx[i]), wy = _mm256_set1_pd(S.hy[i]), wz = _mm256_set1_pd(S.hz[i]),
                 l2 = _mm256_set1_pd(l * l), vlo = _mm256_set1_pd(S.bmin[i]), vhi = _mm256_set1_pd(S.bmax[i]),
                 one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
-
   const __m128i step = _mm_setr_epi32(0, 1, 2, 3);
   S.cand.resize(std::size_t(last - r) + 4);
   int* C = S.cand.data();
@@ -698,14 +708,15 @@ const bool haveavx2 = __builtin_cpu_supports("avx2");
 void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h, double cut2,
                std::vector<std::uint32_t>& keys) {
   const int nr = telvadata.nr;
-  members(S, X, slot);
-  singles(S);
   const double reach = std::sqrt(cut2);
   const long long level = telvadata.irvdw;
   // Residue pairs in range: all of them when few, else by cells.
   long long inrange = 0;
   for (int r = 1; r < nr; ++r) inrange += std::min<long long>(r + level, nr) - r;
-  const bool cells = inrange > 256LL * nr && residuecells(S, reach);
+  const bool many = inrange > 256LL * nr;
+  members(S, X, slot, many);
+  singles(S);
+  const bool cells = many && residuecells(S, reach);
 #if defined(DUOMARK_X86_DISPATCH)
   // DUOMARK_VECTOR=4 keeps to the four-wide loop (to compare both).
   const bool wide = haveavx2 && ugtenv("DUOMARK_VECTOR") != "4";

@@ -559,3 +559,40 @@ TEST_F(StericListsTest, AtomsWithoutCoordinates) {
 }
 
 }  // namespace
+
+// A chain long enough for the cells over the residue centres (many more
+// residue pairs in range than 256 a residue): random, damaged and lattice
+// conformations, at the full level and at a short one, as with all pairs.
+TEST(StericListsLarge, CellsOfResiduesAsWithAllPairs) {
+  modelhooks().setsvw = setsvw;
+  molecule(8, false);
+  Telvadata& t = T();
+  const int nr = t.nr;
+  ASSERT_GT(nr, 520);
+  inisettings();
+  t.nr = nr;
+  t.wvdw = 2.0;
+  t.ndco = t.naco = t.ncco = t.nide = t.nsyd = 0;
+  t.nsstr = 0;
+  struct Conformation {
+    const char* what;
+    void (*make)();
+  };
+  const Conformation cases[] = {
+      {"random", [] { randomangles(3); }},
+      {"random, damaged", [] { randomangles(4), damage(5); }},
+      {"lattice at the cut-off", [] { lattice(1.0); }},
+  };
+  for (const Conformation& c : cases) {
+    c.make();
+    for (int level : {nr, 5}) {
+      t.level = level;
+      setlev();
+      List grid, ref;
+      both(setlvw, grid, ref);
+      EXPECT_TRUE(grid == ref) << c.what << ", level " << level << ": " << grid.a1.size() << " against "
+                               << ref.a1.size() << " pairs";
+      EXPECT_FALSE(ref.a1.empty()) << c.what;
+    }
+  }
+}
