@@ -748,18 +748,26 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     // The partners: their atoms near this residue; those from kb on pass the
     // block test with all of this residue's atoms.
     const Near c = partnertest(S, r, reach, lp);
-    int np = 0, kb = 0;
+    // Members of consecutive candidates are one run: gathered together, with
+    // fewer loop ends to mispredict.
+    int np = 0, kb = 0, rb = 0, re = 0;
+    const auto gather = [&] {
+#if defined(DUOMARK_X86_DISPATCH)
+      if (wide) np = gather8(S, rb, re, c, np);
+      else
+#endif
+        for (int q = rb; q < re; ++q) np = gather1(S, q, c, np);
+      rb = re;
+    };
     for (int t : S.cand) {
       const int qb = S.first[std::size_t(t)], qe = S.first[std::size_t(t) + 1];
       if (qe <= qb) continue;
       if (!tested && !reaches(S, r, t, reach)) continue;
-#if defined(DUOMARK_X86_DISPATCH)
-      if (wide) np = gather8(S, qb, qe, c, np);
-      else
-#endif
-        for (int q = qb; q < qe; ++q) np = gather1(S, q, c, np);
-      if (!blocksapart(S, r, t)) kb = np;
+      if (qb != re) gather(), rb = qb;
+      re = qe;
+      if (!blocksapart(S, r, t)) gather(), kb = np;
     }
+    gather();
     if (np == 0) continue;
     // Partners past the end that fail every test, so the vector loops need
     // no tail.

@@ -28,11 +28,12 @@ bool sampled(const uint8_t* data, size_t size) {
 }
 
 // A document the program wrote, without raw lines of the write sub-command
-// (echoed as "% write ..."): those are the user's own PostScript.
-bool is_document(const std::filesystem::path& p) {
+// (echoed as "% write ..."): those are the user's own PostScript. The input
+// itself (the plot file, which may begin like a document) is none.
+bool is_document(const std::filesystem::path& p, const std::string& input) {
   std::ifstream in(p, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return text.compare(0, 4, "%!PS") == 0 && text.find("\n% write") == std::string::npos;
+  return text.compare(0, 4, "%!PS") == 0 && text.find("\n% write") == std::string::npos && text != input;
 }
 
 // Renders one document of the scratch directory, copied to a plain name
@@ -52,10 +53,10 @@ void render(const std::filesystem::path& doc) {
   std::filesystem::remove(copy);
 }
 
-void render_documents() {
+void render_documents(const std::string& input) {
   std::vector<std::filesystem::path> docs;
   for (const auto& e : std::filesystem::recursive_directory_iterator("."))
-    if (e.is_regular_file() && is_document(e.path())) docs.push_back(e.path());
+    if (e.is_regular_file() && is_document(e.path(), input)) docs.push_back(e.path());
   for (const auto& d : docs) render(d);
 }
 
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool sample = sampled(data, size);
   fuzz::run("plot file fuzz.grf\n", [&] {
     if (!grafdata.closed) gclose();
-    if (sample) render_documents();
+    if (sample) render_documents(std::string(reinterpret_cast<const char*>(data), size));
   });
   if (fuzz::ended()) return 0;
   fuzz::check_model("after the plot file");
