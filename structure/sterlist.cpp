@@ -658,7 +658,7 @@ __attribute__((target("avx2"))) void atoms8(AtomTest& A, int ub, int ue, const d
 }
 
 // The gaps of one coordinate for four residues: centres c, half-widths h
-// (see gap; max(0, e) keeps a NaN e).
+// (as gap, except that max(0, e) keeps a NaN e: near as well).
 __attribute__((target("avx2"))) inline __m256d gap4(__m256d c, __m256d w, const double* sc, const double* sh,
                                                     __m256d sign, __m256d zero) {
   const __m256d d = _mm256_andnot_pd(sign, _mm256_sub_pd(c, _mm256_loadu_pd(sc)));
@@ -666,7 +666,7 @@ __attribute__((target("avx2"))) inline __m256d gap4(__m256d c, __m256d w, const 
 }
 
 // The residues t in (r, last] whose boxes may hold partners of residue r's
-// atoms (the tests of reaches, four at a time), into S.cand.
+// atoms (the block and box tests of reaches, four at a time), into S.cand.
 __attribute__((target("avx2"))) void nearresidues(Scan& S, int r, int last, double reach) {
   const std::size_t i = std::size_t(r);
   const double l = reach + kSlack;
