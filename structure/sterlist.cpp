@@ -201,6 +201,12 @@ struct Scan {
   std::vector<double> bv;
   std::vector<int> nbv;
   std::vector<int> cand;  // residues that may hold partners of the current one
+  std::vector<int> near;  // room for them (only grows: no clearing per residue)
+  // Boxes around runs of kRun consecutive residues (run k: residues kRun k
+  // to kRun k + kRun - 1): centres and half-widths; half-width infinite
+  // where a residue with members has no box, negative infinite where none
+  // has members.
+  std::vector<double> kx, ky, kz, khx, khy, khz;
   // Partners of the current residue's atoms, ascending: members, and their
   // coordinates relative to go and blocks in single precision.
   std::vector<int> pm;
@@ -229,7 +235,9 @@ void members(Scan& S, const double* X, int slot, bool radii) {
   for (auto* v : {&S.x, &S.y, &S.z, &S.b}) v->resize(std::size_t(n) + kPad);
   S.pos.resize(std::size_t(n) + kPad);
   S.first.resize(std::size_t(nr) + 2);
-  for (auto* v : {&S.sx, &S.sy, &S.sz, &S.sr, &S.hx, &S.hy, &S.hz, &S.bmin, &S.bmax}) v->resize(std::size_t(nr) + 1);
+  // Room for the blocks of four read past the last residue.
+  for (auto* v : {&S.sx, &S.sy, &S.sz, &S.sr, &S.hx, &S.hy, &S.hz, &S.bmin, &S.bmax})
+    v->resize(std::size_t(nr) + 1 + kPad);
   S.bv.resize(2 * (std::size_t(nr) + 1)), S.nbv.resize(std::size_t(nr) + 1);
   // first[r - 1]: the first list position of residue r; atom[p - 1]: the
   // atom at position p; block[a - lb]: the block of atom a.
@@ -657,46 +665,103 @@ __attribute__((target("avx2"))) void atoms8(AtomTest& A, int ub, int ue, const d
   }
 }
 
-// The gaps of one coordinate for four residues: centres c, half-widths h
-// (as gap, except that max(0, e) keeps a NaN e: near as well).
+// The gaps of one coordinate for four residues or runs: centres c,
+// half-widths h (as gap, except that max(0, e) keeps a NaN e: near as well).
 __attribute__((target("avx2"))) inline __m256d gap4(__m256d c, __m256d w, const double* sc, const double* sh,
                                                     __m256d sign, __m256d zero) {
   const __m256d d = _mm256_andnot_pd(sign, _mm256_sub_pd(c, _mm256_loadu_pd(sc)));
   return _mm256_max_pd(zero, _mm256_sub_pd(d, _mm256_add_pd(w, _mm256_loadu_pd(sh))));
 }
 
+// The mask of the four boxes from index t on (centres x, y, z, half-widths
+// hx, hy, hz) whose gap to the box v (centre, then half-widths), squared,
+// is beyond l2.
+__attribute__((target("avx2"))) inline unsigned far4(const double* x, const double* y,
+                                                     const double* z, const double* hx, const double* hy,
+                                                     const double* hz, int t, const __m256d* v, __m256d l2) {
+  const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+  const __m256d ex = gap4(v[0], v[3], x + t, hx + t, sign, zero), ey = gap4(v[1], v[4], y + t, hy + t, sign, zero),
+                ez = gap4(v[2], v[5], z + t, hz + t, sign, zero);
+  const __m256d e2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)), _mm256_mul_pd(ez, ez));
+  return unsigned(_mm256_movemask_pd(_mm256_cmp_pd(e2, l2, _CMP_GT_OQ)));
+}
+
+// Boxes around the runs of residues, from the residue boxes. A residue
+// without members leaves its run's box as it is; one with members but
+// without a box makes it infinite.
+constexpr int kRun = 8;
+
+void runs(Scan& S) {
+  const int nr = telvadata.nr, nk = nr / kRun + 1;
+  // Room for the blocks of four read past the last run.
+  for (auto* v : {&S.kx, &S.ky, &S.kz, &S.khx, &S.khy, &S.khz}) v->assign(std::size_t(nk) + 4, 0.0);
+  for (int k = 0; k < nk; ++k) {
+    double lo[3] = {kNone, kNone, kNone}, hi[3] = {-kNone, -kNone, -kNone};
+    bool any = false, whole = false;  // members; one without a box
+    for (int t = std::max(1, k * kRun); t <= std::min(nr, k * kRun + kRun - 1); ++t) {
+      if (!hasmembers(S, t)) continue;
+      const std::size_t j = std::size_t(t);
+      any = true;
+      if (S.hx[j] == kNone) {
+        whole = true;
+        continue;
+      }
+      const double c[3] = {S.sx[j], S.sy[j], S.sz[j]}, h[3] = {S.hx[j], S.hy[j], S.hz[j]};
+      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], c[a] - h[a]), hi[a] = std::max(hi[a], c[a] + h[a]);
+    }
+    const std::size_t j = std::size_t(k);
+    if (!any || whole) {
+      S.kx[j] = S.ky[j] = S.kz[j] = 0.0;
+      S.khx[j] = S.khy[j] = S.khz[j] = any ? kNone : -kNone;
+      continue;
+    }
+    S.kx[j] = (lo[0] + hi[0]) / 2.0, S.ky[j] = (lo[1] + hi[1]) / 2.0, S.kz[j] = (lo[2] + hi[2]) / 2.0;
+    S.khx[j] = (hi[0] - lo[0]) / 2.0, S.khy[j] = (hi[1] - lo[1]) / 2.0, S.khz[j] = (hi[2] - lo[2]) / 2.0;
+  }
+}
+
 // The residues t in (r, last] whose boxes may hold partners of residue r's
 // atoms (the block and box tests of reaches, four at a time), into S.cand.
+// Runs of residues whose box is out of reach (by twice the slack: the run's
+// box holds the residues' boxes up to rounding) are skipped at once.
 __attribute__((target("avx2"))) void nearresidues(Scan& S, int r, int last, double reach) {
   const std::size_t i = std::size_t(r);
-  const double l = reach + kSlack;
-  const __m256d vx = _mm256_set1_pd(S.sx[i]), vy = _mm256_set1_pd(S.sy[i]), vz = _mm256_set1_pd(S.sz[i]),
-                wx = _mm256_set1_pd(S.hx[i]), wy = _mm256_set1_pd(S.hy[i]), wz = _mm256_set1_pd(S.hz[i]),
-                l2 = _mm256_set1_pd(l * l), vlo = _mm256_set1_pd(S.bmin[i]), vhi = _mm256_set1_pd(S.bmax[i]),
-                one = _mm256_set1_pd(1.0), sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+  const double l = reach + kSlack, lk = l + kSlack;
+  const __m256d v[6] = {_mm256_set1_pd(S.sx[i]), _mm256_set1_pd(S.sy[i]), _mm256_set1_pd(S.sz[i]),
+                        _mm256_set1_pd(S.hx[i]), _mm256_set1_pd(S.hy[i]), _mm256_set1_pd(S.hz[i])};
+  const __m256d l2 = _mm256_set1_pd(l * l), lk2 = _mm256_set1_pd(lk * lk), vlo = _mm256_set1_pd(S.bmin[i]),
+                vhi = _mm256_set1_pd(S.bmax[i]), one = _mm256_set1_pd(1.0);
   const __m128i step = _mm_setr_epi32(0, 1, 2, 3);
-  S.cand.resize(std::size_t(last - r) + 4);
-  int* C = S.cand.data();
-  int nc = 0, t = r + 1;
-  for (; t + 3 <= last; t += 4) {
-    const __m256d ex = gap4(vx, wx, S.sx.data() + t, S.hx.data() + t, sign, zero),
-                  ey = gap4(vy, wy, S.sy.data() + t, S.hy.data() + t, sign, zero),
-                  ez = gap4(vz, wz, S.sz.data() + t, S.hz.data() + t, sign, zero);
-    const __m256d e2 =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)), _mm256_mul_pd(ez, ez));
-    const __m256d far = _mm256_cmp_pd(e2, l2, _CMP_GT_OQ);
-    const __m256d apart = _mm256_max_pd(_mm256_sub_pd(_mm256_loadu_pd(S.bmax.data() + t), vlo),
-                                        _mm256_sub_pd(vhi, _mm256_loadu_pd(S.bmin.data() + t)));
-    const __m256d skip = _mm256_or_pd(far, _mm256_cmp_pd(apart, one, _CMP_LE_OQ));
-    const unsigned m = unsigned(~_mm256_movemask_pd(skip)) & 0xfu;
-    const __m128i idx = _mm_load_si128(reinterpret_cast<const __m128i*>(packs4.lane[m]));
-    const __m128i tv = _mm_add_epi32(_mm_set1_epi32(t), step);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(C + nc), _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(tv), idx)));
-    nc += std::popcount(m);
+  if (S.near.size() < std::size_t(last - r) + 8) S.near.resize(std::size_t(last - r) + 8);
+  int* C = S.near.data();
+  int nc = 0;
+  const int kb = (r + 1) / kRun, ke = last / kRun;
+  for (int k0 = kb; k0 <= ke; k0 += 4) {
+    // The runs k0.. within reach (lanes past ke left out).
+    unsigned runsnear = ~far4(S.kx.data(), S.ky.data(), S.kz.data(), S.khx.data(), S.khy.data(), S.khz.data(),
+                              k0, v, lk2) & 0xfu;
+    if (ke - k0 < 3) runsnear &= (1u << (ke - k0 + 1)) - 1u;
+    for (; runsnear; runsnear &= runsnear - 1) {
+      const int k = k0 + std::countr_zero(runsnear);
+      const int t1 = std::min(k * kRun + kRun - 1, last);
+      for (int t = std::max(k * kRun, r + 1); t <= t1; t += 4) {
+        const unsigned far = far4(S.sx.data(), S.sy.data(), S.sz.data(), S.hx.data(), S.hy.data(), S.hz.data(), t,
+                                  v, l2);
+        const __m256d apart = _mm256_max_pd(_mm256_sub_pd(_mm256_loadu_pd(S.bmax.data() + t), vlo),
+                                            _mm256_sub_pd(vhi, _mm256_loadu_pd(S.bmin.data() + t)));
+        const unsigned together = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(apart, one, _CMP_LE_OQ)));
+        // Lanes past t1 read the next residues or the padding: left out.
+        const unsigned valid = t1 - t >= 3 ? 0xfu : (1u << (t1 - t + 1)) - 1u;
+        const unsigned m = ~(far | together) & valid;
+        const __m128i idx = _mm_load_si128(reinterpret_cast<const __m128i*>(packs4.lane[m]));
+        const __m128i tv = _mm_add_epi32(_mm_set1_epi32(t), step);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(C + nc),
+                         _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(tv), idx)));
+        nc += std::popcount(m);
+      }
+    }
   }
-  for (; t <= last; ++t)
-    if (reaches(S, r, t, reach)) C[nc++] = t;
-  S.cand.resize(std::size_t(nc));
+  S.cand.assign(C, C + nc);
 }
 
 const bool haveavx2 = __builtin_cpu_supports("avx2");
@@ -720,6 +785,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
 #if defined(DUOMARK_X86_DISPATCH)
   // DUOMARK_VECTOR=4 keeps to the four-wide loop (to compare both).
   const bool wide = haveavx2 && ugtenv("DUOMARK_VECTOR") != "4";
+  if (wide) runs(S);
 #endif
   const std::size_t nm = S.pos.size();
   for (auto* v : {&S.fx, &S.fy, &S.fz, &S.fb}) v->resize(nm + kPad);
