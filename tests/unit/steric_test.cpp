@@ -263,6 +263,17 @@ void damage(int seed) {
   }
 }
 
+// Whole residues without coordinates: every fifth one and a run of twenty
+// (a chain read in part), the rest folded.
+void unplaced(int seed) {
+  Telvadata& t = T();
+  helix(seed);
+  for (int p = 1; p <= t.navdw; ++p) {
+    const int r = t.iar(t.iavdw(p));
+    if (r % 5 == 0 || (r >= 17 && r < 37)) setxyz(0, t.iavdw(p), kNoCoord, kNoCoord, kNoCoord);
+  }
+}
+
 // Every steric atom on a cubic lattice of the given spacing (in units of the
 // cut-off): many pairs exactly at a cell border and at the cut-off.
 void lattice(double spacing, double offset = 1e3) {
@@ -324,6 +335,7 @@ TEST_F(StericListsTest, CurrentStructureRandomFoldedAndDamaged) {
       {"helix", helix, 5},
       {"helix, damaged", [](int s) { helix(s), damage(s); }, 9},
       {"random, damaged", [](int s) { randomangles(s), damage(s + 1); }, 31},
+      {"helix, residues without coordinates", unplaced, 6},
       {"lattice at the cut-off", [](int) { lattice(1.0); }, 0},
       {"lattice at half the cut-off", [](int) { lattice(0.5); }, 0},
       {"lattice just below the cut-off", [](int) { lattice(std::nextafter(1.0, 0.0)); }, 0},
