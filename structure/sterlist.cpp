@@ -253,20 +253,26 @@ void members(Scan& S, const double* X, int slot, bool radii) {
   for (int r = 1; r <= nr; ++r) {
     const int m0 = m;
     S.first[std::size_t(r)] = m0;
-    double lo[3] = {kNone, kNone, kNone}, hi[3] = {-kNone, -kNone, -kNone}, blo = kNone, bhi = -kNone;
-    // The sum of all coordinates: not a number when one of them is not.
-    double sum = 0.0;
     for (int p = first[r - 1], pe = first[r]; p < pe; ++p) {
       const int a = atom[p - 1];
       const double* c = C + 3 * std::size_t(a);
       if (!hascoo(c)) continue;  // no coordinates in this slot: no pair
-      const double blk = double(block[a - lb]);
-      P[m] = p, SB[m] = blk, SX[m] = c[0], SY[m] = c[1], SZ[m] = c[2];
-      sum += (c[0] + c[1]) + c[2];
-      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
-      blo = std::min(blo, blk), bhi = std::max(bhi, blk);
+      P[m] = p, SB[m] = double(block[a - lb]), SX[m] = c[0], SY[m] = c[1], SZ[m] = c[2];
       ++m;
     }
+    // The box and block range of the members, and the sum of their
+    // coordinates: not a number when one of them is not. (A second pass over
+    // the packed members: the first one keeps few values in registers.)
+    double lx = kNone, ly = kNone, lz = kNone, hx = -kNone, hy = -kNone, hz = -kNone, blo = kNone, bhi = -kNone;
+    double sum = 0.0;
+    for (int k = m0; k < m; ++k) {
+      const double x = SX[k], y = SY[k], z = SZ[k], blk = SB[k];
+      sum += (x + y) + z;
+      lx = std::min(lx, x), ly = std::min(ly, y), lz = std::min(lz, z);
+      hx = std::max(hx, x), hy = std::max(hy, y), hz = std::max(hz, z);
+      blo = std::min(blo, blk), bhi = std::max(bhi, blk);
+    }
+    const double lo[3] = {lx, ly, lz}, hi[3] = {hx, hy, hz};
     const std::size_t i = std::size_t(r);
     S.bmin[i] = blo, S.bmax[i] = bhi;
     // Within kFar in every coordinate, and all of them numbers.
