@@ -640,35 +640,43 @@ __attribute__((target("avx2"))) inline int block8(AtomTest& A, const Lanes8& L, 
   return n + std::popcount(sbits);
 }
 
+// The blocks of one atom (the per-atom lanes of L set): returns the new
+// count of pairs n.
 template <bool Box>
-__attribute__((target("avx2"))) inline void atomtest8(AtomTest& A, int np, int kb) {
-  const Lanes8 L{_mm256_set1_ps(A.ux),  _mm256_set1_ps(A.uy),  _mm256_set1_ps(A.uz),
-                 _mm256_set1_ps(A.bu),  _mm256_set1_ps(A.hi2), _mm256_set1_ps(A.lo2),
-                 _mm256_set1_ps(A.hm),  _mm256_set1_ps(-0.0f), _mm256_set1_ps(1.0f),
-                 _mm256_set1_epi32(int(std::uint32_t(A.p) << 16)),
-                 A.S->fx.data(),
-                 A.S->fy.data(),
-                 A.S->fz.data(),
-                 A.S->fb.data(),
-                 A.S->pp.data(),
-                 A.out};
-  // The count in a register: through A it would make one long chain of
-  // stores and loads of all blocks.
-  int n = A.n, v = 0;
+__attribute__((target("avx2"))) inline int atomtest8(AtomTest& A, const Lanes8& L, int n, int np, int kb) {
+  int v = 0;
   for (; v < kb; v += 8) n = block8<Box, true>(A, L, v, n);
   for (; v < np; v += 8) n = block8<Box, false>(A, L, v, n);
-  A.n = n;
+  return n;
 }
 
 // Members [ub, ue) of one residue (see setatom), eight partners at a time;
-// `reach` the cut-off distance.
+// `reach` the cut-off distance. The lanes that stay the same for the
+// residue are set once.
 __attribute__((target("avx2"))) void atoms8(AtomTest& A, int ub, int ue, const double* h, double margin, int np,
                                             int kb, double reach) {
+  const Scan& S = *A.S;
+  Lanes8 L{_mm256_setzero_ps(),   _mm256_setzero_ps(),   _mm256_setzero_ps(),
+           _mm256_setzero_ps(),   _mm256_set1_ps(A.hi2), _mm256_set1_ps(A.lo2),
+           _mm256_setzero_ps(),   _mm256_set1_ps(-0.0f), _mm256_set1_ps(1.0f),
+           _mm256_setzero_si256(),
+           S.fx.data(),
+           S.fy.data(),
+           S.fz.data(),
+           S.fb.data(),
+           S.pp.data(),
+           A.out};
+  // The count in a register: through A it would make one long chain of
+  // stores and loads of all blocks.
+  int n = A.n;
   for (int u = ub; u < ue; ++u) {
     setatom(A, u, h, margin);
-    if (A.h >= reach) atomtest8<false>(A, np, kb);
-    else atomtest8<true>(A, np, kb);
+    L.vx = _mm256_set1_ps(A.ux), L.vy = _mm256_set1_ps(A.uy), L.vz = _mm256_set1_ps(A.uz);
+    L.vb = _mm256_set1_ps(A.bu), L.hm = _mm256_set1_ps(A.hm);
+    L.key = _mm256_set1_epi32(int(std::uint32_t(A.p) << 16));
+    n = A.h >= reach ? atomtest8<false>(A, L, n, np, kb) : atomtest8<true>(A, L, n, np, kb);
   }
+  A.n = n;
 }
 
 // The gaps of one coordinate for four residues or runs: centres c,
