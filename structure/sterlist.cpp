@@ -224,6 +224,56 @@ struct Scan {
   double w = 0.0, o[3] = {0.0, 0.0, 0.0}, rmax = 0.0;
 };
 
+// The box, block range and coordinate sum of members [k, m) (see members).
+struct Extent {
+  double lo[3] = {kNone, kNone, kNone}, hi[3] = {-kNone, -kNone, -kNone}, blo = kNone, bhi = -kNone, sum = 0.0;
+};
+
+// Members k.. one at a time. A coordinate that is not a number leaves the
+// box as it is and makes the sum not a number.
+inline void extent1(const Scan& S, int k, int m, Extent& e) {
+  for (; k < m; ++k) {
+    const double x = S.x[std::size_t(k)], y = S.y[std::size_t(k)], z = S.z[std::size_t(k)], b = S.b[std::size_t(k)];
+    e.sum += (x + y) + z;
+    e.lo[0] = std::min(e.lo[0], x), e.lo[1] = std::min(e.lo[1], y), e.lo[2] = std::min(e.lo[2], z);
+    e.hi[0] = std::max(e.hi[0], x), e.hi[1] = std::max(e.hi[1], y), e.hi[2] = std::max(e.hi[2], z);
+    e.blo = std::min(e.blo, b), e.bhi = std::max(e.bhi, b);
+  }
+}
+
+#if defined(DUOMARK_X86_DISPATCH)
+const bool haveavx2 = __builtin_cpu_supports("avx2");
+
+// The same, four members at a time (the rest one at a time). The minima
+// and maxima keep the comparisons of extent1, so a coordinate that is not a
+// number takes no part in them either; the sum adds in another order, but
+// of finite values within the box limits it stays finite, and it is not a
+// number whenever one of them is not.
+__attribute__((target("avx2"))) void extent4(const Scan& S, int k, int m, Extent& e) {
+  const double *X = S.x.data(), *Y = S.y.data(), *Z = S.z.data(), *B = S.b.data();
+  __m256d lx = _mm256_set1_pd(kNone), ly = lx, lz = lx, bl = lx, hx = _mm256_set1_pd(-kNone), hy = hx, hz = hx,
+          bh = hx, sum = _mm256_setzero_pd();
+  for (; k + 4 <= m; k += 4) {
+    const __m256d x = _mm256_loadu_pd(X + k), y = _mm256_loadu_pd(Y + k), z = _mm256_loadu_pd(Z + k),
+                  b = _mm256_loadu_pd(B + k);
+    sum = _mm256_add_pd(sum, _mm256_add_pd(_mm256_add_pd(x, y), z));
+    // min(c, l) is c < l ? c : l, as std::min(l, c).
+    lx = _mm256_min_pd(x, lx), ly = _mm256_min_pd(y, ly), lz = _mm256_min_pd(z, lz), bl = _mm256_min_pd(b, bl);
+    hx = _mm256_max_pd(x, hx), hy = _mm256_max_pd(y, hy), hz = _mm256_max_pd(z, hz), bh = _mm256_max_pd(b, bh);
+  }
+  alignas(32) double v[9][4];
+  _mm256_store_pd(v[0], lx), _mm256_store_pd(v[1], ly), _mm256_store_pd(v[2], lz), _mm256_store_pd(v[3], hx);
+  _mm256_store_pd(v[4], hy), _mm256_store_pd(v[5], hz), _mm256_store_pd(v[6], bl), _mm256_store_pd(v[7], bh);
+  _mm256_store_pd(v[8], sum);
+  for (int i = 0; i < 4; ++i) {
+    for (int a = 0; a < 3; ++a) e.lo[a] = std::min(e.lo[a], v[a][i]), e.hi[a] = std::max(e.hi[a], v[3 + a][i]);
+    e.blo = std::min(e.blo, v[6][i]), e.bhi = std::max(e.bhi, v[7][i]);
+    e.sum += v[8][i];
+  }
+  extent1(S, k, m, e);
+}
+#endif
+
 // Members and residue boxes of structure slot `slot`; a residue's sphere is
 // the one around its box. With `radii`, also rmax: the greatest distance of
 // a member from its residue's centre (residues with a box).
@@ -263,16 +313,13 @@ void members(Scan& S, const double* X, int slot, bool radii) {
     // The box and block range of the members, and the sum of their
     // coordinates: not a number when one of them is not. (A second pass over
     // the packed members: the first one keeps few values in registers.)
-    double lx = kNone, ly = kNone, lz = kNone, hx = -kNone, hy = -kNone, hz = -kNone, blo = kNone, bhi = -kNone;
-    double sum = 0.0;
-    for (int k = m0; k < m; ++k) {
-      const double x = SX[k], y = SY[k], z = SZ[k], blk = SB[k];
-      sum += (x + y) + z;
-      lx = std::min(lx, x), ly = std::min(ly, y), lz = std::min(lz, z);
-      hx = std::max(hx, x), hy = std::max(hy, y), hz = std::max(hz, z);
-      blo = std::min(blo, blk), bhi = std::max(bhi, blk);
-    }
-    const double lo[3] = {lx, ly, lz}, hi[3] = {hx, hy, hz};
+    Extent e;
+#if defined(DUOMARK_X86_DISPATCH)
+    if (haveavx2) extent4(S, m0, m, e);
+    else
+#endif
+      extent1(S, m0, m, e);
+    const double *lo = e.lo, *hi = e.hi, blo = e.blo, bhi = e.bhi, sum = e.sum;
     const std::size_t i = std::size_t(r);
     S.bmin[i] = blo, S.bmax[i] = bhi;
     // Within kFar in every coordinate, and all of them numbers.
@@ -778,7 +825,6 @@ __attribute__((target("avx2"))) void nearresidues(Scan& S, int r, int last, doub
   S.cand.assign(C, C + nc);
 }
 
-const bool haveavx2 = __builtin_cpu_supports("avx2");
 #endif
 
 // The close pairs of structure slot `slot`, appended to keys in the order of
