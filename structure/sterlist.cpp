@@ -276,8 +276,9 @@ __attribute__((target("avx2"))) void extent4(const Scan& S, int k, int m, Extent
 
 // Members and residue boxes of structure slot `slot`; a residue's sphere is
 // the one around its box. With `radii`, also rmax: the greatest distance of
-// a member from its residue's centre (residues with a box).
-void members(Scan& S, const double* X, int slot, bool radii) {
+// a member from its residue's centre (residues with a box); with `wide`,
+// the boxes four members at a time.
+void members(Scan& S, const double* X, int slot, bool radii, bool wide) {
   const auto& d = telvadata;
   const int nr = d.nr, n = d.navdw;
   // Members 0..m-1 (at most n), and room for the blocks of eight read past
@@ -315,7 +316,7 @@ void members(Scan& S, const double* X, int slot, bool radii) {
     // the packed members: the first one keeps few values in registers.)
     Extent e;
 #if defined(DUOMARK_X86_DISPATCH)
-    if (haveavx2) extent4(S, m0, m, e);
+    if (wide) extent4(S, m0, m, e);
     else
 #endif
       extent1(S, m0, m, e);
@@ -839,12 +840,16 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
   long long inrange = 0;
   for (int r = 1; r < nr; ++r) inrange += std::min<long long>(r + level, nr) - r;
   const bool many = inrange > 256LL * nr;
-  members(S, X, slot, many);
+#if defined(DUOMARK_X86_DISPATCH)
+  // DUOMARK_VECTOR=4 keeps to the loops without AVX2 (to compare both).
+  const bool wide = haveavx2 && ugtenv("DUOMARK_VECTOR") != "4";
+#else
+  const bool wide = false;
+#endif
+  members(S, X, slot, many, wide);
   singles(S);
   const bool cells = many && residuecells(S, reach);
 #if defined(DUOMARK_X86_DISPATCH)
-  // DUOMARK_VECTOR=4 keeps to the four-wide loop (to compare both).
-  const bool wide = haveavx2 && ugtenv("DUOMARK_VECTOR") != "4";
   if (wide) runs(S);
 #endif
   const std::size_t nm = S.pos.size();
