@@ -70,7 +70,11 @@ void setregular(std::vector<std::uint32_t>& keys, bool reuse) {
   d.ia1.setextent(n), d.ia2.setextent(n), d.bound.setextent(n), d.bound2.setextent(n);
   int *A1 = d.ia1.data() + n0, *A2 = d.ia2.data() + n0;
   double *B = d.bound.data() + n0, *B2 = d.bound2.data() + n0;
-  const int* pos = d.iavdw.data() + (1 - d.iavdw.lbound());  // pos[p - 1]: the atom at position p
+  // at[p]: the atom at position p (at[0] unused).
+  static std::vector<int> at;
+  at.resize(std::size_t(d.navdw) + 1);
+  std::copy_n(d.iavdw.data() + (1 - d.iavdw.lbound()), d.navdw, at.data() + 1);
+  const int* pos = at.data();
   static std::vector<int> miss;
   miss.resize(std::size_t(nk));
   const std::uint32_t* K = keys.data();
@@ -96,7 +100,7 @@ void setregular(std::vector<std::uint32_t>& keys, bool reuse) {
       if (O[j] == key) ++j;
       else M[nm++] = k;
     }
-    A1[k] = pos[(key >> 16) - 1], A2[k] = pos[(key & 0xffffu) - 1], B[k] = b, B2[k] = b * b;
+    A1[k] = pos[key >> 16], A2[k] = pos[key & 0xffffu], B[k] = b, B2[k] = b * b;
   }
   for (int i = 0; i < nm; ++i) {
     const int k = M[i];
