@@ -540,11 +540,17 @@ struct AtomTest {
   float ux, uy, uz, bu, hi2, lo2, hm;
 };
 
+// The box half-width below which a pair is sure to pass the box test of
+// half-width h (negative: none).
+inline float boxtest(double h, double margin) {
+  return h > margin && h < kFar ? float((h - margin) * (1.0 - 1e-5)) : -1.0f;
+}
+
 // Sets A to member u.
 inline void setatom(AtomTest& A, int u, const double* h, double margin) {
   const Scan& S = *A.S;
   A.u = u, A.p = S.pos[std::size_t(u)], A.h = h[A.p];
-  A.hm = A.h > margin && A.h < kFar ? float((A.h - margin) * (1.0 - 1e-5)) : -1.0f;
+  A.hm = boxtest(A.h, margin);
   A.ux = S.gx[std::size_t(u)], A.uy = S.gy[std::size_t(u)], A.uz = S.gz[std::size_t(u)], A.bu = S.gb[std::size_t(u)];
 }
 
@@ -660,6 +666,17 @@ struct Lanes8 {
   std::uint32_t* out;
 };
 
+// Some pair of the block of partners v.. within rounding of a limit: the
+// pairs passing (bits; sure ones sbits) in order, one by one, after n.
+[[gnu::noinline]] int slowblock(AtomTest& A, int v, unsigned bits, unsigned sbits, int n) {
+  A.n = n;
+  for (unsigned b = bits; b; b &= b - 1) {
+    const int k = std::countr_zero(b);
+    emit(A, v + k, (sbits >> k) & 1u);
+  }
+  return A.n;
+}
+
 template <bool Box, bool Blocks>
 __attribute__((target("avx2"))) inline int block8(AtomTest& A, const Lanes8& L, int v, int n) {
   const __m256 dx = _mm256_sub_ps(L.vx, _mm256_loadu_ps(L.fx + v)), dy = _mm256_sub_ps(L.vy, _mm256_loadu_ps(L.fy + v)),
@@ -677,15 +694,8 @@ __attribute__((target("avx2"))) inline int block8(AtomTest& A, const Lanes8& L, 
     sure = _mm256_and_ps(sure, _mm256_cmp_ps(box, L.hm, _CMP_LE_OQ));
   }
   const unsigned bits = unsigned(_mm256_movemask_ps(ok)), sbits = unsigned(_mm256_movemask_ps(sure));
-  if (bits != sbits) {
-    // Some pair within rounding of a limit: in order, one by one.
-    A.n = n;
-    for (unsigned b = bits; b; b &= b - 1) {
-      const int k = std::countr_zero(b);
-      emit(A, v + k, (sbits >> k) & 1u);
-    }
-    return A.n;
-  }
+  if (bits != sbits) [[unlikely]]
+    return slowblock(A, v, bits, sbits, n);
   const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(packs.lane[sbits]));
   const __m256i keys = _mm256_or_si256(L.key, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(L.pp + v)));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(L.out + n), _mm256_permutevar8x32_epi32(keys, idx));
@@ -720,13 +730,21 @@ __attribute__((target("avx2"))) void atoms8(AtomTest& A, int ub, int ue, const d
            A.out};
   // The count in a register: through A it would make one long chain of
   // stores and loads of all blocks.
+  // Of A, only what the pairs taken one by one need (see emit).
   int n = A.n;
   for (int u = ub; u < ue; ++u) {
-    setatom(A, u, h, margin);
-    L.vx = _mm256_set1_ps(A.ux), L.vy = _mm256_set1_ps(A.uy), L.vz = _mm256_set1_ps(A.uz);
-    L.vb = _mm256_set1_ps(A.bu), L.hm = _mm256_set1_ps(A.hm);
-    L.key = _mm256_set1_epi32(int(std::uint32_t(A.p) << 16));
-    n = A.h >= reach ? atomtest8<false>(A, L, n, np, kb) : atomtest8<true>(A, L, n, np, kb);
+    const int p = S.pos[std::size_t(u)];
+    const double hu = h[p];
+    A.u = u, A.p = p, A.h = hu;
+    L.vx = _mm256_set1_ps(S.gx[std::size_t(u)]), L.vy = _mm256_set1_ps(S.gy[std::size_t(u)]);
+    L.vz = _mm256_set1_ps(S.gz[std::size_t(u)]), L.vb = _mm256_set1_ps(S.gb[std::size_t(u)]);
+    L.key = _mm256_set1_epi32(int(std::uint32_t(p) << 16));
+    if (hu >= reach) {
+      n = atomtest8<false>(A, L, n, np, kb);
+    } else {
+      L.hm = _mm256_set1_ps(boxtest(hu, margin));
+      n = atomtest8<true>(A, L, n, np, kb);
+    }
   }
   A.n = n;
 }
