@@ -60,12 +60,12 @@ struct LastPairs {
 LastPairs last;
 
 // Replaces the regular part of the level list (after nvdws) by the position
-// pairs `keys` (earlier position << 16 | later position, ascending), with
-// their limits from the steric limits (or the last build's, when `reuse`).
-// Takes the keys.
-void setregular(std::vector<std::uint32_t>& keys, bool reuse) {
+// pairs keys[0..nk) (earlier position << 16 | later position, ascending),
+// with their limits from the steric limits (or the last build's, when
+// `reuse`). Takes the keys, and leaves another buffer in their place.
+void setregular(std::vector<std::uint32_t>& keys, int nk, bool reuse) {
   auto& d = telvadata;
-  const int n0 = d.nvdws, nk = int(keys.size()), n = n0 + nk;
+  const int n0 = d.nvdws, n = n0 + nk;
   // The restraint and special entries 1..n0 stay where they are.
   d.ia1.setextent(n), d.ia2.setextent(n), d.bound.setextent(n), d.bound2.setextent(n);
   int *A1 = d.ia1.data() + n0, *A2 = d.ia2.data() + n0;
@@ -109,7 +109,8 @@ void setregular(std::vector<std::uint32_t>& keys, bool reuse) {
   }
   d.nvdw = n;
   if (reuse) {
-    keys.push_back(kEnd);
+    if (keys.size() < std::size_t(nk) + 1) keys.resize(std::size_t(nk) + 1);
+    keys[std::size_t(nk)] = kEnd;
     last.keys.swap(keys);
     last.lim.assign(B, B + nk);
     last.lim.push_back(0.0);
@@ -221,7 +222,6 @@ struct Scan {
   // sphere.
   std::vector<float> gx, gy, gz, gb;
   double go[3] = {0.0, 0.0, 0.0}, ge = 0.0;
-  std::vector<std::uint32_t> out;  // pairs found
   // Cells over the residue centres (large molecules): key, residue; sorted.
   std::vector<std::pair<std::uint64_t, int>> cell;
   std::vector<int> wide;  // residues without a sphere
@@ -253,6 +253,18 @@ const bool haveavx2 = __builtin_cpu_supports("avx2");
 // number takes no part in them either; the sum adds in another order, but
 // of finite values within the box limits it stays finite, and it is not a
 // number whenever one of them is not.
+// The least (Op 0), greatest (1) or sum (2) of the four lanes of v.
+template <int Op>
+__attribute__((target("avx2"))) inline double lanes(__m256d v) {
+  const auto op = [](__m128d a, __m128d b) {
+    if constexpr (Op == 0) return _mm_min_pd(a, b);
+    else if constexpr (Op == 1) return _mm_max_pd(a, b);
+    else return _mm_add_pd(a, b);
+  };
+  const __m128d a = op(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+  return _mm_cvtsd_f64(op(a, _mm_unpackhi_pd(a, a)));
+}
+
 __attribute__((target("avx2"))) void extent4(const Scan& S, int k, int m, Extent& e) {
   const double *X = S.x.data(), *Y = S.y.data(), *Z = S.z.data(), *B = S.b.data();
   __m256d lx = _mm256_set1_pd(kNone), ly = lx, lz = lx, bl = lx, hx = _mm256_set1_pd(-kNone), hy = hx, hz = hx,
@@ -265,15 +277,10 @@ __attribute__((target("avx2"))) void extent4(const Scan& S, int k, int m, Extent
     lx = _mm256_min_pd(x, lx), ly = _mm256_min_pd(y, ly), lz = _mm256_min_pd(z, lz), bl = _mm256_min_pd(b, bl);
     hx = _mm256_max_pd(x, hx), hy = _mm256_max_pd(y, hy), hz = _mm256_max_pd(z, hz), bh = _mm256_max_pd(b, bh);
   }
-  alignas(32) double v[9][4];
-  _mm256_store_pd(v[0], lx), _mm256_store_pd(v[1], ly), _mm256_store_pd(v[2], lz), _mm256_store_pd(v[3], hx);
-  _mm256_store_pd(v[4], hy), _mm256_store_pd(v[5], hz), _mm256_store_pd(v[6], bl), _mm256_store_pd(v[7], bh);
-  _mm256_store_pd(v[8], sum);
-  for (int i = 0; i < 4; ++i) {
-    for (int a = 0; a < 3; ++a) e.lo[a] = std::min(e.lo[a], v[a][i]), e.hi[a] = std::max(e.hi[a], v[3 + a][i]);
-    e.blo = std::min(e.blo, v[6][i]), e.bhi = std::max(e.bhi, v[7][i]);
-    e.sum += v[8][i];
-  }
+  // The lanes hold no value that is not a number: any order of reduction.
+  e.lo[0] = lanes<0>(lx), e.lo[1] = lanes<0>(ly), e.lo[2] = lanes<0>(lz), e.blo = lanes<0>(bl);
+  e.hi[0] = lanes<1>(hx), e.hi[1] = lanes<1>(hy), e.hi[2] = lanes<1>(hz), e.bhi = lanes<1>(bh);
+  e.sum = lanes<2>(sum);
   extent1(S, k, m, e);
 }
 #endif
@@ -850,11 +857,12 @@ __attribute__((target("avx2"))) void nearresidues(Scan& S, int r, int last, doub
 
 #endif
 
-// The close pairs of structure slot `slot`, appended to keys in the order of
+// The close pairs of structure slot `slot`, written to keys from n on (the
+// buffer grows as needed; returns the new count) in the order of
 // the all-pairs scan: box half-width h[earlier position], squared distance
 // cut2, residues 1 to irvdw apart, blocks more than one apart.
-void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h, double cut2,
-               std::vector<std::uint32_t>& keys) {
+int slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h, double cut2,
+               std::vector<std::uint32_t>& keys, int n) {
   const int nr = telvadata.nr;
   const double reach = std::sqrt(cut2);
   const long long level = telvadata.irvdw;
@@ -877,7 +885,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
   const std::size_t nm = S.pos.size();
   for (auto* v : {&S.fx, &S.fy, &S.fz, &S.fb}) v->resize(nm + kPad);
   S.pm.resize(nm + kPad), S.pp.resize(nm + kPad);
-  int nout = 0;
+  int nout = n;
   for (int r = 1; r < nr; ++r) {
     if (!hasmembers(S, r)) continue;
     const int last = int(std::min<long long>(r + level, nr));
@@ -930,14 +938,14 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     }
     const int ub = S.first[std::size_t(r)], ue = S.first[std::size_t(r) + 1];
     const std::size_t need = std::size_t(nout) + std::size_t(ue - ub) * std::size_t(np + kPad);
-    if (S.out.size() < need) S.out.resize(need + need / 4);
+    if (keys.size() < need) keys.resize(need + need / 4);
     if (own == kNone) {
       // No sphere: every partner to the tests of the all-pairs scan.
       for (int u = ub; u < ue; ++u) {
         const int p = S.pos[std::size_t(u)];
         for (int j = 0; j < np; ++j)
           if (exact(S, u, S.pm[std::size_t(j)], h[std::size_t(p)], cut2))
-            S.out[std::size_t(nout++)] = std::uint32_t(p) << 16 | S.pp[std::size_t(j)];
+            keys[std::size_t(nout++)] = std::uint32_t(p) << 16 | S.pp[std::size_t(j)];
       }
       continue;
     }
@@ -945,7 +953,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     // the rest by the tests of the all-pairs scan. Partners lie within lp of
     // the centre, so their offsets from go within ge + lp.
     const double margin = reach * 1e-5 + (S.ge + lp) * 1e-6 + 1e-6;
-    AtomTest A{&S, S.out.data(), nout, 0, 0, 0.0, cut2, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    AtomTest A{&S, keys.data(), nout, 0, 0, 0.0, cut2, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     A.hi2 = float((reach + margin) * (reach + margin) * (1.0 + 1e-5));
     A.lo2 = reach > margin ? float((reach - margin) * (reach - margin) * (1.0 - 1e-5)) : -1.0f;
 #if defined(DUOMARK_X86_DISPATCH)
@@ -961,7 +969,7 @@ void slotpairs(Scan& S, const double* X, int slot, const std::vector<double>& h,
     }
     nout = A.n;
   }
-  keys.insert(keys.end(), S.out.begin(), S.out.begin() + nout);
+  return nout;
 }
 
 // Sorts the pair keys (counting sorts by the later, then by the earlier
@@ -990,27 +998,34 @@ bool straightforward() { return ugtenv("DUOMARK_STRAIGHTFORWARD") == "1"; }
 // `perradius`), squared distance limit `cut2`.
 void closepairs(const std::vector<int>& slots, double box, bool perradius, double cut2) {
   const auto& d = telvadata;
+  // The pairs found: keys[0..nk) (the buffer only grows).
   static std::vector<std::uint32_t> keys;
   static std::vector<double> h;
   static Ranges R;
   static Scan S;
-  keys.clear();
+  int nk = 0;
   const bool reference = straightforward();
   if (d.wvdw > 0.0 && d.irvdw > 0 && d.navdw > 1) {
     int n = d.navdw;
     h.resize(std::size_t(n) + 1);
     for (int i = 1; i <= n; ++i) h[std::size_t(i)] = perradius ? d.arad(d.iavdw(i)) + box : box;
     if (reference) {
+      keys.clear();
       ranges(R);
       allpairs(slots, h, cut2, R, keys);
+      nk = int(keys.size());
     } else {
       const double* X = &d.coo(1, 0);
-      for (int s : slots) slotpairs(S, X, s, h, cut2, keys);
+      for (int s : slots) nk = slotpairs(S, X, s, h, cut2, keys, nk);
       // Each slot gives its pairs in order; over several, merged.
-      if (slots.size() > 1) sortkeys(keys, n);
+      if (slots.size() > 1) {
+        keys.resize(std::size_t(nk));
+        sortkeys(keys, n);
+        nk = int(keys.size());
+      }
     }
   }
-  setregular(keys, !reference);
+  setregular(keys, nk, !reference);
 }
 
 }  // namespace
