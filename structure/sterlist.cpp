@@ -50,10 +50,10 @@ void addspecial(std::vector<int>& p, std::vector<double>& lim, int a, int b) {
 // The regular pairs of the last build and their limits, with the version
 // of the steric limits they were taken at: most pairs of a build were in the
 // last one, and their limits are taken from there. The key list ends in
-// kEnd.
+// four kEnd, the limits in as many spare ones.
 constexpr std::uint32_t kEnd = 0xffffffffu;
 struct LastPairs {
-  std::vector<std::uint32_t> keys{kEnd};
+  std::vector<std::uint32_t> keys{kEnd, kEnd, kEnd, kEnd};
   std::vector<double> lim;
   std::uint64_t version = 0;
 };
@@ -79,9 +79,9 @@ void setregular(std::vector<std::uint32_t>& keys, int nk, bool reuse) {
   miss.resize(std::size_t(nk));
   const std::uint32_t* K = keys.data();
   const std::uint64_t version = d.vdwlol.version();
-  if (!reuse || version == 0 || version != last.version) last.keys.assign(1, kEnd), last.lim.assign(1, 0.0);
+  if (!reuse || version == 0 || version != last.version) last.keys.assign(4, kEnd), last.lim.assign(4, 0.0);
   // A pair of the last build takes its limit from there (O and OL end in
-  // kEnd and a spare limit), a new one is set aside. Most pairs are the next
+  // four kEnd and spare limits), a new one is set aside. Most pairs are the next
   // one of the last build: that is a branch, so the cursor's next value does
   // not wait for the comparison.
   const std::uint32_t* O = last.keys.data();
@@ -95,10 +95,20 @@ void setregular(std::vector<std::uint32_t>& keys, int nk, bool reuse) {
     if (O[j] == key) [[likely]] {
       b = OL[j++];
     } else {
-      while (O[j] < key) ++j;
+      // Past the pairs of the last build that are gone (O ascending, four
+      // entries read at a time: one branch where there are fewer), then
+      // this pair taken or set aside without a branch.
+      std::size_t c;
+      do {
+        c = std::size_t(O[j] < key) + std::size_t(O[j + 1] < key) + std::size_t(O[j + 2] < key) +
+            std::size_t(O[j + 3] < key);
+        j += c;
+      } while (c == 4);
+      const bool taken = O[j] == key;
       b = OL[j];
-      if (O[j] == key) ++j;
-      else M[nm++] = k;
+      j += std::size_t(taken);
+      M[nm] = k;
+      nm += int(!taken);
     }
     A1[k] = pos[key >> 16], A2[k] = pos[key & 0xffffu], B[k] = b, B2[k] = b * b;
   }
@@ -109,11 +119,11 @@ void setregular(std::vector<std::uint32_t>& keys, int nk, bool reuse) {
   }
   d.nvdw = n;
   if (reuse) {
-    if (keys.size() < std::size_t(nk) + 1) keys.resize(std::size_t(nk) + 1);
-    keys[std::size_t(nk)] = kEnd;
+    if (keys.size() < std::size_t(nk) + 4) keys.resize(std::size_t(nk) + 4);
+    std::fill_n(keys.begin() + nk, 4, kEnd);
     last.keys.swap(keys);
     last.lim.assign(B, B + nk);
-    last.lim.push_back(0.0);
+    last.lim.insert(last.lim.end(), 4, 0.0);
     last.version = version;
   }
 }
