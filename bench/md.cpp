@@ -1,6 +1,6 @@
 // Benchmark of torsion-angle dynamics: `md steps=1000` on ubiquitin with the
 // generated upper limits of bench/target.cpp, then on the sequence three times
-// over; steps per second with the steric lists of the residue-sphere search against the
+// over; steps per second with the steric lists of the residue-box search against the
 // all-pairs scan (DUOMARK_STRAIGHTFORWARD=1), the share of accel in a step,
 // accel against one fcn+grad, and the growth of the time per step. See
 // bench/md.sh.
@@ -59,7 +59,7 @@ Row run(const std::string& src, const std::string& seq) {
   randomangles(3771);
   Words w = {"steps=1000", "tau=10", "temperature=1.0", "accuracy=0.001"};
   int count = int(w.size());
-  // The steric lists by the residue-sphere search, then by the all-pairs scan.
+  // The steric lists by the residue-box search, then by the all-pairs scan.
   double best[2] = {1e30, 1e30}, final[2] = {0.0, 0.0};
   int builds[2] = {0, 0};
   for (int mode = 0; mode < 2; ++mode) {
@@ -78,7 +78,7 @@ Row run(const std::string& src, const std::string& seq) {
     final[mode] = t.tf, builds[mode] = t.nlvw;
     unsetenv("DUOMARK_STRAIGHTFORWARD");
   }
-  std::printf("%4d residues, %d steric atoms: %7.0f steps/s with the residue-sphere search, %7.0f with all pairs: "
+  std::printf("%4d residues, %d steric atoms: %7.0f steps/s with the residue-box search, %7.0f with all pairs: "
               "%.1f-fold; %d list builds; same result: %s\n",
               t.nr, t.navdw, 1000.0 / best[0], 1000.0 / best[1], best[1] / best[0], builds[0],
               final[0] == final[1] && builds[0] == builds[1] ? "yes" : "NO");

@@ -1,6 +1,6 @@
 // Benchmark of the minimisers on ubiquitin with the restraint set of
 // bench/target: minimize steps=500 from three random starts with the steric
-// lists of the residue-sphere search against the all-pairs reference (on ubiquitin and
+// lists of the residue-box search against the all-pairs reference (on ubiquitin and
 // on its threefold sequence), evaluations per second against the fcn+grad
 // rate measured here, the minimiser's own share of the time, and congrd with
 // fungrd against cgmin from the same starts.
@@ -112,7 +112,7 @@ void against_reference(const int* seeds, int nseeds) {
     }
     unsetenv("DUOMARK_STRAIGHTFORWARD");
   }
-  std::printf("  %d residues, %d steric atoms: %.0f evaluations/s with the residue-sphere search, %.0f with all pairs: "
+  std::printf("  %d residues, %d steric atoms: %.0f evaluations/s with the residue-box search, %.0f with all pairs: "
               "%.1f-fold; %ld evaluations, %ld list builds; same results: %s\n",
               t.nr, t.navdw, evals[0] / sec[0], evals[1] / sec[1], (evals[0] / sec[0]) / (evals[1] / sec[1]),
               evals[0], builds[0], tf[0] == tf[1] && evals[0] == evals[1] && builds[0] == builds[1] ? "yes" : "NO");
