@@ -258,11 +258,6 @@ inline void extent1(const Scan& S, int k, int m, Extent& e) {
 #if defined(DUOMARK_X86_DISPATCH)
 const bool haveavx2 = __builtin_cpu_supports("avx2");
 
-// The same, four members at a time (the rest one at a time). The minima
-// and maxima keep the comparisons of extent1, so a coordinate that is not a
-// number takes no part in them either; the sum adds in another order, but
-// of finite values within the box limits it stays finite, and it is not a
-// number whenever one of them is not.
 // The least (Op 0), greatest (1) or sum (2) of the four lanes of v.
 template <int Op>
 __attribute__((target("avx2"))) inline double lanes(__m256d v) {
@@ -275,6 +270,11 @@ __attribute__((target("avx2"))) inline double lanes(__m256d v) {
   return _mm_cvtsd_f64(op(a, _mm_unpackhi_pd(a, a)));
 }
 
+// extent1, four members at a time (the rest one at a time). The minima and
+// maxima keep the comparisons of extent1, so a coordinate that is not a
+// number takes no part in them either; the sum adds in another order, but
+// of finite values within the box limits it stays finite, and it is not a
+// number whenever one of them is not.
 __attribute__((target("avx2"))) void extent4(const Scan& S, int k, int m, Extent& e) {
   const double *X = S.x.data(), *Y = S.y.data(), *Z = S.z.data(), *B = S.b.data();
   __m256d lx = _mm256_set1_pd(kNone), ly = lx, lz = lx, bl = lx, hx = _mm256_set1_pd(-kNone), hy = hx, hz = hx,
@@ -747,12 +747,11 @@ __attribute__((target("avx2"))) void atoms8(AtomTest& A, int ub, int ue, const d
            A.out};
   // The count in a register: through A it would make one long chain of
   // stores and loads of all blocks.
-  // Of A, only what the pairs taken one by one need (see emit).
   int n = A.n;
   for (int u = ub; u < ue; ++u) {
     const int p = S.pos[std::size_t(u)];
     const double hu = h[p];
-    A.u = u, A.p = p, A.h = hu;
+    A.u = u, A.p = p, A.h = hu;  // of A, only what the pairs taken one by one need (see emit)
     L.vx = _mm256_set1_ps(S.gx[std::size_t(u)]), L.vy = _mm256_set1_ps(S.gy[std::size_t(u)]);
     L.vz = _mm256_set1_ps(S.gz[std::size_t(u)]), L.vb = _mm256_set1_ps(S.gb[std::size_t(u)]);
     L.key = _mm256_set1_epi32(int(std::uint32_t(p) << 16));
