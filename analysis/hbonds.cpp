@@ -6,6 +6,7 @@
 
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/textutil.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
@@ -86,7 +87,11 @@ void htable(int structures, double dha_lo, double dha_hi, double dda_lo, double 
       }
       if (count < structures) continue;
       ++listed;
-      putlin(2, strn(adescr(h), -14) + " - " + strn(adescr(a), -14) + intn(count, 4) + " " + strp(marks));
+      // A count of a thousand structures or more fills its column.
+      std::string line =
+          textio::fmta(textutil::rtrim(adescr(h)), 14) + " - " + textio::fmta(textutil::rtrim(adescr(a)), 14);
+      textio::addcol(line, textio::fmtiw(count, 4));
+      putlin(2, strp(line + " " + marks));
     }
   }
   putlin(2, plural(listed, "hydrogen bond") + ".");

@@ -25,9 +25,11 @@ std::string pairline(int a, double gap, int agree, const std::string& marks,
   const Telvadata& d = telvadata;
   using textio::fmta;
   const int r = d.iar(a);
-  return textio::fmti(d.ir(r), 4) + "  " + fmta(d.rnam(r), 5) + "  " + fmta(d.anam(a), 5) + " " +
-         fmta(d.anam(std::abs(d.iap(a))), 5) + textio::fmtf(gap, 10, 4) + textio::fmti(agree, 4) +
-         " " + marks + " " + state;
+  std::string line = textio::fmti(d.ir(r), 4) + "  " + fmta(d.rnam(r), 5) + "  " + fmta(d.anam(a), 5) + " " +
+                     fmta(d.anam(std::abs(d.iap(a))), 5);
+  textio::addcol(line, textio::fmtfw(gap, 10, 4));
+  textio::addcol(line, textio::fmtiw(agree, 4));
+  return line + " " + marks + " " + state;
 }
 
 }  // namespace

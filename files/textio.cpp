@@ -169,4 +169,26 @@ std::string fmta(const std::string& s, int w) {
   return t;
 }
 
+namespace {
+std::string rjust(const std::string& s, int w) {
+  return int(s.size()) >= w ? s : std::string(size_t(w) - s.size(), ' ') + s;
+}
+}  // namespace
+
+std::string fmtiw(long long v, int w) { return rjust(std::to_string(v), w); }
+
+std::string fmtfw(double v, int w, int d) {
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%.*f", d, v);
+  if (n > 0 && n <= 20) return rjust(std::string(buf, size_t(n)), w);
+  std::string s = fmte(v, 40, d);
+  s.erase(0, s.find_first_not_of(' '));
+  return rjust(s, w);
+}
+
+std::string& addcol(std::string& line, const std::string& field) {
+  if (!line.empty() && line.back() != ' ' && !field.empty() && field.front() != ' ') line += ' ';
+  return line += field;
+}
+
 }  // namespace textio

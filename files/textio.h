@@ -51,4 +51,15 @@ std::string fmtf(double v, int w, int d);
 std::string fmte(double v, int w, int d);
 // Left-aligned text cut or blank-padded to w characters.
 std::string fmta(const std::string& s, int w);
+
+// Columns of the report tables, whose counts and values grow with the size of
+// the problem. fmtiw and fmtfw edit like fmti and fmtf while the value fits
+// its field; a wider value is written whole instead of as asterisks (a fixed
+// text of more than 20 characters in the form of fmte). addcol appends such a
+// field to a table line with one blank before it where the field would
+// otherwise touch the text before it, so that numbers never run together;
+// fields with room to spare keep their layout.
+std::string fmtiw(long long v, int w);
+std::string fmtfw(double v, int w, int d);
+std::string& addcol(std::string& line, const std::string& field);
 }  // namespace textio

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/rama.h"
+#include "files/textio.h"
 #include "mervol/expr_array.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
@@ -200,8 +201,11 @@ void split(Words& par, int& count, const LArr& mask) {
     std::string marks(size_t(ns), ' ');
     for (int s = 0; s < ns; ++s)
       if (iclu[size_t(s)] == 2) marks[size_t(s)] = '+';
-    putlin(2, rtrim(ddescr(k)) + realf(m1 * kDeg, 8, 1) + realf(m2 * kDeg, 7, 1) + realf(sd12 * kDeg, 7, 1) +
-                  intn(n2, 4) + " " + rtrim(marks));
+    // A count of a thousand structures or more fills its column.
+    std::string line = rtrim(ddescr(k)) + textio::fmtf(m1 * kDeg, 8, 1) + textio::fmtf(m2 * kDeg, 7, 1) +
+                       textio::fmtf(sd12 * kDeg, 7, 1);
+    textio::addcol(line, textio::fmtiw(n2, 4));
+    putlin(2, strp(line + " " + rtrim(marks)));
   }
   putlin(2, plural(found, "split dihedral angle distribution") + ".");
 }

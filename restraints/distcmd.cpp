@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/textio.h"
 #include "mervol/expr_array.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
@@ -354,8 +355,15 @@ void calculate(Words& par, int& count) {
       nin += c == '*';
       if (s <= 200) pat[s - 1] = c;
     }
-    putlin(2, adescr(a1) + " - " + adescr(a2) + realf(mean, 7, 2) + " +/-" + realf(sd, 6, 2) + "  (" +
-                  realf(mn, 7, 2) + " ..." + realf(mx, 7, 2) + ")" + intn(nin, 4) + "  " + strp(rtrim(pat)));
+    // Distances to atoms without coordinates and counts of a thousand
+    // structures or more fill or outgrow their columns.
+    std::string line = adescr(a1) + " - " + adescr(a2);
+    textio::addcol(line, textio::fmtfw(mean, 7, 2)) += " +/-";
+    textio::addcol(line, textio::fmtfw(sd, 6, 2)) += "  (";
+    textio::addcol(line, textio::fmtfw(mn, 7, 2)) += " ...";
+    textio::addcol(line, textio::fmtfw(mx, 7, 2)) += ")";
+    textio::addcol(line, textio::fmtiw(nin, 4));
+    putlin(2, strp(line + "  " + rtrim(pat)));
   });
   putlin(2, plural(cnt, "distance") + " listed.");
 }

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "files/textio.h"
 #include "mervol/messages.h"
 #include "mervol/numutil.h"
+#include "mervol/textutil.h"
 #include "model/lookup.h"
 #include "model/restrgroups.h"
 #include "model/telvadata.h"
@@ -41,13 +43,17 @@ void dstat(const DArr<bool>& mask) {
     if (r1 >= 1 && r1 <= d.nr) ++n[size_t(r1)][size_t(c)], ++total[c];
     if (r2 != r1 && r2 >= 1 && r2 <= d.nr) ++n[size_t(r2)][size_t(c)];
   }
+  // Counts of a large list may fill their columns; addcol keeps them apart.
+  auto counts = [](std::string line, const int* c) {
+    for (int k = 0; k < 4; ++k) textio::addcol(line, textio::fmtiw(c[k], 5));
+    return line;
+  };
   for (int r = 1; r <= d.nr; ++r) {
-    const auto& m = n[size_t(r)];
-    putlin(4, strn(d.rnam(r), -5) + intn(d.ir(r), 3) + intn(m[0], 5) + intn(m[1], 5) + intn(m[2], 5) +
-                  intn(m[3], 5));
+    const std::string head = textio::fmta(textutil::rtrim(d.rnam(r)), 5) + textio::fmtiw(d.ir(r), 3);
+    putlin(4, strp(counts(head, n[size_t(r)].data())));
   }
   putlin(4, "----------------------------");
-  putlin(2, "Total   " + intn(total[0], 5) + intn(total[1], 5) + intn(total[2], 5) + intn(total[3], 5));
+  putlin(2, strp(counts("Total   ", total)));
 }
 
 void dcheck(const DArr<bool>& mask) {

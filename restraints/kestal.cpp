@@ -127,8 +127,11 @@ double addlimits(const Options& o, const std::vector<double>& grid, const std::v
     if (inflev() >= 4) {
       std::string tail = corr != 0.0 ? textio::fmtf(g, 12, 2) + " +" + textio::fmtf(corr, 6, 2)
                                      : textio::fmtf(t.dco(k), 12, 2);
-      putlin(4, strp(adescr(a1) + "  " + adescr(a2) + textio::fmti(t.npk(i), 5) +
-                     textio::fmtf(t.vol(i), 12, 2) + tail));
+      // Peak numbers and volumes of large lists keep their digits.
+      std::string line = adescr(a1) + "  " + adescr(a2);
+      textio::addcol(line, textio::fmtiw(t.npk(i), 5));
+      textio::addcol(line, textio::fmtfw(t.vol(i), 12, 2));
+      putlin(4, strp(line + tail));
     }
   }
   alodco(t.ndco, 0);
@@ -180,7 +183,7 @@ void writeplot(const Options& o, const std::vector<double>& grid, const std::vec
     out << row(x, y) << "\n";
     const double g = grid[size_t(limidx(t.vol(i), table.data(), int(n)) - 1)];
     if (x > g)
-      putlin(4, strp(textio::fmti(t.npk(i), 4) + textio::fmtf(x, 8, 2) + textio::fmtf(x - g, 8, 2) +
+      putlin(4, strp(textio::fmtiw(t.npk(i), 4) + textio::fmtf(x, 8, 2) + textio::fmtf(x - g, 8, 2) +
                      "  " + textio::fmta(textutil::rtrim(t.anam(a1)), 5) + "  " +
                      textio::fmta(textutil::rtrim(t.anam(a2)), 5)));
   }

@@ -15,8 +15,11 @@
 #include "orientation/oridata.h"
 #include "restraints/viosta.h"
 
+using textio::addcol;
 using textio::fmtf;
+using textio::fmtfw;
 using textio::fmti;
+using textio::fmtiw;
 using textutil::rtrim;
 
 namespace {
@@ -60,8 +63,12 @@ std::vector<Entry> collect(const Violations::Table& t, int significant, int ns,
   return out;
 }
 
-std::string stats(const Entry& e, int w) {
-  return fmti(e.count, w) + fmtf(e.mean, 7, 2) + fmtf(e.max, 7, 2) + "  ";
+// The line so far with the count of structures, the mean and the largest
+// violation appended; none of them runs into the text before it.
+std::string stats(std::string line, const Entry& e, int w) {
+  addcol(line, fmtiw(e.count, w));
+  addcol(line, fmtfw(e.mean, 7, 2));
+  return addcol(line, fmtfw(e.max, 7, 2)) + "  ";
 }
 
 std::string atompair(int a, int b) {
@@ -179,49 +186,54 @@ void violst(int significant, bool vdwflag, double del, const Violations& vio) {
       info = "peak " + fmti(idc, 10);
       squeze(info);
     }
-    putlin(2, std::string(s <= d.nupl ? "Upper" : "Lower") + " " +
-                  atompair(d.idcoa(1, m0), d.idcoa(2, m0)) + fmtf(std::fabs(d.dco(m0)), 7, 2) +
-                  stats(e, 4) + e.marks + "  " + rtrim(info));
+    putlin(2, stats(std::string(s <= d.nupl ? "Upper" : "Lower") + " " + atompair(d.idcoa(1, m0), d.idcoa(2, m0)) +
+                        fmtf(std::fabs(d.dco(m0)), 7, 2),
+                    e, 4) +
+                  e.marks + "  " + rtrim(info));
     for (int m = m0 + 1; m < m0 + d.indco(m0); ++m)
       putlin(2, "      " + atompair(d.idcoa(1, m), d.idcoa(2, m)));
   }
   for (const Entry& e : lvdw)
-    putlin(2, "VdW   " + atompair(d.ia1(e.row), d.ia2(e.row)) + fmtf(d.bound(e.row), 7, 2) +
-                  stats(e, 4) + e.marks);
+    putlin(2, stats("VdW   " + atompair(d.ia1(e.row), d.ia2(e.row)) + fmtf(d.bound(e.row), 7, 2), e, 4) +
+                  e.marks);
   auto interval = [&](int a) {
     double lo = d.aco(1, a), hi = d.aco(2, a);
     aconor(lo, hi);
     return rtrim(ddescr(d.iacod(a))) + fmtf(lo * kDeg, 16, 2) + fmtf(hi * kDeg, 8, 2);
   };
   for (const Entry& e : laco) {
-    putlin(2, "Angle " + interval(e.row) + stats(e, 4) + rtrim(e.marks));
+    putlin(2, stats("Angle " + interval(e.row), e, 4) + rtrim(e.marks));
     for (int a = e.row + 1; a < e.row + d.inaco(e.row); ++a) putlin(2, "      " + interval(a));
   }
   for (const Entry& e : lcco)
-    putlin(2, "Coupl " + atompair(d.iccoa(1, e.row), d.iccoa(2, e.row)) +
-                  fmtf(d.cco(e.row), 7, 2) + stats(e, 4) + rtrim(e.marks));
+    putlin(2, stats("Coupl " + atompair(d.iccoa(1, e.row), d.iccoa(2, e.row)) + fmtf(d.cco(e.row), 7, 2), e, 4) +
+                  rtrim(e.marks));
   for (const Entry& e : lrdc) {
     const rdc_record& r = o.rdc_in(e.row);
-    putlin(2, "Ori" + fmti(r.iori, 2) + " " + rtrim(adescr(r.iat(1))) + " - " + rtrim(adescr(r.iat(2))) +
-                  fmtf(r.value, 7, 2) + stats(e, 4) + rtrim(e.marks));
+    putlin(2, stats("Ori" + fmti(r.iori, 2) + " " + rtrim(adescr(r.iat(1))) + " - " + rtrim(adescr(r.iat(2))) +
+                        fmtf(r.value, 7, 2),
+                    e, 4) +
+                  rtrim(e.marks));
   }
   for (const Entry& e : lpcs) {
     const pcs_record& p = o.pcs_in(e.row);
-    putlin(2, "PCS" + fmti(p.imetal, 2) + " " + rtrim(adescr(p.iat)) + fmtf(p.value, 7, 2) + stats(e, 4) +
+    putlin(2, stats("PCS" + fmti(p.imetal, 2) + " " + rtrim(adescr(p.iat)) + fmtf(p.value, 7, 2), e, 4) +
                   rtrim(e.marks));
   }
   for (const Entry& e : lide) {
     auto [x, y] = ordered(d.ided(1, e.row), d.ided(2, e.row));
-    putlin(2, "Ident " + rtrim(ddescr(x)) + " - " + rtrim(ddescr(y)) + stats(e, 11) +
-                  rtrim(e.marks));
+    putlin(2, stats("Ident " + rtrim(ddescr(x)) + " - " + rtrim(ddescr(y)), e, 11) + rtrim(e.marks));
   }
   for (const Entry& e : lsyd) {
     const int i = e.row;
     const bool first = d.isyda(1, i) < d.isyda(2, i);
     auto [x, y] = ordered(d.isyda(1, i), d.isyda(2, i));
     const int p1 = d.isyda(first ? 3 : 4, i), p2 = d.isyda(first ? 4 : 3, i);
-    putlin(2, "Symm  " + rtrim(adescr(x)) + fmti(d.ir(d.iar(p1)), 4) + " - " + rtrim(adescr(y)) +
-                  fmti(d.ir(d.iar(p2)), 4) + stats(e, 3) + rtrim(e.marks));
+    // Residue numbers of a second chain from 1001 on fill their columns.
+    std::string line = "Symm  " + rtrim(adescr(x));
+    addcol(line, fmtiw(d.ir(d.iar(p1)), 4)) += " - " + rtrim(adescr(y));
+    addcol(line, fmtiw(d.ir(d.iar(p2)), 4));
+    putlin(2, stats(line, e, 3) + rtrim(e.marks));
   }
 
   // Deletion of whole restraints: every record of a marked restraint goes.

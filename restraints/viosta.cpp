@@ -18,9 +18,11 @@
 #include "orientation/rdcstat.h"
 #include "structure/target.h"
 
+using textio::addcol;
 using textio::fmte;
 using textio::fmtf;
-using textio::fmti;
+using textio::fmtfw;
+using textio::fmtiw;
 
 namespace {
 
@@ -88,7 +90,9 @@ double rdcviol(const rdc_record& r, double x) {
 }  // namespace
 
 std::string viocell(int ivio, double vsum, double vmax, int d1, int d2) {
-  return fmti(ivio, 4) + fmtf(vsum, 7, d1) + fmtf(vmax, 6, d2);
+  std::string cell = fmtiw(ivio, 4);
+  addcol(cell, fmtfw(vsum, 7, d1));
+  return addcol(cell, fmtfw(vmax, 6, d2));
 }
 
 std::string viotf(double t) {
@@ -159,7 +163,7 @@ void viosta(int mode, int significant, double del) {
     tsq += t * t;
     if (t <= tmi) tmi = t;
     if (t >= tma) tma = t;
-    line = fmti(k, 3) + viotf(t);
+    line = fmtiw(k, 3) + viotf(t);
     int ivio[10] = {};
     double vsum[10] = {}, vmax[10] = {};
     auto add = [&](int c, double v) {
@@ -221,7 +225,8 @@ void viosta(int mode, int significant, double del) {
     for (int c : ityp) {
       double s = vsum[c] / ncon[c];
       if (mode == 3 && c != kSteric) s = std::sqrt(std::max(0.0, s));
-      line = textutil::rtrim(line) + viocell(ivio[c], s, vmax[c], d1[c], d2[c]);
+      line = textutil::rtrim(line);
+      addcol(line, viocell(ivio[c], s, vmax[c], d1[c], d2[c]));
       col[c].add(ivio[c], s, vmax[c]);
     }
     putlin(2, line);
@@ -236,11 +241,11 @@ void viosta(int mode, int significant, double del) {
     std::string mi = "Min" + viotf(tmi), ma = "Max" + viotf(tma);
     for (int c : ityp) {
       const Column& o = col[c];
-      ave += viocell(nint(double(o.isu) * r), o.ssu * r, o.msu * r, d1[c], d2[c]);
-      dev += viocell(nint(spread(double(o.isq), double(o.isu), r)), spread(o.ssq, o.ssu, r),
-                     spread(o.msq, o.msu, r), d1[c], d2[c]);
-      mi += viocell(o.imi, o.smi, o.mmi, d1[c], d2[c]);
-      ma += viocell(o.ima, o.sma, o.mma, d1[c], d2[c]);
+      addcol(ave, viocell(nint(double(o.isu) * r), o.ssu * r, o.msu * r, d1[c], d2[c]));
+      addcol(dev, viocell(nint(spread(double(o.isq), double(o.isu), r)), spread(o.ssq, o.ssu, r),
+                          spread(o.msq, o.msu, r), d1[c], d2[c]));
+      addcol(mi, viocell(o.imi, o.smi, o.mmi, d1[c], d2[c]));
+      addcol(ma, viocell(o.ima, o.sma, o.mma, d1[c], d2[c]));
     }
     putlin(2, ave);
     putlin(2, dev);

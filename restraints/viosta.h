@@ -36,7 +36,8 @@ int violdel(int n, double del);
 std::string violmarks(const double* v, int n, double cut);
 
 // The cell of one kind: count (4 columns), value (7, d1 decimals), maximum
-// (6, d2 decimals).
+// (6, d2 decimals). Counts and values of large lists keep all their digits
+// and one blank before them (textio::addcol); so does the cell in its line.
 std::string viocell(int ivio, double vsum, double vmax, int d1, int d2);
 // Target value in 9 columns: 2 decimals, or scientific below 0.1 or above
 // 99999.9 (single-precision thresholds).

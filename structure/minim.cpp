@@ -34,8 +34,9 @@ std::string minval(double v) {
     // fmte writes a two-digit exponent ("1.2E+03"); the field has room for one.
     std::string s = textio::fmte(v, 12, 1);
     s.erase(0, s.find_first_not_of(' '));
-    if (s.size() != 7 || s[3] != 'E' || s[5] != '0') return "*******";
-    return " " + s.erase(5, 1);
+    if (s.size() != 7 || s[3] != 'E') return s;  // a three-digit exponent
+    // A two-digit exponent keeps its digits and fills the field.
+    return s[5] == '0' ? " " + s.erase(5, 1) : s;
   }
   return textio::fmtf(v, 7, 2);
 }
@@ -109,11 +110,15 @@ void minim(Words& par, int& count, int) {
     grad(g.data());
     gnorm = norm(g, n);
   }
+  // Counts of large restraint and steric lists fill or outgrow their
+  // columns; addcol keeps them apart.
   std::string line(1, ' ');
   for (auto [v, w] : {std::pair{d.level, 3}, {d.nupl, 5}, {d.jupl, 4}, {d.nlol - d.nupl, 5}, {d.jlol - d.jupl, 4},
                       {d.nvdw - d.nlol, 6}, {d.jvdw - d.jlol, 5}, {d.naco, 4}, {d.jaco, 4}})
-    line += textio::fmti(v, w);
-  line += minval(f0) + minval(f) + minval(gnorm) + textio::fmti(d.nlvw, 4) + textio::fmti(d.nfcn, 5);
+    textio::addcol(line, textio::fmtiw(v, w));
+  for (double v : {f0, f, gnorm}) textio::addcol(line, minval(v));
+  textio::addcol(line, textio::fmtiw(d.nlvw, 4));
+  textio::addcol(line, textio::fmtiw(d.nfcn, 5));
   line += ' ';
   line += kStopWord[mode];
   putlin(3, line);

@@ -58,5 +58,6 @@ void minim(Words& par, int& count, int len);
 
 // A value of the minimize summary line in 7 characters: "      0", "      <"
 // for values below 1e-9, F7.2 from 0.1 to 999.99, otherwise a one-digit
-// mantissa and exponent (" 1.2E+3"), asterisks when that does not fit.
+// mantissa and exponent (" 1.2E+3"); a longer exponent fills the field or
+// outgrows it ("1.0E+10"), so the line's columns are joined with addcol.
 std::string minval(double v);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/textio.h"
 #include "mervol/expr_array.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
@@ -236,12 +237,25 @@ struct Interval {
   int count = 0, nfcn = 0, nlvw = 0;
 };
 
+// Step, time and the three energies of a status line. Energies of a random
+// start on a large protein fill or outgrow their columns; addcol keeps them
+// apart with all their digits.
+std::string energies(int i) {
+  std::string line = textio::fmtiw(i, 5);
+  for (auto [v, w] : {std::pair{run.tinit, 9}, {run.ep, 10}, {telvadata.ek, 10}, {run.ep + telvadata.ek, 10}})
+    textio::addcol(line, textio::fmtfw(v, w, 3));
+  return line;
+}
+
 void printline(int i, const Interval& iv) {
   const auto& d = telvadata;
   double rms = iv.count > 0 ? iv.rms * kDeg / iv.count : 0.0;
-  putlin(3, intn(i, 5) + realf(run.tinit, 9, 3) + realf(run.ep, 10, 3) + realf(d.ek, 10, 3) +
-                realf(run.ep + d.ek, 10, 3) + realf(rms, 8, 3) + realf(iv.max * kDeg, 8, 3) +
-                intn(d.nlvw - iv.nlvw, 5) + intn(d.nfcn - iv.nfcn, 6));
+  std::string line = energies(i);
+  textio::addcol(line, textio::fmtfw(rms, 8, 3));
+  textio::addcol(line, textio::fmtfw(iv.max * kDeg, 8, 3));
+  textio::addcol(line, textio::fmtiw(d.nlvw - iv.nlvw, 5));
+  textio::addcol(line, textio::fmtiw(d.nfcn - iv.nfcn, 6));
+  putlin(3, strp(line));
 }
 
 // Starts a new run: arrays, energies, random velocities scaled to e0.
@@ -268,8 +282,7 @@ void start(double e0) {
   scavel(f);
   moment(run.a);
   putlin(3, " step     time      Epot      Ekin      Etot  rmsdev  maxdev  #up    #f");
-  putlin(3, intn(0, 5) + realf(run.tinit, 9, 3) + realf(run.ep, 10, 3) + realf(d.ek, 10, 3) +
-                realf(run.ep + d.ek, 10, 3) + intn(1, 21) + intn(1, 6));
+  putlin(3, strp(energies(0) + textio::fmti(1, 21) + textio::fmti(1, 6)));
 }
 
 void statistics(const Work& w, int steps) {

@@ -53,8 +53,13 @@ void chkgrd(Words& par, int& count, int) {
       dev = std::max(dev, std::fabs(g[i - 1] - q[j]));
     }
     if (!(dev >= cutoff)) continue;
-    std::string line = textio::fmta(ddescr(i), 14) + textio::fmtf(g[i - 1], 12, 4);
-    for (int j = 0; j < 3; ++j) line += textio::fmtf(q[j], 12, 4) + textio::fmtf(g[i - 1] - q[j], 12, 4);
+    // Gradients of a target function in the billions keep their digits.
+    std::string line = textio::fmta(ddescr(i), 14);
+    textio::addcol(line, textio::fmtfw(g[i - 1], 12, 4));
+    for (int j = 0; j < 3; ++j) {
+      textio::addcol(line, textio::fmtfw(q[j], 12, 4));
+      textio::addcol(line, textio::fmtfw(g[i - 1] - q[j], 12, 4));
+    }
     putlin(2, strp(line));
   }
   // Leave the current structure as it was: coordinates and violation lists

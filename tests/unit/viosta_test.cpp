@@ -36,6 +36,11 @@ TEST(Violmarks, StarAtMaximumPlusElsewhere) {
 TEST(Viocell, LayoutsAndTarget) {
   EXPECT_EQ(viocell(1, 0.2, 0.4, 4, 2), "   1 0.2000  0.40");
   EXPECT_EQ(viocell(12, 3.14159, 31.4, 1, 1), "  12    3.1  31.4");
+  // Counts and values that fill or outgrow their columns stay apart.
+  EXPECT_EQ(viocell(9999, 99.9999, 99.99, 4, 2), "9999 99.9999 99.99");
+  EXPECT_EQ(viocell(10000, 445.45, 445.45, 4, 2), "10000 445.4500 445.45");
+  EXPECT_EQ(viocell(12345, 67133.04, 3.25, 1, 2), "12345 67133.0  3.25");
+  EXPECT_EQ(viocell(1, 1234567.0, 100.0, 4, 2), "   1 1234567.0000 100.00");
   EXPECT_EQ(viotf(0.2), "     0.20");
   EXPECT_EQ(viotf(99999.8), " 99999.80");
   EXPECT_EQ(viotf(0.1), " 1.00E-01");  // below the single-precision 0.1

@@ -1,0 +1,75 @@
+// The column edits of the report tables: values that fit their field, that
+// fill it, that just overflow and that overflow far, negatives included.
+#include "files/textio.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct IntCase {
+  long long v;
+  int w;
+  const char* want;
+};
+
+TEST(Textio, IntegerColumnKeepsEveryDigit) {
+  const IntCase cases[] = {
+      {7, 4, "   7"},          {0, 1, "0"},
+      {-12, 4, " -12"},        {9999, 4, "9999"},
+      {10000, 4, "10000"},     {123456789, 4, "123456789"},
+      {-1000, 4, "-1000"},     {-9223372036854775807LL, 3, "-9223372036854775807"},
+  };
+  for (const IntCase& c : cases) {
+    EXPECT_EQ(textio::fmtiw(c.v, c.w), c.want) << c.v << " in " << c.w;
+    // Where the value fits, the report edit is the file edit.
+    if (std::string(c.want).size() <= size_t(c.w)) EXPECT_EQ(textio::fmtiw(c.v, c.w), textio::fmti(c.v, c.w));
+  }
+}
+
+struct RealCase {
+  double v;
+  int w, d;
+  const char* want;
+};
+
+TEST(Textio, FixedColumnKeepsEveryDigit) {
+  const RealCase cases[] = {
+      {0.5708, 7, 4, " 0.5708"},
+      {99.99994, 7, 4, "99.9999"},
+      {445.45, 7, 4, "445.4500"},
+      {-3.25, 6, 2, " -3.25"},
+      {-1234.5, 6, 2, "-1234.50"},
+      {67133.04, 7, 1, "67133.0"},
+      {6496725121.25, 10, 3, "6496725121.250"},
+      {1.0e30, 7, 2, "1.00E+30"},
+      {-2.5e120, 7, 1, "-2.5+120"},
+  };
+  for (const RealCase& c : cases) {
+    EXPECT_EQ(textio::fmtfw(c.v, c.w, c.d), c.want) << c.v << " in " << c.w << "." << c.d;
+    if (std::string(c.want).size() <= size_t(c.w)) EXPECT_EQ(textio::fmtfw(c.v, c.w, c.d), textio::fmtf(c.v, c.w, c.d));
+  }
+}
+
+TEST(Textio, ColumnsNeverRunTogether) {
+  struct Case {
+    const char* line;
+    const char* field;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"Total   ", "24166", "Total   24166"},   // a blank is there already
+      {"Total   24166", "26432", "Total   24166 26432"},
+      {"Total   24166", "    0", "Total   24166    0"},
+      {"  1 6.50E+09", "10000", "  1 6.50E+09 10000"},
+      {"", "100", "100"},
+      {"x", "", "x"},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    EXPECT_EQ(textio::addcol(line, c.field), c.want);
+  }
+}
+
+}  // namespace
