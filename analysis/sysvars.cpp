@@ -3,6 +3,7 @@
 #include "analysis/sysvars.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "analysis/dssp.h"
@@ -36,9 +37,17 @@ struct Row {
   double* rp;
   std::vector<double> def;
   bool single = false;  // the default is kept in single precision
+  int imin = INT_MIN;   // the lowest value an integer setting takes
 };
 
 Row irow(const char* n, int* p, int d) { return {n, Kind::Int, 1, p, nullptr, {double(d)}}; }
+// The random seed: ran1 negates it, so INT_MIN, which has no negative, is
+// refused.
+Row seedrow(const char* n, int* p, int d) {
+  Row r = irow(n, p, d);
+  r.imin = -INT_MAX;
+  return r;
+}
 Row rrow(const char* n, double* p, double d) { return {n, Kind::Real, 1, nullptr, p, {d}}; }
 // The orientation settings start from single-precision defaults; the
 // variable still shows the decimal text.
@@ -105,7 +114,7 @@ const std::vector<Row>& table() {
         rrow("cut_ide", &t.cut[7], 30.0),
         rrow("cut_sym", &t.cut[8], 0.5),
         rrow("cut_tflocal", &t.cutloc, 0.2),
-        irow("seed", &t.iseed, 3771),
+        seedrow("seed", &t.iseed, 3771),
         Row{"upl_values", Kind::List, 0, nullptr, nullptr, {2.4, 5.5}},
         irow("swap", &t.iswap, 0),
         irow("expand", &t.iexpnd, 1),
@@ -163,6 +172,7 @@ bool convert(const Row& r, std::string& value) {
     std::vector<int> v(r.ip, r.ip + r.count);
     int n = r.count;
     if (failed([&] { expi(text, v, n); })) return false;
+    if (std::any_of(v.begin(), v.end(), [&](int x) { return x < r.imin; })) return false;
     for (int i = 0; i < r.count; ++i) r.ip[i] = v[i];
   } else if (r.kind == Kind::Real) {
     std::vector<double> v(r.rp, r.rp + r.count);

@@ -21,10 +21,13 @@
 
 namespace lab_ga {
 
+// The weight total n(n+1)/2 is counted in 64 bits: its product passes
+// INT_MAX from n = 46341 on.
 int rankchoice(int n, int& seed, double& r) {
-  int t = n * (n + 1) / 2;
-  r = ran1(seed) * t;
-  int ir = (int)r, s = 0;
+  const long long t = static_cast<long long>(n) * (n + 1) / 2;
+  r = ran1(seed) * static_cast<double>(t);
+  const long long ir = static_cast<long long>(r);
+  long long s = 0;
   for (int k = 1; k <= n; ++k) {
     s += n - k + 1;
     if (ir <= s) return k;

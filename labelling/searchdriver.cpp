@@ -377,7 +377,7 @@ void optimipairs(int& iterations, int mask, const dupesmat& allowed, int multipa
   datapoolsize = 0;
   treeopt = false;
   datapool_prepare();
-  int idum = -seed;
+  int idum = seedneg(seed);
   ran1(idum);
   initselection(S.pairs);
   initselection(S.second);

@@ -179,6 +179,12 @@ double ran1(int& idum) {
   return std::min(AM * g_iy, RNMX);
 }
 
+int nintclamp(double x, int lo, int hi) {
+  if (!(x > lo)) return lo;
+  if (!(x < hi)) return hi;
+  return static_cast<int>(std::lround(x));
+}
+
 double gasdev(int& idum) {
   if (g_iset && idum >= 0) {
     g_iset = false;

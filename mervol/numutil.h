@@ -1,6 +1,7 @@
 // Sorting with index permutation, binary search, the shared random-number
 // generator, the calendar day count, singular value decomposition and erfc.
 #pragma once
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ int looks(const std::string& word, const std::string* table, int n, bool nearest
 
 // Uniform deviate in (0,1); a seed idum <= 0 reseeds the shared generator.
 double ran1(int& idum);
+// Magnitude and negation of a seed without leaving int: INT_MIN, the one
+// value without a positive counterpart, stands for INT_MAX, the seed that
+// ran1 itself starts from when handed INT_MIN.
+inline int seedneg(int s) { return s == INT_MIN ? INT_MAX : -s; }
+inline int seedabs(int s) { return s < 0 ? seedneg(s) : s; }
+// The nearest integer of x (halves away from zero) kept within lo..hi; the
+// clamp is done on the real, so that no value of x wraps around (NaN: lo).
+int nintclamp(double x, int lo, int hi);
 // Gaussian deviate of mean 0 and variance 1 from the same generator.
 double gasdev(int& idum);
 // out[0..n-1] = n successive gasdev(idum) calls, without the call overhead.

@@ -398,6 +398,13 @@ bool file_extension(int k) {
   return true;
 }
 
+void illegal_value(int k) {
+  const ParamData& p = paramdata;
+  std::string msg = "Illegal value " + strq(p.given[k]) + " for parameter " + strq(p.pnam[k]);
+  if (!p.from[k].empty()) msg += " from variable " + strq(p.from[k]);
+  errmsg(msg + ".");
+}
+
 bool defaults_and_convert() {
   ParamData& p = paramdata;
   for (int k = p.npar + 1; k <= p.nopt; ++k) {
@@ -429,11 +436,10 @@ bool defaults_and_convert() {
       errmsg("Missing parameter " + strq(p.pnam[k]) + ".");
       return false;
     }
-    std::string given = p.pval[k];
+    p.given[k] = p.pval[k];
+    p.from[k] = vn;
     if (!convert(k)) {
-      std::string msg = "Illegal value " + strq(given) + " for parameter " + strq(p.pnam[k]);
-      if (!vn.empty()) msg += " from variable " + strq(vn);
-      errmsg(msg + ".");
+      illegal_value(k);
       return false;
     }
     if (spec_t.fmt[k].compare(0, 2, "@f") == 0 && !file_extension(k)) return false;
@@ -476,6 +482,7 @@ void rrange(const std::string& name, double& first, double& last) {
   last = paramdata.rpar[1][k];
 }
 bool havpar(const std::string& name) { return paramdata.havep[param_index(name)]; }
+void illegal(const std::string& name) { illegal_value(param_index(name)); }
 bool option(const std::string& name) {
   for (int k = paramdata.npar + 1; k <= paramdata.nopt; ++k)
     if (paramdata.pnam[k] == name) return paramdata.havep[k];

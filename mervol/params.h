@@ -33,6 +33,8 @@ struct ParamData {
   std::string pval[kMax + 1];  // converted value text of each parameter
   int ipar[2][kMax + 1] = {};  // first and second integer value
   double rpar[2][kMax + 1] = {};
+  std::string given[kMax + 1];  // a parameter's value as given, before conversion
+  std::string from[kMax + 1];   // the default variable it came from, blank: none
   bool havep[kMax + 1] = {};   // given (by a word or a default variable) / option set
   bool havex[kMax + 1] = {};   // per exclusive group (its first entry): a member is set
   int npar = 0;
@@ -57,6 +59,9 @@ double rparam(const std::string& name);
 void irange(const std::string& name, int& first, int& last);
 void rrange(const std::string& name, double& first, double& last);
 bool havpar(const std::string& name);
+// Refuses the value of a parameter that passed its format but that the
+// command cannot use, with the parser's own "Illegal value" error.
+void illegal(const std::string& name);
 bool option(const std::string& name);
 
 // The built-in command `syntax`: parses the running macro's parameters by

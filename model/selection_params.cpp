@@ -284,11 +284,11 @@ void randomsubset(DArr<bool>& mask, int n, double f) {
     if (mask(i)) idx.push_back(i);
   int k = int(idx.size());
   int& seed = telvadata.iseed;
-  seed = -std::abs(seed);
+  seed = -seedabs(seed);
   std::vector<double> dev(k);
   for (int j = 0; j < k; ++j) dev[j] = ran1(seed);
   if (k > 0) rsort(dev.data(), idx.data(), k, true);
-  int keep = std::clamp(int(std::lround(f * k)), 0, k);
+  int keep = nintclamp(f * k, 0, k);
   for (int j = keep; j < k; ++j) mask(idx[j]) = false;
   impi("seed", {seed}, 1);
 }

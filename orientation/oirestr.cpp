@@ -3,6 +3,7 @@
 #include "orientation/oirestr.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -186,29 +187,35 @@ int nodipoles(int o, int t) {
   return n;
 }
 
+namespace {
+
+// Pairs of c couplings, counted in 64 bits: c(c-1) passes INT_MAX from
+// c = 46342 on.
+long long pairsof(int c) { return static_cast<long long>(c) * (c - 1) / 2; }
+
+}  // namespace
+
 int getnooirestraints(int mode) {
   const OriData& d = ori_data;
-  int n = 0;
+  long long n = 0;
   if (d.n_orientations <= 1) {
-    if (mode == 1) return d.n_rdc * (d.n_rdc - 1) / 2;
-    for (int t = 1; t <= d.n_dtypes; ++t) {
-      int c = nodipoles(1, t);
-      n += c * (c - 1) / 2;
-    }
-    return n;
-  }
-  for (int o = 1; o <= d.n_orientations; ++o) {
-    if (mode == 0) {
-      for (int t = 1; t <= d.n_dtypes; ++t) {
-        int c = nodipoles(o, t);
-        n += c * (c - 1) / 2;
-      }
+    if (mode == 1) {
+      n = pairsof(d.n_rdc);
     } else {
-      int c = d.rdc_ori(o).nrdc;
-      n += c * (c - 1) / 2;
+      for (int t = 1; t <= d.n_dtypes; ++t) n += pairsof(nodipoles(1, t));
+    }
+  } else {
+    for (int o = 1; o <= d.n_orientations; ++o) {
+      if (mode == 0) {
+        for (int t = 1; t <= d.n_dtypes; ++t) n += pairsof(nodipoles(o, t));
+      } else {
+        n += pairsof(d.rdc_ori(o).nrdc);
+      }
     }
   }
-  return n;
+  // More than an int can count cannot be stored either: the allocation of
+  // that many records then fails with the memory error.
+  return static_cast<int>(std::min<long long>(n, INT_MAX));
 }
 
 void selectorientation(int o, DArr<int>& list, int& n) {
@@ -289,8 +296,9 @@ void initializedipoles(int n) {
 void reduceoirestraints(double p) {
   OriData& d = ori_data;
   int total = full_dipoles.extent();
-  int n = int(std::trunc(double(total) * (p / 100.0)));
-  n = std::clamp(n, 0, total);
+  // Clamped as a real: a percentage from a system variable may be huge.
+  const double x = std::trunc(double(total) * (p / 100.0));
+  const int n = !(x > 0.0) ? 0 : x >= total ? total : static_cast<int>(x);
   alloc_exact(d.oi_dip, n);
   for (int m = 1; m <= n; ++m) d.oi_dip(m) = full_dipoles(m);
   d.n_oi_rdc = n;

@@ -30,11 +30,11 @@ void randompart(std::vector<bool>& sel, double frac) {
   for (int a = 1; a <= int(sel.size()); ++a)
     if (sel[a - 1]) idx.push_back(a);
   int n = int(idx.size());
-  int seed = std::abs(telvadata.iseed);
+  int seed = seedabs(telvadata.iseed);
   std::vector<double> dev(n);
   for (int j = 0; j < n; ++j) dev[j] = ran1(seed);
   if (n > 0) rsort(dev.data(), idx.data(), n, true);
-  int keep = std::clamp(int(std::lround(frac * n)), 0, n);
+  int keep = nintclamp(frac * n, 0, n);
   for (int j = keep; j < n; ++j) sel[idx[j] - 1] = false;
 }
 

@@ -60,7 +60,7 @@ void converge(const DArr<bool>& mask, double hydrogen, double hetero) {
     errmsg("Output file " + strq("test.grf") + " cannot be opened.");
     return;
   }
-  int seed = -d.iseed;
+  int seed = seedneg(d.iseed);
   std::vector<double> xr(static_cast<size_t>(n)), yr(static_cast<size_t>(n));
   std::vector<float> dist(size_t(n) * n);
   std::vector<int> div(size_t(n), 0);

@@ -1,5 +1,6 @@
 // Proton list of the loaded molecule from the residue library's shift
 // table: average shifts or random shifts within one deviation.
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -40,6 +41,12 @@ void makprotls(Words& par, int& count, int) {
   chknam(file);
   const int random = iparam("random");
   if (haverr()) return;
+  // The new seed |iseed| * random must stay an int the generator can negate.
+  const long long s = static_cast<long long>(seedabs(d.iseed)) * random;
+  if (random >= 1 && s > INT_MAX) {
+    illegal("random");
+    return;
+  }
   if (random < 1) {
     plain::line("");
     plain::line("Makeprotls... AVERAGE CHEMICAL SHIFTS USED.");
@@ -48,10 +55,9 @@ void makprotls(Words& par, int& count, int) {
     plain::line("");
     plain::line("Makprotls... RANDOM CHEMICAL SHIFTS USED.");
     plain::line("");
-    const int s = std::abs(d.iseed) * random;
-    d.iseed = -s;
+    d.iseed = -static_cast<int>(s);
     impi("seed", std::vector<int>{d.iseed}, 1);
-    putlin(2, "Makprotls... Random numbers generated withseed " + intp(s) + ".");
+    putlin(2, "Makprotls... Random numbers generated withseed " + intp(static_cast<int>(s)) + ".");
   }
   std::ofstream out(file, std::ios::out | std::ios::trunc);
   if (!out) {

@@ -388,7 +388,8 @@ std::string ownspec(const std::string& a) {
            "angleacceptor=0.0<@r=75.0 " + "structures=0<@i=" + intstr(std::max(1, 3 * d.nsstr / 4)) +
            " weight=@r=1.0 ambiguous append";
   if (a == "short") return "atoms=*=* distance=0.0<@r=9.0 structure append";
-  if (a == "falsify") return "fraction=@r=0.05 shiftdev=@r=100000.0 resshift=@i=100000";
+  // fraction: the share of the selected lines to pick, 0 to 1.
+  if (a == "falsify") return "fraction=0.0<=@r<=1.0=0.05 shiftdev=@r=100000.0 resshift=@i=100000";
   return " ";
 }
 

@@ -145,7 +145,7 @@ void dfalsify(const DArr<bool>& mask, double fraction, double shiftdev, int ress
   for (int i = 1; i <= d.ndco; ++i)
     if (mask(i)) lines.push_back(i);
   const int m = int(lines.size());
-  const int nf = int(std::lround(m * fraction));
+  const int nf = nintclamp(m * fraction, 0, m);
   // Without a shift list every shift counts as missing.
   auto shiftof = [&](int a) { return d.npkl >= 1 && d.shift.allocated() ? d.shift(a, 1) : kNoShift; };
   int seed = 1;

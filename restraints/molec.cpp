@@ -283,7 +283,7 @@ void symdist(Words& par, int& count) {
     // A random subset of the new positions, reproducible from the seed.
     const int n = t - base;
     std::vector<double> r(static_cast<size_t>(n));
-    d.iseed = -std::abs(d.iseed);
+    d.iseed = -seedabs(d.iseed);
     for (double& x : r) x = ran1(d.iseed);
     impi("seed", {d.iseed}, 1);
     std::vector<int> pos;

@@ -368,7 +368,7 @@ void scavel(double f) {
 
 void inivel(double* vel) {
   auto& d = telvadata;
-  d.iseed = -std::abs(d.iseed);
+  d.iseed = -seedabs(d.iseed);
   for (int k = 1; k <= d.ndfree; ++k) vel[k + 6] = double(0.01f) * gasdev(d.iseed);
   impi("seed", {d.iseed}, 1);
   for (int k = -6; k <= 0; ++k) vel[k + 6] = 0.0;

@@ -73,7 +73,7 @@ void ranstr(Words& par, int& count, int) {
   auto& d = telvadata;
   params(par, count, "seed=@i=3771");
   if (haverr()) return;
-  int s = std::abs(havpar("seed") ? iparam("seed") : d.iseed);
+  int s = seedabs(havpar("seed") ? iparam("seed") : d.iseed);
   d.iseed = -s;
   d.dval(0) = 1.0;
   for (int k = -6; k <= -1; ++k) d.dval(k) = 0.0;

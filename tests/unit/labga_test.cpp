@@ -107,3 +107,22 @@ TEST_F(GeneticRun, FastFlagAlgorithmMatchesStraightforward) {
     EXPECT_NE(plain.log.find("evolution steps: " + std::to_string(c.steps)), std::string::npos);
   }
 }
+
+TEST(RankChoice, PopulationsBeyondTheIntProduct) {
+  // Draws from seed -7 with 50000 members (n(n+1)/2 = 1250025000, its
+  // product past INT_MAX): u * T and the member whose running weight sum
+  // first reaches its integer part.
+  struct Case { long long whole; int member; } cases[] = {
+      {565086783, 12989}, {1110663479, 33306}, {397350554, 8705}, {745546992, 18237}, {766272868, 18896}};
+  int seed = -7;
+  for (const auto& c : cases) {
+    double r = 0.0;
+    EXPECT_EQ(lab_ga::rankchoice(50000, seed, r), c.member);
+    EXPECT_EQ(static_cast<long long>(r), c.whole);
+  }
+  // The small case by hand: 4 members, T = 10, u = 0.452... gives 4.52, member 1.
+  seed = -7;
+  double r = 0.0;
+  EXPECT_EQ(lab_ga::rankchoice(4, seed, r), 1);
+  EXPECT_EQ(static_cast<int>(r), 4);
+}

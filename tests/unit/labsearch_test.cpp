@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -643,6 +644,29 @@ TEST_F(Search, SameSeedSameLabellings) {
     std::string file = testing::TempDir() + "same" + std::to_string(run) + ".lab";
     testing::internal::CaptureStdout();
     optimipairs(iterations, 31, dupes, 1, 9, file, 100, 0.4f, false, 0, 1, 1, 500);
+    testing::internal::GetCapturedStdout();
+    std::ifstream in(file);
+    text[run].assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_FALSE(text[0].empty());
+  EXPECT_EQ(text[0], text[1]);
+}
+
+// A negative seed continues the generator with its magnitude as state; -2^31
+// has no magnitude in an int and continues like -(2^31 - 1).
+TEST_F(Search, SeedAtTheEndOfTheIntRange) {
+  dupesmat dupes;
+  dupes.fill(1);
+  std::string text[2];
+  const int seeds[2] = {INT_MIN, -INT_MAX};
+  for (int run = 0; run < 2; ++run) {
+    urand2_restart();
+    int restart = -7;
+    ran1(restart);
+    int iterations = 30;
+    std::string file = testing::TempDir() + "seedend" + std::to_string(run) + ".lab";
+    testing::internal::CaptureStdout();
+    optimipairs(iterations, 31, dupes, 1, seeds[run], file, 100, 0.4f, false, 0, 1, 1, 500);
     testing::internal::GetCapturedStdout();
     std::ifstream in(file);
     text[run].assign(std::istreambuf_iterator<char>(in), {});

@@ -240,6 +240,18 @@ TEST(OiCount, Modes) {
   EXPECT_EQ(list(4), 8);
 }
 
+TEST(OiCount, PairsBeyondTheIntProduct) {
+  // All pairs of one orientation: 50000 * 49999 / 2 fits an int although the
+  // product does not; a count beyond INT_MAX stays at INT_MAX.
+  O.n_orientations = 1;
+  const struct { int rdcs, want; } cases[] = {{46342, 1073767311}, {50000, 1249975000}, {70000, 2147483647}};
+  for (const auto& c : cases) {
+    O.n_rdc = c.rdcs;
+    EXPECT_EQ(ori_oi::getnooirestraints(1), c.want) << c.rdcs;
+  }
+  O.n_rdc = 0;
+}
+
 TEST(OiReduce, KeepsTheNarrowest) {
   ori_oi::initializedipoles(10);
   for (int m = 1; m <= 10; ++m) ori_oi::full_dipoles(m).width = 0.1 * m, ori_oi::full_dipoles(m).iori = 1;
@@ -253,6 +265,11 @@ TEST(OiReduce, KeepsTheNarrowest) {
   EXPECT_EQ(O.n_oi_rdc, 0);
   ori_oi::reduceoirestraints(100.0);
   EXPECT_EQ(O.n_oi_rdc, 10);
+  // Percentages far outside 0..100 keep all or none.
+  ori_oi::reduceoirestraints(1e12);
+  EXPECT_EQ(O.n_oi_rdc, 10);
+  ori_oi::reduceoirestraints(-1e12);
+  EXPECT_EQ(O.n_oi_rdc, 0);
 }
 
 TEST(OiGenerate, RanksPairsOfOneTypeAndKeepsThePercentage) {

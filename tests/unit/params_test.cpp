@@ -144,6 +144,26 @@ TEST(Params, DefaultVariablesAndGetters) {
   EXPECT_EQ(lo + hi + a + b, 10.0);
 }
 
+// A value that passed its format but that the command cannot use is refused
+// afterwards with the parser's message: the value as given, and its variable.
+TEST(Params, RefusalAfterTheParse) {
+  auto refused = [](const std::string& spec, const std::string& words, const std::string& name) {
+    EXPECT_EQ(parse(spec, words).back(), '|');
+    testing::internal::CaptureStdout();
+    illegal(name);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(haverr());
+    clrerr();
+    return out;
+  };
+  EXPECT_EQ(refused("random=@i=0 file=*", "random=600*1000 file=x", "random"),
+            "*** ERROR: Illegal value \"600*1000\" for parameter \"random\".\n");
+  setv("mk_random", "2*300000");
+  EXPECT_EQ(refused("mk: random=@i=0", "", "random"),
+            "*** ERROR: Illegal value \"2*300000\" for parameter \"random\" from variable \"mk_random\".\n");
+  setcmd("a=b");
+}
+
 TEST(Params, SyntaxOnlyInMacros) {
   Words w{"a=@i=1"};
   int n = 1;

@@ -109,6 +109,9 @@ TEST_F(Sys, AssignmentsReachTheSettingOrAreRejected) {
       {"seed", "", true, "3771", [&] { return t.iseed == 3771; }},
       {"seed", "1.5", false, "3771", [&] { return t.iseed == 3771; }},
       {"seed", " 42 ", true, "42", [&] { return t.iseed == 42; }},
+      // The generator negates the seed: -2^31 has no negative and is refused.
+      {"seed", "-2147483648", false, "42", [&] { return t.iseed == 42; }},
+      {"seed", "-2147483647", true, "-2147483647", [&] { return t.iseed == -2147483647; }},
       {"upl_values", "3,4.5,6", true, "3.0,4.5,6.0",
        [&] { return t.nuv == 3 && t.uplval.extent() == 3 && t.uplval(2) == 4.5; }},
       {"upl_values", "7", true, "7.0", [&] { return t.nuv == 1 && t.uplval(1) == 7.0; }},
