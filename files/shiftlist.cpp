@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,7 @@ class ShiftReader {
   void compare(int a, const Entry& e);
   void report();
   void to_pseudo();
+  void give_way();
 
   std::istream& in_;
   int layout_;
@@ -83,6 +85,8 @@ class ShiftReader {
   // With `add`: the largest number in the column and how often each is used.
   int maxnum_ = 0;
   std::unordered_map<int, int> used_;
+  // Without `add`: the atoms numbered by their index for want of a number.
+  std::vector<int> byindex_;
   int count_ = 0;
   bool star3_ = false;
   int found_ = 0;  // entries whose atom was found, stored or compared
@@ -283,6 +287,7 @@ bool ShiftReader::store(Entry& e) {
     maxnum_ = std::max(maxnum_, std::abs(num));
   }
   t.iprot(a, col_) = num, t.shift(a, col_) = e.shift, t.dshift(a, col_) = e.dev;
+  if (!add_ && !e.hasnum && num > 0) byindex_.push_back(a);
   if (num > 0) ++count_;
   return true;
 }
@@ -292,6 +297,25 @@ void ShiftReader::report() {
   putlin(3, intp(nsig_) + " significant deviations, average deviation " + realf(sumabs_ / npairs_, 0, 3) +
                 " ppm.");
   putlin(3, "New proton list should be shifted by " + realf(sum_ / npairs_, 0, 3) + " ppm.");
+}
+
+// An entry numbered by its atom (a loop without numbers) whose number the file
+// gave to another atom moves above the largest number of the column, so that
+// peaks find their atoms by the file's numbers.
+void ShiftReader::give_way() {
+  auto& t = telvadata;
+  if (byindex_.empty()) return;
+  std::vector<char> own(size_t(t.na) + 1, 0);
+  for (int a : byindex_) own[size_t(a)] = t.iprot(a, col_) == a;
+  std::unordered_set<int> given;
+  int largest = 0;
+  for (int a = 1; a <= t.na; ++a) {
+    int n = t.iprot(a, col_);
+    largest = std::max(largest, n);
+    if (n >= 1 && !own[size_t(a)]) given.insert(n);
+  }
+  for (int a = 1; a <= t.na; ++a)
+    if (own[size_t(a)] && given.count(a)) t.iprot(a, col_) = ++largest;
 }
 
 // A group whose members all carry one entry is given to its pseudo-atom.
@@ -336,6 +360,7 @@ int ShiftReader::column() {
     if (!store(e)) return count_;
   }
   report();
+  give_way();
   to_pseudo();
   chkcsl(col_, wrnmsg);
   return count_;

@@ -20,6 +20,11 @@ void pikpoi() {
   }
 }
 
+int pikhead(int i) {
+  int p = telvadata.inpk(i);
+  return p < 0 && i + p >= 1 ? i + p : i;
+}
+
 void pikvol() {
   auto& t = telvadata;
   for (int i = 1; i <= t.npeaks; ++i) {

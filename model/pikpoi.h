@@ -7,6 +7,8 @@
 // the number of records in it, every further record the first record's index
 // minus its own.
 void pikpoi();
+// The first record of the group that holds peak record i.
+int pikhead(int i);
 // Scales the volume contributions `volcon` of each group to sum 1; a group
 // whose contributions sum to 0 or less keeps them.
 void pikvol();

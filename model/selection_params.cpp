@@ -11,6 +11,7 @@
 #include "mervol/textutil.h"
 #include "mervol/vardata.h"
 #include "model/molecule.h"
+#include "model/pikpoi.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
 
@@ -180,8 +181,9 @@ bool peakopts(Words& words, int& count, TwoOpts& o) {
   return true;
 }
 
-// Peak i keeps its selection only when a peak of a list of the same kind
-// lies within the normalised distance.
+// Peak i keeps its selection only when another peak of a list of the same
+// kind lies within the normalised distance; the other assignment lines of
+// peak i share its position and are no neighbours.
 bool overlaps(int i, double v) {
   const Telvadata& d = telvadata;
   int li = d.ipkl(i);
@@ -189,9 +191,10 @@ bool overlaps(int i, double v) {
   int nd = std::min(d.ndim(li), 4);
   double tol[4];
   for (int k = 0; k < nd; ++k) tol[k] = std::max(d.tolppm[k], d.tolpkl(k + 1, li));
+  const int hi = pikhead(i);
   for (int j = 1; j <= d.npeaks; ++j) {
     int lj = d.ipkl(j);
-    if (j == i || lj < 1 || lj > d.npkl || d.ndim(lj) != d.ndim(li)) continue;
+    if (pikhead(j) == hi || lj < 1 || lj > d.npkl || d.ndim(lj) != d.ndim(li)) continue;
     bool same = true;
     for (int k = 1; k <= nd && same; ++k) same = d.ipel(k, lj) == d.ipel(k, li);
     if (!same) continue;

@@ -13,6 +13,7 @@
 #include "peaks/consol.h"
 #include "peaks/consolkernel.h"
 #include "peaks/consolwork.h"
+#include "peaks/shiftops.h"
 
 namespace {
 
@@ -278,12 +279,23 @@ void acceptance(const DArr<bool>& mask, double& extent, double concentration, in
   }
 }
 
-// Step 10: shift list 1.
+// Step 10: shift list 1. A written entry brings the number it has in the
+// list its values came from; when another entry of list 1 holds that number,
+// it takes a free one.
 void writelist(bool apply, bool applyall, bool add, const ConsolWork& w) {
   Telvadata& d = telvadata;
+  Flags written(size_t(d.na) + 1, 0), held(size_t(d.na) + 1, 0);
   for (int a = 1; a <= d.na; ++a) {
-    if ((apply && w.accept[size_t(a)]) || (applyall && w.ncl[size_t(a)] > 0)) {
-      d.shift(a, 1) = w.pos(1, a), d.iprot(a, 1) = w.iprotn[size_t(a)], d.dshift(a, 1) = 0.0;
+    const size_t k = size_t(a);
+    written[k] = (apply && w.accept[k]) || (applyall && w.ncl[k] > 0);
+    held[k] = written[k] ? w.iprotn[k] == d.iprot(a, 1) : !(apply || applyall) || add;
+  }
+  EntryNumbers numbers(1, held);
+  for (int a = 1; a <= d.na; ++a) {
+    if (written[size_t(a)]) {
+      int e = w.iprotn[size_t(a)];
+      if (!held[size_t(a)] && e >= 1) e = numbers.take(e);
+      d.shift(a, 1) = w.pos(1, a), d.iprot(a, 1) = e, d.dshift(a, 1) = 0.0;
     } else if ((apply || applyall) && !add) {
       d.shift(a, 1) = kNoShift, d.iprot(a, 1) = -999999, d.dshift(a, 1) = 0.0;
     }

@@ -6,6 +6,7 @@
 
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "model/pikpoi.h"
 #include "model/telvadata.h"
 #include "peaks/peaks.h"
 
@@ -43,12 +44,15 @@ double pairprod(const int* p, const int* q, int n, double tolh, double tolx) {
   return f;
 }
 
+// The other assignment lines of peak p are the same peak, not one that could
+// overlap it.
 double probability(int p, int n, const int* ap, double tolh, double tolx) {
   const Telvadata& d = telvadata;
   double prob = 1.0;
   int aq[4];
+  const int hp = pikhead(p);
   for (int q = 1; q <= d.npeaks; ++q) {
-    if (q == p || d.ipkl(q) != d.ipkl(p) || !d.psel(q)) continue;
+    if (pikhead(q) == hp || d.ipkl(q) != d.ipkl(p) || !d.psel(q)) continue;
     if (!peakatoms(q, n, aq)) continue;
     prob *= 1.0 - pairprod(ap, aq, n, tolh, tolx);
   }

@@ -52,12 +52,21 @@ int residuelines(const Flags& flag, const std::string& header) {
   return n;
 }
 
+// An atom with an entry keeps its number; a new entry is numbered by its atom
+// unless that number belongs to another atom of the list already (peaks read
+// later are assigned through these numbers).
 void initialize(const DArr<bool>& mask) {
   Telvadata& d = telvadata;
   int lists = std::min(std::max(1, d.npkl), d.iprot.extent(2));
-  for (int a = 1; a <= d.na; ++a) {
-    if (!mask(a)) continue;
-    for (int l = 1; l <= lists; ++l) d.iprot(a, l) = a, d.shift(a, l) = kNoShift, d.dshift(a, l) = 0.0;
+  Flags held(size_t(d.na) + 1, 0);
+  for (int l = 1; l <= lists; ++l) {
+    for (int a = 1; a <= d.na; ++a) held[size_t(a)] = !mask(a) || d.iprot(a, l) >= 1;
+    EntryNumbers numbers(l, held);
+    for (int a = 1; a <= d.na; ++a) {
+      if (!mask(a)) continue;
+      if (!held[size_t(a)]) d.iprot(a, l) = numbers.take(a);
+      d.shift(a, l) = kNoShift, d.dshift(a, l) = 0.0;
+    }
   }
   putlin(2, plural(countmask(mask), "chemical shift") + " initialized.");
 }
@@ -100,12 +109,17 @@ void d2o(const DArr<bool>& mask) {
 }
 
 // Every allocated column, also beyond npkl: a shift list read with `append`
-// has a column of its own behind those of the peak lists.
+// has a column of its own behind those of the peak lists. An entry takes its
+// atom's number unless an atom left out of the selection holds that number.
 void renumber(const DArr<bool>& mask) {
   Telvadata& d = telvadata;
-  for (int l = 1; l <= d.iprot.extent(2); ++l)
+  Flags held(size_t(d.na) + 1, 0);
+  for (int a = 1; a <= d.na; ++a) held[size_t(a)] = !mask(a);
+  for (int l = 1; l <= d.iprot.extent(2); ++l) {
+    EntryNumbers numbers(l, held);
     for (int a = 1; a <= d.na; ++a)
-      if (mask(a)) d.iprot(a, l) = d.iprot(a, l) >= 0 ? a : -a;
+      if (mask(a)) d.iprot(a, l) = d.iprot(a, l) >= 0 ? numbers.take(a) : -a;
+  }
   putlin(2, plural(countmask(mask), "shift") + " renumbered.");
 }
 

@@ -64,14 +64,7 @@ void randomcoil(const DArr<bool>& mask) {
     absentforvalues(pres);
     for (int a = 1; a <= na; ++a) sel[size_t(a)] = sel[size_t(a)] && !pres[size_t(a)];
   }
-  // Entry numbers in use up to na (the only ones asked for) and the largest.
-  std::vector<char> used(size_t(na) + 1, 0);
-  int largest = 0;
-  for (int b = 1; b <= na; ++b) {
-    int e = d.iprot(b, 1);
-    largest = std::max(largest, e);
-    if (e >= 1 && e <= na) used[size_t(e)] = 1;
-  }
+  EntryNumbers numbers(1, Flags(size_t(na) + 1, 1));
   int n = 0;
   for (int a = 1; a <= na; ++a) {
     if (!sel[size_t(a)] || (add ? d.iprot(a, 1) > 0 : d.iprot(a, 1) <= 0)) continue;
@@ -86,12 +79,7 @@ void randomcoil(const DArr<bool>& mask) {
     }
     if (spread > 0.0) dev = spread;
     dev *= gamma;
-    if (add) {
-      int e = used[size_t(a)] ? largest + 1 : a;
-      d.iprot(a, 1) = e;
-      largest = std::max(largest, e);
-      if (e <= na) used[size_t(e)] = 1;
-    }
+    if (add) d.iprot(a, 1) = numbers.take(a);
     d.shift(a, 1) = value, d.dshift(a, 1) = dev;
   }
   putlin(2, plural(n, "shift") + " set to random coil value.");
