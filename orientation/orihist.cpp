@@ -157,9 +157,9 @@ void each_orientation(F fit) {
   }
 }
 
-// Whether every orientation can be fitted, checked before any changes: the
-// widths and estimates are in units of a positive hn_max, and couplings that
-// are all zero give no axial estimate, hence a pattern without width.
+// Whether every orientation can be fitted, checked before anything changes:
+// the widths and estimates are in units of a positive hn_max, and couplings
+// that are all zero give no axial estimate, hence a pattern of no extent.
 bool fittable(const std::string& method) {
   const auto& o = ori_data;
   if (o.hn_max <= 0.0) {
@@ -168,10 +168,10 @@ bool fittable(const std::string& method) {
   }
   for (int io = 1; io <= o.rdc_ori.extent(); ++io) {
     double da = 0.0, rh;
-    if (select(io)) getmindxrx(da, rh);
-    const bool empty = ori_indexes.extent() == 0;
+    const bool some = select(io);
+    if (some) getmindxrx(da, rh);
     ori_indexes.release();
-    if (!empty && da == 0.0) {
+    if (some && da == 0.0) {
       errmsg("All dipolar couplings of orientation " + intp(io) + " are zero.");
       return false;
     }
