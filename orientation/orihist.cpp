@@ -27,6 +27,11 @@ constexpr double kRhMax = static_cast<double>(0.666666f);
 constexpr double kRhTop = static_cast<double>(0.6666665f);
 constexpr double kFourThirds = static_cast<double>(1.3333334f);
 constexpr double kLow = static_cast<double>(0.6f), kHigh = static_cast<double>(1.4f);
+// Width (Hz on the N-H scale) of the broadening when the couplings carry no
+// tolerance: far below the precision of a measured coupling and of the file's
+// tolerance column, so the pattern is practically unbroadened, yet the
+// broadening integrals keep a width to integrate over.
+constexpr double kNoToleranceWidth = 0.001;
 
 std::string g_method(20, ' ');
 
@@ -81,9 +86,11 @@ bool select(int io) {
   return n > 0;
 }
 
-// Width and Gaussian normalisation of the selected RDCs.
+// Width and Gaussian normalisation of the selected RDCs; a mean tolerance
+// that is not positive gives no width of its own.
 void broadening() {
   sigma = getsigma();
+  if (!(sigma > 0.0)) sigma = kNoToleranceWidth / ori_data.hn_max;
   fac = 1.0 / std::sqrt(2.0 * kPi * sigma * sigma);
 }
 
@@ -148,6 +155,28 @@ void each_orientation(F fit) {
     if (select(io)) fit(io);
     ori_indexes.release();
   }
+}
+
+// Whether every orientation can be fitted, checked before anything changes:
+// the widths and estimates are in units of a positive hn_max, and couplings
+// that are all zero give no axial estimate, hence a pattern of no extent.
+bool fittable(const std::string& method) {
+  const auto& o = ori_data;
+  if (o.hn_max <= 0.0) {
+    errmsg(method + " needs a positive maximal N-H coupling.");
+    return false;
+  }
+  for (int io = 1; io <= o.rdc_ori.extent(); ++io) {
+    double da = 0.0, rh;
+    const bool some = select(io);
+    if (some) getmindxrx(da, rh);
+    ori_indexes.release();
+    if (some && da == 0.0) {
+      errmsg("All dipolar couplings of orientation " + intp(io) + " are zero.");
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -217,15 +246,13 @@ double getsum(const double* p) {
 }
 
 void fit_dxrx_grid() {
-  if (ori_data.hn_max <= 0.0) {
-    errmsg("Grid search needs a positive maximal N-H coupling.");
-    return;
-  }
+  if (!fittable("Grid search")) return;
   each_orientation(grid_orientation);
   printfit(2);
 }
 
 void fit_dxrx_ameba() {
+  if (!fittable("Downhill simplex")) return;
   each_orientation(simplex_orientation);
   printfit(1);
 }

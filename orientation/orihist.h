@@ -18,6 +18,9 @@ extern double dxsav, rxsav, aa;
 // before, and pattern integrals computed.
 extern long ntrials, nchanged, nintegrals;
 
+// Both searches refuse (error, no orientation changed) a non-positive
+// hn_max and an orientation whose couplings are all zero; couplings without
+// tolerance are broadened by 0.001 Hz.
 void fit_dxrx_grid();
 void fit_dxrx_ameba();
 // Prints the components of every orientation; method 1 simplex, 2 grid.

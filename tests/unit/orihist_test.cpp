@@ -1,6 +1,7 @@
 // Tensor components from the RDC histogram: the powder pattern against its
 // closed form, the integral cache, start estimates, the simplex objective's
-// clamps, orientations without couplings and the printed block.
+// clamps, orientations without couplings, data without tolerance, the
+// refusals and the printed block.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -127,16 +128,47 @@ TEST_F(OriHist, GridOnItsPointsAndEmptyOrientation) {
             std::string::npos);
 }
 
-TEST_F(OriHist, GridNeedsPositiveHnMax) {
+// Tolerances whose mean is not positive give no width: both searches take
+// 0.001 Hz and end on a finite tensor inside the rhombicity range.
+TEST_F(OriHist, NoToleranceWidth) {
   auto& o = ori_data;
-  o.hn_max = -kHn;
-  o.rdc_ori(1).axial = 0.5, o.rdc_ori(1).rhombic = 0.1;
-  Capture cap;
-  fit_dxrx_grid();
-  EXPECT_TRUE(haverr());
-  EXPECT_EQ(o.rdc_ori(1).axial, 0.5);
-  EXPECT_EQ(o.rdc_ori(1).rhombic, 0.1);
-  clrerr();
+  for (const double tol : {0.0, -0.05}) {
+    for (const bool grid : {true, false}) {
+      for (int k = 1; k <= 5; ++k) o.rdc_in(k).tolerance = tol;
+      o.rdc_ori(1).axial = 0.0, o.rdc_ori(1).rhombic = -1.0;
+      Capture cap;
+      grid ? fit_dxrx_grid() : fit_dxrx_ameba();
+      EXPECT_FALSE(haverr());
+      EXPECT_DOUBLE_EQ(sigma, 0.001 / kHn) << tol << grid;
+      EXPECT_TRUE(std::isfinite(o.rdc_ori(1).axial)) << tol << grid;
+      EXPECT_NE(o.rdc_ori(1).axial, 0.0) << tol << grid;
+      EXPECT_GE(o.rdc_ori(1).rhombic, 0.0) << tol << grid;
+      EXPECT_LE(o.rdc_ori(1).rhombic, 0.666666) << tol << grid;
+    }
+  }
+}
+
+// Data that cannot be fitted are refused before any orientation changes.
+TEST_F(OriHist, RefusedBeforeAnyChange) {
+  auto& o = ori_data;
+  struct Case {
+    double hn, scale;  // hn_max, factor on the couplings of orientation 1
+  } cases[] = {{kHn, 0.0}, {0.0, 1.0}, {-kHn, 1.0}};
+  for (const Case& c : cases) {
+    for (const bool grid : {true, false}) {
+      o.hn_max = c.hn;
+      for (int k = 1; k <= 5; ++k) o.rdc_in(k).norm_value = c.scale * o.rdc_in(k).value / kHn;
+      o.rdc_ori(1).axial = 0.5, o.rdc_ori(1).rhombic = 0.1;
+      Capture cap;
+      grid ? fit_dxrx_grid() : fit_dxrx_ameba();
+      EXPECT_TRUE(haverr()) << c.hn << c.scale << grid;
+      EXPECT_EQ(o.rdc_ori(1).axial, 0.5);
+      EXPECT_EQ(o.rdc_ori(1).rhombic, 0.1);
+      EXPECT_EQ(o.rdc_ori(2).axial, 4.0 / kHn);
+      EXPECT_EQ(cap.str().find("Fitted"), std::string::npos);
+      clrerr();
+    }
+  }
 }
 
 TEST_F(OriHist, PrintfitKeepsTheLastMethodName) {
