@@ -437,7 +437,7 @@ void dssp(int nmin, int mode, SsData* ss) {
   };
   if (psipred) {
     translt_psi(" tT35bBHEIGsS", "CCCHCEEHECHCC", 13, sum, nr);
-    // One letter per residue on one line, as other programs take it.
+    // One string of a letter per residue, written whole on one line.
     putwhole(2, shown(sum));
     return;
   }
