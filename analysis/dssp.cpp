@@ -9,6 +9,7 @@
 #include "files/pdbheader.h"
 #include "files/shiftwrite.h"
 #include "files/textio.h"
+#include "mervol/columns.h"
 #include "mervol/messages.h"
 #include "mervol/textutil.h"
 #include "model/geometry.h"
@@ -80,6 +81,10 @@ void translt_psi(const std::string& from, const std::string& to, int nt, std::st
 namespace {
 
 enum { kClassic = 1, kNormal = 2, kPsipred = 3, kSimple = 4, kPdb = 5 };
+
+// Columns of a labelled line that fit the 400 characters of an output line
+// after the indentation of four and the label of eleven characters.
+constexpr int kDisplayWidth = 400 - 4 - 11;
 
 struct Ladder {
   int start, end, low, high, kind, sheet = 0;
@@ -207,25 +212,19 @@ void dssp(int nmin, int mode, SsData* ss) {
   }
   const int ncol = int(cols.size());
   seq.resize(size_t(nr), ' ');
-  std::string ruler(size_t(nr) + 20, ' ');
-  auto place = [&](int c) {
-    const std::string t = intstr(d.ir(cols[idx(c)]));
-    const int l = int(t.size());
-    if (l > c) return;
-    for (int p = std::max(c - l, 1); p <= std::min(c + 1, ncol); ++p)
-      if (ruler[idx(p)] != ' ') return;
-    ruler.replace(idx(c - l + 1), size_t(l), t);
-  };
-  auto dot = [&](int c) { return seq[idx(c)] == '.'; };
-  for (int c = 1; c <= ncol; ++c)
-    if (!dot(c) && (c == 1 || dot(c - 1))) place(c);
-  for (int c = 1; c <= ncol; ++c)
-    if (!dot(c) && (c == ncol || dot(c + 1))) place(c);
-  for (int c = 1; c <= ncol; ++c)
-    if (!dot(c) && d.ir(cols[idx(c)]) % 5 == 0) place(c);
+  // Columns that do not fit the output line are shown in blocks, each with
+  // its own rulers; a display that fits keeps one block and plain rulers.
+  const std::vector<std::pair<int, int>> parts = columns::blocks(ncol, kDisplayWidth);
   const std::string blank11(11, ' ');
+  const int margin = parts.size() > 1 ? int(blank11.size()) : 0;
+  auto ruler = [&](const std::pair<int, int>& b) {
+    const std::string r = columns::ruler(
+        b.first, b.second, margin, [&](int c) { return d.ir(cols[idx(c)]); },
+        [&](int c) { return seq[idx(c)] == '.'; });
+    return blank11.substr(size_t(margin)) + r;
+  };
   const bool report = print && !psipred;
-  if (report) putlin(2, blank11 + ruler);
+  if (report) putlin(2, ruler(parts.front()));
 
   Hbonds hb(bc, bn, nmin);
 
@@ -438,27 +437,48 @@ void dssp(int nmin, int mode, SsData* ss) {
   };
   if (psipred) {
     translt_psi(" tT35bBHEIGsS", "CCCHCEEHECHCC", 13, sum, nr);
-    putlin(2, shown(sum));
+    // One string of a letter per residue, written whole on one line.
+    putwhole(2, shown(sum));
     return;
   }
   const bool simple = mode == kSimple;
   auto blank = [](const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; };
-  auto opt = [&](const std::string& label, const std::string& line) {
-    const std::string t = shown(line);
-    if (!simple || !blank(t)) putlin(2, label_line(label, t));
+  // The lines of the display, decided once for the whole molecule so that
+  // every block holds the same lines. A bridge or turn label carries its
+  // number as an argument of the message.
+  struct Row {
+    std::string head;
+    int number;
+    std::string tail, text;
   };
-  opt("Sheet    : ", sheet);
-  opt("Bridge" + intp(2) + "  : ", bridge[1]);
-  opt("Bridge" + intp(1) + "  : ", bridge[0]);
+  std::vector<Row> rows;
+  auto opt = [&](const std::string& head, int number, const std::string& tail, const std::string& line) {
+    const std::string t = shown(line);
+    if (!simple || !blank(t)) rows.push_back({head, number, tail, t});
+  };
+  opt("Sheet    : ", 0, "", sheet);
+  opt("Bridge", 2, "  : ", bridge[1]);
+  opt("Bridge", 1, "  : ", bridge[0]);
   if (!simple) {
-    putlin(2, label_line("Chirality: ", shown(chir)));
-    putlin(2, label_line("Bend     : ", shown(bend)));
+    rows.push_back({"Chirality: ", 0, "", shown(chir)});
+    rows.push_back({"Bend     : ", 0, "", shown(bend)});
   }
   for (int n = 5; n >= 3; --n)
-    if (!simple || !blank(turn[n - 3])) putlin(2, label_line(intp(n) + "-turn   : ", shown(turn[n - 3])));
-  putlin(2, label_line("Summary  : ", shown(sum)));
-  putlin(2, label_line("Sequence : ", seq));
-  putlin(2, blank11 + ruler);
+    if (!simple || !blank(turn[n - 3])) rows.push_back({"", n, "-turn   : ", shown(turn[n - 3])});
+  rows.push_back({"Summary  : ", 0, "", shown(sum)});
+  rows.push_back({"Sequence : ", 0, "", seq});
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const auto& b = parts[k];
+    if (k > 0) {
+      putlin(2, " ");
+      putlin(2, ruler(b));
+    }
+    for (const Row& r : rows) {
+      const std::string label = r.head + (r.number > 0 ? intp(r.number) : "") + r.tail;
+      putlin(2, label_line(label, r.text.substr(idx(b.first), size_t(b.second - b.first + 1))));
+    }
+    putlin(2, ruler(b));
+  }
 }
 
 void dssp_ss(int nmin, int nres, SsData& ss) {

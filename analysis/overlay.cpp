@@ -20,6 +20,11 @@ namespace {
 
 Telvadata& T() { return telvadata; }
 
+// Characters of an output line after the indentation of four, and the room
+// that the figures after a range text take at most.
+constexpr size_t kLineWidth = 400 - 4;
+constexpr size_t kFiguresWidth = 80;
+
 bool selected(const Telvadata& d, int a) {
   return a >= d.asel.lbound() && a <= d.asel.ubound() && d.asel(a);
 }
@@ -56,10 +61,36 @@ int count(const LArr& flags, int nr) {
   return n;
 }
 
+// A range text too long for one output line goes on over further lines,
+// broken after a comma and indented under its start; the last line keeps
+// room for the figures.
 void rangeLine(const std::string& head, const LArr& flags, double rms, int g, int level) {
   const Telvadata& d = T();
-  putlin(level, head + ranges(flags, d.ir, d.nr) + ": RMSD " + realf(rms, 0, 2) + " A, " +
-                    plural(g, "gap") + ", " + plural(count(flags, d.nr), "residue") + ".");
+  const std::string text = ranges(flags, d.ir, d.nr);
+  auto figures = [&] {
+    return ": RMSD " + realf(rms, 0, 2) + " A, " + plural(g, "gap") + ", " + plural(count(flags, d.nr), "residue") +
+           ".";
+  };
+  const std::string line = head + text + figures();
+  if (fmtstr(line).size() <= kLineWidth) return putlin(level, line);
+  clrarg();
+  const std::string indent(head.size(), ' ');
+  std::string cur = head;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t comma = text.find(", ", pos);
+    const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma + 1 - pos);
+    if (cur.size() > indent.size()) {
+      if (cur.size() + 1 + item.size() > kLineWidth - kFiguresWidth) {
+        putlin(level, cur);
+        cur = indent;
+      } else {
+        cur += ' ';
+      }
+    }
+    cur += item;
+    pos = comma == std::string::npos ? text.size() : comma + 2;
+  }
+  putlin(level, cur + figures());
 }
 
 // Clears the atoms of residue r in mask; returns how many were set.

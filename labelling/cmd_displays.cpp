@@ -152,11 +152,9 @@ void output_labeling_html(Words&, int&, int) {
   if (pairs.count < 2) plain::line("Not enough unique pairs to make sense");
   for (int a = 1; a <= d.na; ++a) d.asel(a) = saved[a - 1];
 
-  const size_t kLimit = 2000;
+  // The lines are written whole: a cut would leave a bold element open.
   std::string seq, mark;
-  auto add = [&](std::string& t, const std::string& x) {
-    if (t.size() < kLimit) t += x.substr(0, kLimit - t.size());
-  };
+  auto add = [&](std::string& t, const std::string& x) { t += x; };
   auto letter = [&](int i) {
     int t = d.irlib(i);
     return (t >= 1 && t <= 21) ? std::string(1, kLetters[t - 1]) : std::string();

@@ -8,6 +8,7 @@
 #include "labelling/labutil.h"
 #include "labelling/plainline.h"
 #include "labelling/uniquepairs.h"
+#include "mervol/columns.h"
 #include "mervol/messages.h"
 #include "model/telvadata.h"
 
@@ -26,10 +27,9 @@ std::string libname(int t) { return (t >= 1 && t <= telvadata.naa) ? telvadata.a
 std::string letter(int t) { return (t >= 1 && t <= 21) ? std::string(1, kLetters[t - 1]) : std::string(); }
 char digit(int v) { return v >= 10 ? '*' : (v >= 0 ? char('0' + v) : '-'); }
 bool bit(int code, int s) { return ((unsigned)code >> (s - 1)) & 1u; }
-// Appends to a working text of a fixed field length, cut at that length.
-void append(std::string& t, const std::string& x, size_t limit) {
-  if (t.size() < limit) t += x.substr(0, limit - t.size());
-}
+// Columns of the pair lines in one output line: 400 characters less the
+// indentation of four and the widest label, "Smpl 20:".
+constexpr int kPairWidth = 400 - 4 - 8;
 
 }  // namespace
 
@@ -103,35 +103,35 @@ void outputsequence_with_label(schedule& sch, const occmat& uniqs) {
     return intn(i, 3) + " " + pad(d.rnam(i), 5) + " " + intn(markerat(d.ifira(i)), 5) + " ";
   };
   auto marks = [&](int c) {
-    for (int s = 1; s <= kSamples; ++s) append(smpl[s], bit(c, s) ? "X" : "_", 400);
+    for (int s = 1; s <= kSamples; ++s) smpl[s] += bit(c, s) ? "X" : "_";
   };
   {
     int f = d.irlib(1), e = d.irlib(2), c = codeat(sch, f, e);
     marks(c);
-    append(ass, c > 0 ? "X" : "_", 400);
+    ass += c > 0 ? "X" : "_";
     char dg = digit(uniqs.at(f, e));
     std::string line = rtrim(lead(1)) + "   " + dg;
-    append(occ, std::string(1, dg), 400);
+    occ += std::string(1, dg);
     if (c > 0) line.append(" ").append(pad(d.rnam(2), 5)).append(" ").append(rtrim(binarytotext(c)));
     putlin(2, line);
   }
   for (int i = 2; i <= nr - 1; ++i) {
     int f = d.irlib(i), e = d.irlib(i + 1), c = codeat(sch, f, e);
     std::string line = lead(i);
-    append(occ, std::string(1, digit(uniqs.at(f, e))), 400);
+    occ += std::string(1, digit(uniqs.at(f, e)));
     marks(c);
     line.append(" ").append(intn(uniqs.at(f, e), 3)).append(" ");
-    append(seq, letter(f), 3000);
+    seq += letter(f);
     if (c < 1) {
-      append(ass, "_", 400);
+      ass += "_";
     } else {
-      append(ass, "X", 400);
+      ass += "X";
       line.append(" ").append(pad(d.rnam(i + 1), 5)).append(" ").append(rtrim(binarytotext(c)));
     }
     putlin(2, line);
   }
   putlin(2, lead(nr) + realf(labelat(d.ifira(nr)), 4, 1));
-  append(seq, letter(d.irlib(nr)), 3000);
+  seq += letter(d.irlib(nr));
   int peaks[kSamples + 1] = {};
   int n = 0;
   for (int i = 1; i <= nr - 1; ++i) {
@@ -149,10 +149,23 @@ void outputsequence_with_label(schedule& sch, const occmat& uniqs) {
     total += peaks[s];
   }
   putlin(2, "Max:" + intn(mx, 5) + " Samples" + intn(n, 5) + " Total # Peaks" + intn(total, 5));
-  putlin(2, "Occ.  :" + strp(occ));
-  putlin(2, "Ass.  :" + strp(ass));
-  putlin(2, "Seq.  :" + strp(seq));
-  for (int s = 1; s <= n; ++s) putlin(2, "Smpl " + intp(s) + ":" + strp(smpl[s]));
+  // Character k of the pair lines belongs to the pair of residues k and k+1;
+  // the sequence line holds one more, the last residue, in the last block.
+  const auto parts = columns::blocks(nr - 1, kPairWidth);
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const int first = parts[k].first, last = parts[k].second, end = last == nr - 1 ? nr : last;
+    auto cut = [&](const std::string& t, int upto) {
+      return size_t(first) <= t.size() ? t.substr(size_t(first - 1), size_t(upto - first + 1)) : std::string();
+    };
+    if (parts.size() > 1) {
+      if (k > 0) putlin(2, " ");
+      putlin(2, strp(columns::ruler(first, end, 7, [](int i) { return i; }, [](int) { return false; })));
+    }
+    putlin(2, "Occ.  :" + strp(cut(occ, last)));
+    putlin(2, "Ass.  :" + strp(cut(ass, last)));
+    putlin(2, "Seq.  :" + strp(cut(seq, end)));
+    for (int s = 1; s <= n; ++s) putlin(2, "Smpl " + intp(s) + ":" + strp(cut(smpl[s], last)));
+  }
 }
 
 bool showuniquepairs() {

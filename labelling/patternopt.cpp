@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr size_t kTextMax = 2000;  // display texts of the stretch display
-
 // The 5-character name of library type t; blanks for a type the library lacks.
 std::string tname(int t) {
   if (t < 1 || t > telvadata.naa) return std::string(5, ' ');
@@ -40,15 +38,12 @@ std::vector<int> residue_types() {
   return r;
 }
 
-void append(std::string& text, const std::string& s) {
-  if (text.size() < kTextMax) text += s.substr(0, kTextMax - text.size());
-}
-
+// The stretch display: sequence and marks, written whole however long.
 struct Display {
   std::string seq, marks;
   void add(int residue, char mark) {
-    append(seq, std::string(1, rcode(telvadata.rnam(residue))));
-    append(marks, std::string(1, mark));
+    seq += rcode(telvadata.rnam(residue));
+    marks += mark;
   }
   void add(int from, int to, char mark) {
     for (int i = from; i <= to; ++i) add(i, mark);

@@ -311,6 +311,16 @@ void putlin(int level, const std::string& text) {
 
 void putstr(int level, const std::string& text) { putlin(level > 0 ? level + 10 : level, text); }
 
+void putwhole(int level, const std::string& text) {
+  MervolData& m = mervoldata;
+  printdata.narg = 0;
+  if (m.icrank != 0 && m.iploop == 0 && m.infos < 5) return;
+  if (level < 1 || level > 9) return putlin(level, text);
+  std::string line = rtrim("    " + text);
+  if (line.empty()) line.assign(1, ' ');
+  writeline(level, level, line);
+}
+
 void wrnmsg(const std::string& text) { putlin(-1, text); }
 
 void errmsg(const std::string& text) { putlin(-2, text); }

@@ -11,6 +11,10 @@
 void putlin(int level, const std::string& text);
 // As putlin, but a positive level l is taken as l + 10 (no indentation).
 void putstr(int level, const std::string& text);
+// As putlin at an information level 1..9 for a text that is one line without
+// placeholders: the line is written whole, however long, where putlin would
+// cut it at 400 characters. Other levels go to putlin.
+void putwhole(int level, const std::string& text);
 void wrnmsg(const std::string& text);
 void errmsg(const std::string& text);
 [[noreturn]] void fatmsg(const std::string& text);

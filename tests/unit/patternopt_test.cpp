@@ -231,7 +231,7 @@ TEST_F(Molecule, StretchCounts) {
   EXPECT_FALSE(labsel::check_if_as_in_seq("ALAX"));
 }
 
-TEST_F(Molecule, LongSequenceDisplayIsCut) {
+TEST_F(Molecule, LongSequenceDisplayIsWhole) {
   load("ALA 1\n");
   // The stretch count reads only the residue names: a long sequence of names
   // stands in for a built molecule.
@@ -239,18 +239,18 @@ TEST_F(Molecule, LongSequenceDisplayIsCut) {
   SArr keep = t.rnam;
   int nr = t.nr;
   t.rnam.alloc(2100);
-  for (int i = 1; i <= 2100; ++i) t.rnam(i) = "ALA";
+  for (int i = 1; i <= 2100; ++i) t.rnam(i) = i % 3 ? "ALA" : "GLY";
   t.nr = 2100;
   Capture c;
   int n = patternopt::stretchcount(ala(), 0, 0, 0, 0, 0, 0, true, 1);
   t.rnam = keep, t.nr = nr;
-  EXPECT_EQ(n, 2100);
-  std::string s = c.str();
-  size_t a = s.find("\n <br>"), b = s.find("</font>", a);
-  ASSERT_NE(b, std::string::npos);
-  EXPECT_EQ(b - a - 6, 2000u);
-  a = s.find("courier>"), b = s.find('\n', a);
-  EXPECT_EQ(b - a - 8, 2000u);
+  EXPECT_EQ(n, 1400);
+  std::string seq, marks;
+  // Each stretch ALA ALA shows its first residue as "-", like the glycine.
+  for (int i = 1; i <= 2100; ++i) seq += i % 3 ? "A" : "G", marks += i % 3 == 2 ? "*" : "-";
+  const std::string s = c.str();
+  EXPECT_NE(s.find(" <p><font face=courier>" + seq + "\n"), std::string::npos);
+  EXPECT_NE(s.find(" <br>" + marks + "</font>\n"), std::string::npos);
 }
 
 // Residues in stretches of at least k+1 labelled residues, written anew.
