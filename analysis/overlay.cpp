@@ -185,7 +185,7 @@ void ovrlay(const LArr& keep, double gap, double decrease) {
     std::vector<int> idx;
     rsort(s, idx);
     const int before = nsel;
-    const int last = std::max(1, 19 * nr / 20);
+    const int last = int(std::max(1LL, 19LL * nr / 20));
     for (int k = nr; k >= last; --k) {
       const int r = idx[size_t(k - 1)];
       const int m = countResidue(sel, r);

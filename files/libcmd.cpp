@@ -301,9 +301,7 @@ void remove(Words& par, int& count) {
   }
   if (rm.nres + rm.nat + rm.nang > 0) {
     // The atom and angle tables go with the molecule.
-    t.na = t.nd = 0;
-    dstroy();
-    t.nr = 0;
+    nomolecule();
   }
   realloc_library();
 }

@@ -70,7 +70,7 @@ void read_library(std::istream& in, const std::string& file, int mode) {
   // Without append the old library is gone even when the read fails, and
   // with it the molecule built from it.
   if (haverr() && append) return;
-  t.nr = 0;
+  nomolecule();
   if (haverr()) return;
   putlin(2, "Library file " + strq(file) + " read, " + plural(t.naa - before, "residue type") + ".");
   libchk();

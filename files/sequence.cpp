@@ -45,10 +45,11 @@ void exact_size() {
   t.cis.grow(t.nr, 0);
 }
 
-// After a failure: no sequence.
+// After a failure: no sequence, and no molecule (the last one's, or the
+// one built before a failing link line).
 void clear_sequence() {
   Telvadata& t = telvadata;
-  t.nr = 0;
+  nomolecule();
   t.ir.release();
   t.rnam.release();
   t.cis.release();

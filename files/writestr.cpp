@@ -158,8 +158,8 @@ void own_header(std::ostream& out, const CorSettings& s, const WriteCtx& c, int 
     out << "Structures from TELVA\n";
   out << "TELVA " << c.version << ", " << uxdate() << "\n";
   int m = nstruct < 0 ? 1 : nstruct;
-  out << "Number of residues:" << textio::fmti(s.nres * m, 6) << " Number of atoms:"
-      << textio::fmti(s.natoms * m, 8);
+  out << "Number of residues:" << textio::fmti((long long)s.nres * m, 6) << " Number of atoms:"
+      << textio::fmti((long long)s.natoms * m, 8);
   if (nstruct >= 0) out << " Number of subunits:" << textio::fmti(nstruct, 5);
   out << "\n";
 }

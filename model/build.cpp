@@ -20,12 +20,6 @@ bool angle_exists(int j, int t, int i) {
   return true;
 }
 
-void fail() {
-  telvadata.na = 0;
-  telvadata.nd = 0;
-  dstroy();
-}
-
 // Residue types, first atoms and the counts na, nd. False on an unknown name.
 bool count() {
   auto& d = telvadata;
@@ -146,7 +140,7 @@ void atoms(int i) {
 void build() {
   auto& d = telvadata;
   if (!count()) {
-    fail();
+    nomolecule();
     return;
   }
   dstroy();
@@ -154,7 +148,7 @@ void build() {
   for (int i = 1; i <= d.nr; ++i) d.rnaml(i) = d.aanaml(d.irlib(i));
   for (int i = 1; i <= d.nr; ++i)
     if (!atom_map(i)) {
-      fail();
+      nomolecule();
       return;
     }
   d.nd = 0;

@@ -120,10 +120,6 @@ void empty_records() {
   d.refcsl = false;
 }
 
-// The molecule is dropped after a completion error: commands that need
-// residues then refuse to run on a half-made molecule.
-void drop() { telvadata.nr = 0; }
-
 }  // namespace
 
 void iniseq() {
@@ -133,17 +129,19 @@ void iniseq() {
   allocate();
   if (h.oriclear) h.oriclear();
   LArr free = start_values();
-  if (!tree(free) || !links()) return drop();
+  // A molecule refused on the way is dropped whole: commands that need
+  // residues refuse to run, and no count describes a half-made molecule.
+  if (!tree(free) || !links()) return nomolecule();
   for (int k = -6; k <= d.ndfree; ++k) d.dval(k) = 0.0;
   d.dval(0) = 1.0;
   d.i0styp = 1;
   d.drigid.fill(false);
   gener();
-  if (!pseudo() || !chain_ends()) return drop();
+  if (!pseudo() || !chain_ends()) return nomolecule();
   for (int a = 1; a <= d.na; ++a) d.arad(a) = d.arad0(a);
   d.navdw = 0;
   vdwatm();
-  if (haverr()) return drop();
+  if (haverr()) return nomolecule();
   d.dsel.fill(true);
   d.asel.fill(true);
   d.level = d.ir(d.nr) - d.ir(1);

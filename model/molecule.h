@@ -4,15 +4,20 @@
 #include "model/telvadata.h"
 
 // Builds atoms and torsion angles of the sequence (`nr`, `rnam`) from the
-// residue library; on failure reports an error and leaves na = nd = 0.
+// residue library; on failure reports an error and leaves no molecule
+// (nomolecule).
 void build();
 // Discards every array of the current molecule; keeps library and sequence.
 void dstroy();
+// Leaves no molecule: no residue, atom, torsion angle or molecule counted,
+// and the molecule's arrays released (dstroy). What a refused sequence and
+// a changed library leave.
+void nomolecule();
 // Counts no record of the molecule: restraints, peaks, peak lists,
 // selected structures and angles (their arrays are released or refilled).
 void norecords();
 // Completes a built molecule. On an error (message given) the molecule is
-// dropped: nr = 0.
+// dropped (nomolecule).
 void iniseq();
 
 // Torsion-angle tree with the free flags in library order (entries 1..nd).

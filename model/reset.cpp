@@ -20,6 +20,12 @@ void norecords() {
   d.nsstr = d.nsel = 0;
 }
 
+void nomolecule() {
+  auto& d = telvadata;
+  d.nr = d.na = d.nd = d.ndfree = d.ngen = d.nmol = 0;
+  dstroy();
+}
+
 void dstroy() {
   auto& d = telvadata;
   auto& h = modelhooks();

@@ -101,7 +101,9 @@ struct Telvadata {
   int ida1 = 0, ida4 = 0;
   double dcorr1 = 0.0, dcorr4 = 0.0;
   IArr iaunit;  // (0:na)
-  IArr iarb;
+  // Residue keys (na): side-chain keys iar * nr * nr outgrow 32 bits past
+  // 1290 residues.
+  DArr<long long> iarb;
   IArr iprev;  // (-1:ndfree)
   IArr idgen, ndgen;
   int ngen = 0;

@@ -1,7 +1,6 @@
 // The torsion-angle tree: storage order with the free torsion angles first,
 // rigid units, parents, residue keys and generations.
 #include <algorithm>
-#include <climits>
 #include <new>
 #include <vector>
 
@@ -62,13 +61,14 @@ void units() {
     d.iprev(j) = a3 >= 0 && a3 <= d.na ? d.iaunit(a3) : -1;
     for (int a = a3 + 1; a <= std::min(d.lda(j), d.na); ++a) d.iaunit(a) = j;
   }
-  long long nr2 = (long long)d.nr * d.nr;
+  // Side-chain keys lie above every residue number and apart from those of
+  // every other residue: iar * nr * nr in 64 bits. Past 2,097,151 residues
+  // that product would not fit; keys nr + 2 apart keep the relation there.
+  const long long nr = d.nr, step = nr <= 2097151 ? nr * nr : nr + 2;
   for (int a = 1; a <= d.na; ++a) {
     d.iarb(a) = d.iar(a);
     int u = d.iaunit(a);
-    // Side-chain keys lie above every residue number; held at the integer
-    // limit where iar * nr * nr would not fit (chains beyond 1290 residues).
-    if (u >= -1 && d.lda(u) <= d.na) d.iarb(a) = int(std::min<long long>(d.iar(a) * nr2, INT_MAX));
+    if (u >= -1 && d.lda(u) <= d.na) d.iarb(a) = d.iar(a) * step;
   }
 }
 

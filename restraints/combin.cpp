@@ -27,7 +27,7 @@ double levelkey(int i) {
     sum += r1 + r2;
   }
   if (s > 8) s -= s % 4;
-  return (100000 - s) + double(float(sum) / float(n * 2 * d.nr));
+  return (100000 - s) + double(float(sum) / float(2LL * n * d.nr));
 }
 
 std::vector<double> residuekeys(const std::vector<int>& cand) {

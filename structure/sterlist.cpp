@@ -131,7 +131,7 @@ void setregular(std::vector<std::uint32_t>& keys, int nk, bool reuse) {
 // The later positions each list position may pair with: [from, to), the
 // residues 1 to irvdw further on (empty for the last residue).
 struct Ranges {
-  std::vector<int> from, to, block;
+  std::vector<int> from, to;
 };
 
 void ranges(Ranges& R) {
@@ -139,10 +139,8 @@ void ranges(Ranges& R) {
   int n = d.navdw;
   R.from.assign(std::size_t(n) + 1, 0);
   R.to.assign(std::size_t(n) + 1, 0);
-  R.block.resize(std::size_t(n) + 1);
   for (int i = 1; i <= n; ++i) {
     int a = d.iavdw(i), r = d.iar(a);
-    R.block[std::size_t(i)] = d.iarb(a);
     if (i >= d.ifirav(d.nr)) continue;
     R.from[std::size_t(i)] = d.ifirav(std::min(r + 1, d.nr + 1));
     R.to[std::size_t(i)] = d.ifirav(int(std::min<long long>((long long)r + d.irvdw, d.nr)) + 1);
@@ -315,7 +313,7 @@ void members(Scan& S, const double* X, int slot, bool radii, bool wide) {
   // atom at position p; block[a - lb]: the block of atom a.
   const int* first = d.ifirav.data() + (1 - d.ifirav.lbound());
   const int* atom = d.iavdw.data() + (1 - d.iavdw.lbound());
-  const int* block = d.iarb.data();
+  const long long* block = d.iarb.data();
   const int lb = d.iarb.lbound();
   const double* C = X + 3 * std::size_t(slot) * std::size_t(d.na);
   int* P = S.pos.data();
@@ -546,8 +544,10 @@ constexpr float kAway = 1e30f;  // a coordinate whose square is infinite
 // margin, squared) is not close, one at most lo2 (the cut-off less the
 // margin) with every box offset at most hm (h less the margin; negative:
 // never) is close, and the rest are put to the tests of the all-pairs scan.
-// The blocks are small integers, exact in single precision. Pairs come out
-// in partner order.
+// The blocks are whole numbers: residue numbers, exact in single precision,
+// and multiples of nr * nr, which it rounds by less than nr * nr / 8 (chains
+// of up to 2,097,151 residues), so blocks more than one apart stay so and
+// equal ones equal. Pairs come out in partner order.
 struct AtomTest {
   const Scan* S;
   std::uint32_t* out;  // pairs found, at least np + kPad free entries per atom
@@ -1053,8 +1053,10 @@ void setsvw() {
     }
     d.nsvw0 = int(lim.size());
     for (int i = 1; i < d.ifirav(d.nr); ++i) {
-      int a = d.iavdw(i), r = d.iarb(a);
-      if (r > d.nr || r < 1) continue;
+      const int a = d.iavdw(i);
+      const long long key = d.iarb(a);
+      if (key > d.nr || key < 1) continue;
+      const int r = int(key);
       for (int j = d.ifirav(r + 1); j < d.ifirav(std::min(r + 2, d.nr + 1)); ++j) {
         int b = d.iavdw(j);
         if (d.iarb(b) <= d.nr) addspecial(p, lim, a, b);

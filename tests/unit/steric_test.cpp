@@ -608,3 +608,73 @@ TEST(StericListsLarge, CellsOfResiduesAsWithAllPairs) {
     }
   }
 }
+
+// A chain of more than 1290 residues, where iar * nr * nr exceeds 32 bits:
+// the regular pairs of every search path against the rule counted here from
+// residue numbers and side-chain flags alone. A pair of residues r < t in
+// range is left out only when neither atom lies in a side chain and t = r + 1.
+TEST(StericListsLarge, ChainBeyond1290ResiduesKeepsSideChainPairs) {
+  modelhooks().setsvw = setsvw;
+  molecule(18, false);
+  Telvadata& t = T();
+  const int nr = t.nr;
+  ASSERT_GT(nr, 1290);
+  inisettings();
+  t.nr = nr;
+  t.wvdw = 2.0;
+  t.ndco = t.naco = t.ncco = t.nide = t.nsyd = 0;
+  t.nsstr = 0;
+  randomangles(7);
+  copstr(0, 1);
+  auto side = [&](int a) { return t.lda(t.iaunit(a)) <= t.na; };
+  double big = 0.0;
+  for (int p = 1; p <= t.navdw; ++p) big = std::max(big, t.arad(t.iavdw(p)));
+  big += double(0.01f);
+  // The close pairs in range by the rule, in list order; `current`: the
+  // cut-off box and sphere of the current structure, else those of the
+  // selected structure 1.
+  auto rule = [&](bool current, int& late) {
+    List l;
+    late = 0;
+    const int s = current ? 0 : 1;
+    for (int p = 1; p <= t.navdw; ++p)
+      for (int q = p + 1; q <= t.navdw; ++q) {
+        const int a = t.iavdw(p), b = t.iavdw(q), r = t.iar(a), u = t.iar(b);
+        if (u <= r || u - r > t.irvdw || (u == r + 1 && !side(a) && !side(b))) continue;
+        const double h = current ? t.vdwcut : t.arad(a) + big, lim = current ? t.vdwcut : 2.0 * big;
+        double d2 = 0.0;
+        bool inbox = true;
+        for (int m = 1; m <= 3; ++m) {
+          const double x = t.coo(m, s * t.na + a) - t.coo(m, s * t.na + b);
+          inbox = inbox && std::fabs(x) <= h;
+          d2 += x * x;
+        }
+        if (!inbox || d2 > lim * lim) continue;
+        l.a1.push_back(a), l.a2.push_back(b);
+        late += r > 1290 && (side(a) || side(b));
+      }
+    return l;
+  };
+  auto atoms = [](const List& l) {
+    List x;
+    x.a1 = l.a1, x.a2 = l.a2;
+    return x;
+  };
+  for (int level : {1, 4}) {
+    t.level = level;
+    setlev();
+    for (bool current : {true, false}) {
+      List grid, ref;
+      t.nsstr = current ? 0 : 1, t.isstr(1) = 1;
+      if (current) both(setlvw, grid, ref);
+      else both(alllvw, grid, ref);
+      int late = 0;
+      const List want = rule(current, late);
+      EXPECT_TRUE(grid == ref) << "level " << level << ": " << grid.a1.size() << " against " << ref.a1.size();
+      EXPECT_TRUE(atoms(ref) == want) << (current ? "current" : "selected") << ", level " << level << ": "
+                                      << ref.a1.size() << " pairs, " << want.a1.size() << " by the rule";
+      EXPECT_GT(late, 20) << "side-chain pairs past residue 1290";
+    }
+  }
+  t.nsstr = 0;
+}
