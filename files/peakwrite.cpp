@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "files/coords.h"
 #include "files/pikfmt.h"
 #include "files/shiftwrite.h"
 #include "files/textio.h"
@@ -262,6 +263,25 @@ void PeakWriter::write(int i) {
   else sparky(i);
 }
 
+// A format word may reorder or project the dimensions of the written lists
+// but not rename their nuclei: the positions of a proton dimension written
+// under a nitrogen letter would read back as a nitrogen assigned to a proton.
+// A dimension whose element the list does not know takes any letter.
+bool same_nuclei(const std::string& format, const Layout& lay, const std::vector<bool>& lists) {
+  const Telvadata& t = telvadata;
+  for (int l = 1; l < int(lists.size()); ++l) {
+    if (!lists[size_t(l)]) continue;
+    for (int d = 1; d <= lay.nd; ++d) {
+      int e = t.ipel(d, l), w = lay.elem[d - 1];
+      if (e < 1 || e == w) continue;
+      errmsg("Format " + strq(rtrim(format)) + " gives " + rtrim(corfield::elsym(w)) + " for dimension " +
+             std::to_string(d) + " of a peak list with " + rtrim(corfield::elsym(e)) + ".");
+      return false;
+    }
+  }
+  return true;
+}
+
 // The layout: columns of the smallest dimension count among the lists that
 // hold selected peaks, header items from the first such list.
 bool choose_layout(const std::string& format, Layout& lay) {
@@ -275,11 +295,11 @@ bool choose_layout(const std::string& format, Layout& lay) {
   for (int l = 1; l <= t.npkl; ++l)
     if (marked[size_t(l)] && (lay.ref == 0 || t.ndim(l) < nd0)) nd0 = t.ndim(l), lay.ref = l;
   if (lay.ref == 0 && t.npkl >= 1) lay.ref = 1, nd0 = t.ndim(1);
+  if (lay.ref == 0) {
+    errmsg("No peak list present.");
+    return false;
+  }
   if (rtrim(format).empty()) {
-    if (lay.ref == 0) {
-      errmsg("No peak list present.");
-      return false;
-    }
     lay.nd = std::clamp(nd0, 0, 4);
     for (int k = 1; k <= 4; ++k) {
       int d = t.iperm(k, lay.ref);
@@ -288,9 +308,11 @@ bool choose_layout(const std::string& format, Layout& lay) {
       lay.elem[k - 1] = t.ipel(k, lay.ref);
     }
   } else {
-    int n = pikfmt(format, 2, lay.ref ? nd0 : 4, lay.elem, lay.perm);
+    int n = pikfmt(format, 2, nd0, lay.elem, lay.perm);
     if (n < 0) return false;
     lay.nd = n;
+    marked[size_t(lay.ref)] = true;  // no selected peak: the header list's nuclei
+    if (!same_nuclei(format, lay, marked)) return false;
   }
   lay.word = pikword(lay.nd, lay.perm, lay.elem);
   return true;
