@@ -570,22 +570,30 @@ TEST_F(StericListsTest, AtomsWithoutCoordinates) {
   t.nsstr = 0;
 }
 
+// A long chain of the given number of repeats with default settings, steric
+// weight 2 and no restraints; returns its residue count.
+int longchain(int repeats) {
+  modelhooks().setsvw = setsvw;
+  molecule(repeats, false);
+  Telvadata& t = T();
+  const int nr = t.nr;
+  inisettings();
+  t.nr = nr;
+  t.wvdw = 2.0;
+  t.ndco = t.naco = t.ncco = t.nide = t.nsyd = 0;
+  t.nsstr = 0;
+  return nr;
+}
+
 }  // namespace
 
 // A chain long enough for the cells over the residue centres (many more
 // residue pairs in range than 256 a residue): random, damaged and lattice
 // conformations, at the full level and at a short one, as with all pairs.
 TEST(StericListsLarge, CellsOfResiduesAsWithAllPairs) {
-  modelhooks().setsvw = setsvw;
-  molecule(8, false);
-  Telvadata& t = T();
-  const int nr = t.nr;
+  const int nr = longchain(8);
   ASSERT_GT(nr, 520);
-  inisettings();
-  t.nr = nr;
-  t.wvdw = 2.0;
-  t.ndco = t.naco = t.ncco = t.nide = t.nsyd = 0;
-  t.nsstr = 0;
+  Telvadata& t = T();
   struct Conformation {
     const char* what;
     void (*make)();
@@ -614,16 +622,9 @@ TEST(StericListsLarge, CellsOfResiduesAsWithAllPairs) {
 // residue numbers and side-chain flags alone. A pair of residues r < t in
 // range is left out only when neither atom lies in a side chain and t = r + 1.
 TEST(StericListsLarge, ChainBeyond1290ResiduesKeepsSideChainPairs) {
-  modelhooks().setsvw = setsvw;
-  molecule(18, false);
-  Telvadata& t = T();
-  const int nr = t.nr;
+  const int nr = longchain(18);
   ASSERT_GT(nr, 1290);
-  inisettings();
-  t.nr = nr;
-  t.wvdw = 2.0;
-  t.ndco = t.naco = t.ncco = t.nide = t.nsyd = 0;
-  t.nsstr = 0;
+  Telvadata& t = T();
   randomangles(7);
   copstr(0, 1);
   auto side = [&](int a) { return t.lda(t.iaunit(a)) <= t.na; };
