@@ -33,6 +33,8 @@ class DArr {
   int lbound(int d = 1) const { return lo_[d - 1]; }
   int ubound(int d = 1) const { return lo_[d - 1] + extent(d) - 1; }
   std::size_t size() const { return n_; }
+  // Entries the storage holds, at least size(): room to grow into.
+  std::size_t reserved() const { return cap_; }
   T* data() { return p_.get(); }
   const T* data() const { return p_.get(); }
 
@@ -72,6 +74,51 @@ class DArr {
     lo_[0] = lo_[1] = lo_[2] = 1;
     ext_[0] = int(n), ext_[1] = ext_[2] = 1;
   }
+  // Rank 1, or rank 2 with `rows` entries per record (rows 0: rank 1), lower
+  // bounds 1, the record index last: the record extent becomes t (at least
+  // 0), records 1..k survive and records k+1..t are value-initialised, as in
+  // an exact reallocation. Only the storage behind it differs: a growth
+  // beyond the storage takes half as much again as the storage held, so that
+  // a table filled one record at a time is moved a logarithmic number of
+  // times; a shrink reallocates exactly and frees the rest.
+  void resize_records(int rows, int t, int k) {
+    const int r = rows > 0 ? 2 : 1;
+    t = std::max(t, 0), k = std::clamp(k, 0, t);
+    const bool same = alloc_ && rank_ == r && lo_[0] == 1 && lo_[1] == 1 && (r == 1 || ext_[0] == rows);
+    if (!same) {
+      DArr b;
+      if (r == 1) b.alloc(t);
+      else b.alloc(rows, t);
+      k = std::min(k, alloc_ ? extent(r) : 0);
+      for (int j = 1; j <= k; ++j) {
+        if (r == 1) b(j) = std::move((*this)(j));
+        for (int i = 1; i <= rows; ++i) b(i, j) = std::move((*this)(i, j));
+      }
+      *this = std::move(b);
+      return;
+    }
+    const std::size_t per = std::size_t(std::max(rows, 1));
+    const std::size_t need = per * std::size_t(t), keep = std::min(per * std::size_t(k), n_);
+    if (need > cap_ || need < n_) {
+      std::size_t c = need > cap_ ? std::max(need, per * (cap_ / per + cap_ / per / 2)) : need;
+      std::unique_ptr<T[]> p(c ? new T[c] : nullptr);
+      for (std::size_t i = 0; i < keep; ++i) p[i] = std::move(p_[i]);
+      p_ = std::move(p);
+      cap_ = c;
+    }
+    for (std::size_t i = keep; i < need; ++i) p_[i] = T();
+    n_ = need;
+    if (r == 1) ext_[0] = t;
+    else ext_[1] = t;
+  }
+  // Frees storage beyond the entries in use.
+  void fit() {
+    if (cap_ == n_) return;
+    std::unique_ptr<T[]> p(n_ ? new T[n_] : nullptr);
+    for (std::size_t i = 0; i < n_; ++i) p[i] = std::move(p_[i]);
+    p_ = std::move(p);
+    cap_ = n_;
+  }
   void release() {
     p_.reset();
     n_ = cap_ = 0;
@@ -94,19 +141,19 @@ class DArr {
   const T* col(int j) const { return p_.get() + std::size_t(j - lo_[1]) * ext_[0]; }
 
   // The growth rule (growrule) on rank 1, lower bound 1: entries
-  // 1..min(c, n) survive. Returns true when storage changed.
+  // 1..min(c, n) survive. Returns true when the table was allocated or its
+  // extent changed. A table trimmed with margin 0 keeps no spare storage.
   bool grow(int n, int m) {
     int t, c = extent(1);
-    if (!growrule(alloc_, c, n, m, t)) return false;
+    if (!growrule(alloc_, c, n, m, t)) {
+      if (m == 0) fit();
+      return false;
+    }
     if (!alloc_) {
       alloc(t);
       return true;
     }
-    DArr tmp;
-    tmp.alloc(t);
-    int k = std::min(c, n);
-    for (int i = 1; i <= k; ++i) tmp(i) = std::move((*this)(i));
-    *this = std::move(tmp);
+    resize_records(0, t, std::min(c, n));
     return true;
   }
   // The growth rule (growrule2) on rank 2: sizes n by p with margins m and q.

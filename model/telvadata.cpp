@@ -58,14 +58,16 @@ void inisettings() {
 
 namespace {
 
-// What a record allocator does: nothing, allocate afresh, or resize.
-enum class Step { none, fresh, resize };
+// What a record allocator does: nothing, allocate afresh, resize, or free
+// the spare storage of a kind that keeps its capacity.
+enum class Step { none, fresh, resize, fit };
 
-// The common growth rule on a record capacity c.
+// The common growth rule on a record capacity c. A trim (margin 0) to the
+// capacity the kind has frees what its growth set aside.
 Step decide(bool allocated, int c, int n, int m) {
   int t;
-  if (!growrule(allocated, c, n, m, t)) return Step::none;
-  return allocated ? Step::resize : Step::fresh;
+  if (growrule(allocated, c, n, m, t)) return allocated ? Step::resize : Step::fresh;
+  return m == 0 && c > 0 ? Step::fit : Step::none;
 }
 
 // One array of a record kind whose last dimension is the record index and
@@ -82,16 +84,8 @@ void recarr(DArr<T>& a, int rows, Step s, int t, int k, int line) {
       a.release();
       return;
     }
-    DArr<T> b;
-    if (rows) {
-      b.alloc(rows, t);
-      for (int j = 1; j <= k; ++j)
-        for (int i = 1; i <= rows; ++i) b(i, j) = std::move(a(i, j));
-    } else {
-      b.alloc(t);
-      for (int j = 1; j <= k; ++j) b(j) = std::move(a(j));
-    }
-    a = std::move(b);
+    if (s == Step::fit) return a.fit();
+    a.resize_records(rows, t, k);
   } catch (const std::bad_alloc&) {
     telvadata.im = 1;
     aloerr("copy", line);
@@ -110,14 +104,17 @@ Rec<T> rec(DArr<T>& a, int rows = 0) {
 }
 
 // The growth rule on a record kind of capacity c: every listed array is
-// allocated afresh or resized alike, entries 1..min(c, n) surviving.
+// allocated afresh or resized alike, entries 1..min(c, n) surviving. The
+// capacity follows the rule exactly; the storage behind it grows
+// geometrically (DArr::resize_records), so filling a kind one record at a
+// time costs linear time.
 template <class... T>
 void alorecs(bool allocated, int c, int n, int m, int line, Rec<T>... arrays) {
   Step s = decide(allocated, c, n, m);
   if (s == Step::none) return;
-  int t = n + m, k = std::min(c, n);
+  int t = s == Step::fit ? c : n + m, k = std::min(c, n);
   (recarr(arrays.a, arrays.rows, s, t, k, line), ...);
-  telvadata.im = 0;
+  if (s != Step::fit) telvadata.im = 0;
 }
 
 }  // namespace

@@ -15,19 +15,18 @@ OriData ori_data;
 
 namespace {
 
-// Exactly n records (at least 0), the first min(keep, n) taken from a.
+// Exactly n records (at least 0), the first min(keep, n) taken from a, the
+// others new. Records added one at a time move only when the storage behind
+// them grows, which it does geometrically.
 template <class T>
 void resize_exact(DArr<T>& a, int n, int keep, const char* source, int line) {
   n = std::max(n, 0);
   keep = std::min({keep, n, a.extent()});
-  DArr<T> b;
   try {
-    b.alloc(n);
+    a.resize_records(0, n, keep);
   } catch (const std::bad_alloc&) {
     aloerr(source, line);
   }
-  for (int i = 1; i <= keep; ++i) b(i) = std::move(a(i));
-  a = std::move(b);
 }
 
 // Index of the atom named `name` in residue r, 0 when absent.

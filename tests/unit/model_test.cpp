@@ -2,6 +2,7 @@
 // library records, molecule build and completion on a small hand-made library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -55,6 +56,39 @@ TEST(Growth, Rank2) {
   }
 }
 
+// The storage behind the extent: a growth within it gives the records past
+// those kept their initial value as a new allocation would, a shrink or a
+// trim with margin 0 leaves no room beyond the extent.
+TEST(Growth, StorageBehindTheExtent) {
+  for (int rows : {0, 2}) {
+    const int per = std::max(rows, 1);
+    IArr a;
+    a.resize_records(rows, 0, 0);
+    for (int k = 1; k <= 3000; ++k) {
+      a.resize_records(rows, k, k - 1);
+      for (int i = 1; i <= per; ++i) (rows ? a(i, k) : a(k)) = 10 * k + i;
+    }
+    ASSERT_GT(a.reserved(), a.size());
+    const int t = int(a.reserved()) / per;
+    const int* at = a.data();
+    a.resize_records(rows, t, 5);  // within the storage, five records kept
+    EXPECT_EQ(a.data(), at);
+    EXPECT_EQ(a.extent(rows ? 2 : 1), t);
+    for (int k = 1; k <= t; ++k)
+      for (int i = 1; i <= per; ++i) ASSERT_EQ(rows ? a(i, k) : a(k), k <= 5 ? 10 * k + i : 0) << rows << " " << k;
+    a.resize_records(rows, 4, 4);
+    EXPECT_EQ(a.reserved(), a.size());
+    EXPECT_EQ(a.size(), size_t(4 * per));
+  }
+  IArr b;
+  for (int k = 1; k <= 3000; ++k) b.grow(k, 10), b(k) = k;
+  EXPECT_EQ(b.extent(), 3000 + 10 - (3000 - 1) % 11);
+  b.grow(3000, 0);
+  EXPECT_EQ(b.extent(), 3000);
+  EXPECT_EQ(b.reserved(), b.size());
+  for (int k = 1; k <= 3000; ++k) ASSERT_EQ(b(k), k);
+}
+
 // ------------------------------------------------------------- record kinds
 TEST(Records, DistanceAllocator) {
   T = Telvadata();
@@ -77,6 +111,67 @@ TEST(Records, DistanceAllocator) {
   }
   alodco(20, -1);
   EXPECT_EQ(T.dco.extent(), 8);
+}
+
+// Each record kind filled one record at a time, as its readers do: the
+// capacity follows the growth rule at every step (n + margin when it grows,
+// the count after the trim) and the records survive, while the storage moves
+// only a logarithmic number of times instead of once per margin.
+TEST(Records, FillingOneAtATime) {
+  struct Kind {
+    const char* name;
+    void (*alo)(int, int);
+    int margin;
+    int (*extent)();
+    const void* (*data)();
+    void (*set)(int);
+    bool (*check)(int);
+    size_t (*spare)();
+  } kinds[] = {
+      {"dco", alodco, 1000, [] { return T.dco.extent(); }, [] { return (const void*)T.idcoa.data(); },
+       [](int k) { inidco(k), T.idcoa(2, k) = k, T.dco(k) = 0.5 * k; },
+       [](int k) { return T.idcoa(1, k) == 9999999 && T.idcoa(2, k) == k && T.dco(k) == 0.5 * k; },
+       [] { return T.idcoa.reserved() - T.idcoa.size() + T.dcosel.reserved() - T.dcosel.size(); }},
+      {"aco", aloaco, 1000, [] { return T.aco.extent(2); }, [] { return (const void*)T.aco.data(); },
+       [](int k) { T.aco(1, k) = k, T.aco(2, k) = -k, T.iactyp(k) = k % 7; },
+       [](int k) { return T.aco(1, k) == k && T.aco(2, k) == -k && T.iactyp(k) == k % 7; },
+       [] { return T.aco.reserved() - T.aco.size() + T.iactyp.reserved() - T.iactyp.size(); }},
+      {"cco", alocco, 1000, [] { return T.cco.extent(); }, [] { return (const void*)T.ckar.data(); },
+       [](int k) { T.ckar(3, k) = k, T.cco(k) = -k; },
+       [](int k) { return T.ckar(3, k) == k && T.cco(k) == -k; },
+       [] { return T.ckar.reserved() - T.ckar.size() + T.ccosel.reserved() - T.ccosel.size(); }},
+      {"pik", alopik, 5000, [] { return T.vol.extent(); }, [] { return (const void*)T.intmod.data(); },
+       [](int k) { inipik(k), T.ppm(4, k) = k, T.intmod(k) = std::to_string(k); },
+       [](int k) { return T.ppm(4, k) == k && T.intmod(k) == std::to_string(k) && T.icolor(k) == 1; },
+       [] { return T.ppm.reserved() - T.ppm.size() + T.intmod.reserved() - T.intmod.size(); }},
+      {"nvpik", alonvpik, 5000, [] { return T.nvpeak.extent(); }, [] { return (const void*)T.nvpeak.data(); },
+       [](int k) { ininv(k), T.nvpeak(k).flag0 = k; },
+       [](int k) { return T.nvpeak(k).flag0 == k && T.nvpeak(k).text.size() == 20; },
+       [] { return T.nvpeak.reserved() - T.nvpeak.size(); }},
+  };
+  const int n = 120000;
+  for (const Kind& c : kinds) {
+    T = Telvadata();
+    int growths = 0, moves = 0;
+    const void* at = nullptr;
+    for (int k = 1; k <= n; ++k) {
+      const int before = c.extent();
+      c.alo(k, c.margin);
+      if (c.extent() != before) {
+        ++growths;
+        ASSERT_EQ(c.extent(), k + c.margin) << c.name << " " << k;
+      }
+      if (c.data() != at) ++moves, at = c.data();
+      c.set(k);
+    }
+    EXPECT_EQ(growths, (n - 1) / (c.margin + 1) + 1) << c.name;
+    EXPECT_LE(moves, 15) << c.name;
+    c.alo(n, 0);
+    EXPECT_EQ(c.extent(), n) << c.name;
+    EXPECT_EQ(c.spare(), 0u) << c.name;
+    for (int k = 1; k <= n; ++k) ASSERT_TRUE(c.check(k)) << c.name << " " << k;
+  }
+  T = Telvadata();
 }
 
 TEST(Records, DefaultsAndCopies) {
