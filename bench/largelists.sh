@@ -21,26 +21,10 @@ fi
 repeats=${REPEATS:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-names() { grep -v '^#' "$src/examples/$1.seq" | awk 'NF { print $1 }'; }
-{ names ubiquitin; names calmodulin; } | head -150 | awk '$1 != "PRO" { print } $1 == "PRO" { print "ALA" }' >"$work/p.seq"
-# proton list: H, N and HA of every residue but the first, numbered 3r-2 .. 3r
-awk 'NR > 1 { r = NR; h = ($1 == "GLY") ? "QA" : "HA"
-  printf "%6d %7.3f   0.010 H    %4d\n%6d %7.3f   0.100 N    %4d\n%6d %7.3f   0.020 %-4s %4d\n",
-    3*r-2, 8 + (r % 10) / 10, r, 3*r-1, 120 + r % 7, r, 3*r, 4 + (r % 5) / 10, h, r }' "$work/p.seq" >"$work/p.prot"
-# CA-CA limits between residues i and i+k, every fifth with a further
-# assignment N-N.
-upl() {
-  awk -v n="$1" 'NR == FNR { r[NR] = $1; m = NR; next }
-    END { for (l = 0; l < n; ) { i = l % (m - 5) + 1; j = i + 1 + l % 4
-      printf "%4d %-5s CA  %4d %-5s CA   %5.2f  #peak %d\n", i, r[i], j, r[j], 4 + (l % 30) / 10, l + 1; l++
-      if (l % 5 == 0 && l < n) { printf "%4d %-5s N   %4d %-5s N\n", i, r[i], j, r[j]; l++ } } }' \
-    "$work/p.seq" /dev/null >"$work/u$1.upl"
-}
-xeasy() {  # 2D NOESY H-HA with numbers of the proton list
-  awk -v n="$1" 'BEGIN { print "# Number of dimensions 2"; print "#TELVAFORMAT hH"
-    for (i = 1; i <= n; i++) { r = 2 + i % 148; s = 2 + (i * 7) % 148
-      printf "%7d %7.3f %7.3f 1 U   1.000E+05  0.000E+00 e 0 %5d %5d\n", i, 8.1, 4.3, 3*r-2, 3*s } }' >"$work/x$1.peaks"
-}
+. "$src/bench/lists.sh"
+protein150 p.seq noproline
+protons p.seq p.prot
+upl() { upllist "$1" p.seq "u$1.upl"; }
 upl 200000; upl 1000000; xeasy 200000; xeasy 1000000
 run() {  # prints "seconds kilobytes": best processor time of the macro body $3 run by program $1
   printf "read %s/lib/standard.lib\nread seq p\nread prot p\n%bquit\n" "$src" "$3" >"$work/$2.tlx"

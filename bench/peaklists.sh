@@ -12,17 +12,9 @@ cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target duomark >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-names() { grep -v '^#' "$src/examples/$1.seq" | awk 'NF { print $1 }'; }
-{ names ubiquitin; names calmodulin; } | head -150 | awk '$1 != "PRO" { print } $1 == "PRO" { print "ALA" }' >"$work/p.seq"
-# proton list: H, N and HA of every residue but the first, numbered 3r-2 .. 3r
-awk 'NR > 1 { r = NR; h = ($1 == "GLY") ? "QA" : "HA"
-  printf "%6d %7.3f   0.010 H    %4d\n%6d %7.3f   0.100 N    %4d\n%6d %7.3f   0.020 %-4s %4d\n",
-    3*r-2, 8 + (r % 10) / 10, r, 3*r-1, 120 + r % 7, r, 3*r, 4 + (r % 5) / 10, h, r }' "$work/p.seq" >"$work/p.prot"
-xeasy() {  # $1 lines; 2D NOESY H-HA with numbers of the proton list
-  awk -v n="$1" 'BEGIN { print "# Number of dimensions 2"; print "#TELVAFORMAT hH"
-    for (i = 1; i <= n; i++) { r = 2 + i % 148; s = 2 + (i * 7) % 148
-      printf "%7d %7.3f %7.3f 1 U   1.000E+05  0.000E+00 e 0 %5d %5d\n", i, 8.1, 4.3, 3*r-2, 3*s } }' >"$work/x$1.peaks"
-}
+. "$src/bench/lists.sh"
+protein150 p.seq noproline
+protons p.seq p.prot
 nmrview() {  # $1 lines; 2D with two possibilities in the second column
   awk -v n="$1" 'BEGIN { print "label dataset sw sf"; print "H1 H2"; print "noesy"
     print "{6000.0} {6000.0}"; print "{600.13} {600.13}"

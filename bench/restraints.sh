@@ -12,17 +12,9 @@ cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target duomark >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-names() { grep -v '^#' "$src/examples/$1.seq" | awk 'NF { print $1 }'; }
-{ names ubiquitin; names calmodulin; } | head -150 >"$work/p150.seq"
-# Own format: CA-CA limits between residues i and i+k, every fifth with a
-# further assignment N-N.
-upl() {
-  awk -v n="$1" 'NR == FNR { r[NR] = $1; m = NR; next }
-    END { for (l = 0; l < n; ) { i = l % (m - 5) + 1; j = i + 1 + l % 4
-      printf "%4d %-5s CA  %4d %-5s CA   %5.2f  #peak %d\n", i, r[i], j, r[j], 4 + (l % 30) / 10, l + 1; l++
-      if (l % 5 == 0 && l < n) { printf "%4d %-5s N   %4d %-5s N\n", i, r[i], j, r[j]; l++ } } }' \
-    "$work/p150.seq" /dev/null >"$work/$2"
-}
+. "$src/bench/lists.sh"
+protein150 p150.seq
+upl() { upllist "$1" p150.seq "$2"; }
 # XPLOR statements over two lines, every fourth with an "or".
 xpl() {
   awk -v n="$1" 'BEGIN { for (s = 0; s < n; s++) { i = s % 144 + 1; j = i + 1 + s % 5
