@@ -57,6 +57,36 @@ bool frame_residue(int resnum) {
   return false;
 }
 
+int frame_centre(int resnum) {
+  const Telvadata& t = telvadata;
+  Fix<int, 4> at;
+  int c = 0;
+  for (int r = 1; r <= t.nr; ++r)
+    if (t.ir(r) == resnum && frame_atoms(r, at)) c = at(1);
+  return c;
+}
+
+int metal_centre(const metal_record& mm) { return mm.tatoms(1) > 0 ? mm.tatoms(1) : frame_centre(mm.cres); }
+
+bool pcs_atom_is(int a, int c) {
+  const Telvadata& t = telvadata;
+  if (a < 1 || c < 1) return false;
+  const int n = t.nqa1(a);
+  if (n <= 1) return a == c;
+  for (int k = 1; k <= n; ++k)
+    if (t.iqa(k, a) == c) return true;
+  return false;
+}
+
+int centre_metal(int a, int imetal) {
+  const OriData& o = ori_data;
+  for (int m = 1; m <= std::min(o.n_metals, o.metal_mol.extent()); ++m) {
+    const metal_record& mm = o.metal_mol(m);
+    if (mm.number == imetal && pcs_atom_is(a, metal_centre(mm))) return m;
+  }
+  return 0;
+}
+
 namespace {
 
 void clearori() {

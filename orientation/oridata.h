@@ -183,6 +183,17 @@ void setmetalcenters();
 // True when a residue numbered resnum holds the frame atoms A0, AX, AY, AZ
 // that a tensor molecule or metal centre needs.
 bool frame_residue(int resnum);
+// The centre atom A0 of the frame in the residue numbered resnum, found as
+// the frames are located (the last such residue); 0 when there is none.
+int frame_centre(int resnum);
+// The centre atom of metal record mm: its located frame, else the frame of
+// its centre residue; 0 when there is none.
+int metal_centre(const metal_record& mm);
+// Whether atom a (or an atom it stands for as a pseudo-atom) is atom c > 0.
+bool pcs_atom_is(int a, int c);
+// The first metal record numbered imetal whose centre is the PCS atom a (the
+// shift there is undefined, its distance to the centre being 0); 0 for none.
+int centre_metal(int a, int imetal);
 
 // Registers the clearing and freeing with the molecule model and the RDC and
 // PCS records with the selection language (modes 6 and 7).

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "mervol/messages.h"
 #include "orientation/oridata.h"
@@ -35,6 +37,13 @@ constexpr double kNoToleranceWidth = 0.001;
 
 std::string g_method(20, ' ');
 
+// An integral of the pattern that does not settle: the search is refused.
+struct NoConvergence {};
+
+void integrate(ori_math::RealFn f, double a, double b, double& s) {
+  if (!ori_math::qromo_converged(f, a, b, s, ori_math::midpnt)) throw NoConvergence{};
+}
+
 // The support of the pattern of (Da, R): its two outer principal values.
 void support(double da, double r, double& lo, double& hi) {
   const double e = -da * (1.0 + 1.5 * r);
@@ -49,7 +58,7 @@ void normalise() {
   double lo, hi;
   support(dx, rx, lo, hi);
   ++nintegrals;
-  ori_math::qromo(powpat, lo, hi, aa, ori_math::midpnt);
+  integrate(powpat, lo, hi, aa);
 }
 
 // Score of the trial (da, r) over the RDCs in ori_indexes: the sum of the
@@ -94,8 +103,13 @@ void broadening() {
   fac = 1.0 / std::sqrt(2.0 * kPi * sigma * sigma);
 }
 
-void grid_orientation(int io) {
-  auto& o = ori_data;
+// The fitted (Da, R) of one orientation.
+struct Fitted {
+  double axial, rhombic;
+};
+
+Fitted grid_orientation() {
+  const auto& o = ori_data;
   double da, rh;
   getmindxrx(da, rh);
   const double sg = da < 0.0 ? -1.0 : 1.0;
@@ -113,12 +127,10 @@ void grid_orientation(int io) {
       }
     }
   }
-  o.rdc_ori(io).axial = bestda;
-  o.rdc_ori(io).rhombic = bestrh;
+  return {bestda, bestrh};
 }
 
-void simplex_orientation(int io) {
-  auto& o = ori_data;
+Fitted simplex_orientation() {
   double da, rh;
   getmindxrx(da, rh);
   broadening();
@@ -142,19 +154,32 @@ void simplex_orientation(int io) {
   }
   double r = std::max(0.0, bestrh);
   if (r > kRhMax) r = 0.666666;
-  o.rdc_ori(io).rhombic = r;
-  o.rdc_ori(io).axial = bestda;
+  return {bestda, r};
 }
 
 // Runs one search over every orientation that has RDCs; an orientation
-// without any keeps its components.
+// without any keeps its components. The results are stored when every
+// orientation is fitted; an integral that does not settle refuses the fit
+// (false, error given) with every tensor unchanged.
 template <class F>
-void each_orientation(F fit) {
-  const auto& o = ori_data;
+bool each_orientation(F fit, const std::string& method) {
+  auto& o = ori_data;
+  std::vector<std::pair<int, Fitted>> fitted;
   for (int io = 1; io <= o.rdc_ori.extent(); ++io) {
-    if (select(io)) fit(io);
+    try {
+      if (select(io)) fitted.emplace_back(io, fit());
+    } catch (const NoConvergence&) {
+      ori_indexes.release();
+      // The cache may hold an estimate that did not settle.
+      dxsav = rxsav = 1e20;
+      errmsg(method + " refused: an integral of the powder pattern of orientation " + intp(io) +
+             " does not converge.");
+      return false;
+    }
     ori_indexes.release();
   }
+  for (const auto& [io, f] : fitted) o.rdc_ori(io).axial = f.axial, o.rdc_ori(io).rhombic = f.rhombic;
+  return true;
 }
 
 // Whether every orientation can be fitted, checked before anything changes:
@@ -231,13 +256,29 @@ double powgas(double d) {
 
 double powcon(double d) {
   d_val = d;
+  double lo, hi;
+  support(dx, rx, lo, hi);
+  // A tensor of no extent: the pattern is a point at 0, broadened to the
+  // Gaussian itself.
+  if (!(hi > lo)) return fac * std::exp(-0.5 * (d / sigma) * (d / sigma));
   normalise();
+  // The broadening integrand vanishes outside the support. A pattern
+  // narrower than the ten widths of the range would be a narrow box in a
+  // wide range, which the open Romberg rule resolves only after very many
+  // stages, or never: then only the part of the range that meets the
+  // support is integrated. A pattern as wide as the range or wider is
+  // integrated over the whole range.
+  double a = d - 5.0 * sigma, b = d + 5.0 * sigma;
+  if (hi - lo < b - a) a = std::max(a, lo), b = std::min(b, hi);
+  if (!(b > a)) return 0.0;
   double s = 0.0;
-  ori_math::qromo(powgas, d - 5.0 * sigma, d + 5.0 * sigma, s, ori_math::midpnt);
+  integrate(powgas, a, b, s);
   return s / aa;
 }
 
 double getsum(const double* p) {
+  // A vertex driven beyond the reals scores worst.
+  if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return std::numeric_limits<double>::infinity();
   rx = std::max(0.0, p[0]);
   if (rx > kRhMax) rx = kRhTop;
   dx = p[1];
@@ -246,14 +287,12 @@ double getsum(const double* p) {
 }
 
 void fit_dxrx_grid() {
-  if (!fittable("Grid search")) return;
-  each_orientation(grid_orientation);
+  if (!fittable("Grid search") || !each_orientation(grid_orientation, "Grid search")) return;
   printfit(2);
 }
 
 void fit_dxrx_ameba() {
-  if (!fittable("Downhill simplex")) return;
-  each_orientation(simplex_orientation);
+  if (!fittable("Downhill simplex") || !each_orientation(simplex_orientation, "Downhill simplex")) return;
   printfit(1);
 }
 

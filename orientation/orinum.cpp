@@ -143,6 +143,10 @@ double betacf(double a, double b, double x) {
 }
 
 void qromo(RealFn func, double a, double b, double& ss, StageFn choose) {
+  if (!qromo_converged(func, a, b, ss, choose)) fatmsg("Too many steps in qromo.");
+}
+
+bool qromo_converged(RealFn func, double a, double b, double& ss, StageFn choose) {
   constexpr int kJmax = 14, kK = 5;
   double h[kJmax + 2], s[kJmax + 2];
   h[1] = 1.0;
@@ -151,12 +155,12 @@ void qromo(RealFn func, double a, double b, double& ss, StageFn choose) {
     if (j >= kK) {
       double dss;
       polint(&h[j - kK + 1], &s[j - kK + 1], kK, 0.0, ss, dss);
-      if (std::fabs(dss) <= kQromoEps * std::fabs(ss)) return;
+      if (std::fabs(dss) <= kQromoEps * std::fabs(ss)) return true;
     }
     s[j + 1] = s[j];
     h[j + 1] = h[j] / 9.0;
   }
-  fatmsg("Too many steps in qromo.");
+  return false;
 }
 
 void polint(const double* xa, const double* ya, int n, double x, double& y, double& dy) {

@@ -56,6 +56,10 @@ double betacf(double a, double b, double x);
 // Integral of func over (a, b) by Romberg extrapolation of the stage routine
 // choose; the ends need not be finite.
 void qromo(RealFn func, double a, double b, double& ss, StageFn choose);
+// The same integration for a caller that refuses its own work when the
+// extrapolation does not settle within the 14 stages: false then (ss holds
+// the last estimate) where qromo ends the program.
+bool qromo_converged(RealFn func, double a, double b, double& ss, StageFn choose);
 // Polynomial through (xa, ya) (n points) evaluated at x; dy error estimate.
 void polint(const double* xa, const double* ya, int n, double x, double& y, double& dy);
 // Stage n of the extended midpoint rule, refining s in place.

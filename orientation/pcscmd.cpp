@@ -42,6 +42,13 @@ bool known_metal(int m) {
   return false;
 }
 
+// A PCS atom that is the centre atom of its metal has no defined shift.
+bool off_centre(int atom, int metal) {
+  if (centre_metal(atom, metal) == 0) return true;
+  errmsg("Atom " + strp(adescr(atom)) + " is the centre of metal no " + intp(metal) + ".");
+  return false;
+}
+
 void select_count(const Mask& mask, bool store) {
   OriData& o = ori_data;
   if (store)
@@ -74,6 +81,9 @@ void set(Words& par, int& count, const Mask& mask) {
       return;
     }
     if (f == 3 && !known_metal(m)) return;
+    if (f == 3)
+      for (int i = 1; i <= ori_data.n_pcs; ++i)
+        if (mask(i) && !off_centre(ori_data.pcs_in(i).iat, m)) return;
   }
   for (int f = 0; f < 4; ++f) {
     if (text[f].find_first_not_of(' ') == std::string::npos) continue;
@@ -109,7 +119,10 @@ void make(Words& par, int& count) {
   const int metal = iparam("experiment");
   if (!known_metal(metal)) return;
   int added = 0;
-  for (int a = 1; a <= t.na; ++a) added += atoms(a);
+  for (int a = 1; a <= t.na; ++a) {
+    if (atoms(a) && !off_centre(a, metal)) return;
+    added += atoms(a);
+  }
   const int base = o.n_pcs;
   if (added > 0) alopcs(base + added, 0);
   int k = base;
@@ -144,6 +157,14 @@ void tensor(Words& par, int& count) {
     return;
   }
   metal_record& mm = o.metal_mol(m);
+  if (havpar("residue")) {
+    const int c = frame_centre(iparam("residue"));
+    for (int i = 1; i <= o.n_pcs; ++i)
+      if (o.pcs_in(i).imetal == mm.number && pcs_atom_is(o.pcs_in(i).iat, c)) {
+        errmsg("Atom " + strp(adescr(o.pcs_in(i).iat)) + " is the centre of metal no " + intp(m) + ".");
+        return;
+      }
+  }
   if (havpar("magnitude")) mm.axial = rparam("magnitude") * kPcsAxialScale;
   if (havpar("rhombicity")) mm.rhombic = rparam("rhombicity") * kPcsRhombicScale;
   if (havpar("residue")) {

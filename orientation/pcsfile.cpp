@@ -17,6 +17,7 @@
 #include "model/skipnote.h"
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
+#include "orientation/orilines.h"
 #include "orientation/oriterms.h"
 
 namespace {
@@ -63,6 +64,55 @@ WriteSummary write_kind(std::ostream& out, const WriteCtx&) {
   return [] {};
 }
 
+// The centre atom of metal m as the file leaves it: a metal line of the
+// file, else an old metal kept when appending.
+int centre_of(int m, const std::map<int, metal_record>& metals, int oldmetals) {
+  const auto it = metals.find(m);
+  if (it != metals.end()) return frame_centre(it->second.cres);
+  return m <= oldmetals ? metal_centre(ori_data.metal_mol(m)) : 0;
+}
+
+std::string centre_text(int atom, int m) {
+  return "Atom " + strp(adescr(atom)) + " is the centre of metal no " + intp(m) + ".";
+}
+
+// A PCS on the centre atom of its own metal has no defined shift. A line of
+// the file that gives one is an error, or under warning or skip a line
+// passed over; an old record that a metal line of the file puts on its
+// centre is an error at that metal line. False after an error.
+bool off_centres(const std::map<int, metal_record>& metals, const std::map<int, int>& metal_lines,
+                 int oldmetals, std::vector<pcs_record>& added, std::vector<int>& added_lines,
+                 const std::vector<std::string>& lines, int mode) {
+  const OriData& o = ori_data;
+  if (o.n_pcs > 0)
+    for (const auto& [m, lnum] : metal_lines)
+      for (int i = 1; i <= o.n_pcs; ++i)
+        if (o.pcs_in(i).imetal == m && pcs_atom_is(o.pcs_in(i).iat, frame_centre(metals.at(m).cres))) {
+          errmsg(centre_text(o.pcs_in(i).iat, m));
+          cannot_read(lnum, lines[size_t(lnum) - 1]);
+          return false;
+        }
+  std::vector<pcs_record> kept;
+  std::vector<int> kept_lines;
+  for (size_t k = 0; k < added.size(); ++k) {
+    const pcs_record& p = added[k];
+    const int lnum = added_lines[k];
+    if (!pcs_atom_is(p.iat, centre_of(p.imetal, metals, oldmetals))) {
+      kept.push_back(p), kept_lines.push_back(lnum);
+      continue;
+    }
+    if (mode == 0) {
+      errmsg(centre_text(p.iat, p.imetal));
+      cannot_read(lnum, lines[size_t(lnum) - 1]);
+      return false;
+    }
+    if (mode == 1) wrnmsg(centre_text(p.iat, p.imetal));
+    skipnote::add("restraint", " skipped", std::to_string(lnum));
+  }
+  added = std::move(kept), added_lines = std::move(kept_lines);
+  return true;
+}
+
 }  // namespace
 
 namespace ori_readpcs {
@@ -79,6 +129,9 @@ void readpcs(std::istream& in, int mode) {
   for (size_t l = 0; l < lines.size(); ++l) {
     std::vector<std::string> w = words(lines[l]);
     int m = 0;
+    // A line damaged by an overflowing or run-together field is not passed
+    // over as a line of another kind.
+    if (w.size() != 7 && ori_lines::garbled(w)) return cannot_read(int(l) + 1, lines[l]);
     if (w.size() == 7) {
       if (!metal_number(w[6], m)) return cannot_read(int(l) + 1, lines[l]);
       maxmetal = std::max(maxmetal, m);
@@ -92,7 +145,9 @@ void readpcs(std::istream& in, int mode) {
   // Second pass into scratch records: the data change only when all is read.
   // Metals are kept by number, so that a wild number allocates nothing.
   std::map<int, metal_record> metals;
+  std::map<int, int> metal_lines;
   std::vector<pcs_record> added;
+  std::vector<int> added_lines;
   for (size_t l = 0; l < lines.size(); ++l) {
     const std::string& line = lines[l];
     const int lnum = int(l) + 1;
@@ -108,6 +163,7 @@ void readpcs(std::istream& in, int mode) {
       mm.rhombic = rh * kPcsRhombicScale;
       mm.number = m;
       mm.cres = cres;
+      metal_lines[m] = lnum;
     } else if (w.size() == 7) {
       pcs_record p;
       int resnum = 0;
@@ -127,6 +183,7 @@ void readpcs(std::istream& in, int mode) {
           !textio::readreal(w[5], p.weight) || !metal_number(w[6], p.imetal))
         return cannot_read(lnum, line);
       added.push_back(p);
+      added_lines.push_back(lnum);
     }
   }
   // A metal record that no metal line fills has no tensor and no frame.
@@ -135,6 +192,8 @@ void readpcs(std::istream& in, int mode) {
       errmsg("Metal no " + intp(m) + " is not defined.");
       return;
     }
+
+  if (!off_centres(metals, metal_lines, oldmetals, added, added_lines, lines, mode)) return;
 
   const int base = append ? o.n_pcs : 0;
   const int total = base + int(added.size());
@@ -175,19 +234,44 @@ namespace ori_write {
 
 void writepcs(std::ostream& out) {
   const OriData& o = ori_data;
+  const Telvadata& t = telvadata;
   if (!o.metal_mol.allocated() || !o.pcs_in.allocated()) {
     errmsg("No PCSs present which to write into file");
     return;
   }
+  // The whole file is made first: a value the reader could not take back
+  // refuses the write before anything is written.
+  std::string file, bad;
+  auto put = [&](ori_lines::Line& l) {
+    file += l.text + '\n';
+    if (bad.empty()) bad = l.bad;
+  };
   for (int m = 1; m <= o.metal_mol.extent(); ++m) {
     const metal_record& mm = o.metal_mol(m);
-    out << fmti(m, 3) << fmtf(mm.axial / kPcsAxialScale, 12, 5) << fmtf(mm.rhombic / kPcsRhombicScale, 12, 5)
-        << fmti(mm.cres, 8) << '\n';
+    const std::string of = " of metal no " + intstr(m);
+    ori_lines::Line l;
+    l.integer(m, 3, "number" + of);
+    l.real(mm.axial / kPcsAxialScale, 12, 5, "axial component" + of);
+    l.real(mm.rhombic / kPcsRhombicScale, 12, 5, "rhombic component" + of);
+    l.integer(mm.cres, 8, "centre residue" + of);
+    put(l);
   }
   for (int i = 1; i <= o.n_pcs; ++i) {
     const pcs_record& p = o.pcs_in(i);
-    out << pcshead(p) << fmtf(p.tolerance, 8, 3) << fmtf(p.weight, 8, 3) << fmti(p.imetal, 3) << '\n';
+    const std::string of = " of PCS no " + intstr(i);
+    ori_lines::Line l;
+    l.integer(t.ir(p.ires), 6, "residue number" + of);
+    l.blank();
+    l.name(p.res_name, 5, "residue name" + of);
+    l.name(p.atom_name, 5, "atom name" + of);
+    l.real(p.value, 10, 3, "value" + of);
+    l.real(p.tolerance, 8, 3, "tolerance" + of);
+    l.real(p.weight, 8, 3, "weight" + of);
+    l.integer(p.imetal, 3, "metal number" + of);
+    put(l);
   }
+  if (ori_lines::refused(bad)) return;
+  out << file;
 }
 
 void writecalcpcs(std::ostream& out) {

@@ -18,6 +18,7 @@
 #include "model/molecule.h"
 #include "model/skipnote.h"
 #include "model/telvadata.h"
+#include "orientation/orilines.h"
 #include "orientation/rdccalc.h"
 
 namespace {
@@ -229,6 +230,12 @@ void readrdc(std::istream& in, int append, int mode) {
     std::vector<std::string> w = textio::split(lines[l], 99, 20);
     if (skipped(lines[l], w)) continue;
     norilines += w.size() == 3 || w.size() == 4;
+    // A line damaged by an overflowing or run-together field is not passed
+    // over as a line of another kind.
+    if (w.size() != 10 && ori_lines::garbled(w)) {
+      cannot_read(int(l) + 1, lines[l]);
+      return;
+    }
     if (w.size() != 10) continue;
     int o = 0;
     if (!textio::readint(w[9], 10, o)) {
@@ -319,17 +326,19 @@ void readrdc(std::istream& in, int append, int mode) {
   d.n_rdc = base + nread;
   d.n_orientations = d.rdc_ori.extent();
   for (int o = 1; o <= d.n_orientations; ++o) d.rdc_ori(o).nrdc = per[std::size_t(o)];
-  if (failed) {
-    std::size_t at = l < lines.size() ? l : lines.size() - (lines.empty() ? 0 : 1);
-    cannot_read(int(at) + 1, lines.empty() ? std::string() : lines[at]);
-    return;
-  }
+  // The records kept after a line that cannot be read are normalised like
+  // all others: every user of a record relies on its normalised values.
   if (telvadata.pos_gyros == 1) {
     for (int j = 1; j <= d.n_dtypes; ++j) d.dtypes(j).dmax = std::fabs(d.dtypes(j).dmax);
     d.hn_max = std::fabs(d.hn_max);
   }
   normalizedipoles();
   d.first_rdc_round = 1;
+  if (failed) {
+    std::size_t at = l < lines.size() ? l : lines.size() - (lines.empty() ? 0 : 1);
+    cannot_read(int(at) + 1, lines.empty() ? std::string() : lines[at]);
+    return;
+  }
   printrdcinfo();
 }
 
@@ -345,22 +354,42 @@ void writerdc(std::ostream& out, int& count) {
     errmsg("No RDCs present which to write into file");
     return;
   }
-  using textio::fmta;
-  using textio::fmtf;
-  using textio::fmti;
+  // The whole file is made first: a value the reader could not take back
+  // refuses the write before anything is written.
+  std::string file, bad;
+  auto put = [&](ori_lines::Line& l) {
+    file += l.text + '\n';
+    if (bad.empty()) bad = l.bad;
+  };
   for (int o = 1; o <= d.rdc_ori.extent(); ++o) {
     const orientation_record& r = d.rdc_ori(o);
-    out << fmti(o, 3) << fmtf(r.axial * d.hn_max, 12, 5) << fmtf(r.rhombic, 10, 5);
-    if (r.cres != -1) out << fmti(r.cres, 8);
-    out << '\n';
+    const std::string of = " of orientation no " + intstr(o);
+    ori_lines::Line l;
+    l.integer(o, 3, "number" + of);
+    l.real(r.axial * d.hn_max, 12, 5, "axial component" + of);
+    l.real(r.rhombic, 10, 5, "rhombic component" + of);
+    if (r.cres != -1) l.integer(r.cres, 8, "centre residue" + of);
+    put(l);
   }
   for (int i = 1; i <= d.n_rdc; ++i) {
     const rdc_record& r = d.rdc_in(i);
-    for (int k = 1; k <= 2; ++k)
-      out << fmti(t.ir(r.ires(k)), 6) << ' ' << fmta(r.res_name(k), 5) << fmta(r.atom_name(k), 5);
-    out << fmtf(r.value, 10, 3) << fmtf(r.tolerance, 8, 3) << fmtf(r.weight, 8, 3) << fmti(r.iori, 3) << '\n';
-    ++count;
+    const std::string of = " of RDC no " + intstr(i);
+    ori_lines::Line l;
+    for (int k = 1; k <= 2; ++k) {
+      l.integer(t.ir(r.ires(k)), 6, "residue number" + of);
+      l.blank();
+      l.name(r.res_name(k), 5, "residue name" + of);
+      l.name(r.atom_name(k), 5, "atom name" + of);
+    }
+    l.real(r.value, 10, 3, "value" + of);
+    l.real(r.tolerance, 8, 3, "tolerance" + of);
+    l.real(r.weight, 8, 3, "weight" + of);
+    l.integer(r.iori, 3, "orientation number" + of);
+    put(l);
   }
+  if (ori_lines::refused(bad)) return;
+  out << file;
+  count = d.n_rdc;
 }
 
 }  // namespace ori_write

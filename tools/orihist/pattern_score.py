@@ -15,10 +15,10 @@ evaluated on a singularity or a kink.
   pattern_score.py grid [WIDTH_HZ]
       every point of the grid search (R = 0 .. 0.66, |Da| = 0.6 Da0 + k 0.1 Hz,
       both signs) and the best four, for the six couplings of the case.
-  pattern_score.py local DA_HZ R [WIDTH_HZ]
+  pattern_score.py local DA_HZ R [WIDTH_HZ [COUPLING_HZ ...]]
       the score at (DA_HZ, R) and the best score at the eight neighbours
       1e-5, 1e-4 and 1e-3 away (Da in Hz and R): a local maximum keeps offset
-      (0, 0).
+      (0, 0). Couplings given after the width replace the case's six.
 WIDTH_HZ defaults to 0.001, the width the program takes for couplings
 without tolerance.
 """
@@ -123,6 +123,8 @@ def main():
         for x in res[:4]:
             print("score %.6f  Da %.4f Hz  R %.2f" % x)
     else:
+        if len(sys.argv) > 5:
+            ds = [float(v) / HN for v in sys.argv[5:]]
         da, r = float(sys.argv[2]), float(sys.argv[3])
         s = float(sys.argv[4] if len(sys.argv) > 4 else 0.001) / HN
         print("score %.6f at Da %.5f Hz, R %.5f" % (score(ds, da / HN, r, s), da, r))

@@ -1,0 +1,34 @@
+// Lines of the RDC and PCS restraint files: the writers' fixed columns, kept
+// readable by the readers, and the readers' test for lines they cannot take.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace ori_lines {
+
+// One written line. A value wider than its column is written whole, after a
+// blank where it would touch the field before it, since the readers split
+// lines at blanks. A value the readers could not take back as written (not
+// finite, a real longer than a 20-character word, an integer longer than the
+// 10 characters read of it, a name that is no word) is not written: the
+// first one is kept in `bad`, and the writer refuses the whole file.
+struct Line {
+  std::string text;
+  std::string bad;
+  void integer(long long v, int w, const std::string& what);
+  void real(double v, int w, int d, const std::string& what);
+  // Left-aligned name in w characters.
+  void name(const std::string& s, int w, const std::string& what);
+  void blank() { text += ' '; }
+};
+
+// The writers' refusal: error naming the value; true when there was one.
+bool refused(const std::string& bad);
+
+// Whether a line of a word count the reader does not take is a damaged data
+// line rather than one to pass over: a word with asterisks (a field that
+// overflowed) or numbers run together (a word made of the characters of
+// numbers that reads as none).
+bool garbled(const std::vector<std::string>& words);
+
+}  // namespace ori_lines
