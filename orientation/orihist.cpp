@@ -51,6 +51,37 @@ void support(double da, double r, double& lo, double& hi) {
   hi = da > 0.0 ? 2.0 * da : e;
 }
 
+// Whether the pattern of (da, r) is narrower than the ten widths over which
+// a coupling is broadened. The integrals of such a pattern are taken in
+// pieces (below); a pattern as wide or wider keeps whole integrals.
+bool narrow(double da, double r) {
+  double lo, hi;
+  support(da, r, lo, hi);
+  return hi - lo < 10.0 * sigma;
+}
+
+// Integral of f over (a, b), in pieces split where the pattern has its
+// logarithmic peak (the middle principal value) and where its ends are held
+// (one width inside the support), so that no piece holds a peak or kink
+// inside: in a narrow pattern the peak sits near the middle of the range,
+// where the midpoint rule samples it at every stage and the extrapolation
+// settles only after many stages.
+void pieces(ori_math::RealFn f, double a, double b, double& s) {
+  double lo, hi;
+  support(dx, rx, lo, hi);
+  std::vector<double> cut{a, b};
+  for (const double c : {-dx * (1.0 - 1.5 * rx), lo + sigma, hi - sigma})
+    if (c > a && c < b) cut.push_back(c);
+  std::sort(cut.begin(), cut.end());
+  s = 0.0;
+  for (std::size_t k = 1; k < cut.size(); ++k) {
+    if (!(cut[k] > cut[k - 1])) continue;
+    double part = 0.0;
+    integrate(f, cut[k - 1], cut[k], part);
+    s += part;
+  }
+}
+
 // The pattern's integral for the current (dx, rx), computed once per trial.
 void normalise() {
   if (dx == dxsav && rx == rxsav) return;
@@ -58,7 +89,10 @@ void normalise() {
   double lo, hi;
   support(dx, rx, lo, hi);
   ++nintegrals;
-  integrate(powpat, lo, hi, aa);
+  if (narrow(dx, rx))
+    pieces(powpat, lo, hi, aa);
+  else
+    integrate(powpat, lo, hi, aa);
 }
 
 // Score of the trial (da, r) over the RDCs in ori_indexes: the sum of the
@@ -266,13 +300,15 @@ double powcon(double d) {
   // narrower than the ten widths of the range would be a narrow box in a
   // wide range, which the open Romberg rule resolves only after very many
   // stages, or never: then only the part of the range that meets the
-  // support is integrated. A pattern as wide as the range or wider is
-  // integrated over the whole range.
-  double a = d - 5.0 * sigma, b = d + 5.0 * sigma;
-  if (hi - lo < b - a) a = std::max(a, lo), b = std::min(b, hi);
-  if (!(b > a)) return 0.0;
+  // support is integrated, in pieces. A pattern as wide as the range or
+  // wider is integrated over the whole range.
   double s = 0.0;
-  integrate(powgas, a, b, s);
+  if (narrow(dx, rx)) {
+    const double a = std::max(d - 5.0 * sigma, lo), b = std::min(d + 5.0 * sigma, hi);
+    if (b > a) pieces(powgas, a, b, s);
+  } else {
+    integrate(powgas, d - 5.0 * sigma, d + 5.0 * sigma, s);
+  }
   return s / aa;
 }
 
