@@ -225,6 +225,14 @@ bool fittable(const std::string& method) {
     errmsg(method + " needs a positive maximal N-H coupling.");
     return false;
   }
+  // Couplings and tolerances beyond the reals give no pattern to integrate.
+  for (int i = 1; i <= o.n_rdc; ++i) {
+    const rdc_record& r = o.rdc_in(i);
+    if (r.iori >= 1 && r.iori <= o.rdc_ori.extent() && (!std::isfinite(r.norm_value) || !std::isfinite(r.tolerance))) {
+      errmsg("The coupling or tolerance of RDC no " + intp(i) + " is not finite.");
+      return false;
+    }
+  }
   for (int io = 1; io <= o.rdc_ori.extent(); ++io) {
     double da = 0.0, rh;
     const bool some = select(io);
@@ -294,7 +302,8 @@ double powcon(double d) {
   support(dx, rx, lo, hi);
   // A tensor of no extent: the pattern is a point at 0, broadened to the
   // Gaussian itself.
-  if (!(hi > lo)) return fac * std::exp(-0.5 * (d / sigma) * (d / sigma));
+  const double gauss = fac * std::exp(-0.5 * (d / sigma) * (d / sigma));
+  if (!(hi > lo)) return gauss;
   normalise();
   // The broadening integrand vanishes outside the support. A pattern
   // narrower than the ten widths of the range would be a narrow box in a
@@ -306,6 +315,9 @@ double powcon(double d) {
   if (narrow(dx, rx)) {
     const double a = std::max(d - 5.0 * sigma, lo), b = std::min(d + 5.0 * sigma, hi);
     if (b > a) pieces(powgas, a, b, s);
+    // A pattern so narrow that its integrals underflow is the point of a
+    // tensor of no extent for the broadening.
+    if (!(aa > 0.0) || !std::isfinite(s / aa)) return gauss;
   } else {
     integrate(powgas, d - 5.0 * sigma, d + 5.0 * sigma, s);
   }

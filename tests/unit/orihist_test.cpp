@@ -4,7 +4,10 @@
 // refusals and the printed block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "mervol/mervoldata.h"
@@ -148,12 +151,79 @@ TEST_F(OriHist, NoToleranceWidth) {
   }
 }
 
+// A pattern narrower than the ten widths of the broadening: the broadened,
+// normalised density against values integrated outside the program
+// (tools/orihist/pattern_score.py: tanh-sinh quadrature in pieces, the
+// complete elliptic integral from the arithmetic-geometric mean), and for a
+// pattern far narrower than the width the Gaussian itself.
+TEST_F(OriHist, NarrowPatternBroadenedDensity) {
+  struct Case {
+    double da, r, s, d, want;
+  } cases[] = {
+      {1e-3, 0.3, 5e-4, 0.5e-3, 2.562903934921e+02},
+      {1e-3, 0.3, 5e-4, -1.6e-3, 1.383884850353e+02},  // outside the support, within a width
+      {-1e-3, 0.6666665, 1e-3, 0.2e-3, 2.549671167710e+02},  // peak at the middle of the support
+      {2e-9, 0.3, 1e-5, 3e-6, 3.813941009493e+04},
+  };
+  for (const Case& c : cases) {
+    dx = c.da, rx = c.r, sigma = c.s, fac = 1.0 / std::sqrt(2.0 * M_PI * c.s * c.s);
+    // The extrapolation of the midpoint rule settles to about 1e-4 where a
+    // piece ends on the pattern's logarithmic peak.
+    EXPECT_NEAR(powcon(c.d), c.want, 2e-4 * c.want) << c.da << " " << c.r << " " << c.d;
+  }
+  // Da from 1e-6 to 1e-300 of the width: the Gaussian, to (Da/s)^2.
+  for (const double da : {1e-6, 1e-9, 1e-12, 1e-100, 1e-300, 0.0}) {
+    dx = da * 1e-4, rx = 0.25, sigma = 1e-4, fac = 1.0 / std::sqrt(2.0 * M_PI) / sigma;
+    const double d = 0.7e-4, gauss = fac * std::exp(-0.5 * 0.49);
+    EXPECT_NEAR(powcon(d), gauss, 1e-6 * gauss) << da;
+  }
+}
+
+// Couplings scaled over many decades, with and without tolerance: both
+// searches end with a finite tensor no larger than the couplings and the
+// width explain, and no error.
+TEST_F(OriHist, CouplingsAcrossDecades) {
+  auto& o = ori_data;
+  for (const double scale : {1e-3, 1e-6, 1e-9, 1e-12, 1e3}) {
+    for (const double tol : {0.0, 0.1}) {
+      for (const bool grid : {true, false}) {
+        if (grid && scale > 1.0) continue;  // the grid steps by 0.1 Hz
+        double big = 0.0;
+        for (int k = 1; k <= 5; ++k) {
+          rdc_record& r = o.rdc_in(k);
+          r.norm_value = scale * r.value / kHn, r.tolerance = tol;
+          big = std::max(big, std::fabs(scale * r.value));
+        }
+        o.rdc_ori(1).axial = 0.0, o.rdc_ori(1).rhombic = -1.0;
+        Capture cap;
+        grid ? fit_dxrx_grid() : fit_dxrx_ameba();
+        EXPECT_FALSE(haverr()) << scale << " " << tol << " " << grid;
+        const double da = o.rdc_ori(1).axial * kHn;
+        EXPECT_TRUE(std::isfinite(da)) << scale << " " << tol << " " << grid;
+        EXPECT_LE(std::fabs(da), 2.0 * big + 2.0 * tol) << scale << " " << tol << " " << grid;
+        EXPECT_GE(o.rdc_ori(1).rhombic, 0.0);
+        EXPECT_LE(o.rdc_ori(1).rhombic, 0.666666);
+        clrerr();
+      }
+    }
+  }
+}
+
+// A simplex vertex driven beyond the reals scores worst.
+TEST_F(OriHist, NonFiniteVertexScoresWorst) {
+  sigma = 1e-5, fac = 1.0 / std::sqrt(2.0 * M_PI) / sigma;
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  for (const auto& p : {std::array<double, 2>{nan, 1e-4}, {0.3, inf}, {0.3, -inf}, {inf, 1e-4}, {0.3, nan}})
+    EXPECT_EQ(getsum(p.data()), inf) << p[0] << " " << p[1];
+}
+
 // Data that cannot be fitted are refused before any orientation changes.
 TEST_F(OriHist, RefusedBeforeAnyChange) {
   auto& o = ori_data;
   struct Case {
     double hn, scale;  // hn_max, factor on the couplings of orientation 1
-  } cases[] = {{kHn, 0.0}, {0.0, 1.0}, {-kHn, 1.0}};
+  } cases[] = {{kHn, 0.0}, {0.0, 1.0}, {-kHn, 1.0}, {kHn, std::numeric_limits<double>::infinity()},
+               {kHn, std::nan("")}};
   for (const Case& c : cases) {
     for (const bool grid : {true, false}) {
       o.hn_max = c.hn;

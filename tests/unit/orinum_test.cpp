@@ -200,6 +200,16 @@ TEST(OriQromoDeathTest, TooManyStepsIsFatal) {
   EXPECT_EXIT(fatal([&] { qromo(noise, 0.0, 1.0, ss, midpnt); }), testing::ExitedWithCode(1), "Too many steps in qromo.");
 }
 
+// The same integration for callers that refuse their own work: false where
+// qromo ends the program, true with the integral where it returns.
+TEST(OriQromo, ConvergedReportsInsteadOfEnding) {
+  auto noise = [](double x) { return std::fmod(std::fabs(std::sin(x * 12345.678)) * 1e4, 1.0) - 0.5; };
+  double ss = 0.0;
+  EXPECT_FALSE(qromo_converged(noise, 0.0, 1.0, ss, midpnt));
+  EXPECT_TRUE(qromo_converged([](double x) { return 3.0 * x * x; }, -1.0, 2.0, ss, midpnt));
+  EXPECT_NEAR(ss, 9.0, 1e-9);
+}
+
 TEST(OriEllf, CompleteIntegralAndHandValues) {
   EXPECT_NEAR(ellf(M_PI / 2.0, 0.0), M_PI / 2.0, 1e-9);
   EXPECT_NEAR(ellf(M_PI / 2.0, 0.5), 1.6857503548125961, 1e-9);
