@@ -11,6 +11,8 @@
 #include "labelling/uniquepairs.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "model/telvadata.h"
 
 using uniquepairs::occmat;
 using uniquepairs::schedule;
@@ -60,6 +62,13 @@ void placebatch(const selection& batch, const int* order, int n, const uniquepai
   }
 }
 
+// The batch takes only pairs of residue types of the library.
+bool typenumber(int t) {
+  if (t >= 1 && t <= telvadata.naa) return true;
+  errmsg("Illegal residue type " + intp(t) + ".");
+  return false;
+}
+
 }  // namespace
 
 bool add_to_batch(int& front, int& end) {
@@ -80,7 +89,10 @@ void batch_editpair(Words& par, int& count, int /*len*/) {
 
 void addpairtobatch(Words& par, int& count, int /*len*/) {
   params(par, count, "front=@i=1 rear=@i=1 cluster=@i=1");
+  // After a parse error the values are those of an earlier command.
+  if (haverr()) return;
   int front = iparam("front"), rear = iparam("rear");
+  if (!typenumber(front) || !typenumber(rear)) return;
   add_to_batch(front, rear);
 }
 
@@ -100,6 +112,7 @@ void remove_unused_pairs(Words&, int&, int) {
   for (int i = 1; i <= pairs.count; ++i) plain::Line().i(pairs.front[i]).i(pairs.end[i]).put();
   plain::line("telvadaa");
   for (int k = 1; k <= size; ++k) plain::Line().i(d.ias_front(k, 1)).i(d.ias_end(k, 1)).put();
+  bool full = false;
   for (int i = 1; i <= pairs.count; ++i) {
     plain::Line().s("index:").i(i).put();
     int f = pairs.front[i], e = pairs.end[i];
@@ -111,7 +124,8 @@ void remove_unused_pairs(Words&, int&, int) {
       }
     if (!found) {
       plain::Line().s("+pair ").i(f).i(e).put();
-      add_to_batch(f, e);
+      // A full batch is said once; the pairs after it are only listed.
+      if (!full) full = !add_to_batch(f, e);
     }
   }
 }
@@ -120,6 +134,9 @@ void addbatch(Words& par, int& count, int /*len*/) {
   static schedule start, test, accepted;
   static selection pairs, batch;
   params(par, count, "front=@i=1 rear=@i=1 multipair=@i=1 dupes=@i=1 max=@i=0 random");
+  // After a parse error `max` and `multipair` are undefined: storing
+  // labelling 3 and best.sched from them would replace a result unasked.
+  if (haverr()) return;
   iparam("front");
   iparam("rear");
   int multipair = iparam("multipair");

@@ -45,6 +45,7 @@ void statsline(const schedule& sch) {
 
 void showuniquepairs(Words& par, int& count, int /*len*/) {
   params(par, count, "multipair=@i=1 banscramble");
+  if (haverr()) return;  // the values would be those of an earlier command
   int multipair = iparam("multipair");
   initselection(g_pairs);
   g_uniqs.fill(0);
@@ -56,6 +57,7 @@ void showuniquepairs(Words& par, int& count, int /*len*/) {
 void showlabel(Words& par, int& count, int /*len*/) {
   static schedule sch;
   params(par, count, "multipair=@i=1 rank=@i=1");
+  if (haverr()) return;  // the values would be those of an earlier command
   int multipair = iparam("multipair"), rank = iparam("rank");
   if (!labnumber(rank)) return;
   rebuildpairs(multipair);
@@ -66,6 +68,7 @@ void showlabel(Words& par, int& count, int /*len*/) {
 void showlabelmultiple(Words& par, int& count, int /*len*/) {
   static schedule sch[5];
   params(par, count, "multipair=@i=1");
+  if (haverr()) return;  // the values would be those of an earlier command
   rebuildpairs(iparam("multipair"));
   for (int k = 1; k <= 5; ++k) import_pairs(k, sch[k - 1]);
   outputsequence_with_label_multiple(sch, g_uniqs, 5);

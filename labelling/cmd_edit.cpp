@@ -22,6 +22,12 @@ bool ranknumber(int k) {
   return false;
 }
 
+bool knowntype(int type, const std::string& name) {
+  if (type >= 1) return true;
+  errmsg("Illegal residue type " + strq(name) + ".");
+  return false;
+}
+
 using lab_utils::rtrim;
 
 }  // namespace
@@ -57,6 +63,9 @@ void modifypair(Words& par, int& count, int /*len*/) {
   int f = lab_utils::asnameconverttonumber(front), r = lab_utils::asnameconverttonumber(rear);
   int sched = iparam("sched"), rank = iparam("rank");
   plain::Line().i(f).i(r).put();
+  // An entry of an unknown type would be stored as -1, which the labelling
+  // file takes for the end of a labelling: refuse it.
+  if (!knowntype(f, front) || !knowntype(r, rear)) return;
   if (!ranknumber(rank)) return;
   LabLabeldata& d = lab_labeldata;
   int n = d.ilabelsize[rank];

@@ -11,6 +11,7 @@
 #include "labelling/uniquepairs.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
+#include "mervol/sysos.h"
 #include "model/telvadata.h"
 
 using uniquepairs::occmat;
@@ -55,6 +56,8 @@ void showwhatsleft(Words& par, int& count, int /*len*/) {
   static schedule base, test;
   static selection pairs;
   params(par, count, "front=@i=1 rear=@i=1 multipair=@i=1");
+  // After a parse error the values are those of an earlier command.
+  if (haverr()) return;
   int front = iparam("front"), rear = iparam("rear"), multipair = iparam("multipair");
   uniquepairs::dupesmat allowed = lab_labeldata.iallowed_dupes;
   // The pair's residue names are printed: refuse types the library lacks.
@@ -85,6 +88,9 @@ void makefulllabeled(Words& par, int& count, int /*len*/) {
   static schedule sch;
   static selection pairs, smp;
   params(par, count, "sample=@i=1 rank=@i=1 N15 C13 doit");
+  // After a parse error `sample` is that of an earlier command, and the
+  // command would fill the batch from the wrong sample.
+  if (haverr()) return;
   int sample = iparam("sample");
   plain::Line().s("sample ").i(sample).put();
   if (sample < 1 || sample > uniquepairs::kSamples) {

@@ -17,10 +17,23 @@ namespace {
 constexpr int kNameField = 6;
 const char kLetters[] = "ARNDCCQEGHILKMFPSTWYV";
 
+// A name option as looked up: the value cut to its field, trailing blanks off.
+std::string nameofoption(const std::string& option) {
+  return lab_utils::rtrim(getpar(option).substr(0, kNameField));
+}
+
 // Type number of a name option: 0 (every type) when the library lacks it.
 int typeofoption(const std::string& option) {
-  int t = lab_utils::asnameconverttonumber(getpar(option).substr(0, kNameField));
+  int t = lab_utils::asnameconverttonumber(nameofoption(option));
   return t < 0 ? 0 : t;
+}
+
+// A name given but not found selects every type like the default ":", so a
+// misspelt name would rewrite a whole row or column: say so.
+void warnunknown(const std::string& option, int type, const std::string& side) {
+  std::string name = nameofoption(option);
+  if (type == 0 && name != ":")
+    wrnmsg("Residue type " + strq(name) + " not found: every " + side + " type is set.");
 }
 
 // A type found in the library must also have a place in the table.
@@ -58,9 +71,12 @@ void set_allowed_dupes(Words& par, int& count, int /*len*/) {
     output_dupes();
     return;
   }
-  if (haverr()) fatmsg("check parameters");
+  // The parser has reported the fault; the session and its labellings go on.
+  if (haverr()) return;
   int f = typeofoption("front"), e = typeofoption("end");
   if (!fitstable(f, kLabTypes, "allowed-duplicates") || !fitstable(e, kLabTypes, "allowed-duplicates")) return;
+  warnunknown("front", f, "front");
+  warnunknown("end", e, "end");
   putlin(2, "Setting: " + intp(f) + " " + intp(e) + " " + intp(dupes));
   auto& t = lab_labeldata.iallowed_dupes;
   for (int a = 1; a <= kLabTypes; ++a)
@@ -71,8 +87,12 @@ void set_allowed_dupes(Words& par, int& count, int /*len*/) {
 void set_price(Words& par, int& count, int /*len*/) {
   params(par, count, "asname=*=: price=@i=1 BOTH C13 N15");
   if (haverr()) return;
-  int t = lab_utils::asnameconverttonumber(getpar("asname").substr(0, kNameField));
-  if (t < 1) return;
+  int t = lab_utils::asnameconverttonumber(nameofoption("asname"));
+  if (t < 1) {
+    std::string name = nameofoption("asname");
+    if (name != ":") wrnmsg("Residue type " + strq(name) + " not found: no price is set.");
+    return;
+  }
   if (!fitstable(t, kLabTypes, "price")) return;
   bool both = option("BOTH"), n15 = option("N15"), c13 = option("C13");
   int price = iparam("price");
@@ -98,6 +118,8 @@ void set_pair_class(Words& par, int& count, int /*len*/) {
   if (haverr()) return;
   int f = typeofoption("front"), e = typeofoption("end");
   if (!fitstable(f, kLabClassDim, "pair-class") || !fitstable(e, kLabClassDim, "pair-class")) return;
+  warnunknown("front", f, "front");
+  warnunknown("end", e, "end");
   putlin(2, "Setting Class: " + intp(f) + " " + intp(e) + " " + intp(cls));
   auto& t = lab_labeldata.isample_class;
   if (f != 0 && e != 0) {

@@ -119,8 +119,9 @@ std::vector<GaPoint> gridpoints(const GaGrid& g) {
 }
 
 void paramsearch(const GaGrid& grid, const std::function<int()>& seed) {
+  // Every point runs on the same pair list: one refusal holds for all.
   for (const GaPoint& p : gridpoints(grid))
-    employga(seed(), grid.mask, p.popsize, p.evotime, grid.elite, p.mutation);
+    if (!employga(seed(), grid.mask, p.popsize, p.evotime, grid.elite, p.mutation)) return;
 }
 
 }  // namespace uniquepairs

@@ -8,8 +8,10 @@
 namespace uniquepairs {
 namespace garun {
 // Pair list, the printed argument, the display text lines and the log header.
-void startrun(selection& pairs, occmat& uniqs, int printed, int seed, int popsize, int steps,
-              double elite, double mutation, std::ofstream& log);
+// With needpairs, a pair list without pairs is refused with an error before
+// anything else (false).
+bool startrun(selection& pairs, occmat& uniqs, int printed, int seed, int popsize, int steps,
+              double elite, double mutation, std::ofstream& log, bool needpairs = false);
 // Result line of the log, the schedule evaluated last and its pairs.
 void endrun(std::ofstream& log, int n, int best, double mutation, int popsize, int steps,
             schedule& sch, const occmat& uniqs);

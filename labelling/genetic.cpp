@@ -213,10 +213,14 @@ std::string rstrip(std::string s) {
 
 // Start of a run: pair list, the printed argument, the display text, the
 // log header. Returns the open log.
-void startrun(selection& pairs, occmat& uniqs, int printed, int seed, int popsize, int steps,
-              double elite, double mutation, std::ofstream& log) {
+bool startrun(selection& pairs, occmat& uniqs, int printed, int seed, int popsize, int steps,
+              double elite, double mutation, std::ofstream& log, bool needpairs) {
   std::string ban;
   initdata(pairs, uniqs, ban, 1);
+  if (needpairs && pairs.count < 1) {
+    errmsg("The pair list holds no pair: the genetic algorithm does not run.");
+    return false;
+  }
   plain::Line().i(printed).put();
   char rate[16];
   std::snprintf(rate, sizeof rate, "%.2f", mutation);
@@ -233,6 +237,7 @@ void startrun(selection& pairs, occmat& uniqs, int printed, int seed, int popsiz
   if (!log) fatmsg("Cannot open the run log " + strq("gaopout5") + ".");
   log << " population size: " << popsize << " seed: " << seed << " evolution steps: " << steps
       << " elitefactor: " << elite << " Mutationrate: " << mutation << "\n";
+  return true;
 }
 
 void endrun(std::ofstream& log, int n, int best, double mutation, int popsize, int steps,
@@ -361,11 +366,13 @@ void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite
   endrun(log, 100, best, mutation, popsize, evosteps, sch, uniqs);
 }
 
-void employga(int seed, int mask, int popsize, int evotime, double elite, double mutation) {
+bool employga(int seed, int mask, int popsize, int evotime, double elite, double mutation) {
   selection pairs;
   occmat uniqs(21);
   std::ofstream log;
-  startrun(pairs, uniqs, mask, seed, popsize, evotime, elite, mutation, log);
+  // Genomes without genes cannot be crossed: refuse instead of reaching the
+  // operators' range stop, which would end the session.
+  if (!startrun(pairs, uniqs, mask, seed, popsize, evotime, elite, mutation, log, true)) return false;
   dupesmat allowed;
   loadallowed(allowed);
   int n = std::min(pairs.count, lab_ga::kGenes);
@@ -423,6 +430,7 @@ void employga(int seed, int mask, int popsize, int evotime, double elite, double
     nextgeneration(pop, popsize, fitness, eval, n, seed, mutation);
   }
   endrun(log, n, best, mutation, popsize, evotime, sch, uniqs);
+  return true;
 }
 
 }  // namespace uniquepairs

@@ -59,6 +59,20 @@ void printorder(const order_t& a, int n) {
   l.put();
 }
 
+// Peaks of a sample: the pairs of the sequence whose front type carries 13C
+// and whose end type carries 15N in it, each type counted once.
+int samplepeaks(const selection& smp, const occmat& uniqs) {
+  int lim = std::min(uniqs.extent(), kCodeDim);
+  uint32_t fmask, emask;
+  sampletypes(smp, lim, fmask, emask);
+  int peaks = 0;
+  for (int f = 1; f <= lim; ++f)
+    if (fmask >> f & 1u)
+      for (int e = 1; e <= lim; ++e)
+        if (emask >> e & 1u) peaks += uniqs(f, e);
+  return peaks;
+}
+
 // All state of one search.
 struct Search {
   int& iterations;
@@ -116,6 +130,7 @@ struct Search {
   bool strategystep(int v);
   void accept(double s);
   void finish();
+  void checkpeaklimit(const schedule& sch, int rank) const;
 };
 
 bool Search::successorstep() {
@@ -321,16 +336,32 @@ void Search::accept(double s) {
   if (writefile()) write_labeling_to_disk(filename, 0);
 }
 
+// The greedy start schedule is built without the peak limit and is kept
+// when no built schedule scores better: a stored result above the limit is
+// said, naming the limit and its fullest sample.
+void Search::checkpeaklimit(const schedule& sch, int rank) const {
+  if (maxpeaks == 999) return;
+  int most = 0;
+  for (int s = 1; s <= std::min(sch.nsample, kSamples); ++s)
+    most = std::max(most, samplepeaks(sch.sample[s], uniqs));
+  if (most > maxpeaks)
+    wrnmsg("Labelling " + intp(rank) + " exceeds the peak limit maxpeaks=" + intp(maxpeaks) +
+           ": a sample gives " + intp(most) + " peaks.");
+}
+
 void Search::finish() {
   lab_utils::sortthispls(toppos, topscores, kRing, false);
   int rank = 0;
+  std::vector<int> stored;
   for (int i = 0; i < kRing; ++i) {
     if (topscores[i] == 0) continue;
     ++rank;
     export_pairs(top[toppos[i] - 1], uniqs, rank);
+    stored.push_back(toppos[i] - 1);
   }
   if (writefile()) write_labeling_to_disk(filename, 0);
   outputsequence_with_label(myschedule, uniqs);
+  for (size_t k = 0; k < stored.size(); ++k) checkpeaklimit(top[stored[k]], (int)k + 1);
 }
 
 }  // namespace

@@ -149,7 +149,8 @@ struct flagrecord {
 };
 void convert_logical_to_labeling(const flagrecord& flags, schedule& sch, const occmat& uniqs,
                                  int nsamples);
-void employga(int seed, int mask, int popsize, int evotime, double elite, double mutation);
+// False (with an error) when the pair list holds no pair: nothing runs.
+bool employga(int seed, int mask, int popsize, int evotime, double elite, double mutation);
 void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite, double mutation);
 
 }  // namespace uniquepairs

@@ -203,6 +203,35 @@ TEST_F(Unslotted, GeneticAlgorithmGrid) {
             std::string::npos);
 }
 
+// Genomes without genes cannot be crossed: a pair list without pairs is
+// refused before any line of the run log, and a grid stops at its first run;
+// one pair is enough for a run.
+TEST_F(Unslotted, GaWithoutPairsIsRefused) {
+  labmolecule("GGG");  // the one pair occurs twice: no unique pair
+  std::remove("gaopout5");
+  {
+    Capture cap;
+    EXPECT_FALSE(employga(7, 63, 4, 5, 5.0, 0.1));
+    EXPECT_NE(cap.str().find("The pair list holds no pair"), std::string::npos);
+  }
+  EXPECT_FALSE(std::ifstream("gaopout5").good());
+  int seeds = 0;
+  {
+    Capture cap;
+    paramsearch(GaGrid{}, [&] { return ++seeds; });
+  }
+  EXPECT_EQ(seeds, 1);
+  EXPECT_FALSE(std::ifstream("gaopout5").good());
+  clrerr();
+
+  labmolecule("AG");
+  {
+    Capture cap;
+    EXPECT_TRUE(employga(7, 63, 4, 5, 5.0, 0.1));
+  }
+  EXPECT_NE(slurp("gaopout5").find(" OPT  Best sc: # 1 "), std::string::npos);
+}
+
 TEST_F(Unslotted, PeakLines) {
   Telvadata& d = telvadata;
   d.npeaks = 0;
