@@ -653,6 +653,10 @@ void grisea(double tfcut, bool test) {
   std::vector<double> dsave(std::size_t(d.ndfree) + 1);
   for (int k = 1; k <= d.ndfree; ++k) dsave[k] = d.dval(k), d.dval(k) = 0.0;
   gener();
+  const auto restore = [&] {
+    for (int k = 1; k <= d.ndfree; ++k) d.dval(k) = dsave[k];
+    gener();
+  };
   for (int r = 1; r <= d.nvdw; ++r) {
     double b = d.bound(r);
     if (tfcut <= 0.0)
@@ -661,7 +665,13 @@ void grisea(double tfcut, bool test) {
   }
   Search s;
   s.tfcut = tfcut;
-  sortdd(s.idep);
+  // Dependences that form no levels leave torsions out of the order: no
+  // search, the allowed sets stay as they are.
+  if (!sortdd(s.idep)) {
+    g.nconf = -1;
+    restore();
+    return;
+  }
   const int nfd = g.nfd, nfl = g.nfl, ns = g.ngstep;
   s.lupl.allocb(0, nfl), s.llol.allocb(0, nfl), s.lvdw.allocb(0, nfl);
   s.iord.alloc(std::max(d.nvdw, 1));
@@ -694,6 +704,5 @@ void grisea(double tfcut, bool test) {
   } else {
     g.nconf = -1;
   }
-  for (int k = 1; k <= d.ndfree; ++k) d.dval(k) = dsave[k];
-  gener();
+  restore();
 }
