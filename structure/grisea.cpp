@@ -77,7 +77,6 @@ struct Search {
     std::string reply;
     // End of input counts as a refusal.
     const bool got = bool(std::getline(std::cin, reply));
-    if (reply.size() > 250) reply.resize(250);
     if (!reply.empty() && reply.back() == '\r') reply.pop_back();
     if (got && (reply == "y" || reply.find_first_not_of(' ') == std::string::npos)) {
       usignl(2);

@@ -477,8 +477,9 @@ TEST_F(GridSearch, SearchMatchesTheLayerRebuild) {
   against("PHI with PSI", {2.0, 5.0, 1e6});
 }
 
-// An interrupt shows the counters and asks; "y" goes on to the full result,
-// another reply ends the search without one.
+// An interrupt shows the counters and asks; "y" or a blank reply goes on to
+// the full result, another reply ends the search without one, however far
+// into a long line its first non-blank character stands.
 TEST_F(GridSearch, InterruptAsksToContinue) {
   auto& g = griddata;
   const int phi2 = angle("PHI", 2), chi1 = angle("CHI1", 2);
@@ -488,9 +489,16 @@ TEST_F(GridSearch, InterruptAsksToContinue) {
   grisea(0.0, false);
   const int want = g.nconf;
   ASSERT_GT(want, 0);
-  for (const char* reply : {"y\n", "n\n"}) {
+  struct Reply {
+    std::string text;
+    bool goes_on;
+  };
+  const std::vector<Reply> replies = {{"y\n", true},  {"n\n", false},  {"\n", true},
+                                      {"   \n", true}, {"y\r\n", true}, {std::string(250, ' ') + "n\n", false},
+                                      {std::string(400, ' ') + "x\n", false}};
+  for (const Reply& reply : replies) {
     g.allow.fill(true);
-    std::istringstream in(reply);
+    std::istringstream in(reply.text);
     auto* old = std::cin.rdbuf(in.rdbuf());
     handlr();
     const int infos = mervoldata.infos;
@@ -506,7 +514,7 @@ TEST_F(GridSearch, InterruptAsksToContinue) {
     EXPECT_TRUE(std::regex_search(out, std::regex("Conformations: +[0-9]+; tested: +[0-9]+ +[0-9]+\\. +[0-9]+\\.[0-9]{3}%\n")))
         << out;
     EXPECT_NE(out.find("Continue (y)?"), std::string::npos) << out;
-    if (reply[0] == 'y') {
+    if (reply.goes_on) {
       EXPECT_EQ(g.nconf, want);
       EXPECT_EQ(out.find("Interrupted in GRIDS"), std::string::npos) << out;
     } else {
