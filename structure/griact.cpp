@@ -95,7 +95,12 @@ void gricor(const LArr& mask, const std::string& function) {
   if (!s) {
     g.cdf(f) = function;
   } else {
-    if (g.idd(dep) > 0) g.idd(g.idd(dep)) += 1;
+    // The torsion D depended on loses a dependent. Only a leading torsion
+    // counts its dependents: when that torsion has become a dependent
+    // itself, its own dependence stays (the search then reports the
+    // grouping).
+    const int was = g.idd(dep);
+    if (was >= 1 && was <= g.nfd && g.idd(was) < 0) g.idd(was) += 1;
     g.idd(ind) -= 1;
     g.idd(dep) = ind;
     g.cdf(dep) = function;

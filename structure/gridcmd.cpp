@@ -33,7 +33,8 @@ void memory(Words& par, int& count) {
     errmsg("Too many parameters.");
     return;
   }
-  std::string expr = count == 1 ? par[0].substr(0, 100) : "";
+  // The whole word: two long memory names make an expression of any length.
+  std::string expr = count == 1 ? par[0] : "";
   LArr mask;
   if (!textio::rtrim(getpar("selection")).empty()) {
     getsel("selection", 2, mask);
@@ -55,7 +56,8 @@ void correlate(Words& par, int& count) {
   LArr mask;
   getsel("selection", 2, mask);
   if (haverr()) return;
-  std::string fn = getpar("function").substr(0, 200);
+  // The whole function: a cut one could still evaluate, to another angle.
+  std::string fn = getpar("function");
   double p = 0.0;
   int flag = 0;
   funcr(fn, "p", &p, 1, flag);

@@ -67,12 +67,23 @@ int newslot(const std::string& name) {
   return m;
 }
 
+// The names in lines of up to 200 characters; a name is never cut, and
+// names beyond the first line go on in further lines.
 void listing() {
-  std::string text;
-  for (const std::string& nm : memnam)
-    if (!nm.empty()) text += " " + nm;
-  if (text.size() > 200) text.resize(200);
-  putlin(2, "@_Occupied memories: " + strp(text) + ".");
+  constexpr std::size_t kText = 200;
+  std::vector<std::string> lines(1);
+  for (const std::string& nm : memnam) {
+    if (nm.empty()) continue;
+    if (!lines.back().empty() && lines.back().size() + 1 + nm.size() > kText) lines.emplace_back();
+    lines.back() += " " + nm;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string end = i + 1 == lines.size() ? "." : "";
+    if (i == 0)
+      putlin(2, "@_Occupied memories: " + strp(lines[0]) + end);
+    else
+      putlin(2, strp(lines[i].substr(1)) + end);
+  }
 }
 
 void display(const std::string& name, const LArr& mask) {
@@ -187,7 +198,7 @@ void grimem(const std::string& expr0, const LArr& mask) {
     return;
   }
   if (memnam.empty()) memnam.assign(1, "A");
-  const std::string expr = textio::rtrim(expr0.substr(0, 100));
+  const std::string expr = textio::rtrim(expr0);
   if (expr.empty()) {
     listing();
     return;

@@ -77,7 +77,6 @@ struct Search {
     std::string reply;
     // End of input counts as a refusal.
     const bool got = bool(std::getline(std::cin, reply));
-    if (reply.size() > 250) reply.resize(250);
     if (!reply.empty() && reply.back() == '\r') reply.pop_back();
     if (got && (reply == "y" || reply.find_first_not_of(' ') == std::string::npos)) {
       usignl(2);
@@ -653,6 +652,10 @@ void grisea(double tfcut, bool test) {
   std::vector<double> dsave(std::size_t(d.ndfree) + 1);
   for (int k = 1; k <= d.ndfree; ++k) dsave[k] = d.dval(k), d.dval(k) = 0.0;
   gener();
+  const auto restore = [&] {
+    for (int k = 1; k <= d.ndfree; ++k) d.dval(k) = dsave[k];
+    gener();
+  };
   for (int r = 1; r <= d.nvdw; ++r) {
     double b = d.bound(r);
     if (tfcut <= 0.0)
@@ -661,7 +664,13 @@ void grisea(double tfcut, bool test) {
   }
   Search s;
   s.tfcut = tfcut;
-  sortdd(s.idep);
+  // Dependences that form no levels leave torsions out of the order: no
+  // search, the allowed sets stay as they are.
+  if (!sortdd(s.idep)) {
+    g.nconf = -1;
+    restore();
+    return;
+  }
   const int nfd = g.nfd, nfl = g.nfl, ns = g.ngstep;
   s.lupl.allocb(0, nfl), s.llol.allocb(0, nfl), s.lvdw.allocb(0, nfl);
   s.iord.alloc(std::max(d.nvdw, 1));
@@ -694,6 +703,5 @@ void grisea(double tfcut, bool test) {
   } else {
     g.nconf = -1;
   }
-  for (int k = 1; k <= d.ndfree; ++k) d.dval(k) = dsave[k];
-  gener();
+  restore();
 }

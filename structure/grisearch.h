@@ -9,7 +9,11 @@
 #include "structure/griddata.h"
 
 // Levels: ifdord, nfl and idep (2, nfl) of first and last position per level.
-void sortdd(IArr& idep);
+// False after "No match in grouping of dependent torsions.": some torsion
+// is neither independent, nor leading, nor a direct dependent of a leading
+// torsion (a dependent that leads others, a count that does not match), and
+// ifdord then lacks it.
+bool sortdd(IArr& idep);
 // Restraints in test order by the lowest level they need; section ends (0:nfl).
 void sortdi(IArr& lupl, IArr& llol, IArr& lvdw, IArr& iord, const IArr& idep);
 // The restraints of level l alone into iord, bounds in the section ends 0 and 1.

@@ -22,10 +22,14 @@ void positions(const IArr& idep, std::vector<int>& pos, std::vector<int>& lev) {
 
 }  // namespace
 
-void sortdd(IArr& idep) {
+bool sortdd(IArr& idep) {
   auto& g = griddata;
   int n = 0;
-  const auto bad = [] { errmsg("No match in grouping of dependent torsions."); };
+  bool ok = true;
+  const auto bad = [&ok] {
+    errmsg("No match in grouping of dependent torsions.");
+    ok = false;
+  };
   for (int t = 1; t <= g.nfd; ++t)
     if (g.idd(t) == 0 && n < g.nfd) g.ifdord(++n) = t;
   for (int t = 1; t <= g.nfd; ++t) {
@@ -56,6 +60,7 @@ void sortdd(IArr& idep) {
       idep(2, l) = k;
     }
   }
+  return ok;
 }
 
 void sortdi(IArr& lupl, IArr& llol, IArr& lvdw, IArr& iord, const IArr& idep) {

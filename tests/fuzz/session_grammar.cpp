@@ -71,7 +71,32 @@ const std::map<std::string, std::vector<std::string>>& slots() {
         "select selection=*", "set value=value+1 tolerance=2*tolerance", "delete", "count selection=\"* 2,*\""}},
       {"grid",
        {"fragment selection=\"{dsel}\"", "search", "search test", "memory A", "memory A selection=\"{dsel}\"", "aco",
-        "aco add", "correlate function=p selection=\"PHI 2\"", "swap selection=\"HB2 2\""}},
+        "aco add", "correlate function=p selection=\"PHI 2\"", "swap selection=\"HB2 2\"",
+        "correlate function={cfun} selection=\"{ctor}\""}},
+      // Correlations of the fragment PSI 1, PHI 2, CHI1 2, PSI 2: functions
+      // that fail at once or only at the search, the torsions of one call,
+      // and orders of calls: a torsion that leads others made a dependent,
+      // dependents moved between leading torsions, illegal pairs.
+      {"cfun", {"p", "p+10", "-p", "2*p", "sqrt(0.5-p)", "p+"}},
+      {"ctor",
+       {"PHI 2", "PSI 2", "PSI 1", "CHI1 2", "PHI 2 PSI 2", "PSI 1 + PHI 2", "PSI 1 + PSI 2", "CHI1 2 + PHI 2",
+        "PSI 2 + CHI1 2", "PSI 1 + PHI 2 + PSI 2"}},
+      {"corders",
+       {"grid correlate function=p selection=\"PHI 2\"\ngrid correlate function=p+10 selection=\"PHI 2 PSI 2\"\n"
+        "grid correlate function=p selection=\"PSI 1\"\ngrid correlate function={cfun} selection=\"PSI 1 + PHI 2\"",
+        "grid correlate function=p selection=\"PHI 2\"\ngrid correlate function=p+10 selection=\"PHI 2 PSI 2\"\n"
+        "grid correlate function=p selection=\"PSI 1\"\ngrid correlate function=p selection=\"PSI 1 + PHI 2\"\n"
+        "grid {gsearch}\ngrid correlate function={cfun} selection=\"PSI 1 + PSI 2\"",
+        "grid correlate function=p selection=\"PHI 2\"\ngrid correlate function=p selection=\"PHI 2 PSI 2\"\n"
+        "grid correlate function=-p selection=\"CHI1 2 + PHI 2\"\ngrid correlate function=p selection=\"PSI 1\"\n"
+        "grid correlate function={cfun} selection=\"PSI 1 + PHI 2\"",
+        "grid correlate function=p selection=\"PHI 2\"\ngrid correlate function=p selection=\"PHI 2 PSI 2\"\n"
+        "grid correlate function=p selection=\"CHI1 2\"\ngrid correlate function={cfun} selection=\"CHI1 2 + PSI 2\"",
+        "grid correlate function={cfun} selection=\"PHI 2\"\ngrid correlate function=p selection=\"PHI 2 PSI 2\"",
+        "grid correlate function=p selection=\"PHI 2 PSI 2\"",
+        "grid correlate function={cfun} selection=\"PSI 1 + PHI 2 + PSI 2\"",
+        "grid correlate function={cfun} selection=\"CHI1 2\"\ngrid correlate function=p selection=\"PSI 2 + CHI1 2\""}},
+      {"gsearch", {"search", "search test", "search tfcut=0.5"}},
       {"rdc",
        {"tensor magnitude=5.0", "tensor rhombicity=0.2 orientation=2", "select selection=\"N , H\"", "list",
         "count selection=\"*\"", "set selection=\"1..3\" value=\"2*value\"", "delete selection=\"1..2\"",
@@ -150,6 +175,7 @@ const std::vector<std::string>& rules() {
       "md steps={steps}\n{between}\nmd steps={steps} continue",
       "read cor {cor}",
       "md steps={steps} vdwupdate=1\n{between}\nmd steps={steps} continue",
+      "grid fragment selection=\"PSI 1 + PHI 2 + PSI 2 + CHI1 2\"\n{corders}\ngrid {gsearch}",
   };
   return r;
 }

@@ -50,7 +50,7 @@ TEST(GridSort, LevelsOfDependentTorsions) {
   clrerr();
   setfrag({0, -2, 0, 2, 2}, {});
   IArr idep;
-  sortdd(idep);
+  EXPECT_TRUE(sortdd(idep));
   EXPECT_FALSE(haverr());
   ASSERT_EQ(g.nfl, 3);
   std::vector<int> ord;
@@ -60,9 +60,19 @@ TEST(GridSort, LevelsOfDependentTorsions) {
   EXPECT_EQ(idep(1, 2), 2); EXPECT_EQ(idep(2, 2), 2);
   EXPECT_EQ(idep(1, 3), 3); EXPECT_EQ(idep(2, 3), 5);
   setfrag({0, -2, 2}, {});
-  sortdd(idep);
+  EXPECT_FALSE(sortdd(idep));
   EXPECT_TRUE(haverr());
   clrerr();
+  // Dependences that form no levels: a count that does not match, a
+  // dependent of a dependent, dependents without a leading torsion, a
+  // leading torsion whose dependent follows another one.
+  for (const std::vector<int>& idd : std::vector<std::vector<int>>{
+           {-1, 1, 2}, {-1, 1, 0, 2}, {2, 1}, {-1, 3, -1}, {-2, 1, 0}, {0, -1, 1, 2}, {-1, 1, 2, 0}}) {
+    setfrag(idd, {});
+    EXPECT_FALSE(sortdd(idep)) << idd.size() << " torsions, idd(1) " << idd[0];
+    EXPECT_TRUE(haverr());
+    clrerr();
+  }
   setfrag({}, {});
   sortdd(idep);
   EXPECT_EQ(g.nfl, 0);
@@ -393,6 +403,46 @@ TEST_F(GridSearch, IllegalDependenceStopsTheSearch) {
   clrerr();
 }
 
+// A torsion that leads another and depends on a third: the search reports
+// the grouping and neither searches nor changes the allowed sets and the
+// torsion angles.
+TEST_F(GridSearch, UngroupedDependenceStopsTheSearch) {
+  auto& g = griddata;
+  auto& d = telvadata;
+  const int phi2 = angle("PHI", 2), chi1 = angle("CHI1", 2), psi2 = angle("PSI", 2);
+  dco(atom("HA", 2), atom("HG", 2), 3.0);
+  d.dval(phi2) = 1.0;
+  gener();
+  const double hg = d.coo(1, atom("HG", 2));
+  grifra(mask({phi2, chi1, psi2}));
+  ASSERT_EQ(g.nfd, 3);
+  g.allow(1, phi2) = false, g.allow(7, psi2) = false;
+  for (bool test : {false, true}) {
+    g.cdf(1) = "p", g.cdf(2) = "p+1", g.cdf(3) = "p+2";
+    g.idd(1) = -1, g.idd(2) = 1, g.idd(3) = 2;
+    g.nconf = 5;
+    grisea(0.0, test);
+    EXPECT_TRUE(haverr());
+    EXPECT_EQ(g.nconf, -1);
+    int allowed = 0;
+    for (int t : {phi2, chi1, psi2})
+      for (int j = 1; j <= kGridN; ++j) allowed += g.allow(j, t);
+    EXPECT_EQ(allowed, 3 * kGridN - 2);
+    EXPECT_FALSE(g.allow(1, phi2));
+    EXPECT_FALSE(g.allow(7, psi2));
+    EXPECT_EQ(d.dval(phi2), 1.0);
+    EXPECT_EQ(d.coo(1, atom("HG", 2)), hg);
+    clrerr();
+  }
+  // The same torsions grouped under one leading torsion are searched.
+  g.idd(1) = -2, g.idd(2) = 1, g.idd(3) = 1;
+  grisea(0.0, false);
+  EXPECT_FALSE(haverr());
+  EXPECT_GE(g.nconf, 0);
+  d.dval(phi2) = 0.0;
+  gener();
+}
+
 // Four backbone torsions with limits across the levels, the steric pairs of
 // the fragment, and penalties summed below several cut-offs: independent
 // torsions (innermost level in lanes, fixed axis), a correlated pair that
@@ -427,8 +477,9 @@ TEST_F(GridSearch, SearchMatchesTheLayerRebuild) {
   against("PHI with PSI", {2.0, 5.0, 1e6});
 }
 
-// An interrupt shows the counters and asks; "y" goes on to the full result,
-// another reply ends the search without one.
+// An interrupt shows the counters and asks; "y" or a blank reply goes on to
+// the full result, another reply ends the search without one, however far
+// into a long line its first non-blank character stands.
 TEST_F(GridSearch, InterruptAsksToContinue) {
   auto& g = griddata;
   const int phi2 = angle("PHI", 2), chi1 = angle("CHI1", 2);
@@ -438,9 +489,16 @@ TEST_F(GridSearch, InterruptAsksToContinue) {
   grisea(0.0, false);
   const int want = g.nconf;
   ASSERT_GT(want, 0);
-  for (const char* reply : {"y\n", "n\n"}) {
+  struct Reply {
+    std::string text;
+    bool goes_on;
+  };
+  const std::vector<Reply> replies = {{"y\n", true},  {"n\n", false},  {"\n", true},
+                                      {"   \n", true}, {"y\r\n", true}, {std::string(250, ' ') + "n\n", false},
+                                      {std::string(400, ' ') + "x\n", false}};
+  for (const Reply& reply : replies) {
     g.allow.fill(true);
-    std::istringstream in(reply);
+    std::istringstream in(reply.text);
     auto* old = std::cin.rdbuf(in.rdbuf());
     handlr();
     const int infos = mervoldata.infos;
@@ -456,7 +514,7 @@ TEST_F(GridSearch, InterruptAsksToContinue) {
     EXPECT_TRUE(std::regex_search(out, std::regex("Conformations: +[0-9]+; tested: +[0-9]+ +[0-9]+\\. +[0-9]+\\.[0-9]{3}%\n")))
         << out;
     EXPECT_NE(out.find("Continue (y)?"), std::string::npos) << out;
-    if (reply[0] == 'y') {
+    if (reply.goes_on) {
       EXPECT_EQ(g.nconf, want);
       EXPECT_EQ(out.find("Interrupted in GRIDS"), std::string::npos) << out;
     } else {
