@@ -93,7 +93,7 @@ std::string proton_row(int num, double v, double dv, int a) {
   std::string s = fmtiw(num, 6);
   addcol(s, fmtfw(v, 8, 3));
   addcol(s, fmtfw(dv, 8, 3));
-  s += " " + fmta(t.anamo(a), 5);
+  s.append(1, ' ').append(fmta(t.anamo(a), 5));
   return addcol(s, fmtiw(t.ir(t.iar(a)), 4));
 }
 
@@ -211,9 +211,9 @@ int star_rows(std::ostream& out, int form, const ShiftTable& w) {
     std::string s = fmtiw(id, 9);
     addcol(s, fmtiw(t.ir(r), 5));
     addcol(s, fmtiw(r, 6));
-    s += "   " + fmta(t.rnam(r), 5);
+    s.append(3, ' ').append(fmta(t.rnam(r), 5));
     addcol(s, fmta(t.anamo(i), 5));
-    s += " " + corfield::elsym(t.iael(i) > 0 ? t.iael(i) : 1);
+    s.append(1, ' ').append(corfield::elsym(t.iael(i) > 0 ? t.iael(i) : 1));
     addcol(s, fmtfw(w.val[size_t(i)], 8, 3));
     addcol(s, fmtfw(w.err[size_t(i)], 7, 3));
     line(out, addcol(s, fmtiw(w.code[size_t(i)], 3)));
