@@ -263,7 +263,9 @@ TEST_F(Molecule, EntryNumbersHeldWhateverTheSign) {
     clrerr();
     EXPECT_EQ(n.take(c.wanted), c.got) << c.why;
     EXPECT_EQ(haverr(), c.got == 0) << c.why;
-    if (c.got == 0) EXPECT_NE(quiet.out.str().find("No free entry number left in chemical shift list 1."), std::string::npos);
+    if (c.got == 0) {
+      EXPECT_NE(quiet.out.str().find("No free entry number left in chemical shift list 1."), std::string::npos);
+    }
   }
   clrerr();
   n.release(-7);
