@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_map>
-#include <unordered_set>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/chkcsl.h"
+#include "model/entrynumbers.h"
 #include "model/lookup.h"
 #include "model/skipnote.h"
 #include "model/telvadata.h"
@@ -82,9 +82,8 @@ class ShiftReader {
   // Comparison with the entries already in the column.
   int npairs_ = 0, nsig_ = 0;
   double sumabs_ = 0.0, sum_ = 0.0, t1_ = 0.0, t2_ = 0.0;
-  // With `add`: the largest number in the column and how often each is used.
-  int maxnum_ = 0;
-  std::unordered_map<int, int> used_;
+  // With `add`: the numbers the entries of the column hold.
+  std::optional<EntryNumbers> numbers_;
   // Without `add`: the atoms numbered by their index for want of a number.
   std::vector<int> byindex_;
   int count_ = 0;
@@ -256,6 +255,14 @@ void ShiftReader::compare(int a, const Entry& e) {
   }
 }
 
+// A number the list can hold: never negative (the sign marks an entry without
+// a shift), and for an entry without a shift one whose negation is not the
+// mark of no entry.
+bool storable(const Entry& e) {
+  if (!e.hasnum) return true;
+  return e.num >= 0 && (std::fabs(e.shift) <= 900.0 || e.num <= kLargestEntry);
+}
+
 // Looks the entry's atom up and stores it; false when the call ends.
 bool ShiftReader::store(Entry& e) {
   auto& t = telvadata;
@@ -280,14 +287,20 @@ bool ShiftReader::store(Entry& e) {
   if (old > 0 && num > 0) compare(a, e);
   if (add_) {
     if (old > 0) return true;
-    auto it = used_.find(num);
-    if (it != used_.end() && it->second - (old == num) > 0) num = num < 0 ? -(++maxnum_) : ++maxnum_;
-    if (old != kNoEntry) --used_[old];
-    ++used_[num];
-    maxnum_ = std::max(maxnum_, std::abs(num));
+    // The atom's entry without a shift gives its number up to the new one; a
+    // number that another atom holds (whatever the sign) is replaced by a
+    // free one.
+    numbers_->release(old);
+    if (numbers_->held(num)) {
+      int n = numbers_->take(std::abs(num));
+      if (n == 0) return false;
+      num = num < 0 ? -n : n;
+    } else {
+      numbers_->hold(num);
+    }
   }
   t.iprot(a, col_) = num, t.shift(a, col_) = e.shift, t.dshift(a, col_) = e.dev;
-  if (!add_ && !e.hasnum && num > 0) byindex_.push_back(a);
+  if (!add_ && !e.hasnum && num != 0) byindex_.push_back(a);
   if (num > 0) ++count_;
   return true;
 }
@@ -300,22 +313,29 @@ void ShiftReader::report() {
 }
 
 // An entry numbered by its atom (a loop without numbers) whose number the file
-// gave to another atom moves above the largest number of the column, so that
+// gave to another atom (with or without a shift) takes a free number, so that
 // peaks find their atoms by the file's numbers.
 void ShiftReader::give_way() {
   auto& t = telvadata;
   if (byindex_.empty()) return;
-  std::vector<char> own(size_t(t.na) + 1, 0);
-  for (int a : byindex_) own[size_t(a)] = t.iprot(a, col_) == a;
-  std::unordered_set<int> given;
-  int largest = 0;
+  std::vector<char> own(size_t(t.na) + 1, 0), held(size_t(t.na) + 1, 1);
+  for (int a : byindex_) own[size_t(a)] = std::abs(t.iprot(a, col_)) == a;
+  for (int a = 1; a <= t.na; ++a) held[size_t(a)] = !own[size_t(a)];
+  EntryNumbers numbers(col_, held);
+  std::vector<int> moved;
   for (int a = 1; a <= t.na; ++a) {
-    int n = t.iprot(a, col_);
-    largest = std::max(largest, n);
-    if (n >= 1 && !own[size_t(a)]) given.insert(n);
+    if (!own[size_t(a)]) continue;
+    if (numbers.held(a))
+      moved.push_back(a);
+    else
+      numbers.hold(a);
   }
-  for (int a = 1; a <= t.na; ++a)
-    if (own[size_t(a)] && given.count(a)) t.iprot(a, col_) = ++largest;
+  for (int a : moved) {
+    int n = numbers.take(a);
+    if (n == 0) return;
+    int& e = t.iprot(a, col_);
+    e = e < 0 ? -n : n;
+  }
 }
 
 // A group whose members all carry one entry is given to its pseudo-atom.
@@ -339,20 +359,16 @@ void ShiftReader::to_pseudo() {
 int ShiftReader::column() {
   auto& t = telvadata;
   for (int a = 1; a <= t.na; ++a) {
-    int& n = t.iprot(a, col_);
-    if (!add_) {
-      n = kNoEntry, t.shift(a, col_) = kNoShift, t.dshift(a, col_) = 0.0;
-    } else {
-      maxnum_ = std::max(maxnum_, n);
-      if (n != kNoEntry) ++used_[n];
-    }
+    if (!add_) t.iprot(a, col_) = kNoEntry, t.shift(a, col_) = kNoShift, t.dshift(a, col_) = 0.0;
   }
+  if (add_) numbers_.emplace(col_, std::vector<char>());
   t1_ = std::max(t.tolppm[0], t.tolppm[1]);
   t2_ = std::max(t.tolppm[2], t.tolppm[3]);
   while (next()) {
     Entry e;
     Row row = layout_ == kShiftXeasy ? xeasy_row(e) : layout_ == kShiftStar ? star_row(e) : nmrview_row(e);
     if (row == Row::skip) continue;
+    if (row == Row::entry && !storable(e)) row = Row::bad;
     if (row == Row::bad) {
       if (bad()) return count_;
       continue;

@@ -10,11 +10,16 @@
 #include "mervol/messages.h"
 #include "mervol/sysos.h"
 #include "mervol/params.h"
+#include "model/entrynumbers.h"
+#include "model/lookup.h"
 #include "model/telvadata.h"
 
 using textio::fmta;
 using textio::fmtf;
+using textio::addcol;
 using textio::fmti;
+using textio::fmtfw;
+using textio::fmtiw;
 
 namespace {
 
@@ -80,23 +85,56 @@ bool methyl(int a) {
   return t.numpro(a) == 3 && h >= 1 && t.iael(h) == 6;
 }
 
+// One line of the proton list. A field too wide for its columns is written
+// whole, with a blank before it where it would touch the field before, so
+// that the reader (which splits at blanks) reads back the same values.
+std::string proton_row(int num, double v, double dv, int a) {
+  const Telvadata& t = telvadata;
+  std::string s = fmtiw(num, 6);
+  addcol(s, fmtfw(v, 8, 3));
+  addcol(s, fmtfw(dv, 8, 3));
+  s.append(1, ' ').append(fmta(t.anamo(a), 5));
+  return addcol(s, fmtiw(t.ir(t.iar(a)), 4));
+}
+
+// A line the reader could not take back: a value that is not a number, or an
+// entry without a shift whose number cannot be stored negated. Reports the
+// error and returns true.
+bool unwritable(int num, double v, double dv, int a) {
+  std::string what;
+  if (!std::isfinite(v)) what = "Chemical shift " + strp(fmtfw(v, 0, 3));
+  else if (!std::isfinite(dv)) what = "Deviation " + strp(fmtfw(dv, 0, 3));
+  else if (std::fabs(v) > 900.0 && num > kLargestEntry) what = "Entry number " + intp(num);
+  else return false;
+  errmsg(what + " of atom " + strp(adescr(a)) + " cannot be written to a chemical shift list.");
+  return true;
+}
+
 int proton_list(std::ostream& out, int list, bool multiple) {
   const Telvadata& t = telvadata;
-  auto row = [&](int num, double v, double dv, int a) {
-    line(out, fmti(num, 6) + fmtf(v, 8, 3) + fmtf(dv, 8, 3) + " " + fmta(t.anamo(a), 5) + fmti(t.ir(t.iar(a)), 4));
+  struct Row {
+    int num;
+    double v, dv;
+    int a;
   };
-  if (multiple) {
-    for (int i = 1; i <= t.ncu; ++i) row(t.iacu(i), t.cu(i), t.dcu(i), t.iacu(i));
-    return t.ncu;
-  }
+  std::vector<Row> rows;
   int n = 0;
-  for (int a = 1; a <= t.na; ++a) {
-    if (!t.asel(a) || !has_entry(a, list)) continue;
-    int num = t.iprot(a, list);
-    row(std::abs(num), num > 0 ? t.shift(a, list) : kNoShift, t.dshift(a, list), a);
-    // An entry numbered but without a shift (999.0) reads back as none.
-    if (num > 0 && std::fabs(t.shift(a, list)) <= 900.0) ++n;
+  if (multiple) {
+    for (int i = 1; i <= t.ncu; ++i) rows.push_back({t.iacu(i), t.cu(i), t.dcu(i), t.iacu(i)});
+    n = t.ncu;
+  } else {
+    for (int a = 1; a <= t.na; ++a) {
+      if (!t.asel(a) || !has_entry(a, list)) continue;
+      int num = t.iprot(a, list);
+      rows.push_back({std::abs(num), num > 0 ? t.shift(a, list) : kNoShift, t.dshift(a, list), a});
+      // An entry numbered but without a shift (999.0) reads back as none.
+      if (num > 0 && std::fabs(t.shift(a, list)) <= 900.0) ++n;
+    }
   }
+  // Nothing is written when one row could not be read back.
+  for (const Row& r : rows)
+    if (unwritable(r.num, r.v, r.dv, r.a)) return -1;
+  for (const Row& r : rows) line(out, proton_row(r.num, r.v, r.dv, r.a));
   return n;
 }
 
@@ -125,7 +163,10 @@ void polymer(std::ostream& out) {
   line(out, " ");
   std::string s;
   for (int r = 1; r <= t.nr; ++r) {
-    s += fmti(r, 5) + (plain ? "" : fmti(t.ir(r), 5)) + "   " + fmta(t.rnam(r), 4);
+    // Wide numbers keep a blank between the fields (the reader splits at blanks).
+    addcol(s, fmtiw(r, 5));
+    if (!plain) addcol(s, fmtiw(t.ir(r), 5));
+    s += "   " + fmta(t.rnam(r), 4);
     if (r % 5 == 0 || r == t.nr) line(out, s), s.clear();
   }
   for (const char* x : {"", "   stop_", "", "save_", " ", "     ###################################",
@@ -165,9 +206,17 @@ int star_rows(std::ostream& out, int form, const ShiftTable& w) {
     if (std::fabs(w.val[size_t(i)]) <= 900.0) ++shifts;
     int r = t.iar(i);
     int id = form == kStarList ? std::abs(w.num[size_t(i)]) : n;
-    line(out, fmti(id, 9) + fmti(t.ir(r), 5) + fmti(r, 6) + "   " + fmta(t.rnam(r), 5) + fmta(t.anamo(i), 5) + " " +
-                  corfield::elsym(t.iael(i) > 0 ? t.iael(i) : 1) + fmtf(w.val[size_t(i)], 8, 3) +
-                  fmtf(w.err[size_t(i)], 7, 3) + fmti(w.code[size_t(i)], 3));
+    // Fields too wide for their columns are written whole, apart from the
+    // field before them, so that the reader reads back the same values.
+    std::string s = fmtiw(id, 9);
+    addcol(s, fmtiw(t.ir(r), 5));
+    addcol(s, fmtiw(r, 6));
+    s.append(3, ' ').append(fmta(t.rnam(r), 5));
+    addcol(s, fmta(t.anamo(i), 5));
+    s.append(1, ' ').append(corfield::elsym(t.iael(i) > 0 ? t.iael(i) : 1));
+    addcol(s, fmtfw(w.val[size_t(i)], 8, 3));
+    addcol(s, fmtfw(w.err[size_t(i)], 7, 3));
+    line(out, addcol(s, fmtiw(w.code[size_t(i)], 3)));
   }
   return shifts;
 }
@@ -233,6 +282,11 @@ int putpro(std::ostream& out, int list, int form, int version, bool multiple) {
   }
   ShiftTable w(telvadata.na);
   fillshifts(list, form, w);
+  for (int i = 1, n = 0; i <= telvadata.na; ++i) {
+    if (w.num[size_t(i)] == 0) continue;
+    int id = form == kStarList ? std::abs(w.num[size_t(i)]) : ++n;
+    if (unwritable(id, w.val[size_t(i)], w.err[size_t(i)], i)) return -1;
+  }
   if (form == kStarDetails) polymer(out);
   star_head(out, version);
   int n = star_rows(out, form, w);

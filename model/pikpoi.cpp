@@ -25,6 +25,17 @@ int pikhead(int i) {
   return p < 0 && i + p >= 1 ? i + p : i;
 }
 
+int pikcount(const std::function<bool(int)>& counted) {
+  int n = 0, last = 0;
+  for (int i = 1; i <= telvadata.npeaks; ++i) {
+    if (!counted(i)) continue;
+    const int h = pikhead(i);
+    n += h != last;
+    last = h;
+  }
+  return n;
+}
+
 void pikvol() {
   auto& t = telvadata;
   for (int i = 1; i <= t.npeaks; ++i) {

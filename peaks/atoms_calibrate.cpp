@@ -22,15 +22,20 @@ struct Candidate {
   double c = 0.0;
 };
 
-// Normalised volumes of the accepted assignment lines.
-std::vector<double> volumes(const LArr& mask, double cut) {
+// Normalised volumes of the accepted assignment lines; `peaks` counts the
+// peaks they belong to.
+std::vector<double> volumes(const LArr& mask, double cut, int& peaks) {
   const Telvadata& d = telvadata;
   std::vector<double> w;
+  peaks = 0;
+  int last = 0;
   for (int p = 1; p <= d.npeaks; ++p) {
     for (int k = p; k <= p + d.inpk(p) - 1; ++k) {
       int a = d.ipa(1, k), b = d.ipa(2, k);
       if (a <= 0 || b <= 0 || a == b || !mask(a) || !mask(b)) continue;
       if (!d.psel(k) || d.vol(p) <= 0.0 || d.volcon(k) < cut) continue;
+      peaks += last != p;
+      last = p;
       w.push_back(d.vol(p) * d.volcon(k) / double(d.numpro(a) * d.numpro(b)));
     }
   }
@@ -99,8 +104,9 @@ void atomcalibrate(Words& par, int& count) {
   if (havpar("constant")) {
     c = rparam("constant");
   } else {
-    std::vector<double> w = volumes(mask, rparam("volcut"));
-    if (w.size() < 4) {
+    int peaks;
+    std::vector<double> w = volumes(mask, rparam("volcut"), peaks);
+    if (peaks < 4) {
       errmsg("At least four peaks should be selected.");
       return;
     }

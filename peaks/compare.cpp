@@ -1,5 +1,7 @@
 // Comparison of the loaded peak lists with the reference peak list (action
 // compare of the shift-list command). The peaks of peak list 1 are the reference.
+// A peak with several assignments is stored as several lines that repeat its
+// position; only its head line takes part, so that every peak counts once.
 #include <cmath>
 #include <vector>
 
@@ -29,13 +31,21 @@ void compare() {
   std::vector<char> ref(size_t(np) + 1, 0), matched(ref), grouped(ref), repr(ref);
   std::vector<int> count(size_t(np) + 1, 0);
   int nref = 0;
-  for (int p = 1; p <= np; ++p) ref[size_t(p)] = d.ipkl(p) == 1, nref += ref[size_t(p)];
+  // Continuation lines count as matched already: they are neither compared
+  // nor counted.
+  for (int p = 1; p <= np; ++p) {
+    if (d.inpk(p) < 1) {
+      matched[size_t(p)] = 1;
+      continue;
+    }
+    ref[size_t(p)] = d.ipkl(p) == 1, nref += ref[size_t(p)];
+  }
   if (nref == 0) wrnmsg("No reference peak list present.");
   for (int r = 1; r <= np; ++r) {
     if (!ref[size_t(r)]) continue;
     int n = 0;
     for (int p = 1; p <= np; ++p)
-      if (matches(r, p)) ++n, matched[size_t(p)] = 1;
+      if (d.inpk(p) >= 1 && matches(r, p)) ++n, matched[size_t(p)] = 1;
     count[size_t(r)] = 1 + n;
     putlin(3, "Peak number  " + intp(d.npk(r)) + " in Reference Peak list  " + intp(d.ipkl(r)) + " found " +
                   intp(count[size_t(r)]) + " times.");
@@ -45,7 +55,7 @@ void compare() {
     if (!grouped[size_t(p)]) repr[size_t(p)] = 1, ref[size_t(p)] = 1;
     int n = 0;
     for (int q = 1; q <= np; ++q) {
-      if (d.ipkl(q) == d.ipkl(p)) continue;
+      if (d.ipkl(q) == d.ipkl(p) || d.inpk(q) < 1) continue;
       if (matches(p, q) && !matched[size_t(q)] && !ref[size_t(q)]) ++n, grouped[size_t(q)] = 1;
     }
     if (!repr[size_t(p)]) continue;

@@ -280,8 +280,8 @@ void acceptance(const DArr<bool>& mask, double& extent, double concentration, in
 }
 
 // Step 10: shift list 1. A written entry brings the number it has in the
-// list its values came from; when another entry of list 1 holds that number,
-// it takes a free one.
+// list its values came from; when another entry of list 1 holds that number
+// (an entry without a shift holds its number too), it takes a free one.
 void writelist(bool apply, bool applyall, bool add, const ConsolWork& w) {
   Telvadata& d = telvadata;
   Flags written(size_t(d.na) + 1, 0), held(size_t(d.na) + 1, 0);
@@ -294,7 +294,7 @@ void writelist(bool apply, bool applyall, bool add, const ConsolWork& w) {
   for (int a = 1; a <= d.na; ++a) {
     if (written[size_t(a)]) {
       int e = w.iprotn[size_t(a)];
-      if (!held[size_t(a)] && e >= 1) e = numbers.take(e);
+      if (!held[size_t(a)] && e >= 1 && (e = numbers.take(e)) == 0) return;
       d.shift(a, 1) = w.pos(1, a), d.iprot(a, 1) = e, d.dshift(a, 1) = 0.0;
     } else if ((apply || applyall) && !add) {
       d.shift(a, 1) = kNoShift, d.iprot(a, 1) = -999999, d.dshift(a, 1) = 0.0;

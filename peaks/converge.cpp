@@ -47,6 +47,15 @@ double range(const std::vector<double>& v) {
   return r == 0.0 ? 1.0 : r;
 }
 
+// One row of the plot file: four values of 8 columns with 3 decimals and the
+// residue number in 5 columns. A value too wide for its columns is written
+// whole, apart from the field before it, so that the columns stay readable.
+std::string plotrow(double x, double y, double xr, double yr, int res) {
+  std::string s = textio::fmtfw(x, 8, 3);
+  for (double v : {y, xr, yr}) textio::addcol(s, textio::fmtfw(v, 8, 3));
+  return textio::addcol(s, textio::fmtiw(res, 5));
+}
+
 }  // namespace
 
 void converge(const DArr<bool>& mask, double hydrogen, double hetero) {
@@ -69,10 +78,9 @@ void converge(const DArr<bool>& mask, double hydrogen, double hetero) {
     for (int i = 0; i < n; ++i) {
       xr[size_t(i)] = pr.x[size_t(i)] + hydrogen * gasdev(seed);
       yr[size_t(i)] = pr.y[size_t(i)] + hetero * gasdev(seed);
-      if (t == 1)
-        grf << textio::fmtf(pr.x[size_t(i)], 8, 3) << textio::fmtf(pr.y[size_t(i)], 8, 3)
-            << textio::fmtf(xr[size_t(i)], 8, 3) << textio::fmtf(yr[size_t(i)], 8, 3)
-            << textio::fmti(d.ir(d.iar(pr.atom[size_t(i)])), 5) << '\n';
+      if (t == 1) grf << plotrow(pr.x[size_t(i)], pr.y[size_t(i)], xr[size_t(i)], yr[size_t(i)],
+                                 d.ir(d.iar(pr.atom[size_t(i)])))
+                      << '\n';
     }
     if (t == 1) {
       grf << "scale x x\nscale y y1 y3\nframe\nsquare x y1\ntriangle y2 y3\n";

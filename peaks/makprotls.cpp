@@ -72,7 +72,9 @@ void makprotls(Words& par, int& count, int) {
     double sh = d.cstab(1, l, r);
     if (random >= 1) sh += (1.0 - 2.0 * ran1(d.iseed)) * d.cstab(2, l, r);
     if (!(sh > 0.0)) continue;
-    out << textio::fmti(i, 6) << ' ' << textio::fmtf(sh, 7, 3) << "   " << textio::fmtf(0.0, 5, 3) << ' '
-        << textio::fmta(d.anam(i), 5) << ' ' << textio::fmti(d.iar(i), 3) << '\n';
+    // Every field has a blank before it: a number too wide for its columns
+    // is written whole, so that the proton-list reader takes it back.
+    out << textio::fmtiw(i, 6) << ' ' << textio::fmtfw(sh, 7, 3) << "   " << textio::fmtf(0.0, 5, 3) << ' '
+        << textio::fmta(d.anam(i), 5) << ' ' << textio::fmtiw(d.iar(i), 3) << '\n';
   }
 }

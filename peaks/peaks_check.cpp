@@ -114,13 +114,12 @@ void pkfilter(const DArr<bool>& mask) {
   std::vector<int> twod;
   for (int i = 1; i <= t.npeaks; ++i)
     if (mask(i) && t.inpk(i) >= 1 && t.ndim(t.ipkl(i)) == 2) twod.push_back(i);
-  int multi = 0;
-  std::vector<char> keep(size_t(t.npeaks) + 1, 0);
+  std::vector<char> keep(size_t(t.npeaks) + 1, 0), tested(keep);
   for (int i = 1; i <= t.npeaks; ++i) {
     int nd = t.ndim(t.ipkl(i));
     bool stay = !mask(i) || nd < 3;
     if (!stay) {
-      ++multi;
+      tested[size_t(i)] = 1;
       for (int j : twod)
         if (match3(j, i) && (nd < 4 || match4(j, i))) {
           stay = true;
@@ -129,11 +128,15 @@ void pkfilter(const DArr<bool>& mask) {
     }
     keep[size_t(i)] = stay;
   }
+  // Peaks are counted, not their assignment lines; a peak that keeps one of
+  // its lines is not deleted.
+  const int multi = pikcount([&](int i) { return tested[size_t(i)] != 0; });
+  const int gone = pikcount([](int) { return true; }) - pikcount([&](int i) { return keep[size_t(i)] != 0; });
   PikCompactor c;
   for (int i = 1; i <= t.npeaks; ++i)
     if (keep[size_t(i)]) c.keep(i);
   putlin(2, plural(multi, "3D/4D peak") + " filtered against " + plural(int(twod.size()), "2D peak") + ": " +
-                plural(t.npeaks - c.count(), "peak") + " deleted.");
+                plural(gone, "peak") + " deleted.");
   c.finish();
   pikpoi();
   pikvol();
@@ -141,7 +144,7 @@ void pkfilter(const DArr<bool>& mask) {
 
 void pkalign(const DArr<bool>& mask) {
   Telvadata& t = telvadata;
-  int count = 0;
+  std::vector<char> aligned(size_t(t.npeaks) + 1, 0);
   for (int i = 1; i <= t.npeaks; ++i) {
     if (!mask(i)) continue;
     int l = t.ipkl(i);
@@ -152,8 +155,9 @@ void pkalign(const DArr<bool>& mask) {
       t.ppm(d, i) = shiftof(a, l);
       moved = true;
     }
-    count += moved;
+    aligned[size_t(i)] = moved;
   }
+  const int count = pikcount([&](int i) { return aligned[size_t(i)] != 0; });
   putlin(2, "Position of " + plural(count, "peak") + " aligned.");
 }
 
@@ -180,15 +184,16 @@ void pkprotonize(const DArr<bool>& mask) {
   Telvadata& t = telvadata;
   std::vector<int> el(size_t(std::max(t.npkl, 0)) + 1, 0);
   for (int l = 1; l <= t.npkl; ++l) el[size_t(l)] = t.ipel(1, l);
-  int count = 0;
+  std::vector<char> changed(size_t(t.npeaks) + 1, 0);
   for (int i = 1; i <= t.npeaks; ++i) {
     int l = t.ipkl(i);
     if (!mask(i) || t.ndim(l) != 3 || t.ipel(1, l) <= 1) continue;
     el[size_t(l)] = 1;
     int a = t.ipa(1, i);
     int h = a > 0 ? protonof(a) : 0;
-    if (h > 0) t.ipa(1, i) = h, ++count;
+    if (h > 0) t.ipa(1, i) = h, changed[size_t(i)] = 1;
   }
+  const int count = pikcount([&](int i) { return changed[size_t(i)] != 0; });
   for (int l = 1; l <= t.npkl; ++l) t.ipel(1, l) = el[size_t(l)];
   putlin(2, "Dimension 1 of " + plural(count, "peak") + " changed to protons.");
 }

@@ -207,6 +207,8 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
     putlin(2, "No peaks selected.");
     return;
   }
+  // Peaks, not their assignment lines, are counted (before `number` changes them).
+  const int peaks = pikcount([&](int i) { return mask(i); });
   // All or nothing: an expression that fails undoes the options before it.
   SetColumns kept;
   kept.save();
@@ -215,15 +217,17 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
     kept.restore();
     return;
   }
-  for (const std::string& what : done) putlin(2, what + plural(int(sel.size()), "peak") + " set.");
+  for (const std::string& what : done) putlin(2, what + plural(peaks, "peak") + " set.");
 }
 
 void del(const DArr<bool>& mask) {
   Telvadata& d = telvadata;
+  // The peaks that are gone: a peak that keeps one of its lines stays.
+  const int gone = pikcount([](int) { return true; }) - pikcount([&](int i) { return !mask(i); });
   PikCompactor c;
   for (int i = 1; i <= d.npeaks; ++i)
     if (!mask(i)) c.keep(i);
-  putlin(2, plural(d.npeaks - c.count(), "peak") + " deleted.");
+  putlin(2, plural(gone, "peak") + " deleted.");
   c.finish();
   pikpoi();
   pikvol();
@@ -259,13 +263,16 @@ void unique(Words& par, int& count, const DArr<bool>& mask) {
     if (average) d.vol(i) /= std::max(c, 1);
   }
   PikCompactor c;
+  int gone = 0;
   for (int i = 1; i <= d.npeaks;) {
     int len = std::max(d.inpk(i), 1);
     if (d.npk(i) >= 0)
       for (int k = i; k < i + len && k <= d.npeaks; ++k) c.keep(k);
+    else
+      ++gone;
     i += len;
   }
-  putlin(2, intp(d.npeaks - c.count()) + " peaks eliminated.");
+  putlin(2, intp(gone) + " peaks eliminated.");
   c.finish();
 }
 
@@ -274,10 +281,10 @@ void unassign(Words& par, int& count, const DArr<bool>& mask) {
   if (haverr()) return;
   const int dim = iparam("dimension");
   Telvadata& d = telvadata;
-  int cnt = 0;
+  // Counted before the compaction drops lines: peaks, not their lines.
+  const int cnt = pikcount([&](int i) { return mask(i); });
   for (int i = 1; i <= d.npeaks; ++i) {
     if (!mask(i)) continue;
-    ++cnt;
     if (dim == 0 || dim == 1) d.ipa(1, i) = 0;
     if (dim == 0 || dim == 2) d.ipa(2, i) = 0;
   }
@@ -294,10 +301,9 @@ void backcal(Words& par, int& count, const DArr<bool>& mask) {
   if (haverr()) return;
   const double e = rparam("exponent");
   Telvadata& d = telvadata;
-  int cnt = 0;
+  const int cnt = pikcount([&](int i) { return mask(i); });
   for (int i = 1; i <= d.npeaks; ++i) {
     if (!mask(i)) continue;
-    ++cnt;
     // 1e10 marks a peak without an upper limit: it keeps its volume.
     if (d.pupl(i) <= 0.0 || d.pupl(i) >= kNoCoord) continue;
     int l = d.ipkl(i);

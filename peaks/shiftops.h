@@ -1,10 +1,10 @@
 // Kernels of the shift-list actions (list 1), shared by the files of the
 // shift-list command and by the unit tests.
 #pragma once
-#include <unordered_set>
 #include <vector>
 
 #include "model/array.h"
+#include "model/entrynumbers.h"
 
 // Per-atom flags, indexed 1..na (entry 0 unused).
 using Flags = std::vector<char>;
@@ -28,17 +28,3 @@ int collapse(const DArr<bool>& mask, double tol);
 // Median of the values (sorted ascending in place) and the larger distance
 // of the smallest and the largest value from `shift`; v must not be empty.
 void medspread(std::vector<double>& v, double shift, double& median, double& spread);
-
-// Entry numbers handed out in one shift-list column, so that no two atoms of
-// the column share one. The atoms flagged in `held` keep their entries and
-// hold their numbers; `take` gives the number asked for (an atom's own index,
-// say) when nobody holds it yet, else one above the largest number in use.
-class EntryNumbers {
- public:
-  EntryNumbers(int list, const Flags& held);
-  int take(int wanted);
-
- private:
-  std::unordered_set<int> used_;
-  int largest_ = 0;
-};

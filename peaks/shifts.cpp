@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "mervol/messages.h"
@@ -52,19 +53,21 @@ int residuelines(const Flags& flag, const std::string& header) {
   return n;
 }
 
-// An atom with an entry keeps its number; a new entry is numbered by its atom
-// unless that number belongs to another atom of the list already (peaks read
-// later are assigned through these numbers).
+// An atom with an entry keeps its number (an entry without a shift included);
+// a new entry is numbered by its atom unless that number belongs to another
+// atom of the list already (peaks read later are assigned through these
+// numbers).
 void initialize(const DArr<bool>& mask) {
   Telvadata& d = telvadata;
   int lists = std::min(std::max(1, d.npkl), d.iprot.extent(2));
-  Flags held(size_t(d.na) + 1, 0);
   for (int l = 1; l <= lists; ++l) {
-    for (int a = 1; a <= d.na; ++a) held[size_t(a)] = !mask(a) || d.iprot(a, l) >= 1;
-    EntryNumbers numbers(l, held);
+    EntryNumbers numbers(l, {});
     for (int a = 1; a <= d.na; ++a) {
       if (!mask(a)) continue;
-      if (!held[size_t(a)]) d.iprot(a, l) = numbers.take(a);
+      const int old = d.iprot(a, l);
+      const int e = old == 0 || old == kDeleted ? numbers.take(a) : std::abs(old);
+      if (e == 0) return;
+      d.iprot(a, l) = e;
       d.shift(a, l) = kNoShift, d.dshift(a, l) = 0.0;
     }
   }
@@ -110,15 +113,21 @@ void d2o(const DArr<bool>& mask) {
 
 // Every allocated column, also beyond npkl: a shift list read with `append`
 // has a column of its own behind those of the peak lists. An entry takes its
-// atom's number unless an atom left out of the selection holds that number.
+// atom's number unless an atom left out of the selection holds that number;
+// an entry without a shift (negative) and an atom without an entry get the
+// number negated, and hold it like any other.
 void renumber(const DArr<bool>& mask) {
   Telvadata& d = telvadata;
   Flags held(size_t(d.na) + 1, 0);
   for (int a = 1; a <= d.na; ++a) held[size_t(a)] = !mask(a);
   for (int l = 1; l <= d.iprot.extent(2); ++l) {
     EntryNumbers numbers(l, held);
-    for (int a = 1; a <= d.na; ++a)
-      if (mask(a)) d.iprot(a, l) = d.iprot(a, l) >= 0 ? numbers.take(a) : -a;
+    for (int a = 1; a <= d.na; ++a) {
+      if (!mask(a)) continue;
+      int e = numbers.take(a);
+      if (e == 0) return;
+      d.iprot(a, l) = d.iprot(a, l) >= 0 ? e : -e;
+    }
   }
   putlin(2, plural(countmask(mask), "shift") + " renumbered.");
 }

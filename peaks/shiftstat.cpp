@@ -2,6 +2,7 @@
 // positions: the actions randomcoil, unusual, adapt and check.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,13 @@ void randomcoil(const DArr<bool>& mask) {
     }
     if (spread > 0.0) dev = spread;
     dev *= gamma;
-    if (add) d.iprot(a, 1) = numbers.take(a);
+    if (add) {
+      // An entry without a shift keeps the number it holds.
+      const int old = d.iprot(a, 1);
+      const int e = old == 0 || old == kNoEntryNumber ? numbers.take(a) : std::abs(old);
+      if (e == 0) return;
+      d.iprot(a, 1) = e;
+    }
     d.shift(a, 1) = value, d.dshift(a, 1) = dev;
   }
   putlin(2, plural(n, "shift") + " set to random coil value.");

@@ -236,6 +236,51 @@ TEST_F(Molecule, AtomsThatReceiveValues) {
             (Names{"N", "H", "CA", "HA", "CB", "HB2", "HB3", "CG", "HG", "CD1", "QD1", "CD2", "QD2"}));
 }
 
+// Entry numbers: an entry holds its number whatever its sign, 0 and -999999
+// hold none; a new number is the one asked for, else one above the largest
+// held number within the limit, else the lowest free one, else none.
+TEST_F(Molecule, EntryNumbersHeldWhateverTheSign) {
+  auto& t = telvadata;
+  shiftcolumn1();
+  for (int a = 1; a <= t.na; ++a) t.iprot(a, 1) = kNoEntryNumber;
+  t.iprot(1, 1) = 3, t.iprot(2, 1) = -5, t.iprot(3, 1) = 0, t.iprot(5, 1) = 12;
+  EntryNumbers n(1, {}, 8);
+  struct Case {
+    int wanted, got;
+    const char* why;
+  };
+  const Case cases[] = {
+      {3, 6, "held with a shift: one above the largest (5)"},
+      {5, 7, "held without a shift"},
+      {4, 4, "free"},
+      {9, 8, "beyond the limit: one above the largest"},
+      {0, 1, "none asked for: the lowest free, as the limit is reached"},
+      {12, 2, "held beyond the limit: the lowest free"},
+      {-2, 0, "every number of 1..8 held: none"},
+  };
+  for (const Case& c : cases) {
+    Silence quiet;
+    clrerr();
+    EXPECT_EQ(n.take(c.wanted), c.got) << c.why;
+    EXPECT_EQ(haverr(), c.got == 0) << c.why;
+    if (c.got == 0) {
+      EXPECT_NE(quiet.out.str().find("No free entry number left in chemical shift list 1."), std::string::npos);
+    }
+  }
+  clrerr();
+  n.release(-7);
+  EXPECT_FALSE(n.held(7));
+  EXPECT_EQ(n.take(100), 7);
+  // Atoms not flagged as holding keep nothing: atom 2's number 5 is free.
+  Flags held(size_t(t.na) + 1, 1);
+  held[2] = 0;
+  EntryNumbers m(1, held);
+  EXPECT_TRUE(m.held(3) && m.held(-3) && m.held(12));
+  EXPECT_FALSE(m.held(5) || m.held(0) || m.held(kNoEntryNumber));
+  EXPECT_EQ(m.take(5), 5);
+  EXPECT_EQ(m.take(5), 13);
+}
+
 TEST_F(Molecule, Collapse) {
   struct Case {
     const char* what;
