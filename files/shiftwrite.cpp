@@ -3,13 +3,16 @@
 #include "files/shiftwrite.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 #include "files/coords.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
 #include "mervol/sysos.h"
 #include "mervol/params.h"
+#include "mervol/textutil.h"
 #include "model/telvadata.h"
 
 using textio::fmta;
@@ -69,6 +72,57 @@ constexpr const char* kAmbiguityBlock[] = {
     "#####################" "##############################################",
 };
 
+// A line of the NMR-STAR columns. Other programs read these columns as
+// they stand, so nothing is widened: a value that needs more columns than
+// its field, or that would touch the field before it (which a reader
+// splitting on blanks takes as one word), is refused by name.
+class StarLine {
+ public:
+  explicit StarLine(const char* what_file) : file_(what_file) {}
+  StarLine& num(const char* what, long long v, int w) { return put(what, std::to_string(v), std::to_string(v), w); }
+  StarLine& real(const char* what, double v, int w, int d) {
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%.*f", d, v);
+    bool finite = std::isfinite(v);
+    std::string text = finite && n > 0 && n < int(sizeof buf) ? buf : std::string(size_t(w) + 1, '*');
+    return put(what, finite ? textio::fmtfx(v, 0, d) : std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf", text, w);
+  }
+  // A left-aligned name; `next` tells whether another field follows at once.
+  StarLine& name(const char* what, const std::string& s, int w, bool next) {
+    std::string v = textutil::rtrim(s);
+    if (!bad_.empty()) return *this;
+    if (int(v.size()) > w || (next && int(v.size()) == w)) return refuse(what, strq(v));
+    text_ += fmta(v, w);
+    return *this;
+  }
+  StarLine& lit(const char* s) {
+    text_ += s;
+    return *this;
+  }
+  const std::string& text() const { return text_; }
+  // False after a refusal (message given).
+  bool ok() const {
+    if (!bad_.empty()) errmsg(bad_);
+    return bad_.empty();
+  }
+
+ private:
+  StarLine& put(const char* what, const std::string& shown, const std::string& text, int w) {
+    if (!bad_.empty()) return *this;
+    bool touches = int(text.size()) == w && !text_.empty() && text_.back() != ' ';
+    if (int(text.size()) > w || touches) return refuse(what, shown);
+    text_ += std::string(size_t(w) - text.size(), ' ') + text;
+    return *this;
+  }
+  StarLine& refuse(const char* what, const std::string& shown) {
+    bad_ = std::string(what) + " " + shown + " does not fit the columns of the " + file_ + " file.";
+    return *this;
+  }
+
+  const char* file_;
+  std::string text_, bad_;
+};
+
 // One text line; a "blank line" of the format holds one blank.
 void line(std::ostream& out, const std::string& s) { out << s << '\n'; }
 
@@ -100,13 +154,15 @@ int proton_list(std::ostream& out, int list, bool multiple) {
   return n;
 }
 
-void polymer(std::ostream& out) {
+bool polymer(std::ostream& out) {
   const Telvadata& t = telvadata;
   for (const char* s : {" ", "save_polymer", "   _Saveframe_category               monomeric_polymer", " ",
                         "        ##############################", "        #  Polymer residue sequence  #",
                         "        ##############################", " ", ""})
     line(out, s);
-  line(out, "   _Residue_count                             " + fmti(t.nr, 5));
+  StarLine count("NMR-STAR");
+  if (!count.lit("   _Residue_count                             ").num("Residue count", t.nr, 5).ok()) return false;
+  line(out, count.text());
   line(out, "   _Mol_residue_sequence");
   line(out, ";");
   std::string codes;
@@ -123,15 +179,20 @@ void polymer(std::ostream& out) {
   if (!plain) line(out, "      _Residue_author_seq_code");
   line(out, "      _Residue_label");
   line(out, " ");
-  std::string s;
+  StarLine s("NMR-STAR");
   for (int r = 1; r <= t.nr; ++r) {
-    s += fmti(r, 5) + (plain ? "" : fmti(t.ir(r), 5)) + "   " + fmta(t.rnam(r), 4);
-    if (r % 5 == 0 || r == t.nr) line(out, s), s.clear();
+    s.num("Residue position", r, 5);
+    if (!plain) s.num("Residue number", t.ir(r), 5);
+    // The loop shows the first 4 characters of a name.
+    s.lit("   ").lit(fmta(t.rnam(r), 4).c_str());
+    if (!s.ok()) return false;
+    if (r % 5 == 0 || r == t.nr) line(out, s.text()), s = StarLine("NMR-STAR");
   }
   for (const char* x : {"", "   stop_", "", "save_", " ", "     ###################################",
                         "     #  Assigned chemical shift lists  #", "     ###################################", " "})
     line(out, x);
   for (const char* x : kAmbiguityBlock) line(out, x);
+  return true;
 }
 
 void star_head(std::ostream& out, int version) {
@@ -165,9 +226,14 @@ int star_rows(std::ostream& out, int form, const ShiftTable& w) {
     if (std::fabs(w.val[size_t(i)]) <= 900.0) ++shifts;
     int r = t.iar(i);
     int id = form == kStarList ? std::abs(w.num[size_t(i)]) : n;
-    line(out, fmti(id, 9) + fmti(t.ir(r), 5) + fmti(r, 6) + "   " + fmta(t.rnam(r), 5) + fmta(t.anamo(i), 5) + " " +
-                  corfield::elsym(t.iael(i) > 0 ? t.iael(i) : 1) + fmtf(w.val[size_t(i)], 8, 3) +
-                  fmtf(w.err[size_t(i)], 7, 3) + fmti(w.code[size_t(i)], 3));
+    StarLine row("NMR-STAR");
+    row.num("Entry number", id, 9).num("Residue number", t.ir(r), 5).num("Residue position", r, 6).lit("   ");
+    row.name("Residue name", t.rnam(r), 5, true).name("Atom name", t.anamo(i), 5, false).lit(" ");
+    row.lit(corfield::elsym(t.iael(i) > 0 ? t.iael(i) : 1).c_str());
+    row.real("Chemical shift", w.val[size_t(i)], 8, 3).real("Chemical shift error", w.err[size_t(i)], 7, 3);
+    row.num("Ambiguity code", w.code[size_t(i)], 3);
+    if (!row.ok()) return -1;
+    line(out, row.text());
   }
   return shifts;
 }
@@ -233,10 +299,14 @@ int putpro(std::ostream& out, int list, int form, int version, bool multiple) {
   }
   ShiftTable w(telvadata.na);
   fillshifts(list, form, w);
-  if (form == kStarDetails) polymer(out);
-  star_head(out, version);
-  int n = star_rows(out, form, w);
-  for (const char* s : {"", "   stop_", "", "save_"}) line(out, s);
+  // Held until every line is known to fit: a refused file is not begun.
+  std::ostringstream text;
+  if (form == kStarDetails && !polymer(text)) return -1;
+  star_head(text, version);
+  int n = star_rows(text, form, w);
+  if (n < 0) return -1;
+  for (const char* s : {"", "   stop_", "", "save_"}) line(text, s);
+  out << text.str();
   return n;
 }
 
