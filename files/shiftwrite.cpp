@@ -3,7 +3,6 @@
 #include "files/shiftwrite.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -78,14 +77,10 @@ constexpr const char* kAmbiguityBlock[] = {
 // splitting on blanks takes as one word), is refused by name.
 class StarLine {
  public:
-  explicit StarLine(const char* what_file) : file_(what_file) {}
-  StarLine& num(const char* what, long long v, int w) { return put(what, std::to_string(v), std::to_string(v), w); }
+  StarLine& num(const char* what, long long v, int w) { return put(what, std::to_string(v), w); }
   StarLine& real(const char* what, double v, int w, int d) {
-    char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%.*f", d, v);
-    bool finite = std::isfinite(v);
-    std::string text = finite && n > 0 && n < int(sizeof buf) ? buf : std::string(size_t(w) + 1, '*');
-    return put(what, finite ? textio::fmtfx(v, 0, d) : std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf", text, w);
+    if (!std::isfinite(v)) return refuse(what, std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf");
+    return put(what, textio::fmtfx(v, 0, d), w);
   }
   // A left-aligned name; `next` tells whether another field follows at once.
   StarLine& name(const char* what, const std::string& s, int w, bool next) {
@@ -107,19 +102,19 @@ class StarLine {
   }
 
  private:
-  StarLine& put(const char* what, const std::string& shown, const std::string& text, int w) {
+  StarLine& put(const char* what, const std::string& text, int w) {
     if (!bad_.empty()) return *this;
     bool touches = int(text.size()) == w && !text_.empty() && text_.back() != ' ';
-    if (int(text.size()) > w || touches) return refuse(what, shown);
+    if (int(text.size()) > w || touches) return refuse(what, text);
     text_ += std::string(size_t(w) - text.size(), ' ') + text;
     return *this;
   }
   StarLine& refuse(const char* what, const std::string& shown) {
-    bad_ = std::string(what) + " " + shown + " does not fit the columns of the " + file_ + " file.";
+    if (!bad_.empty()) return *this;
+    bad_ = std::string(what) + " " + shown + " does not fit the columns of the NMR-STAR file.";
     return *this;
   }
 
-  const char* file_;
   std::string text_, bad_;
 };
 
@@ -160,7 +155,7 @@ bool polymer(std::ostream& out) {
                         "        ##############################", "        #  Polymer residue sequence  #",
                         "        ##############################", " ", ""})
     line(out, s);
-  StarLine count("NMR-STAR");
+  StarLine count;
   if (!count.lit("   _Residue_count                             ").num("Residue count", t.nr, 5).ok()) return false;
   line(out, count.text());
   line(out, "   _Mol_residue_sequence");
@@ -179,14 +174,14 @@ bool polymer(std::ostream& out) {
   if (!plain) line(out, "      _Residue_author_seq_code");
   line(out, "      _Residue_label");
   line(out, " ");
-  StarLine s("NMR-STAR");
+  StarLine s;
   for (int r = 1; r <= t.nr; ++r) {
     s.num("Residue position", r, 5);
     if (!plain) s.num("Residue number", t.ir(r), 5);
     // The loop shows the first 4 characters of a name.
     s.lit("   ").lit(fmta(t.rnam(r), 4).c_str());
     if (!s.ok()) return false;
-    if (r % 5 == 0 || r == t.nr) line(out, s.text()), s = StarLine("NMR-STAR");
+    if (r % 5 == 0 || r == t.nr) line(out, s.text()), s = StarLine();
   }
   for (const char* x : {"", "   stop_", "", "save_", " ", "     ###################################",
                         "     #  Assigned chemical shift lists  #", "     ###################################", " "})
@@ -226,7 +221,7 @@ int star_rows(std::ostream& out, int form, const ShiftTable& w) {
     if (std::fabs(w.val[size_t(i)]) <= 900.0) ++shifts;
     int r = t.iar(i);
     int id = form == kStarList ? std::abs(w.num[size_t(i)]) : n;
-    StarLine row("NMR-STAR");
+    StarLine row;
     row.num("Entry number", id, 9).num("Residue number", t.ir(r), 5).num("Residue position", r, 6).lit("   ");
     row.name("Residue name", t.rnam(r), 5, true).name("Atom name", t.anamo(i), 5, false).lit(" ");
     row.lit(corfield::elsym(t.iael(i) > 0 ? t.iael(i) : 1).c_str());
