@@ -16,7 +16,6 @@ namespace {
 
 constexpr double kDeg = 57.29577951308232;
 constexpr double kPi = 3.141592653589793;
-constexpr int kLineLen = 100;
 constexpr int kAngWords = 10;
 
 // A structure's header line is read by the call that ends the structure
@@ -91,8 +90,7 @@ void getang(std::istream& in, double& tf, int& nline, int mode) {
   int nfree = 0;
   int res = -1;  // residue of the last numbered line; -1 before any
   for (;;) {
-    bool cut_off = false;
-    if (!kept && !textio::getline(in, g_line, kLineLen, &cut_off)) {
+    if (!kept && !textio::getline(in, g_line)) {
       if (in.bad()) return line_error(lnum + 1, "");
       break;
     }
@@ -108,7 +106,6 @@ void getang(std::istream& in, double& tf, int& nline, int mode) {
       break;
     }
     seen = true;
-    if (cut_off) wrnmsg("Line " + intp(lnum) + " is longer than 100 characters; the rest is ignored.");
     textio::uncomment(line);
     std::vector<std::string> w = textio::split(line, kAngWords + 1);
     if (w.empty()) continue;

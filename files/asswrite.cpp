@@ -7,7 +7,6 @@
 #include "mervol/sysos.h"
 #include "model/telvadata.h"
 
-using textio::fmtf;
 using textio::fmti;
 using textio::rtrim;
 
@@ -30,12 +29,14 @@ void header(std::ostream& out, int l) {
   out << "   Corresponding peaklist: " << bare(t.pklnam(l)) << '\n';
   out << "   Corresponding coherencelist: " << bare(t.cslnam(l)) << '\n';
   out << "   Number of dimensions:" << fmti(nd, 2) << '\n';
-  out << "   Uncertainties: ";
+  // Values wider than their columns are written whole and set off by a
+  // blank: the lines are read as words.
+  std::string line = "   Uncertainties: ";
   for (int d = 1; d <= nd; ++d) {
     int c = t.iperm(d, l);
-    out << fmtf(c >= 1 && c <= 4 ? t.tolppm[c - 1] : 0.0, 8, 3);
+    textio::addcol(line, textio::fmtfx(c >= 1 && c <= 4 ? t.tolppm[c - 1] : 0.0, 8, 3));
   }
-  out << '\n';
+  out << line << '\n';
   out << "# Number of dimensions" << fmti(nd, 2) << '\n';
   out << "#FORMAT xeasy" << fmti(nd, 1) << "D\n";
 }
@@ -68,18 +69,18 @@ bool putass(std::ostream& out, int& peaks, int& assigned) {
   for (int i = 1; i <= t.npeaks; ++i) {
     if (t.inpk(i) < 1 || t.npk(i) < 0 || !t.psel(i)) continue;
     ++peaks;
-    out << '#' << fmti(t.npk(i), 7) << '\n';
+    out << '#' << textio::fmtiw(t.npk(i), 7) << '\n';
     for (int j = i; j < i + t.inpk(i) && j <= t.npeaks; ++j) {
       int a[5] = {0, t.ipa(1, j), t.ipa(2, j), 0, 0};
       if (a[1] < 1 || a[2] < 1) continue;
       a[3] = t.iah(a[2]), a[4] = t.iah(a[1]);
       ++assigned;
-      out << std::string(7, ' ');
+      std::string numbers(7, ' ');
       for (int d = 1; d <= nd; ++d) {
         int c = t.iperm(d, l);
-        out << fmti(c >= 1 && c <= 4 ? number(a[c], l) : kNoEntry, 8);
+        textio::addcol(numbers, textio::fmtiw(c >= 1 && c <= 4 ? number(a[c], l) : kNoEntry, 8));
       }
-      out << '\n';
+      out << numbers << '\n';
     }
   }
   return true;

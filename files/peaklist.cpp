@@ -22,7 +22,7 @@ namespace {
 
 using textio::rtrim;
 
-constexpr int kLineWidth = 3000;
+constexpr int kAllWords = 1 << 30;  // a line's words are all taken, however many
 constexpr int kMargin = 5000;  // growth step of the peak and NMRView records
 
 // Thrown after the message that ends a read; `trim` tells whether the record
@@ -44,9 +44,10 @@ std::string lefted(std::string s) {
 
 // Integer field: blanks ignored.
 bool ifield(const std::string& s, int& v) { return textio::readintbn(s, int(s.size()), v); }
-// Integer of a word (first 10 characters) and real of a word (first 20).
+// Integer of a word (first 10 characters) and real of the whole word: the
+// writers give a real more than 20 characters where its value needs them.
 bool iword(const std::string& w, int& v) { return textio::readint(w, 10, v); }
-bool rword(const std::string& w, double& v) { return textio::readreal(textio::cut(w, 20), v); }
+bool rword(const std::string& w, double& v) { return textio::readreal(w, v); }
 
 // The NMRView column map of header line 6: column numbers of the label,
 // position, width and bounds columns of each dimension and of the named
@@ -154,7 +155,7 @@ void PeakReader::rewind() {
   in_.clear();
   in_.seekg(0);
   std::string skip;
-  for (int i = 0; i < hdrlen_; ++i) textio::getline(in_, skip, kLineWidth);
+  for (int i = 0; i < hdrlen_; ++i) textio::getline(in_, skip);
   lnum_ = hdrlen_;
   nfilt_ = 0;
 }
@@ -179,7 +180,7 @@ void PeakReader::run() {
 }
 
 PeakReader::Went PeakReader::read_lines() {
-  while (textio::getline(in_, line_, kLineWidth)) {
+  while (textio::getline(in_, line_)) {
     ++lnum_;
     if (header_ && header_line()) continue;
     if (data_line() == Went::new_pass) return Went::new_pass;
@@ -299,7 +300,7 @@ void PeakReader::nmrview_header() {
     auto w = textio::split(s, 4, 20);
     for (int k = 1; k <= int(w.size()); ++k) (lnum_ == 4 ? t.sw : t.sf)(k, l_) = w[k - 1];
   } else {
-    auto w = textio::split(s, 99, 200);
+    auto w = textio::split(s, kAllWords, 200);
     for (int c = 1; c <= int(w.size()); ++c) {
       size_t dot = w[c - 1].find('.');
       std::string name = dot == std::string::npos ? w[c - 1] : w[c - 1].substr(dot + 1);
@@ -396,7 +397,7 @@ void PeakReader::note_unknown(int column, int k) {
 
 void PeakReader::xeasy_line(int p) {
   auto& t = telvadata;
-  auto w = textio::split(line_, 19, 200);
+  auto w = textio::split(line_, kAllWords, 200);
   stored_ = false;
   const int n = ndim_;
   double x;
@@ -427,7 +428,15 @@ void PeakReader::xeasy_line(int p) {
     ja[k][0] = assignment(word, numbers[k], unknown[k]);
     if (!numbers[k] || ja[k][0] > 0) all_unassigned_numbers = false;
   }
-  for (size_t i = tags; i + 1 < w.size(); ++i) {
+  for (size_t i = tags; i < w.size(); ++i) {
+    // A tag run together with its value (or with the asterisks of a value
+    // too wide for its field) would be lost without a word.
+    for (const char* g : {"#QU", "#VC", "#SUP"}) {
+      size_t n = std::char_traits<char>::length(g);
+      if (w[i].size() > n && starts(w[i], g) && std::string("0123456789+-.*").find(w[i][n]) != std::string::npos)
+        fail();
+    }
+    if (i + 1 >= w.size()) break;
     double* dst = w[i] == "#QU" ? &t.qf(p) : w[i] == "#VC" ? &t.volcon(p) : w[i] == "#SUP" ? &t.suppik(p) : nullptr;
     if (dst && !rword(w[i + 1], *dst)) fail();
   }
@@ -459,7 +468,7 @@ void PeakReader::xeasy_line(int p) {
 // Brace fields of an NMRView line joined into one field each; field 1 is the
 // peak number, the column named by word c of header line 6 is field c + 1.
 std::vector<std::string> nmrview_fields(const std::string& line) {
-  auto w = textio::split(line, 99, 200);
+  auto w = textio::split(line, kAllWords, 200);
   for (size_t i = 0; i < w.size(); ++i) {
     if (w[i].find('{') == std::string::npos) continue;
     for (size_t j = i + 1; w[i].find('}') == std::string::npos && j < w.size(); ++j) {

@@ -16,10 +16,11 @@
 #include "mervol/params.h"
 #include "model/telvadata.h"
 
-using textio::fmta;
-using textio::fmte;
-using textio::fmtf;
+using textio::addcol;
+using textio::fmtex;
+using textio::fmtfx;
 using textio::fmti;
+using textio::fmtiw;
 using textio::rtrim;
 
 std::string pikword(int nd, const int perm[4], const int elem[4]) {
@@ -125,9 +126,12 @@ int PeakWriter::number(int i, int a) const {
   return a > 0 && list ? std::max(t.iprot(a, l), 0) : 0;
 }
 
+// The readers split the lines into words: a number or name wider than its
+// columns is written whole and set off by a blank, never cut or run into
+// its neighbour.
 std::string PeakWriter::numbers(int i, const int at[5]) const {
   std::string s;
-  for (int k = 0; k < lay_.nd; ++k) s += fmti(number(i, at[lay_.perm[k]]), 6);
+  for (int k = 0; k < lay_.nd; ++k) addcol(s, fmtiw(number(i, at[lay_.perm[k]]), 6));
   return s;
 }
 
@@ -136,7 +140,9 @@ std::string PeakWriter::names(const int at[5]) const {
   std::string s = " ";
   for (int k = 0; k < lay_.nd; ++k) {
     int a = at[lay_.perm[k]];
-    s += fmta(a > 0 ? rtrim(t.anamo(a)) + "." + std::to_string(t.ir(t.iar(a))) : "-", 10);
+    std::string name = a > 0 ? rtrim(t.anamo(a)) + "." + std::to_string(t.ir(t.iar(a))) : "-";
+    name.resize(std::max(name.size() + 1, size_t(10)), ' ');
+    s += name;
   }
   return s;
 }
@@ -158,9 +164,11 @@ void PeakWriter::xeasy(int i) {
     if (lost) ++n_.unnumbered;
   }
   std::string s = rtrim(names_ ? names(at) : numbers(i, at));
-  if (std::fabs(t.volcon(i) - 1.0) > 0.0001 && !ref_) s += " #VC" + fmtf(t.volcon(i), 8, 5);
-  if (t.qf(i) != 1.0) s += " #QU" + fmtf(t.qf(i), 6, 3);
-  if (t.suppik(i) != 0.0) s += " #SUP" + fmtf(t.suppik(i), 6, 2);
+  // A tag and its value are two words, however wide the value.
+  auto tag = [&s](const char* name, const std::string& value) { addcol(s += name, value); };
+  if (std::fabs(t.volcon(i) - 1.0) > 0.0001 && !ref_) tag(" #VC", fmtfx(t.volcon(i), 8, 5));
+  if (t.qf(i) != 1.0) tag(" #QU", fmtfx(t.qf(i), 6, 3));
+  if (t.suppik(i) != 0.0) tag(" #SUP", fmtfx(t.suppik(i), 6, 2));
   int h = head(i);
   if (t.inpk(i) < 1 && h == last_) {
     int indent = lay_.nd <= 2 ? 54 : lay_.nd == 3 ? 62 : 70;
@@ -169,11 +177,11 @@ void PeakWriter::xeasy(int i) {
   }
   last_ = h;
   ++n_.peaks;
-  std::string line = fmti(t.npk(i), 7);
-  for (int k = 0; k < lay_.nd; ++k) line += fmtf(t.ppm(lay_.perm[k], i), 8, 3);
+  std::string line = fmtiw(t.npk(i), 7);
+  for (int k = 0; k < lay_.nd; ++k) addcol(line, fmtfx(t.ppm(lay_.perm[k], i), 8, 3));
   std::string mode = t.intmod(i).empty() ? std::string(" ") : t.intmod(i).substr(0, 1);
-  line += fmti(t.icolor(i), 2) + " U " + fmte(t.vol(i), 11, 3) + fmte(0.0, 11, 3) + " " + mode + " 0";
-  out_ << line << s << '\n';
+  addcol(line, fmtiw(t.icolor(i), 2)) += " U " + fmtex(t.vol(i), 11, 3) + fmtex(0.0, 11, 3) + " " + mode + " 0";
+  out_ << addcol(line, s) << '\n';
 }
 
 void PeakWriter::nmrview(int i) {
@@ -206,19 +214,22 @@ void PeakWriter::nmrview(int i) {
   const nvrec fresh;
   nvrec rec;
   if (i <= t.nvpeaks) rec = t.nvpeak(i);
-  std::string line = fmti(t.npk(i), 7);
+  // Other programs split these lines into words as well: every value keeps
+  // a blank before it, however wide (volumes of 1e6 and more are common).
+  std::string line = fmtiw(t.npk(i), 7);
   for (int k = 0; k < lay_.nd; ++k) {
     int d = lay_.perm[k], c = read_column(t.ipkl(i), d);
     const nvrec& from = c > 0 ? rec : fresh;
     int j = c > 0 ? c - 1 : 0;
-    line += " {" + col[size_t(k)] + "}" + fmtf(t.ppm(d, i), 8, 3) + fmtf(from.width[j], 7, 3) +
-            fmtf(from.bounds[j], 7, 3);
+    line += " {" + col[size_t(k)] + "}";
+    addcol(line, fmtfx(t.ppm(d, i), 8, 3));
+    addcol(line, fmtfx(from.width[j], 7, 3));
+    addcol(line, fmtfx(from.bounds[j], 7, 3));
   }
-  if (rec.volisvol)
-    line += fmtf(t.vol(i), 11, 3) + fmtf(rec.intensity, 11, 3);
-  else
-    line += fmtf(rec.volume, 11, 3) + fmtf(t.vol(i), 11, 3);
-  line += fmti(t.istat(i), 3) + fmti(rec.flag0, 3);
+  addcol(line, fmtfx(rec.volisvol ? t.vol(i) : rec.volume, 11, 3));
+  addcol(line, fmtfx(rec.volisvol ? rec.intensity : t.vol(i), 11, 3));
+  addcol(line, fmtiw(t.istat(i), 3));
+  addcol(line, fmtiw(rec.flag0, 3));
   out_ << line << '\n';
 }
 
@@ -251,8 +262,8 @@ void PeakWriter::sparky(int i) {
   }
   label.resize(std::max(label.size(), size_t(9 * lay_.nd)), ' ');
   std::string line = label;
-  for (int k = 0; k < lay_.nd; ++k) line += fmtf(t.ppm(lay_.perm[k], i), 11, 3);
-  line += fmte(t.vol(i), 11, 3) + " ga NP" + std::to_string(t.npk(i));
+  for (int k = 0; k < lay_.nd; ++k) addcol(line, fmtfx(t.ppm(lay_.perm[k], i), 11, 3));
+  addcol(line, fmtex(t.vol(i), 11, 3)) += " ga NP" + std::to_string(t.npk(i));
   out_ << line << '\n';
 }
 
@@ -328,9 +339,9 @@ void xeasy_header(std::ostream& out, const Layout& lay) {
   bool any = false;
   for (int d = 1; d <= lay.nd; ++d) any = any || t.tolpkl(d, lay.ref) > 0.0;
   if (!any) return;
-  out << "#TOLERANCE";
-  for (int k = 0; k < lay.nd; ++k) out << fmtf(t.tolpkl(lay.perm[k], lay.ref), 9, 4);
-  out << '\n';
+  std::string line = "#TOLERANCE";
+  for (int k = 0; k < lay.nd; ++k) addcol(line, fmtfx(t.tolpkl(lay.perm[k], lay.ref), 9, 4));
+  out << line << '\n';
 }
 
 // A list read from another layout has no labels: the column's letter of the
@@ -357,6 +368,54 @@ void nmrview_header(std::ostream& out, const Layout& lay) {
   out << "vol  int stat flag0\n";
 }
 
+// A value the readers cannot take back: a negative peak number, or a real
+// that is no number (nan) or infinite. Checked on every peak to be written
+// before the first line, so that a refused file is not begun.
+class Unwritable {
+ public:
+  explicit Unwritable(int npk) : npk_(npk) {}
+  bool real(const char* what, double v) {
+    if (std::isfinite(v)) return false;
+    return say(what, std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf");
+  }
+  bool say(const char* what, const std::string& value) {
+    errmsg(std::string(what) + " " + value + (npk_ < 0 ? "" : " of peak " + intp(npk_)) + " cannot be written.");
+    return true;
+  }
+
+ private:
+  int npk_;
+};
+
+bool unwritable(int kind, const Layout& lay, bool reference) {
+  const Telvadata& t = telvadata;
+  bool tolerances = false;
+  for (int d = 1; d <= lay.nd && lay.ref; ++d) tolerances = tolerances || t.tolpkl(d, lay.ref) > 0.0;
+  for (int k = 0; k < lay.nd && kind == kPeakXeasy && tolerances; ++k)
+    if (Unwritable(-1).real("Tolerance", t.tolpkl(lay.perm[k], lay.ref))) return true;
+  for (int i = 1; i <= t.npeaks; ++i) {
+    if (!t.psel(i) || (reference && t.inpk(i) < 1)) continue;
+    if (t.npk(i) < 0) return Unwritable(-1).say("Peak number", intp(t.npk(i)));
+    Unwritable u(t.npk(i));
+    for (int k = 0; k < lay.nd; ++k)
+      if (u.real("Position", t.ppm(lay.perm[k], i))) return true;
+    if (u.real("Volume", t.vol(i))) return true;
+    if (kind == kPeakXeasy) {
+      // The tags are written only where they differ from the plain value.
+      if (!reference && std::fabs(t.volcon(i) - 1.0) > 0.0001 && u.real("Volume contribution", t.volcon(i)))
+        return true;
+      if (u.real("Quality", t.qf(i)) || u.real("Support", t.suppik(i))) return true;
+    }
+    if (kind == kPeakNmrview && i <= t.nvpeaks) {
+      const nvrec& r = t.nvpeak(i);
+      for (int c = 0; c < 4; ++c)
+        if (u.real("Width", r.width[c]) || u.real("Bound", r.bounds[c])) return true;
+      if (r.volisvol ? u.real("Intensity", r.intensity) : u.real("Volume", r.volume)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool putpik(std::ostream& out, int kind, const std::string& format, bool reference, bool names,
@@ -364,7 +423,7 @@ bool putpik(std::ostream& out, int kind, const std::string& format, bool referen
   const Telvadata& t = telvadata;
   peaks = assigned = unnumbered = 0;
   Layout lay;
-  if (!choose_layout(format, lay)) return false;
+  if (!choose_layout(format, lay) || unwritable(kind, lay, reference)) return false;
   if (kind == kPeakXeasy) xeasy_header(out, lay);
   else if (kind == kPeakNmrview) nmrview_header(out, lay);
   PeakWriter w(out, kind, lay, reference, names);

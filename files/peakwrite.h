@@ -16,13 +16,15 @@ std::string pikword(int nd, const int perm[4], const int elem[4]);
 
 // Writes the selected peaks in table order. `format` blank takes the layout
 // from the peak lists; `reference` writes iparef instead of ipa (heads only);
-// `names` writes atom names instead of shift-list numbers (XEASY). Returns
-// false, with nothing written, after an error (message given). The counts
-// are what the file holds: `peaks` the groups written (a member written in
-// place of its unselected head counts its group), `assigned` the records
-// written whose two assigned atoms read back, `unnumbered` the assigned
-// records of the XEASY number form with a written atom that has no number
-// in the shift list (written as 0).
+// `names` writes atom names instead of shift-list numbers (XEASY). A value
+// wider than its columns is written whole, set off by a blank; a value that
+// no reader takes back (a negative peak number, nan, an infinity) is refused
+// by name. Returns false, with nothing written, after an error (message
+// given). The counts are what the file holds: `peaks` the groups written
+// (a member written in place of its unselected head counts its group),
+// `assigned` the records written whose two assigned atoms read back,
+// `unnumbered` the assigned records of the XEASY number form with a written
+// atom that has no number in the shift list (written as 0).
 bool putpik(std::ostream& out, int kind, const std::string& format, bool reference, bool names,
             int& peaks, int& assigned, int& unnumbered);
 

@@ -15,8 +15,9 @@ using textio::rtrim;
 
 namespace {
 
-constexpr int kLineLen = 200;
+constexpr int kAllWords = 1 << 30;
 constexpr int kMargin = 500;
+constexpr int kNumberChars = 6;  // the reader takes a residue number's first 6 characters
 
 void line_error(int lnum, const std::string& line) {
   errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(rtrim(line)));
@@ -88,7 +89,7 @@ bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
     if (word == "link" || built) return line_error(lnum, line), false;
     if (is_number_word(word)) {
       int v = 0;
-      if (t.nr == 0 || !textio::readintbn(word, 6, v)) return line_error(lnum, line), false;
+      if (t.nr == 0 || !textio::readintbn(word, kNumberChars, v)) return line_error(lnum, line), false;
       t.ir(t.nr) = v;
       for (int i = 1; i < t.nr; ++i)
         if (t.ir(i) == v) {
@@ -113,13 +114,11 @@ void getseq(std::istream& in) {
   bool built = false;
   int lnum = 0;
   std::string line;
-  bool lost = false;
-  while (textio::getline(in, line, kLineLen, &lost)) {
+  while (textio::getline(in, line)) {
     ++lnum;
-    // Residues beyond the line width would be lost without a word.
-    if (lost) wrnmsg("Line " + intp(lnum) + " is longer than 200 characters; the rest is ignored.");
     textio::uncomment(line);
-    std::vector<std::string> w = textio::split(line, 100);
+    // Every word counts, however many residues a line holds.
+    std::vector<std::string> w = textio::split(line, kAllWords);
     if (w.empty()) continue;
     if (w[0] != "link") {
       if (!residue_words(w, built, lnum, line)) return clear_sequence();
@@ -223,7 +222,7 @@ void extseq(std::istream& in, int format, const std::string& chains) {
   SeqScan scan{format, chains};
   int lnum = 0;
   std::string line;
-  while (textio::getline(in, line, kLineLen)) {
+  while (textio::getline(in, line)) {
     ++lnum;
     bool hash = textio::uncomment(line);
     int r = scan.line(lnum, line, hash);
@@ -242,23 +241,30 @@ void extseq(std::istream& in, int format, const std::string& chains) {
   t.nlink0 = t.nlink;
 }
 
-void putseq(std::ostream& out, bool pure) {
+bool putseq(std::ostream& out, bool pure) {
   const Telvadata& t = telvadata;
+  for (int i = 1; i <= t.nr; ++i)
+    if (std::to_string(t.ir(i)).size() > size_t(kNumberChars)) {
+      errmsg("Residue number " + intp(t.ir(i)) + " does not fit the " + intp(kNumberChars) +
+             " characters of a sequence file.");
+      return false;
+    }
+  // Numbers keep their 5 columns; a wider one is set off by a blank, since
+  // the reader splits the line into words.
   for (int i = 1; i <= t.nr; ++i) {
     // A cis residue keeps its whole name so that it reads back as the same type.
-    std::string name = !pure && t.cis(i) ? std::string("c").append(t.rnam(i)) : t.rnam(i);
-    std::string num = textio::fmti(t.ir(i), 5);
-    name = textio::fmta(name, std::max<int>(5, int(name.size())));
-    if (name.back() != ' ' && num[0] != ' ') name += ' ';
-    out << name << num << "\n";
+    std::string line = !pure && t.cis(i) ? std::string("c").append(t.rnam(i)) : t.rnam(i);
+    if (line.size() < 5) line.resize(5, ' ');
+    out << textio::addcol(line, textio::fmtiw(t.ir(i), 5)) << "\n";
   }
-  if (pure || t.nlink0 < 1) return;
+  if (pure || t.nlink0 < 1) return true;
   out << "\n";
   for (int k = 1; k <= t.nlink0; ++k) {
     int a = t.ialink(1, k), b = t.ialink(2, k);
-    std::string l = "link " + textio::fmta(t.anamo(a), 5) + textio::fmti(t.ir(t.iar(a)), 5) + " " +
-                    textio::fmta(t.anamo(b), 5) + textio::fmti(t.ir(t.iar(b)), 5);
+    std::string l = "link " + textio::fmta(t.anamo(a), 5) + " " + std::to_string(t.ir(t.iar(a))) + " " +
+                    textio::fmta(t.anamo(b), 5) + " " + std::to_string(t.ir(t.iar(b)));
     squeze(l);
     out << rtrim(l) << "\n";
   }
+  return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 #include "files/coords.h"
 #include "files/textio.h"
@@ -12,6 +13,7 @@
 #include "mervol/params.h"
 #include "model/entrynumbers.h"
 #include "model/lookup.h"
+#include "mervol/textutil.h"
 #include "model/telvadata.h"
 
 using textio::fmta;
@@ -72,6 +74,53 @@ constexpr const char* kAmbiguityBlock[] = {
     "#      9             " "Ambiguous, specific ambiguity not defined    #",
     "#                    " "                                             #",
     "#####################" "##############################################",
+};
+
+// A line of the NMR-STAR columns. Other programs read these columns as
+// they stand, so nothing is widened: a value that needs more columns than
+// its field, or that would touch the field before it (which a reader
+// splitting on blanks takes as one word), is refused by name.
+class StarLine {
+ public:
+  StarLine& num(const char* what, long long v, int w) { return put(what, std::to_string(v), w); }
+  StarLine& real(const char* what, double v, int w, int d) {
+    if (!std::isfinite(v)) return refuse(what, std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf");
+    return put(what, textio::fmtfx(v, 0, d), w);
+  }
+  // A left-aligned name; `next` tells whether another field follows at once.
+  StarLine& name(const char* what, const std::string& s, int w, bool next) {
+    std::string v = textutil::rtrim(s);
+    if (!bad_.empty()) return *this;
+    if (int(v.size()) > w || (next && int(v.size()) == w)) return refuse(what, strq(v));
+    text_ += fmta(v, w);
+    return *this;
+  }
+  StarLine& lit(const char* s) {
+    text_ += s;
+    return *this;
+  }
+  const std::string& text() const { return text_; }
+  // False after a refusal (message given).
+  bool ok() const {
+    if (!bad_.empty()) errmsg(bad_);
+    return bad_.empty();
+  }
+
+ private:
+  StarLine& put(const char* what, const std::string& text, int w) {
+    if (!bad_.empty()) return *this;
+    bool touches = int(text.size()) == w && !text_.empty() && text_.back() != ' ';
+    if (int(text.size()) > w || touches) return refuse(what, text);
+    text_ += std::string(size_t(w) - text.size(), ' ') + text;
+    return *this;
+  }
+  StarLine& refuse(const char* what, const std::string& shown) {
+    if (!bad_.empty()) return *this;
+    bad_ = std::string(what) + " " + shown + " does not fit the columns of the NMR-STAR file.";
+    return *this;
+  }
+
+  std::string text_, bad_;
 };
 
 // One text line; a "blank line" of the format holds one blank.
@@ -138,13 +187,15 @@ int proton_list(std::ostream& out, int list, bool multiple) {
   return n;
 }
 
-void polymer(std::ostream& out) {
+bool polymer(std::ostream& out) {
   const Telvadata& t = telvadata;
   for (const char* s : {" ", "save_polymer", "   _Saveframe_category               monomeric_polymer", " ",
                         "        ##############################", "        #  Polymer residue sequence  #",
                         "        ##############################", " ", ""})
     line(out, s);
-  line(out, "   _Residue_count                             " + fmti(t.nr, 5));
+  StarLine count;
+  if (!count.lit("   _Residue_count                             ").num("Residue count", t.nr, 5).ok()) return false;
+  line(out, count.text());
   line(out, "   _Mol_residue_sequence");
   line(out, ";");
   std::string codes;
@@ -161,18 +212,20 @@ void polymer(std::ostream& out) {
   if (!plain) line(out, "      _Residue_author_seq_code");
   line(out, "      _Residue_label");
   line(out, " ");
-  std::string s;
+  StarLine s;
   for (int r = 1; r <= t.nr; ++r) {
-    // Wide numbers keep a blank between the fields (the reader splits at blanks).
-    addcol(s, fmtiw(r, 5));
-    if (!plain) addcol(s, fmtiw(t.ir(r), 5));
-    s += "   " + fmta(t.rnam(r), 4);
-    if (r % 5 == 0 || r == t.nr) line(out, s), s.clear();
+    s.num("Residue position", r, 5);
+    if (!plain) s.num("Residue number", t.ir(r), 5);
+    // The loop shows the first 4 characters of a name.
+    s.lit("   ").lit(fmta(t.rnam(r), 4).c_str());
+    if (!s.ok()) return false;
+    if (r % 5 == 0 || r == t.nr) line(out, s.text()), s = StarLine();
   }
   for (const char* x : {"", "   stop_", "", "save_", " ", "     ###################################",
                         "     #  Assigned chemical shift lists  #", "     ###################################", " "})
     line(out, x);
   for (const char* x : kAmbiguityBlock) line(out, x);
+  return true;
 }
 
 void star_head(std::ostream& out, int version) {
@@ -206,17 +259,14 @@ int star_rows(std::ostream& out, int form, const ShiftTable& w) {
     if (std::fabs(w.val[size_t(i)]) <= 900.0) ++shifts;
     int r = t.iar(i);
     int id = form == kStarList ? std::abs(w.num[size_t(i)]) : n;
-    // Fields too wide for their columns are written whole, apart from the
-    // field before them, so that the reader reads back the same values.
-    std::string s = fmtiw(id, 9);
-    addcol(s, fmtiw(t.ir(r), 5));
-    addcol(s, fmtiw(r, 6));
-    s.append(3, ' ').append(fmta(t.rnam(r), 5));
-    addcol(s, fmta(t.anamo(i), 5));
-    s.append(1, ' ').append(corfield::elsym(t.iael(i) > 0 ? t.iael(i) : 1));
-    addcol(s, fmtfw(w.val[size_t(i)], 8, 3));
-    addcol(s, fmtfw(w.err[size_t(i)], 7, 3));
-    line(out, addcol(s, fmtiw(w.code[size_t(i)], 3)));
+    StarLine row;
+    row.num("Entry number", id, 9).num("Residue number", t.ir(r), 5).num("Residue position", r, 6).lit("   ");
+    row.name("Residue name", t.rnam(r), 5, true).name("Atom name", t.anamo(i), 5, false).lit(" ");
+    row.lit(corfield::elsym(t.iael(i) > 0 ? t.iael(i) : 1).c_str());
+    row.real("Chemical shift", w.val[size_t(i)], 8, 3).real("Chemical shift error", w.err[size_t(i)], 7, 3);
+    row.num("Ambiguity code", w.code[size_t(i)], 3);
+    if (!row.ok()) return -1;
+    line(out, row.text());
   }
   return shifts;
 }
@@ -287,10 +337,14 @@ int putpro(std::ostream& out, int list, int form, int version, bool multiple) {
     int id = form == kStarList ? std::abs(w.num[size_t(i)]) : ++n;
     if (unwritable(id, w.val[size_t(i)], w.err[size_t(i)], i)) return -1;
   }
-  if (form == kStarDetails) polymer(out);
-  star_head(out, version);
-  int n = star_rows(out, form, w);
-  for (const char* s : {"", "   stop_", "", "save_"}) line(out, s);
+  // Held until every line is known to fit: a refused file is not begun.
+  std::ostringstream text;
+  if (form == kStarDetails && !polymer(text)) return -1;
+  star_head(text, version);
+  int n = star_rows(text, form, w);
+  if (n < 0) return -1;
+  for (const char* s : {"", "   stop_", "", "save_"}) line(text, s);
+  out << text.str();
   return n;
 }
 

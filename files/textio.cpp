@@ -9,16 +9,9 @@
 
 namespace textio {
 
-bool getline(std::istream& in, std::string& line, int width, bool* cut_off) {
+bool getline(std::istream& in, std::string& line, int /*width*/) {
   if (!std::getline(in, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  bool lost = false;
-  if (int(line.size()) > width) {
-    for (size_t i = size_t(width); i < line.size() && !lost; ++i)
-      lost = static_cast<unsigned char>(line[i]) > 32;
-    line.resize(width);
-  }
-  if (cut_off) *cut_off = lost;
   return true;
 }
 
@@ -184,6 +177,19 @@ std::string fmtfw(double v, int w, int d) {
   std::string s = fmte(v, 40, d);
   s.erase(0, s.find_first_not_of(' '));
   return rjust(s, w);
+}
+
+std::string fmtex(double v, int w, int d) {
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%.*E", d, v);
+  return rjust(n > 0 ? std::string(buf, size_t(n)) : std::string(), w);
+}
+
+std::string fmtfx(double v, int w, int d) {
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%.*f", d, v);
+  if (n > 0 && n <= 20) return rjust(std::string(buf, size_t(n)), w);
+  return fmtex(v, w, d);
 }
 
 std::string& addcol(std::string& line, const std::string& field) {

@@ -9,10 +9,11 @@
 
 namespace textio {
 
-// Reads the next line, cut to `width` characters; false at the end of the
-// file. A trailing carriage return is dropped. `cut_off`, when given, tells
-// whether anything but blanks was cut away.
-bool getline(std::istream& in, std::string& line, int width, bool* cut_off = nullptr);
+// Reads the next line whole, however long; false at the end of the file. A
+// trailing carriage return is dropped. `width`, the line length a format
+// names, is no limit: records built from the first part of a line would
+// silently lose or change what the rest of it holds.
+bool getline(std::istream& in, std::string& line, int width = 0);
 // Blanks everything from the first `mark` character on; true when one was found.
 bool uncomment(std::string& line, char mark = '#');
 // Words separated by characters of code 32 or less, each cut to `wlen`
@@ -62,4 +63,13 @@ std::string fmta(const std::string& s, int w);
 std::string fmtiw(long long v, int w);
 std::string fmtfw(double v, int w, int d);
 std::string& addcol(std::string& line, const std::string& field);
+
+// Reals of the files that readers split into words, never cut: fmtfx edits
+// like fmtf while the value fits its field and writes a wider one whole, in
+// fixed form up to 20 characters and in exponent form beyond; fmtex is the
+// exponent form of fmte with the letter kept before a three-digit exponent
+// ("1.000E+120"), which the readers' real form takes. Both are right-aligned
+// in w columns and meant for finite values.
+std::string fmtfx(double v, int w, int d);
+std::string fmtex(double v, int w, int d);
 }  // namespace textio

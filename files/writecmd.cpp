@@ -41,7 +41,7 @@ WriteSummary write_library(std::ostream& out, const WriteCtx& c) {
 }
 
 WriteSummary write_sequence(std::ostream& out, const WriteCtx& c) {
-  putseq(out, option("pure"));
+  if (!putseq(out, option("pure"))) return {};
   std::string file = c.file;
   return [file] {
     putlin(2, "Sequence file " + strq(file) + " written, " + plural(telvadata.nr, "residue") + ".");

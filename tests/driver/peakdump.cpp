@@ -12,7 +12,6 @@
 
 namespace {
 
-using textio::fmtf;
 using textio::fmti;
 using textio::rtrim;
 
@@ -25,7 +24,7 @@ std::string atom(int a) {
 }
 
 // A real with d decimals, without blanks.
-std::string num(double x, int d) { return textutil::trim(fmtf(x, 30, d)); }
+std::string num(double x, int d) { return textutil::trim(textio::fmtfx(x, 0, d)); }
 
 void line(const std::string& s) { putlin(11, strp(s)); }
 
@@ -52,8 +51,11 @@ void peakdump(Words&, int&, int) {
   }
   for (int p = 1; p <= t.npeaks; ++p) {
     std::ostringstream s;
-    s << fmti(p, 3) << fmti(t.npk(p), 7) << fmti(t.ipkl(p), 2);
-    for (int k = 1; k <= 4; ++k) s << fmtf(t.ppm(k, p), 9, 3);
+    // Wide values are shown whole and apart, as the files hold them.
+    std::string head = fmti(p, 3);
+    textio::addcol(textio::addcol(head, textio::fmtiw(t.npk(p), 7)), textio::fmtiw(t.ipkl(p), 2));
+    for (int k = 1; k <= 4; ++k) textio::addcol(head, textio::fmtfx(t.ppm(k, p), 9, 3));
+    s << head;
     s << " vol " << num(t.vol(p), 1) << " ipa " << atom(t.ipa(1, p)) << ' ' << atom(t.ipa(2, p));
     s << " ref " << atom(t.iparef(1, p)) << ' ' << atom(t.iparef(2, p)) << " inpk " << t.inpk(p);
     s << " col " << t.icolor(p) << " int " << t.intmod(p) << " qf " << num(t.qf(p), 2);
@@ -64,9 +66,10 @@ void peakdump(Words&, int&, int) {
   for (int i = 1; i <= t.nvpeaks; ++i) {
     const nvrec& v = t.nvpeak(i);
     std::ostringstream s;
-    s << "nv" << fmti(i, 3);
-    for (int k = 0; k < 4; ++k) s << fmtf(v.width[k], 7, 3);
-    for (int k = 0; k < 4; ++k) s << fmtf(v.bounds[k], 7, 3);
+    std::string head = "nv" + fmti(i, 3);
+    for (int k = 0; k < 4; ++k) textio::addcol(head, textio::fmtfx(v.width[k], 7, 3));
+    for (int k = 0; k < 4; ++k) textio::addcol(head, textio::fmtfx(v.bounds[k], 7, 3));
+    s << head;
     s << " usevol " << (v.volisvol ? 'T' : 'F') << " vol " << num(v.volume, 1) << " int "
       << num(v.intensity, 1) << " flag0 " << v.flag0;
     line(s.str());

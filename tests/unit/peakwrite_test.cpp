@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,69 @@ TEST(Sparky, Labels) {
   EXPECT_EQ(assigned, 2);
   EXPECT_EQ(unnumbered, 0);
   t.npeaks = 0;
+  alopik(0, 0);
+}
+
+// Values no reader takes back (a negative peak number, nan, an infinity) are
+// refused by name for every layout, before the first line of the file.
+TEST(PeakValues, UnwritableRefused) {
+  mervoldata.infos = mervoldata.infof = 3;
+  auto dir = std::filesystem::temp_directory_path() / ("peakwrite_values_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "mol.seq") << "ALA 1\nGLY 2\n";
+  ASSERT_FALSE((read({"lib", source() + "/lib/standard.lib"}), haverr()));
+  ASSERT_FALSE((read({"seq", (dir / "mol.seq").string()}), haverr()));
+  std::filesystem::remove_all(dir);
+  auto& t = telvadata;
+  t.npkl = 1;
+  alopkl();
+  t.ndim(1) = 2;
+  t.iperm(1, 1) = 1, t.iperm(2, 1) = 2, t.ipel(1, 1) = 1, t.ipel(2, 1) = 1;
+  alopik(2, 0);
+  t.npeaks = 2;
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    int kind;
+    void (*spoil)(Telvadata&, double);
+    double v;
+    const char* msg;
+  };
+  const Case cases[] = {
+      {kPeakXeasy, [](Telvadata& d, double v) { d.vol(2) = v; }, nan, "Volume nan of peak 8"},
+      {kPeakSparky, [](Telvadata& d, double v) { d.ppm(2, 2) = v; }, -inf, "Position -inf of peak 8"},
+      {kPeakXeasy, [](Telvadata& d, double v) { d.qf(2) = v; }, inf, "Quality inf of peak 8"},
+      {kPeakXeasy, [](Telvadata& d, double v) { d.suppik(2) = v; }, nan, "Support nan of peak 8"},
+      {kPeakXeasy, [](Telvadata& d, double v) { d.volcon(2) = v; }, inf, "Volume contribution inf of peak 8"},
+      {kPeakXeasy, [](Telvadata& d, double v) { d.tolpkl(1, 1) = 0.02, d.tolpkl(2, 1) = v; }, inf, "Tolerance inf"},
+      {kPeakNmrview, [](Telvadata& d, double v) { d.vol(1) = v; }, -inf, "Volume -inf of peak 7"},
+      {kPeakNmrview, [](Telvadata& d, double v) { d.nvpeak(2).width[1] = float(v); }, nan, "Width nan of peak 8"},
+      {kPeakNmrview, [](Telvadata& d, double v) { d.nvpeak(1).bounds[0] = float(v); }, inf, "Bound inf of peak 7"},
+      {kPeakNmrview, [](Telvadata& d, double v) { d.nvpeak(2).intensity = v; }, nan, "Intensity nan of peak 8"},
+      {kPeakXeasy, [](Telvadata& d, double v) { d.npk(2) = int(v); }, -1.0, "Peak number -1"},
+  };
+  for (const Case& c : cases) {
+    for (int i = 1; i <= 2; ++i) {
+      inipik(i);
+      t.npk(i) = 6 + i, t.ipkl(i) = 1, t.ppm(1, i) = 4.0, t.ppm(2, i) = 8.0, t.vol(i) = 1e6;
+    }
+    t.nvpeaks = 0;
+    nvpad();
+    t.tolpkl(1, 1) = t.tolpkl(2, 1) = 0.0;
+    std::ostringstream good;
+    int peaks = 0, assigned = 0, unnumbered = 0;
+    clrerr();
+    ASSERT_TRUE(putpik(good, c.kind, "", false, false, peaks, assigned, unnumbered)) << c.msg;
+    c.spoil(t, c.v);
+    std::ostringstream out;
+    Silence s;
+    clrerr();
+    EXPECT_FALSE(putpik(out, c.kind, "", false, false, peaks, assigned, unnumbered)) << c.msg;
+    EXPECT_TRUE(haverr());
+    EXPECT_EQ(out.str(), "") << c.msg;
+    EXPECT_EQ(s.out.str(), std::string("*** ERROR: ") + c.msg + " cannot be written.\n");
+  }
+  clrerr();
+  t.npeaks = t.nvpeaks = 0;
   alopik(0, 0);
 }
 

@@ -88,15 +88,56 @@ TEST_F(SeqFile, LinksAndFailures) {
   testing::internal::GetCapturedStdout();
 }
 
-// A line beyond 200 characters is read up to its 200th with a warning.
+// A line is read whole, however long and however many words it holds: 150
+// residues on one line of 600 characters, then a short line, then the first
+// 50 residues again.
 TEST_F(SeqFile, LongLine) {
   std::string line;
-  for (int i = 0; i < 55; ++i) line += "ALA ";
+  for (int i = 0; i < 150; ++i) line += i % 3 == 2 ? "GLY " : "ALA ";
   testing::internal::CaptureStdout();
   EXPECT_TRUE(read(line + "\nGLY\n" + line.substr(0, 200) + "\n"));
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(telvadata.nr, 101);
-  EXPECT_EQ(out, "*** WARNING: Line 1 is longer than 200 characters; the rest is ignored.\n");
+  const Telvadata& t = telvadata;
+  ASSERT_EQ(t.nr, 150 + 1 + 50);
+  EXPECT_EQ(out, "");
+  for (int i = 1; i <= 150; ++i) EXPECT_EQ(t.rnam(i), i % 3 == 0 ? "GLY" : "ALA") << i;
+  EXPECT_EQ(t.ir(t.nr), t.nr);
+}
+
+// Residue numbers of the 6 characters the reader takes are written whole,
+// in link lines too, and read back; a wider number is refused by name before
+// anything is written.
+TEST_F(SeqFile, WideResidueNumbers) {
+  ASSERT_TRUE(read("LONGA -99999 ALA 999999 cLONGA 100000\nlink HA -99999 HA 999999\n"));
+  std::ostringstream out;
+  ASSERT_TRUE(putseq(out, false));
+  EXPECT_EQ(out.str(),
+            "LONGA -99999\n"
+            "ALA  999999\n"
+            "cLONGA 100000\n"
+            "\n"
+            "link HA -99999 HA 999999\n");
+  ASSERT_TRUE(read(out.str()));
+  Telvadata& t = telvadata;
+  ASSERT_EQ(t.nr, 3);
+  EXPECT_EQ(t.ir(1), -99999);
+  EXPECT_EQ(t.ir(2), 999999);
+  EXPECT_EQ(t.ir(3), 100000);
+  EXPECT_TRUE(t.cis(3));
+  EXPECT_EQ(t.nlink0, 1);
+  for (int v : {1000000, -100000, 2147483647, -2147483647 - 1}) {
+    t.ir(2) = v;
+    std::ostringstream refused;
+    clrerr();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(putseq(refused, true)) << v;
+    std::string msg = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(haverr());
+    EXPECT_EQ(refused.str(), "") << v;
+    EXPECT_EQ(msg, "*** ERROR: Residue number " + std::to_string(v) +
+                       " does not fit the 6 characters of a sequence file.\n");
+  }
+  clrerr();
 }
 
 TEST_F(SeqFile, WrittenSequenceReadsBack) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,63 @@ TEST_F(Star, UnsupportedVersion) {
   }
   clrerr();
   EXPECT_TRUE(out.str().empty());
+}
+
+// The rows keep the NMR-STAR columns. A value at the edge of its field is
+// written in place; one that needs more columns, or that would touch the
+// field before it, is refused by name and nothing is written, with and
+// without the polymer saveframe.
+TEST_F(Star, ColumnsKeptOrRefused) {
+  auto& t = telvadata;
+  const int ha = at("HA", 1);
+  ASSERT_GE(ha, 1);
+  struct Case {
+    int ir, num;
+    const char* rnam;
+    double shift, dev;
+    bool fits;
+    const char* row;  // the row written, or the value refused
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {9999, 999999999, "ALA", -999.999, 99.999, true, "999999999 9999     1   ALA  HA    H -999.999 99.999  1"},
+      {-999, 3, "ALAX", 8.0, -9.999, true, "        3 -999     1   ALAX HA    H    8.000 -9.999  1"},
+      {10000, 3, "ALA", 8.0, 0.01, false, "Residue number 10000"},
+      {-1000, 3, "ALA", 8.0, 0.01, false, "Residue number -1000"},
+      {1, 1000000000, "ALA", 8.0, 0.01, false, "Entry number 1000000000"},
+      {1, 3, "ALAXY", 8.0, 0.01, false, "Residue name \"ALAXY\""},
+      {1, 3, "ALA", -1000.0, 0.01, false, "Chemical shift -1000.000"},
+      {1, 3, "ALA", 8.0, 100.0, false, "Chemical shift error 100.000"},
+      {1, 3, "ALA", 8.0, -10.0, false, "Chemical shift error -10.000"},
+      {1, 3, "ALA", 8.0, nan, false, "Chemical shift error nan"},
+  };
+  for (const Case& c : cases) {
+    for (int form : {kStarList, kStarDetails}) {
+      // The details form numbers its rows from 1 instead of by the entry.
+      if (form == kStarDetails && c.num > 999999999) continue;
+      t.ir(1) = c.ir, t.rnam(1) = c.rnam;
+      t.iprot(ha, 1) = c.num, t.shift(ha, 1) = c.shift, t.dshift(ha, 1) = c.dev;
+      std::ostringstream out;
+      Silence s;
+      clrerr();
+      int n = putpro(out, 1, form, 2, false);
+      if (c.fits) {
+        // A value beyond 900 ppm stands for no shift: written, not counted.
+        EXPECT_EQ(n, std::fabs(c.shift) <= 900.0 ? 1 : 0) << c.row;
+        std::string row = c.row;
+        // The details form numbers the rows from 1.
+        if (form == kStarDetails) row.replace(0, 9, "        1");
+        EXPECT_NE(out.str().find("\n" + row + "\n"), std::string::npos) << out.str();
+        EXPECT_FALSE(haverr());
+      } else {
+        EXPECT_EQ(n, -1) << c.row;
+        EXPECT_TRUE(haverr());
+        EXPECT_EQ(out.str(), "") << c.row;
+        EXPECT_EQ(s.out.str(), std::string("*** ERROR: ") + c.row + " does not fit the columns of the NMR-STAR file.\n");
+      }
+    }
+  }
+  clrerr();
 }
 
 }  // namespace

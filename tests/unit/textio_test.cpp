@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -70,6 +72,52 @@ TEST(Textio, ColumnsNeverRunTogether) {
     std::string line = c.line;
     EXPECT_EQ(textio::addcol(line, c.field), c.want);
   }
+}
+
+// The reals of the files read back by words: the field's layout while the
+// value fits, the whole value where it does not, and an exponent that keeps
+// its letter, so that the readers' real form takes every text.
+TEST(Textio, WideRealsStayReadable) {
+  struct Case {
+    double v;
+    int w, d;
+    const char* fixed;  // fmtfx
+    const char* expo;   // fmtex
+  };
+  const Case cases[] = {
+      {8.25, 8, 3, "   8.250", "8.250E+00"},
+      {1000.0, 8, 3, "1000.000", "1.000E+03"},
+      {-100.0, 8, 3, "-100.000", "-1.000E+02"},
+      {1234567.891, 11, 3, "1234567.891", "  1.235E+06"},
+      {1.5e200, 11, 3, " 1.500E+200", " 1.500E+200"},
+      {-3.0e-120, 11, 3, "     -0.000", "-3.000E-120"},
+      {1e17, 8, 3, "1.000E+17", "1.000E+17"},
+  };
+  for (const Case& c : cases) {
+    std::string f = textio::fmtfx(c.v, c.w, c.d), e = textio::fmtex(c.v, c.w, c.d);
+    EXPECT_EQ(f, c.fixed) << c.v;
+    EXPECT_EQ(e, c.expo) << c.v;
+    double back = 0.0;
+    ASSERT_TRUE(textio::readreal(e, back)) << e;
+    EXPECT_NEAR(back, c.v, std::fabs(c.v) * 1e-3) << e;
+    ASSERT_TRUE(textio::readreal(f, back)) << f;
+  }
+}
+
+// A line is held whole however long, with its carriage return dropped.
+TEST(Textio, LinesAreReadWhole) {
+  std::string longline(5000, 'x');
+  std::istringstream in(longline + "\r\nshort\n\nlast");
+  std::string line;
+  ASSERT_TRUE(textio::getline(in, line, 200));
+  EXPECT_EQ(line, longline);
+  ASSERT_TRUE(textio::getline(in, line));
+  EXPECT_EQ(line, "short");
+  ASSERT_TRUE(textio::getline(in, line));
+  EXPECT_EQ(line, "");
+  ASSERT_TRUE(textio::getline(in, line));
+  EXPECT_EQ(line, "last");
+  EXPECT_FALSE(textio::getline(in, line));
 }
 
 }  // namespace
