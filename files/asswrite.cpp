@@ -7,8 +7,10 @@
 #include "mervol/sysos.h"
 #include "model/telvadata.h"
 
-using textio::fmtf;
+using textio::addcol;
+using textio::fmtfw;
 using textio::fmti;
+using textio::fmtiw;
 using textio::rtrim;
 
 namespace {
@@ -30,12 +32,14 @@ void header(std::ostream& out, int l) {
   out << "   Corresponding peaklist: " << bare(t.pklnam(l)) << '\n';
   out << "   Corresponding coherencelist: " << bare(t.cslnam(l)) << '\n';
   out << "   Number of dimensions:" << fmti(nd, 2) << '\n';
-  out << "   Uncertainties: ";
+  // Numbers wider than their columns are written whole, each apart from the
+  // one before it.
+  std::string u = "   Uncertainties: ";
   for (int d = 1; d <= nd; ++d) {
     int c = t.iperm(d, l);
-    out << fmtf(c >= 1 && c <= 4 ? t.tolppm[c - 1] : 0.0, 8, 3);
+    addcol(u, fmtfw(c >= 1 && c <= 4 ? t.tolppm[c - 1] : 0.0, 8, 3));
   }
-  out << '\n';
+  out << u << '\n';
   out << "# Number of dimensions" << fmti(nd, 2) << '\n';
   out << "#FORMAT xeasy" << fmti(nd, 1) << "D\n";
 }
@@ -68,18 +72,18 @@ bool putass(std::ostream& out, int& peaks, int& assigned) {
   for (int i = 1; i <= t.npeaks; ++i) {
     if (t.inpk(i) < 1 || t.npk(i) < 0 || !t.psel(i)) continue;
     ++peaks;
-    out << '#' << fmti(t.npk(i), 7) << '\n';
+    out << '#' << fmtiw(t.npk(i), 7) << '\n';
     for (int j = i; j < i + t.inpk(i) && j <= t.npeaks; ++j) {
       int a[5] = {0, t.ipa(1, j), t.ipa(2, j), 0, 0};
       if (a[1] < 1 || a[2] < 1) continue;
       a[3] = t.iah(a[2]), a[4] = t.iah(a[1]);
       ++assigned;
-      out << std::string(7, ' ');
+      std::string line(7, ' ');
       for (int d = 1; d <= nd; ++d) {
         int c = t.iperm(d, l);
-        out << fmti(c >= 1 && c <= 4 ? number(a[c], l) : kNoEntry, 8);
+        addcol(line, fmtiw(c >= 1 && c <= 4 ? number(a[c], l) : kNoEntry, 8));
       }
-      out << '\n';
+      out << line << '\n';
     }
   }
   return true;

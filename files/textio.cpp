@@ -52,6 +52,10 @@ std::string upper(std::string s) {
 }
 
 
+bool stars(const std::string& word) {
+  return !word.empty() && word.find_first_not_of('*') == std::string::npos;
+}
+
 bool readint(const std::string& word, int ncols, int& value) {
   std::string t = cut(word, ncols);
   size_t b = t.find_first_not_of(' ');
@@ -184,6 +188,14 @@ std::string fmtfw(double v, int w, int d) {
   std::string s = fmte(v, 40, d);
   s.erase(0, s.find_first_not_of(' '));
   return rjust(s, w);
+}
+
+std::string fmtew(double v, int w, int d) {
+  std::string s = fmte(v, w, d);
+  if (s.find('E') != std::string::npos) return s;
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%.*E", d, v);
+  return rjust(n > 0 ? std::string(buf, size_t(n)) : std::string(), w);
 }
 
 std::string& addcol(std::string& line, const std::string& field) {

@@ -24,6 +24,8 @@ using textutil::rtrim;
 std::string cut(const std::string& s, int n);
 std::string upper(std::string s);
 
+// A word of asterisks only: a number that did not fit its field when written.
+bool stars(const std::string& word);
 // Free-format integer from the first `ncols` characters of a word: optional
 // sign and digits, surrounding blanks allowed. False when it does not read.
 bool readint(const std::string& word, int ncols, int& value);
@@ -61,5 +63,9 @@ std::string fmta(const std::string& s, int w);
 // fields with room to spare keep their layout.
 std::string fmtiw(long long v, int w);
 std::string fmtfw(double v, int w, int d);
+// Scientific form as fmte while it fits with a two-digit exponent; otherwise
+// the whole value with its letter "E" kept (1.00E+100), which a free-format
+// reader takes back, right-aligned in at least w columns.
+std::string fmtew(double v, int w, int d);
 std::string& addcol(std::string& line, const std::string& field);
 }  // namespace textio
