@@ -20,7 +20,7 @@ using textio::addcol;
 using textio::fmta;
 using textio::fmtew;
 using textio::fmtf;
-using textio::fmtfw;
+using textio::fmtfwr;
 using textio::fmti;
 using textio::fmtiw;
 
@@ -60,8 +60,8 @@ std::string angle_columns(int d, double lo, double hi) {
   const Telvadata& t = telvadata;
   int r = t.idr(d);
   std::string l = fmtiw(t.ir(r), 4) + " " + fmta(t.rnam(r), 5) + " " + fmta(t.dnam(d), 5);
-  addcol(l, fmtfw(lo * kDeg, 8, 1));
-  return addcol(l, fmtfw(hi * kDeg, 8, 1));
+  addcol(l, fmtfwr(lo * kDeg, 8, 1));
+  return addcol(l, fmtfwr(hi * kDeg, 8, 1));
 }
 
 }  // namespace

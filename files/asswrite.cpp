@@ -8,7 +8,7 @@
 #include "model/telvadata.h"
 
 using textio::addcol;
-using textio::fmtfw;
+using textio::fmtfwr;
 using textio::fmti;
 using textio::fmtiw;
 using textio::rtrim;
@@ -37,7 +37,7 @@ void header(std::ostream& out, int l) {
   std::string u = "   Uncertainties: ";
   for (int d = 1; d <= nd; ++d) {
     int c = t.iperm(d, l);
-    addcol(u, fmtfw(c >= 1 && c <= 4 ? t.tolppm[c - 1] : 0.0, 8, 3));
+    addcol(u, fmtfwr(c >= 1 && c <= 4 ? t.tolppm[c - 1] : 0.0, 8, 3));
   }
   out << u << '\n';
   out << "# Number of dimensions" << fmti(nd, 2) << '\n';

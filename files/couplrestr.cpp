@@ -16,7 +16,7 @@ namespace {
 using textio::addcol;
 using textio::fmta;
 using textio::fmtew;
-using textio::fmtfw;
+using textio::fmtfwr;
 using textio::fmtiw;
 
 bool numeric_start(const std::string& w) {
@@ -154,11 +154,11 @@ int putcco(std::ostream& out, bool karplus) {
     l += " ";
     l += fmta(t.rnam(rb), 5);
     l += fmta(t.anamo(b), 5);
-    addcol(l, fmtfw(t.cco(i), 8, 2));
-    addcol(l, fmtfw(t.tolcco(i), 8, 2));
+    addcol(l, fmtfwr(t.cco(i), 8, 2));
+    addcol(l, fmtfwr(t.tolcco(i), 8, 2));
     if (karplus || t.weicco(i) != 1.0) addcol(l, fmtew(t.weicco(i), 10, 2));
     if (karplus)
-      for (int k = 1; k <= 3; ++k) addcol(l, fmtfw(t.ckar(k, i), 8, 2));
+      for (int k = 1; k <= 3; ++k) addcol(l, fmtfwr(t.ckar(k, i), 8, 2));
     out << l << '\n';
   }
   return count;

@@ -23,7 +23,7 @@ using textio::addcol;
 using textio::fmta;
 using textio::fmtew;
 using textio::fmtf;
-using textio::fmtfw;
+using textio::fmtfwr;
 using textio::fmti;
 using textio::fmtiw;
 
@@ -106,13 +106,17 @@ void getdco(std::istream& in, int mode) {
   // A dropped head line takes its further assignments with it, so that they
   // do not join the restraint before it.
   bool dropping = false;
-  std::string line;
+  std::string line, raw;  // the line as read: its tags are shown as written
   auto fail = [&]() {
-    cannot_read(lnum, line);
+    std::string shown = line;
+    for (size_t i = 0; i < shown.size() && i < raw.size(); ++i)
+      if (shown[i] == '@' && raw[i] == '#') shown[i] = '#';
+    cannot_read(lnum, shown);
     alodco(base, 0);
   };
   while (textio::getline(in, line, 200)) {
     ++lnum;
+    raw = line;
     protect_tags(line);
     textio::uncomment(line);
     // Sixteen words: the six atom words, bound, weight and the four comment
@@ -200,7 +204,7 @@ struct DcoWriter {
     size_t last = c.find_last_not_of(' ');
     size_t at = last == std::string::npos ? 1 : last + 2;
     std::string s = fmta(key, 4);
-    addcol(s, fmtfw(v, 6, 2));
+    addcol(s, fmtfwr(v, 6, 2));
     c.replace(at, s.size(), s);
   }
 
@@ -213,7 +217,7 @@ struct DcoWriter {
   // The bound and the comment text after the atoms, apart from each other.
   void line(const std::string& atoms, double bound, const std::string& text) {
     std::string l = atoms;
-    addcol(l, fmtfw(bound, 7, 2));
+    addcol(l, fmtfwr(bound, 7, 2));
     if (!text.empty()) addcol(l, text);
     out << l << '\n';
   }
@@ -240,14 +244,14 @@ struct DcoWriter {
     for (int k = 0; k < 3; ++k) {
       std::string f = fmtf(x[k], 8, 2);
       if (f[0] != ' ' || !textio::readreal(f, back[k])) {
-        errmsg("Distance bound " + strp(fmtfw(bound, 0, 2)) +
+        errmsg("Distance bound " + strp(fmtfwr(bound, 0, 2)) +
                " does not fit the columns of an X-PLOR file.");
         return false;
       }
     }
     double limit = up ? back[0] + back[2] : back[0] - back[1];
     if (up ? !(limit > 0.0 && limit < 900.0) : !(limit > double(0.001f))) {
-      errmsg(std::string(up ? "Upper" : "Lower") + " limit " + strp(fmtfw(bound, 0, 3)) +
+      errmsg(std::string(up ? "Upper" : "Lower") + " limit " + strp(fmtfwr(bound, 0, 3)) +
              " would read back from an X-PLOR file as no limit.");
       return false;
     }
@@ -270,8 +274,8 @@ struct DcoWriter {
     // A bound written as 0.00 would read back as a further assignment of
     // the restraint before it.
     double back = 0.0;
-    if (!textio::readreal(fmtfw(bound, 7, 2), back) || back == 0.0) {
-      errmsg("Distance bound " + strp(fmtfw(bound, 0, 4)) +
+    if (!textio::readreal(fmtfwr(bound, 7, 2), back) || back == 0.0) {
+      errmsg("Distance bound " + strp(fmtfwr(bound, 0, 4)) +
              " would read back as a further assignment of the restraint before it.");
       return false;
     }
@@ -307,7 +311,7 @@ struct DcoWriter {
     if (!nocomments && t.supdco(i) != 0.0) {
       int p = std::max(supcol, int(text.size()) + 2);
       std::string s = fmta("#SUP", 4);
-      addcol(s, fmtfw(t.supdco(i), 6, 2));
+      addcol(s, fmtfwr(t.supdco(i), 6, 2));
       c.replace(size_t(p - 1), s.size(), s);
       text = squeezed_from(c, size_t(p - 1));
     }

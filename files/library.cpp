@@ -544,14 +544,14 @@ namespace {
 using textio::addcol;
 using textio::fmta;
 using textio::fmtf;
-using textio::fmtfw;
+using textio::fmtfwr;
 using textio::fmti;
 using textio::fmtiw;
 
 // The reader splits the lines into words: a number wider than its columns is
 // written whole and kept apart from the field before it.
 std::string& wi(std::string& l, long long v, int w) { return addcol(l, fmtiw(v, w)); }
-std::string& wf(std::string& l, double v, int w, int d) { return addcol(l, fmtfw(v, w, d)); }
+std::string& wf(std::string& l, double v, int w, int d) { return addcol(l, fmtfwr(v, w, d)); }
 
 // The reader takes the first 100 characters of a line; a longer line is
 // refused (what names it given) rather than read back cut short.
@@ -670,7 +670,7 @@ bool putlib(std::ostream& out, int mode) {
     int p = 0;
     for (const specpath& path : sp.path) {
       ++p;
-      std::string l = fmtfw(path.prob, 5, 3);
+      std::string l = fmtfwr(path.prob, 5, 3);
       for (const std::string& y : path.typ) l.append(" ").append(fmta(y, 5));
       if (path.plus) l += " +";
       if (!putline(out, rtrim(l), [&] {

@@ -190,6 +190,13 @@ std::string fmtfw(double v, int w, int d) {
   return rjust(s, w);
 }
 
+std::string fmtfwr(double v, int w, int d) {
+  char buf[64];
+  int n = std::snprintf(buf, sizeof buf, "%.*f", d, v);
+  if (n > 0 && n <= 20) return rjust(std::string(buf, size_t(n)), w);
+  return fmtew(v, w, d);
+}
+
 std::string fmtew(double v, int w, int d) {
   std::string s = fmte(v, w, d);
   if (s.find('E') != std::string::npos) return s;

@@ -63,6 +63,10 @@ std::string fmta(const std::string& s, int w);
 // fields with room to spare keep their layout.
 std::string fmtiw(long long v, int w);
 std::string fmtfw(double v, int w, int d);
+// As fmtfw, but a value too wide for a fixed text of 20 characters keeps the
+// letter E of its exponent (1.00E+120), so that a free-format reader of the
+// written files takes it back.
+std::string fmtfwr(double v, int w, int d);
 // Scientific form as fmte while it fits with a two-digit exponent; otherwise
 // the whole value with its letter "E" kept (1.00E+100), which a free-format
 // reader takes back, right-aligned in at least w columns.
