@@ -16,10 +16,13 @@
 
 namespace {
 
+using textio::addcol;
 using textio::fmta;
-using textio::fmte;
+using textio::fmtex;
 using textio::fmtf;
+using textio::fmtfx;
 using textio::fmti;
+using textio::fmtiw;
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPi = 3.141592653589793;
@@ -36,7 +39,7 @@ bool type_and_or(std::vector<std::string>& w, int& type, bool& orlink) {
   std::vector<std::string> kept(w.begin(), w.begin() + std::min<size_t>(w.size(), 5));
   for (size_t k = 5; k < w.size(); ++k) {
     if (w[k].compare(0, 5, "type=") == 0) {
-      if (!textio::readint(w[k].substr(5), 10, type)) return false;
+      if (!textio::readint(w[k].substr(5), 20, type)) return false;
     } else {
       kept.push_back(w[k]);
     }
@@ -50,12 +53,15 @@ bool type_and_or(std::vector<std::string>& w, int& type, bool& orlink) {
   return true;
 }
 
-// Residue description of torsion angle d as the own form writes it.
+// Residue description of torsion angle d as the own form writes it. The
+// file is read word by word: a residue number wider than its four columns is
+// written whole, and each limit keeps a blank before it.
 std::string angle_columns(int d, double lo, double hi) {
   const Telvadata& t = telvadata;
   int r = t.idr(d);
-  return fmti(t.ir(r), 4) + " " + fmta(t.rnam(r), 5) + " " + fmta(t.dnam(d), 5) +
-         fmtf(lo * kDeg, 8, 1) + fmtf(hi * kDeg, 8, 1);
+  std::string l = fmtiw(t.ir(r), 4) + " " + fmta(t.rnam(r), 5) + " " + fmta(t.dnam(d), 5);
+  addcol(l, fmtfx(lo * kDeg, 8, 1));
+  return addcol(l, fmtfx(hi * kDeg, 8, 1));
 }
 
 }  // namespace
@@ -99,6 +105,7 @@ void getaco(std::istream& in, int mode, int type) {
     textio::uncomment(line);
     std::vector<std::string> w = textio::split(line, 8);
     if (w.empty()) continue;
+    if (textio::stars(w[0])) return fail();
     if (!numeric_start(w[0])) {
       w.insert(w.begin(), 2, std::string());
       if (w.size() > 8) w.resize(8);
@@ -169,15 +176,16 @@ int put_own(std::ostream& out) {
   for (int i = 1; i <= t.naco; ++i) {
     double lo = t.aco(1, i), hi = t.aco(2, i);
     aconor(lo, hi);
+    // Weight and type are written whole, so that they read back as they are.
     std::string s;
-    if (t.weiaco(i) != 1.0) s = fmte(t.weiaco(i), 9, 2);
-    if (t.iactyp(i) != 1) {
-      int ty = t.iactyp(i);
-      s = textio::rtrim(s) + " type=" + (ty >= 0 && ty <= 9 ? std::string(1, char('0' + ty)) : "*");
-    }
+    if (t.weiaco(i) != 1.0) s = fmtex(t.weiaco(i), 9, 2);
+    if (t.iactyp(i) != 1) s = textio::rtrim(s) + " type=" + std::to_string(t.iactyp(i));
     int g = t.inaco(i) >= 1 ? i : i + t.inaco(i);
     if (i != g + t.inaco(g) - 1) s = textio::rtrim(s) + " OR";
-    out << angle_columns(t.iacod(i), lo, hi) << textio::rtrim(textio::cut(s, 20)) << '\n';
+    std::string l = angle_columns(t.iacod(i), lo, hi);
+    s = textio::rtrim(s);
+    if (!s.empty()) addcol(l, s);
+    out << l << '\n';
   }
   return t.naco;
 }
@@ -185,6 +193,20 @@ int put_own(std::ostream& out) {
 std::string xplor_atom(int a) {
   const Telvadata& t = telvadata;
   return "(resid" + fmti(t.ir(t.iar(a)), 5) + " and name " + fmta(t.anamo(a), 5) + ")";
+}
+
+// X-PLOR tables keep their columns: a residue number that would fill its
+// field and run into "resid" is refused.
+bool xplor_fits(const int (&a)[4]) {
+  const Telvadata& t = telvadata;
+  for (int x : a) {
+    int n = t.ir(t.iar(x));
+    if (n < -999 || n > 9999) {
+      errmsg("Residue number " + intp(n) + " does not fit the columns of an X-PLOR file.");
+      return false;
+    }
+  }
+  return true;
 }
 
 int put_xplor(std::ostream& out) {
@@ -210,6 +232,7 @@ int put_xplor(std::ostream& out) {
              intp(t.ir(r)) + " skipped.");
       continue;
     }
+    if (!xplor_fits(a)) return 0;
     double lo = t.aco(1, i), hi = t.aco(2, i);
     aconor(lo, hi);
     double c = (lo + hi) / 2.0;
@@ -358,7 +381,7 @@ int put_statistics(std::ostream& out, int structures, double maxwidth) {
     }
     if (flag == "  " && !(total >= structures && a.hi - a.lo <= maxwidth)) continue;
     if (inwidth < (a.hi - a.lo) + e) flag = "**";
-    std::string line = angle_columns(d, a.lo / kDeg, a.hi / kDeg) + " #" + flag + fmti(total, 4);
+    std::string line = angle_columns(d, a.lo / kDeg, a.hi / kDeg) + " #" + flag + fmtiw(total, 4);
     if (nbin == 36) line += "   " + distribution(d, nbin, total);
     out << line << '\n';
     ++nout, nout_bb += backbone(d);
@@ -366,7 +389,7 @@ int put_statistics(std::ostream& out, int structures, double maxwidth) {
     if (flag == "**") ++nsame, nsame_bb += backbone(d);
   }
   auto count = [&](const char* label, int n, int bb) {
-    out << label << fmti(n, 8) << " (" << fmti(bb, 3) << " backbone)\n";
+    out << label << fmtiw(n, 8) << " (" << fmtiw(bb, 3) << " backbone)\n";
   };
   out << "\n# Number of dihedral angles with:\n";
   count("# an input angle restraint              :", nin, nin_bb);

@@ -2,6 +2,7 @@
 // pairs of angle name and value in degrees.
 #include "files/angles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -113,7 +114,7 @@ void getang(std::istream& in, double& tf, int& nline, int mode) {
       wrnmsg("Line " + intp(lnum) + " has more than 10 words; the rest is ignored.");
       w.resize(kAngWords);
     }
-    if (w.size() % 2 != 0) return line_error(lnum, line);
+    if (w.size() % 2 != 0 || textio::stars(w[0])) return line_error(lnum, line);
     size_t first = 2;
     if (std::string("-+0123456789").find(w[0][0]) != std::string::npos) {
       int num = 0;
@@ -149,9 +150,11 @@ void putang(std::ostream& out, const std::string& header, bool all) {
   const Telvadata& t = telvadata;
   std::string h = textio::rtrim(header);
   if (!h.empty()) out << h << "\n";
-  bool wide = false;
-  for (int i = 1; i <= t.nr; ++i) wide = wide || t.ir(i) < -99 || t.ir(i) > 999;
-  const int nw = wide ? 4 : 3;
+  // Three columns for the residue numbers while all fit them, else four, or
+  // as many as the widest number takes: the reader splits the lines into words.
+  int nw = 3;
+  for (int i = 1; i <= t.nr; ++i)
+    if (t.ir(i) < -99 || t.ir(i) > 999) nw = std::max({nw, 4, int(std::to_string(t.ir(i)).size())});
   const std::string indent(size_t(nw) + 6, ' ');
   for (int i = 1; i <= t.nr; ++i) {
     std::string l = textio::fmti(t.ir(i), nw) + " " + textio::fmta(t.rnam(i), 5);

@@ -8,6 +8,7 @@
 #include "model/telvadata.h"
 
 using textio::fmti;
+using textio::fmtiw;
 using textio::rtrim;
 
 namespace {

@@ -25,8 +25,11 @@ enum CorMode { kCorOwn = 1, kCorConnect = 2, kCorPdb = 3, kCorPdbDigits = 4 };
 
 // Writes the atom lines (and in the PDB modes the TER records) of the current
 // structure. marks(1..na) selects the atoms; chainids holds one character per
-// residue (index 0 for residue 1), "-" for a residue of no chain.
-void putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
+// residue (index 0 for residue 1), "-" for a residue of no chain. A serial
+// number, residue number, coordinate or B-factor that does not fit its
+// columns is refused with an error message: false, the output left unfinished
+// for the caller to discard.
+bool putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
             const std::string& chainids, bool old);
 // Serial numbers that the last putcor call gave the atoms (index a, 0 for
 // an atom it did not write).

@@ -6,8 +6,10 @@
 
 #include "files/coords.h"
 #include "files/textio.h"
+#include "mervol/messages.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
+#include "model/lookup.h"
 
 namespace {
 
@@ -56,6 +58,34 @@ int count_chains(const std::string& ids) {
   int n = 1;
   for (size_t i = 1; i < ids.size(); ++i) n += ids[i] != ids[i - 1] && ids[i] != '-';
   return n;
+}
+
+// The columns of both formats are read as columns: a value that does not fit
+// its field is refused (message naming it) before its line is written.
+bool fits(int a, int serial, int mode, double bfactor) {
+  const Telvadata& t = telvadata;
+  bool pdb = mode == kCorPdb || mode == kCorPdbDigits;
+  const std::string kind = pdb ? "a PDB file" : "a DG coordinate file";
+  int res = t.ir(t.iar(a));
+  if (fmti(serial, pdb ? 7 : 5)[0] == '*') {
+    errmsg("Atom serial number " + intp(serial) + " does not fit the columns of " + kind + ".");
+    return false;
+  }
+  if (fmti(res, pdb ? 4 : 6)[0] == '*') {
+    errmsg("Residue number " + intp(res) + " does not fit the columns of " + kind + ".");
+    return false;
+  }
+  for (int c = 1; c <= 3; ++c)
+    if (fmtf(t.coo(c, a), pdb ? 8 : 11, pdb ? 3 : 4)[0] == '*') {
+      std::string m = "Coordinate " + strp(textio::fmtfw(t.coo(c, a), 0, 4));
+      errmsg(m + " of atom " + strp(adesc(a)) + " does not fit the columns of " + kind + ".");
+      return false;
+    }
+  if (mode == kCorPdb && fmtf(bfactor, 6, 2)[0] == '*') {
+    errmsg("B-factor " + strp(textio::fmtfw(bfactor, 0, 2)) + " does not fit the columns of " + kind + ".");
+    return false;
+  }
+  return true;
 }
 
 std::string own_line(int a, int serial) {
@@ -155,11 +185,11 @@ std::string pdb_date(const std::string& date) {
 
 const std::vector<int>& corserials() { return serials; }
 
-void putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
+bool putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
             const std::string& chainids, bool old) {
   const Telvadata& t = telvadata;
   serials.assign(size_t(t.na) + 1, 0);
-  if (mode < kCorOwn || mode > kCorPdbDigits) return;
+  if (mode < kCorOwn || mode > kCorPdbDigits) return true;
   int nchains = count_chains(chainids);
   auto chain = [&](int a) { return chainids[size_t(t.iar(a) - 1)]; };
   if (mode == kCorOwn || mode == kCorConnect) {
@@ -171,6 +201,7 @@ void putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
     serials = serial;
     for (int a = 1; a <= t.na; ++a) {
       if (!serial[size_t(a)]) continue;
+      if (!fits(a, serial[size_t(a)], mode, bfactor)) return false;
       std::string l = own_line(a, serial[size_t(a)]);
       if (mode == kCorConnect)
         for (int k = 1; k <= 4; ++k) {
@@ -179,13 +210,18 @@ void putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
         }
       out << l << "\n";
     }
-    return;
+    return true;
   }
   int n = 0;
   for (int a = 1; a <= t.na; ++a) {
     if (!written(a, marks, nchains)) continue;
     serials[size_t(a)] = ++n;
+    if (!fits(a, n, mode, bfactor)) return false;
     out << atom_record(a, n, mode, bfactor, chain(a), old) << "\n";
-    if (a == t.na || chain(a + 1) != chain(a)) out << ter_record(a, ++n, chain(a)) << "\n";
+    if (a == t.na || chain(a + 1) != chain(a)) {
+      if (!fits(a, ++n, mode, bfactor)) return false;
+      out << ter_record(a, n, chain(a)) << "\n";
+    }
   }
+  return true;
 }

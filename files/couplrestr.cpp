@@ -13,10 +13,11 @@
 
 namespace {
 
+using textio::addcol;
 using textio::fmta;
-using textio::fmte;
-using textio::fmtf;
-using textio::fmti;
+using textio::fmtex;
+using textio::fmtfx;
+using textio::fmtiw;
 
 bool numeric_start(const std::string& w) {
   return !w.empty() && std::string("-+0123456789").find(w[0]) != std::string::npos;
@@ -67,6 +68,7 @@ void getcco(std::istream& in, int mode) {
     textio::uncomment(line);
     std::vector<std::string> w = textio::split(line, 12);
     if (w.empty()) continue;
+    if (textio::stars(w[0])) return fail();
     if (!numeric_start(w[0])) {
       w.insert(w.begin(), 2, std::string());
       if (w.size() > 12) w.resize(12);
@@ -76,6 +78,7 @@ void getcco(std::istream& in, int mode) {
     }
     if (w.size() == 2) continue;
     if (w.size() < 5 || textio::rtrim(rnam1).empty()) return fail();
+    if (textio::stars(w[3])) return fail();
     bool second = numeric_start(w[3]);
     int res2 = 0;
     std::string rnam2;
@@ -144,13 +147,19 @@ int putcco(std::ostream& out, bool karplus) {
     ++count;
     int a = t.iccoa(1, i), b = t.iccoa(2, i);
     int ra = t.iar(a), rb = t.iar(b);
-    out << fmti(t.ir(ra), 4) << ' ' << fmta(t.rnam(ra), 5) << fmta(t.anamo(a), 5) << fmti(t.ir(rb), 4)
-        << ' ' << fmta(t.rnam(rb), 5) << fmta(t.anamo(b), 5) << fmtf(t.cco(i), 8, 2)
-        << fmtf(t.tolcco(i), 8, 2);
-    if (karplus || t.weicco(i) != 1.0) out << fmte(t.weicco(i), 10, 2);
+    // The file is read word by word: a number wider than its columns is
+    // written whole, and each keeps a blank before it.
+    std::string l = fmtiw(t.ir(ra), 4) + " " + fmta(t.rnam(ra), 5) + fmta(t.anamo(a), 5);
+    addcol(l, fmtiw(t.ir(rb), 4));
+    l += " ";
+    l += fmta(t.rnam(rb), 5);
+    l += fmta(t.anamo(b), 5);
+    addcol(l, fmtfx(t.cco(i), 8, 2));
+    addcol(l, fmtfx(t.tolcco(i), 8, 2));
+    if (karplus || t.weicco(i) != 1.0) addcol(l, fmtex(t.weicco(i), 10, 2));
     if (karplus)
-      for (int k = 1; k <= 3; ++k) out << fmtf(t.ckar(k, i), 8, 2);
-    out << '\n';
+      for (int k = 1; k <= 3; ++k) addcol(l, fmtfx(t.ckar(k, i), 8, 2));
+    out << l << '\n';
   }
   return count;
 }

@@ -19,10 +19,15 @@
 
 namespace {
 
+using textio::addcol;
 using textio::fmta;
-using textio::fmte;
+using textio::fmtex;
 using textio::fmtf;
+using textio::fmtfx;
 using textio::fmti;
+using textio::fmtiw;
+
+constexpr int kWords = 16;
 
 bool numeric_start(const std::string& w) {
   return !w.empty() && std::string("-+0123456789").find(w[0]) != std::string::npos;
@@ -65,8 +70,15 @@ bool line_values(const std::vector<std::string>& w, int n, bool first) {
     errmsg("Illegal ambiguous distance restraint.");
     return false;
   }
-  if ((nw == 8 || nw == 10 || nw == 12 || nw == 14) && w[7][0] != '<' && w[7][0] != '>')
+  if (nw >= 8 && nw % 2 == 0 && w[7][0] != '<' && w[7][0] != '>')
     if (!textio::readreal(w[7], t.weidco(n))) return false;
+  // A tag run together with its value ("#SUP100.00") does not read.
+  for (int k = 7; k <= nw; ++k) {
+    const std::string& x = w[size_t(k - 1)];
+    for (const char* tag : {"@peak", "@SUP", "@QF", "@CAP"})
+      if (x.size() > std::string(tag).size() && x.compare(0, std::string(tag).size(), tag) == 0)
+        return false;
+  }
   for (int k = 7; k <= nw - 1; ++k) {
     const std::string& tag = w[size_t(k - 1)];
     const std::string& val = w[size_t(k)];
@@ -94,20 +106,27 @@ void getdco(std::istream& in, int mode) {
   // A dropped head line takes its further assignments with it, so that they
   // do not join the restraint before it.
   bool dropping = false;
-  std::string line;
+  std::string line, raw;  // the line as read: its tags are shown as written
   auto fail = [&]() {
-    cannot_read(lnum, line);
+    std::string shown = line;
+    for (size_t i = 0; i < shown.size() && i < raw.size(); ++i)
+      if (shown[i] == '@' && raw[i] == '#') shown[i] = '#';
+    cannot_read(lnum, shown);
     alodco(base, 0);
   };
   while (textio::getline(in, line, 200)) {
     ++lnum;
+    raw = line;
     protect_tags(line);
     textio::uncomment(line);
-    std::vector<std::string> w = textio::split(line, 15);
+    // Sixteen words: the six atom words, bound, weight and the four comment
+    // items that the writer gives a head line.
+    std::vector<std::string> w = textio::split(line, kWords);
     if (w.empty()) continue;
+    if (textio::stars(w[0])) return fail();
     if (!numeric_start(w[0])) {
       w.insert(w.begin(), 2, std::string());
-      if (w.size() > 15) w.resize(15);
+      if (w.size() > size_t(kWords)) w.resize(size_t(kWords));
     } else {
       if (w.size() < 2 || !textio::readint(w[0], 10, res1)) return fail();
       rnam1 = textio::cut(w[1], 5);
@@ -167,21 +186,25 @@ struct DcoWriter {
   int lasthead = 0;    // group head of the last head line written
   int supcol = 0;      // column of "#SUP" in that line's comment, 0 when none
 
+  // The own format is read word by word: a number wider than its columns is
+  // written whole, and a blank keeps it apart from the name before it.
   std::string atoms(int a, int b) const {
     const Telvadata& t = telvadata;
     int ra = t.iar(a), rb = t.iar(b);
     if (xplor)
       return "(resid" + fmti(t.ir(ra), 5) + " and name " + fmta(t.anamo(a), 5) + ") (resid" +
              fmti(t.ir(rb), 5) + " and name " + fmta(t.anamo(b), 5) + ")";
-    return fmti(t.ir(ra), width1) + " " + fmta(t.rnam(ra), 5) + fmta(t.anamo(a), 5) +
-           fmti(t.ir(rb), 4) + " " + fmta(t.rnam(rb), 5) + fmta(t.anamo(b), 5);
+    std::string l = fmtiw(t.ir(ra), width1) + " " + fmta(t.rnam(ra), 5) + fmta(t.anamo(a), 5);
+    addcol(l, fmtiw(t.ir(rb), 4));
+    return l + " " + fmta(t.rnam(rb), 5) + fmta(t.anamo(b), 5);
   }
 
   // "#SUP" and the other items: keyword padded to 4 columns, value in 6.
   static void item(std::string& c, const char* key, double v) {
     size_t last = c.find_last_not_of(' ');
     size_t at = last == std::string::npos ? 1 : last + 2;
-    std::string s = fmta(key, 4) + fmtf(v, 6, 2);
+    std::string s = fmta(key, 4);
+    addcol(s, fmtfx(v, 6, 2));
     c.replace(at, s.size(), s);
   }
 
@@ -191,22 +214,79 @@ struct DcoWriter {
     return textio::rtrim(c.substr(0, from) + tail);
   }
 
-  void head(int h, int a, int b) {
+  // The bound and the comment text after the atoms, apart from each other.
+  void line(const std::string& atoms, double bound, const std::string& text) {
+    std::string l = atoms;
+    addcol(l, fmtfx(bound, 7, 2));
+    if (!text.empty()) addcol(l, text);
+    out << l << '\n';
+  }
+
+  // X-PLOR tables keep their columns: a residue number or value that would
+  // fill its field and run into the text before it is refused.
+  static bool xplor_residues(int a, int b) {
+    const Telvadata& t = telvadata;
+    for (int x : {a, b}) {
+      int n = t.ir(t.iar(x));
+      if (n < -999 || n > 9999) {
+        errmsg("Residue number " + intp(n) + " does not fit the columns of an X-PLOR file.");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The three numbers of an assign line, refused unless each keeps a blank
+  // before it and the line reads back as the same kind of limit (an upper
+  // limit of 900 or more, or a lower one of 0.001 or less, reads as none).
+  static bool xplor_numbers(double bound, bool up, const double (&x)[3]) {
+    double back[3];
+    for (int k = 0; k < 3; ++k) {
+      std::string f = fmtf(x[k], 8, 2);
+      if (f[0] != ' ' || !textio::readreal(f, back[k])) {
+        errmsg("Distance bound " + strp(fmtfx(bound, 0, 2)) +
+               " does not fit the columns of an X-PLOR file.");
+        return false;
+      }
+    }
+    double limit = up ? back[0] + back[2] : back[0] - back[1];
+    if (up ? !(limit > 0.0 && limit < 900.0) : !(limit > double(0.001f))) {
+      errmsg(std::string(up ? "Upper" : "Lower") + " limit " + strp(fmtfx(bound, 0, 3)) +
+             " would read back from an X-PLOR file as no limit.");
+      return false;
+    }
+    return true;
+  }
+
+  bool head(int h, int a, int b) {
     const Telvadata& t = telvadata;
     double bound = std::fabs(t.dco(h));
     lasthead = h;
     supcol = 0;
     if (xplor) {
       bool up = t.dco(h) >= 0.0;
-      double x2 = up ? bound : 0.0, x3 = up ? 0.0 : 990.0 - bound;
-      out << "assign " << atoms(a, b) << fmtf(bound, 8, 2) << fmtf(x2, 8, 2) << fmtf(x3, 8, 2)
+      const double x[3] = {bound, up ? bound : 0.0, up ? 0.0 : 990.0 - bound};
+      if (!xplor_residues(a, b) || !xplor_numbers(bound, up, x)) return false;
+      out << "assign " << atoms(a, b) << fmtf(x[0], 8, 2) << fmtf(x[1], 8, 2) << fmtf(x[2], 8, 2)
           << '\n';
-      return;
+      return true;
+    }
+    // A bound written as 0.00 would read back as a further assignment of
+    // the restraint before it.
+    double back = 0.0;
+    if (!textio::readreal(fmtfx(bound, 7, 2), back) || back == 0.0) {
+      errmsg("Distance bound " + strp(fmtfx(bound, 0, 4)) +
+             " would read back as a further assignment of the restraint before it.");
+      return false;
     }
     std::string c(200, ' ');
-    if (t.weidco(h) != 1.0) c.replace(0, 10, fmte(t.weidco(h), 10, 2));
+    if (t.weidco(h) != 1.0) c.replace(0, 10, fmtex(t.weidco(h), 10, 2));
     if (!nocomments) {
-      if (t.idcpk(h) > 0) c.replace(12, 15, "#peak" + fmti(t.idcpk(h), 10));
+      if (t.idcpk(h) > 0) {
+        std::string s = "#peak";
+        addcol(s, fmtiw(t.idcpk(h), 10));
+        c.replace(12, s.size(), s);
+      }
       if (t.supdco(h) != 0.0) item(c, "#SUP", t.supdco(h));
       if (t.qfdco(h) != 1.0) item(c, "#QF", t.qfdco(h));
       if (t.dcocap(h) < 1e10) item(c, "#CAP", t.dcocap(h));
@@ -214,24 +294,29 @@ struct DcoWriter {
     std::string text = squeezed_from(c, 12);
     size_t p = text.find("#SUP");
     if (p != std::string::npos) supcol = int(p) + 1;
-    out << atoms(a, b) << fmtf(bound, 7, 2) << text << '\n';
+    line(atoms(a, b), bound, text);
+    return true;
   }
 
-  void continuation(int i, int a, int b) {
+  bool continuation(int i, int a, int b) {
     const Telvadata& t = telvadata;
     if (xplor) {
+      if (!xplor_residues(a, b)) return false;
       out << "    or " << atoms(a, b) << '\n';
-      return;
+      return true;
     }
     std::string c(200, ' ');
-    if (t.weidco(i) != 1.0) c.replace(0, 10, fmte(t.weidco(i), 10, 2));
+    if (t.weidco(i) != 1.0) c.replace(0, 10, fmtex(t.weidco(i), 10, 2));
     std::string text = textio::rtrim(c);
     if (!nocomments && t.supdco(i) != 0.0) {
       int p = std::max(supcol, int(text.size()) + 2);
-      c.replace(size_t(p - 1), 10, fmta("#SUP", 4) + fmtf(t.supdco(i), 6, 2));
+      std::string s = fmta("#SUP", 4);
+      addcol(s, fmtfx(t.supdco(i), 6, 2));
+      c.replace(size_t(p - 1), s.size(), s);
       text = squeezed_from(c, size_t(p - 1));
     }
-    out << atoms(a, b) << fmtf(0.0, 7, 2) << text << '\n';
+    line(atoms(a, b), 0.0, text);
+    return true;
   }
 };
 
@@ -280,18 +365,23 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
     for (size_t r : idx) s.push_back(runs[r]);
     runs.swap(s);
   }
-  bool narrow = true;
-  for (int r = 1; r <= t.nr; ++r) narrow = narrow && t.ir(r) >= -99 && t.ir(r) <= 999;
-  DcoWriter w{out, xplor, nocomments, narrow ? 3 : 4};
+  // Three columns while every residue number fits them, else four, or as
+  // many as the widest number takes.
+  int width1 = 3;
+  for (int r = 1; r <= t.nr; ++r)
+    width1 = std::max(width1, t.ir(r) >= -99 && t.ir(r) <= 999 ? 3 : std::max(4, int(std::to_string(t.ir(r)).size())));
+  DcoWriter w{out, xplor, nocomments, width1};
   for (const auto& run : runs)
     for (int i = run.first; i <= run.second; ++i) {
       std::pair<int, int> p = mapped(i);
       int h = headof(i);
       // A restraint is counted by its head line, also one written for a
       // line whose own head is not selected.
+      bool ok = true;
       if (i == h || w.lasthead != h)
-        w.head(h, p.first, p.second), ++nrestraints;
+        ok = w.head(h, p.first, p.second), ++nrestraints;
       else
-        w.continuation(i, p.first, p.second);
+        ok = w.continuation(i, p.first, p.second);
+      if (!ok) return;
     }
 }

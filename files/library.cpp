@@ -146,7 +146,7 @@ bool Reader::run() {
 bool Reader::atomtypes(const std::string& line, const std::vector<std::string>& w) {
   Telvadata& t = telvadata;
   int n = 0;
-  if (w.size() < 2 || !readint(w[1], 10, n) || n < 0) return fail(line);
+  if (w.size() < 2 || !readint(w[1], 20, n) || n < 0) return fail(line);
   if (w.size() >= 3) {
     if (!readreal(w[2], t.corr14)) return fail(line);
     impr("corr14", std::vector<double>{t.corr14}, 1);
@@ -157,7 +157,7 @@ bool Reader::atomtypes(const std::string& line, const std::vector<std::string>& 
     std::vector<std::string> v = split(l, 5);
     double rad = 0;
     int hb = 0, el = 0;
-    if (v.size() < 5 || !readreal(v[2], rad) || !readint(v[3], 10, hb) || !readint(v[4], 10, el))
+    if (v.size() < 5 || !readreal(v[2], rad) || !readint(v[3], 20, hb) || !readint(v[4], 20, el))
       return fail(l);
     std::string name = cut(v[1], 5);
     bool known = false;
@@ -176,8 +176,8 @@ bool Reader::atomtypes(const std::string& line, const std::vector<std::string>& 
 bool Reader::residue(const std::string& line, const std::vector<std::string>& w) {
   Telvadata& t = telvadata;
   int nd = 0, na = 0, first = 0, last = 0;
-  if (w.size() < 6 || !readint(w[2], 10, nd) || !readint(w[3], 10, na) ||
-      !readint(w[4], 10, first) || !readint(w[5], 10, last) || nd < 0 || na < 0)
+  if (w.size() < 6 || !readint(w[2], 20, nd) || !readint(w[3], 20, na) ||
+      !readint(w[4], 20, first) || !readint(w[5], 20, last) || nd < 0 || na < 0)
     return fail(line);
   const int hdr = lnum_;
   std::string name = cut(w[1], 5);
@@ -301,7 +301,7 @@ bool Reader::residue_body(int r, int hdr, const std::vector<std::string>& lines)
 bool Reader::cstable(const std::string& line, const std::vector<std::string>& w) {
   Telvadata& t = telvadata;
   int n = 0;
-  if (w.size() < 2 || !readint(w[1], 10, n) || n < 0) return fail(line);
+  if (w.size() < 2 || !readint(w[1], 20, n) || n < 0) return fail(line);
   std::string l;
   for (int i = 0; i < n; ++i) {
     if (!block_line(l)) return true;
@@ -339,7 +339,7 @@ bool Reader::cstable(const std::string& line, const std::vector<std::string>& w)
     }
     int cnt = 0;
     double x[6] = {0, 0, 0, 0, 0, 0};
-    if (!readint(v[3], 10, cnt)) return fail(l);
+    if (!readint(v[3], 20, cnt)) return fail(l);
     for (size_t m = 0; m < 6 && m + 4 < v.size(); ++m)
       if (!readreal(v[m + 4], x[m])) return fail(l);
     if (v.size() >= 10 && l.size() >= 66 && l[65] == '.') x[3] = x[5];
@@ -401,16 +401,16 @@ bool count_pass(std::istream& in, Counts& c) {
     if (w.empty()) continue;
     int a = 0, b = 0;
     if (w[0] == "ATOMTYPES") {
-      if (w.size() < 2 || !readint(w[1], 10, a) || a < 0) return line_error(lnum, line), false;
+      if (w.size() < 2 || !readint(w[1], 20, a) || a < 0) return line_error(lnum, line), false;
       claims.push_back({nonblank, 0, a});
     } else if (w[0] == "RESIDUE") {
-      if (w.size() < 4 || !readint(w[2], 10, a) || !readint(w[3], 10, b))
+      if (w.size() < 4 || !readint(w[2], 20, a) || !readint(w[3], 20, b))
         return line_error(lnum, line), false;
       ++c.naa;
       claims.push_back({nonblank, 1, a});
       claims.push_back({nonblank, 2, b});
     } else if (w[0] == "CSTABLE") {
-      if (w.size() < 2 || !readint(w[1], 10, a)) return line_error(lnum, line), false;
+      if (w.size() < 2 || !readint(w[1], 20, a)) return line_error(lnum, line), false;
     } else if (w[0] == "SPECTRUM") {
       ++c.nspec;
     }
@@ -541,9 +541,29 @@ void libchk() {
 
 namespace {
 
+using textio::addcol;
 using textio::fmta;
 using textio::fmtf;
+using textio::fmtfx;
 using textio::fmti;
+using textio::fmtiw;
+
+// The reader splits the lines into words: a number wider than its columns is
+// written whole and kept apart from the field before it.
+std::string& wi(std::string& l, long long v, int w) { return addcol(l, fmtiw(v, w)); }
+std::string& wf(std::string& l, double v, int w, int d) { return addcol(l, fmtfx(v, w, d)); }
+
+// The reader takes the first 100 characters of a line; a longer line is
+// refused (what names it given) rather than read back cut short.
+template <class What>
+bool putline(std::ostream& out, const std::string& l, What what) {
+  if (rtrim(l).size() > size_t(kLineLen)) {
+    errmsg(what() + " does not fit the 100 columns of a library file line.");
+    return false;
+  }
+  out << l << "\n";
+  return true;
+}
 
 // A name-mode reference slot: prefix and the first four characters of the name.
 std::string refslot(int a, int r) {
@@ -553,32 +573,37 @@ std::string refslot(int a, int r) {
   return fmta(std::string(1, prefix) + cut(t.atnam(a, r), 4), 5);
 }
 
-void put_residue(std::ostream& out, int r, int mode) {
+bool put_residue(std::ostream& out, int r, int mode) {
   const Telvadata& t = telvadata;
-  out << "\n"
-      << fmta("RESIDUE", 10) << fmta(t.aanam(r), 5) << fmti(t.ndih(r), 5) << fmti(t.nat(r), 5)
-      << fmti(t.ifirat(r), 5) << fmti(t.lasat(r), 5) << "\n";
+  auto res = [&] { return " in residue " + strq(t.aanam(r)); };
+  std::string h = fmta("RESIDUE", 10) + fmta(t.aanam(r), 5);
+  wi(wi(wi(wi(h, t.ndih(r), 5), t.nat(r), 5), t.ifirat(r), 5), t.lasat(r), 5);
+  out << "\n";
+  if (!putline(out, h, [&] { return "Residue header" + res(); })) return false;
   const std::string zeros = fmti(0, 5) + fmti(0, 5) + fmtf(0.0, 10, 4);
   for (int j = 1; j <= t.ndih(r); ++j) {
-    std::string l = fmti(j, 4) + " " + fmta(t.dihnam(j, r), 5) + zeros;
+    std::string l = fmtiw(j, 4) + " " + fmta(t.dihnam(j, r), 5) + zeros;
     if (mode == 1) {
-      for (int m = 1; m <= 4; ++m) l += fmti(t.idihat(m, j, r), 5);
-      l += fmti(t.ldihat(j, r), 5);
+      for (int m = 1; m <= 4; ++m) wi(l, t.idihat(m, j, r), 5);
+      wi(l, t.ldihat(j, r), 5);
     } else {
       l += " ";
       for (int m = 1; m <= 4; ++m) l += refslot(t.idihat(m, j, r), r);
       l += refslot(t.ldihat(j, r), r);
       l = rtrim(l);
     }
-    out << l << "\n";
+    if (!putline(out, l, [&] {
+          std::string w = "Angle " + strq(t.dihnam(j, r));
+          return w + res();
+        })) return false;
   }
   for (int k = 1; k <= t.nat(r); ++k) {
-    std::string l = fmti(k, 4) + " " + fmta(t.atnam(k, r), 5) +
+    std::string l = fmtiw(k, 4) + " " + fmta(t.atnam(k, r), 5) +
                     fmta(t.attyp(t.iattyp(k, r)), 5) + fmti(0, 5) + fmtf(0.0, 10, 4);
-    for (int c = 1; c <= 3; ++c) l += fmtf(t.coord(c, k, r), 10, 4);
+    for (int c = 1; c <= 3; ++c) wf(l, t.coord(c, k, r), 10, 4);
     if (mode == 1) {
-      for (int m = 1; m <= 4; ++m) l += fmti(t.icon(m, k, r), 5);
-      l += fmti(t.ipatom(k, r), 5);
+      for (int m = 1; m <= 4; ++m) wi(l, t.icon(m, k, r), 5);
+      wi(l, t.ipatom(k, r), 5);
     } else {
       l += " ";
       bool pseudo = t.ipatom(k, r) > 0;
@@ -589,47 +614,71 @@ void put_residue(std::ostream& out, int r, int mode) {
       l += refslot(t.ipatom(k, r), r);
       l = rtrim(l);
     }
-    out << l << "\n";
+    if (!putline(out, l, [&] {
+          std::string w = "Atom " + strq(t.atnam(k, r));
+          return w + res();
+        })) return false;
   }
+  return true;
 }
 
 }  // namespace
 
-void putlib(std::ostream& out, int mode) {
+bool putlib(std::ostream& out, int mode) {
   const Telvadata& t = telvadata;
-  out << fmta("ATOMTYPES", 10) << fmti(t.nattyp, 5) << fmtf(t.corr14, 10, 2) << "\n";
-  for (int y = 1; y <= t.nattyp; ++y)
-    out << fmti(y, 4) << " " << fmta(t.attyp(y), 5) << fmtf(t.atrad(y), 10, 2)
-        << fmti(t.iathb(y), 5) << fmti(t.iatel(y), 5) << "\n";
+  std::string h = fmta("ATOMTYPES", 10);
+  wf(wi(h, t.nattyp, 5), t.corr14, 10, 2);
+  if (!putline(out, h, [] { return std::string("The atom-type header"); })) return false;
+  for (int y = 1; y <= t.nattyp; ++y) {
+    std::string l = fmtiw(y, 4) + " " + fmta(t.attyp(y), 5);
+    wi(wi(wf(l, t.atrad(y), 10, 2), t.iathb(y), 5), t.iatel(y), 5);
+    if (!putline(out, l, [&] { return "Atom type " + strq(t.attyp(y)); })) return false;
+  }
   if (t.nattyp == 0) out << "\n";
   out << "\n";
   for (int r = 1; r <= t.naa; ++r)
-    if (t.aatyp(r) == kResid) put_residue(out, r, mode);
+    if (t.aatyp(r) == kResid && !put_residue(out, r, mode)) return false;
   // Shift statistics only of the entries written, so that the file reads back.
   int c = 0;
   for (int r = 1; r <= t.naa; ++r)
     for (int k = 1; k <= t.nat(r) && t.aatyp(r) == kResid; ++k)
       if (t.ncstab(k, r) > 0) ++c;
-  out << "\n\n" << fmta("CSTABLE", 10) << fmti(c, 5) << "\n";
+  h = fmta("CSTABLE", 10);
+  out << "\n\n";
+  if (!putline(out, wi(h, c, 5), [] { return std::string("The shift-table header"); })) return false;
   int n = 0;
   for (int r = 1; r <= t.naa; ++r)
     for (int k = 1; k <= t.nat(r) && t.aatyp(r) == kResid; ++k) {
       if (t.ncstab(k, r) <= 0) continue;
-      out << fmti(++n, 4) << " " << fmta(t.aanam(r), 5) << " " << fmta(t.atnam(k, r), 5)
-          << fmti(t.ncstab(k, r), 8);
-      for (int m = 1; m <= 4; ++m) out << fmtf(t.cstab(m, k, r), 8, 2);
-      out << "\n";
+      std::string l = fmtiw(++n, 4) + " " + fmta(t.aanam(r), 5) + " " + fmta(t.atnam(k, r), 5);
+      wi(l, t.ncstab(k, r), 8);
+      for (int m = 1; m <= 4; ++m) wf(l, t.cstab(m, k, r), 8, 2);
+      if (!putline(out, l, [&] {
+            std::string w = "Shift statistics of atom " + strq(t.atnam(k, r));
+            return w + " in residue " + strq(t.aanam(r));
+          }))
+        return false;
     }
-  if (spectradata.nspec < 1) return;
+  if (spectradata.nspec < 1) return true;
   out << "\n";
   for (int s = 1; s <= spectradata.nspec; ++s) {
     const specrec& sp = spectradata.spec(s);
-    out << "\nSPECTRUM " << rtrim(sp.name) << fmti(sp.ndim, 5) << fmti(sp.npath, 5) << "\n";
-    for (const specpath& p : sp.path) {
-      std::string l = fmtf(p.prob, 5, 3);
-      for (const std::string& y : p.typ) l.append(" ").append(fmta(y, 5));
-      if (p.plus) l += " +";
-      out << rtrim(l) << "\n";
+    std::string hs = "SPECTRUM " + rtrim(sp.name);
+    wi(wi(hs, sp.ndim, 5), sp.npath, 5);
+    out << "\n";
+    if (!putline(out, hs, [&] { return "Spectrum type " + strq(rtrim(sp.name)); })) return false;
+    int p = 0;
+    for (const specpath& path : sp.path) {
+      ++p;
+      std::string l = fmtfx(path.prob, 5, 3);
+      for (const std::string& y : path.typ) l.append(" ").append(fmta(y, 5));
+      if (path.plus) l += " +";
+      if (!putline(out, rtrim(l), [&] {
+            std::string w = "Path " + intp(p);
+            return w + " of spectrum type " + strq(rtrim(sp.name));
+          }))
+        return false;
     }
   }
+  return true;
 }

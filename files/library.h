@@ -18,4 +18,4 @@ int libat(const std::string& word, const std::vector<std::string>& names, int r)
 void libchk();
 // Writes the library; mode 1 writes atom references as numbers, any other
 // value as names.
-void putlib(std::ostream& out, int mode);
+bool putlib(std::ostream& out, int mode);

@@ -4,6 +4,7 @@
 #include "files/readstr.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "files/angles.h"
 #include "files/coords.h"
@@ -24,13 +25,41 @@ struct Kind {
   int format = 0;     // 0 angles, 1 own coordinates, 2 PDB, 3 PDB with extra digits
 };
 
+// The current structure as it stands, to be put back when reading a
+// coordinate file fails part-way: the reader clears every coordinate first,
+// and a half-read structure would otherwise be written out as the current one.
+struct Current {
+  std::vector<double> coo, dval;
+  double tf = 0.0;
+  int styp = 0;
+
+  Current() {
+    const Telvadata& t = telvadata;
+    for (int a = 0; a <= t.na; ++a)
+      for (int c = 1; c <= 3; ++c) coo.push_back(t.coo(c, a));
+    for (int j = -6; j <= t.nd; ++j) dval.push_back(t.dval(j));
+    tf = t.tf, styp = t.i0styp;
+  }
+  void restore() const {
+    Telvadata& t = telvadata;
+    size_t i = 0;
+    for (int a = 0; a <= t.na; ++a)
+      for (int c = 1; c <= 3; ++c) t.coo(c, a) = coo[i++];
+    i = 0;
+    for (int j = -6; j <= t.nd; ++j) t.dval(j) = dval[i++];
+    t.tf = tf, t.i0styp = styp;
+  }
+};
+
 // Reads one structure into slot 0; false after an error.
 bool read_one(std::istream& in, Kind& k, int styp, double& tf, int& next, int mode) {
   if (k.format == 0) {
     getang(in, tf, next, mode);
   } else {
+    Current before;
     telvadata.i0styp = styp;
     getcor(in, k.format, g_chains, tf, next, mode);
+    if (haverr()) before.restore();
   }
   if (haverr()) return false;
   // The readers set the current structure's value; slot 0 carries it.

@@ -45,6 +45,10 @@ std::string upper(std::string s) {
 }
 
 
+bool stars(const std::string& word) {
+  return !word.empty() && word.find_first_not_of('*') == std::string::npos;
+}
+
 bool readint(const std::string& word, int ncols, int& value) {
   std::string t = cut(word, ncols);
   size_t b = t.find_first_not_of(' ');

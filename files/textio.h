@@ -25,6 +25,8 @@ using textutil::rtrim;
 std::string cut(const std::string& s, int n);
 std::string upper(std::string s);
 
+// A word of asterisks only: a number that did not fit its field when written.
+bool stars(const std::string& word);
 // Free-format integer from the first `ncols` characters of a word: optional
 // sign and digits, surrounding blanks allowed. False when it does not read.
 bool readint(const std::string& word, int ncols, int& value);

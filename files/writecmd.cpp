@@ -33,7 +33,7 @@ const char* const kActions =
     "lib|seq|aco|ang|cor|pcs|pdb|rdc|upl|lol|cco|peaks|xpk|sparky|assign|prot|bmrb";
 
 WriteSummary write_library(std::ostream& out, const WriteCtx& c) {
-  putlib(out, option("names") ? 0 : 1);
+  if (!putlib(out, option("names") ? 0 : 1)) return {};
   std::string file = c.file;
   return [file] {
     putlin(2, "Library file " + strq(file) + " written, " + plural(telvadata.naa, "residue type") + ".");

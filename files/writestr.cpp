@@ -158,20 +158,25 @@ void own_header(std::ostream& out, const CorSettings& s, const WriteCtx& c, int 
     out << "Structures from TELVA\n";
   out << "TELVA " << c.version << ", " << uxdate() << "\n";
   int m = nstruct < 0 ? 1 : nstruct;
-  out << "Number of residues:" << textio::fmti((long long)s.nres * m, 6) << " Number of atoms:"
-      << textio::fmti((long long)s.natoms * m, 8);
-  if (nstruct >= 0) out << " Number of subunits:" << textio::fmti(nstruct, 5);
+  // The reader passes these counts over; a count wider than its columns is
+  // written whole.
+  out << "Number of residues:" << textio::fmtiw((long long)s.nres * m, 6) << " Number of atoms:"
+      << textio::fmtiw((long long)s.natoms * m, 8);
+  if (nstruct >= 0) out << " Number of subunits:" << textio::fmtiw(nstruct, 5);
   out << "\n";
 }
 
-void write_ensemble(std::ostream& out, const CorSettings& s) {
+// False after a value that does not fit its columns (message given).
+bool write_ensemble(std::ostream& out, const CorSettings& s) {
   const Telvadata& t = telvadata;
   std::vector<int> atoms;
   for (int a = 1; a <= t.na; ++a)
     if (s.marks(a)) atoms.push_back(a);
   bool fit = s.natoms > 3;
   std::vector<double> ref;
+  bool ok = true;
   each_structure([&](int k) {
+    if (!ok) return;
     if (fit) {
       for (int a : atoms)
         if (!has_coordinates(a)) report_missing(t.isstr(k), a);
@@ -183,9 +188,10 @@ void write_ensemble(std::ostream& out, const CorSettings& s) {
       }
     }
     if (s.pdb) out << "MODEL" << textio::fmti(k, 9) << "\n";
-    putcor(out, s.mode, s.marks, s.bfactor, s.ids, s.old);
+    ok = putcor(out, s.mode, s.marks, s.bfactor, s.ids, s.old);
     if (s.pdb) out << "ENDMDL\n";
   });
+  return ok;
 }
 
 }  // namespace
@@ -205,6 +211,12 @@ WriteSummary write_coordinates(std::ostream& out, const WriteCtx& c) {
     s.ids.assign(size_t(t.nr), 'A');
   }
   output_atoms(s);
+  // A file without atoms would read back as nothing: after a molecule
+  // without coordinates, or an empty selection.
+  if (s.natoms == 0) {
+    errmsg("No atoms with coordinates to write.");
+    return {};
+  }
   bool all = option("all");
   int nstruct = t.nsstr;
   if (!all) {
@@ -213,13 +225,13 @@ WriteSummary write_coordinates(std::ostream& out, const WriteCtx& c) {
     else
       own_header(out, s, c, -1);
     gener();
-    putcor(out, s.mode, s.marks, s.bfactor, s.ids, s.old);
+    if (!putcor(out, s.mode, s.marks, s.bfactor, s.ids, s.old)) return {};
   } else {
     if (s.pdb)
       pdbhed(out, nstruct, c.version, s.ids, s.mode, s.details);
     else
       own_header(out, s, c, nstruct);
-    write_ensemble(out, s);
+    if (!write_ensemble(out, s)) return {};
   }
   if (s.pdb) pdbend(out, s.details);
   std::string head = std::string(s.pdb ? "PDB" : "DG") + " coordinate file ", file = c.file;

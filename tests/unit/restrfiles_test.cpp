@@ -324,20 +324,31 @@ TEST_F(RestrFiles, DroppedDistanceHeadTakesItsAssignments) {
   }
 }
 
-TEST_F(RestrFiles, LongLinesKeepFifteenWords) {
+TEST_F(RestrFiles, LongLinesKeepSixteenWords) {
   const Telvadata& t = telvadata;
-  // A short line of 14 words loses its last one in the shift.
-  load_dco("5 ALA\nHA 6 VAL H 4.0 1 2 3 4 5 6 7 8 #peak\n");
+  // A short line of 15 words loses its last one in the shift.
+  load_dco("5 ALA\nHA 6 VAL H 4.0 1 2 3 4 5 6 7 8 #peak 9\n");
   ASSERT_FALSE(haverr());
   EXPECT_EQ(t.ndco, 1);
-  // Eighteen words are cut to fifteen: an odd count reads no weight, and
-  // the tag in the last place has lost its value.
+  EXPECT_EQ(t.idcpk(1), 0);
+  // Eighteen words are cut to sixteen: the weight and the first tag read,
+  // the tag beyond the sixteenth word is lost.
   clear_restraints();
   load_dco("5 ALA HA 6 VAL H 4.0 2.0 a b c d e f #peak 3 #QF 0.1\n");
   ASSERT_FALSE(haverr());
-  EXPECT_DOUBLE_EQ(t.weidco(1), 1.0);
-  EXPECT_EQ(t.idcpk(1), 0);
+  EXPECT_DOUBLE_EQ(t.weidco(1), 2.0);
+  EXPECT_EQ(t.idcpk(1), 3);
   EXPECT_DOUBLE_EQ(t.qfdco(1), 1.0);
+  // The head line the writer gives a restraint with every item has sixteen
+  // words and reads back whole.
+  clear_restraints();
+  load_dco("5 ALA HA 6 VAL H 4.0 5.00E-01 #peak 12 #SUP 0.95 #QF 0.50 #CAP 3.00\n");
+  ASSERT_FALSE(haverr());
+  EXPECT_DOUBLE_EQ(t.weidco(1), 0.5);
+  EXPECT_EQ(t.idcpk(1), 12);
+  EXPECT_DOUBLE_EQ(t.supdco(1), 0.95);
+  EXPECT_DOUBLE_EQ(t.qfdco(1), 0.5);
+  EXPECT_DOUBLE_EQ(t.dcocap(1), 3.0);
 }
 
 const char* const kUplOwn =

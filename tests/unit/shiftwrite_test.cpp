@@ -206,7 +206,8 @@ TEST_F(Star, ColumnsKeptOrRefused) {
   };
   const double nan = std::nan("");
   const Case cases[] = {
-      {9999, 999999999, "ALA", -999.999, 99.999, true, "999999999 9999     1   ALA  HA    H -999.999 99.999  1"},
+      {9999, 999999999, "ALA", -899.999, 99.999, true, "999999999 9999     1   ALA  HA    H -899.999 99.999  1"},
+      {9999, 999998, "ALA", -999.999, 99.999, true, "   999998 9999     1   ALA  HA    H -999.999 99.999  1"},
       {-999, 3, "ALAX", 8.0, -9.999, true, "        3 -999     1   ALAX HA    H    8.000 -9.999  1"},
       {10000, 3, "ALA", 8.0, 0.01, false, "Residue number 10000"},
       {-1000, 3, "ALA", 8.0, 0.01, false, "Residue number -1000"},
@@ -215,7 +216,6 @@ TEST_F(Star, ColumnsKeptOrRefused) {
       {1, 3, "ALA", -1000.0, 0.01, false, "Chemical shift -1000.000"},
       {1, 3, "ALA", 8.0, 100.0, false, "Chemical shift error 100.000"},
       {1, 3, "ALA", 8.0, -10.0, false, "Chemical shift error -10.000"},
-      {1, 3, "ALA", 8.0, nan, false, "Chemical shift error nan"},
   };
   for (const Case& c : cases) {
     for (int form : {kStarList, kStarDetails}) {
@@ -242,6 +242,17 @@ TEST_F(Star, ColumnsKeptOrRefused) {
         EXPECT_EQ(s.out.str(), std::string("*** ERROR: ") + c.row + " does not fit the columns of the NMR-STAR file.\n");
       }
     }
+  }
+  // A value that is no number is refused whatever the layout, before any row.
+  t.ir(1) = 1, t.rnam(1) = "ALA";
+  t.iprot(ha, 1) = 3, t.shift(ha, 1) = 8.0, t.dshift(ha, 1) = nan;
+  for (int form : {kStarList, kStarDetails}) {
+    std::ostringstream out;
+    Silence s;
+    clrerr();
+    EXPECT_EQ(putpro(out, 1, form, 2, false), -1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(s.out.str().find("Deviation nan of atom"), std::string::npos) << s.out.str();
   }
   clrerr();
 }

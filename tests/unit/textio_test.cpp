@@ -120,4 +120,48 @@ TEST(Textio, LinesAreReadWhole) {
   EXPECT_FALSE(textio::getline(in, line));
 }
 
+// The edits of the files read back word by word: every value, however
+// wide, is written in a form the free-format reader takes back unchanged.
+TEST(Textio, FileEditsReadBack) {
+  const RealCase fixed[] = {
+      {4.5, 7, 2, "   4.50"},
+      {10000.5, 7, 2, "10000.50"},
+      {-12345.5, 8, 2, "-12345.50"},
+      {1.0e120, 7, 2, "1.00E+120"},
+      {-2.5e-300, 7, 2, "  -0.00"},
+  };
+  for (const RealCase& c : fixed) {
+    std::string s = textio::fmtfx(c.v, c.w, c.d);
+    EXPECT_EQ(s, c.want) << c.v;
+    double back = 0.0;
+    EXPECT_TRUE(textio::readreal(s, back)) << s;
+  }
+  const RealCase sci[] = {
+      {0.5, 10, 2, "  5.00E-01"},
+      {-5.0e-100, 10, 2, "-5.00E-100"},
+      {1.0e120, 9, 2, "1.00E+120"},
+      {-2.5, 9, 2, "-2.50E+00"},
+  };
+  for (const RealCase& c : sci) {
+    std::string s = textio::fmtex(c.v, c.w, c.d);
+    EXPECT_EQ(s, c.want) << c.v;
+    double back = 0.0;
+    ASSERT_TRUE(textio::readreal(s, back)) << s;
+    EXPECT_NEAR(back, c.v, std::fabs(c.v) * 0.01) << s;
+    // The column edit drops the letter of a three-digit exponent, which the
+    // reader does not take.
+    if (std::string(c.want).find("E+1") != std::string::npos || std::string(c.want).find("E-1") != std::string::npos)
+      EXPECT_FALSE(textio::readreal(textio::fmte(c.v, c.w, c.d), back));
+  }
+}
+
+TEST(Textio, StarsMarkAFieldThatOverflowed) {
+  EXPECT_TRUE(textio::stars("****"));
+  EXPECT_TRUE(textio::stars("*"));
+  EXPECT_FALSE(textio::stars(""));
+  EXPECT_FALSE(textio::stars("*1"));
+  EXPECT_FALSE(textio::stars("H*"));
+  EXPECT_FALSE(textio::stars("-999"));
+}
+
 }  // namespace
