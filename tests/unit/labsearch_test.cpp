@@ -190,10 +190,10 @@ TEST_F(Search, BuilderFastEqualsStraightforwardOnProteins) {
   }
 }
 
-TEST_F(Search, BuilderFastEqualsStraightforwardAtTheSampleLimit) {
+TEST_F(Search, BuilderFastEqualsStraightforwardWithEveryPair) {
   // A long sequence whose pairs all occur more than once: taken as the pair
-  // list (the first 300 of them), every pair shares the first code, so sample
-  // 1 fills to its 300 entries.
+  // list (all 380 of them: no proline end), every pair shares the first
+  // code, so sample 1 holds every pair.
   std::mt19937 g(23);
   const std::string letters = "ARNDCQEGHILKMFPSTWYV";
   std::string seq;
@@ -202,12 +202,12 @@ TEST_F(Search, BuilderFastEqualsStraightforwardAtTheSampleLimit) {
   World w;
   std::string ban;
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(annotatepairs(w.pairs, w.uniqs, ban, 1000, false));
+  EXPECT_TRUE(annotatepairs(w.pairs, w.uniqs, ban, 1000, false));
   testing::internal::GetCapturedStdout();
-  ASSERT_EQ(w.pairs.count, kSelMax);
+  ASSERT_EQ(w.pairs.count, 380);
   schedule a;
   generate_anotherlabeling(w.pairs, w.uniqs, identity(w.pairs.count), a, 1, w.allowed, 999, true);
-  EXPECT_EQ(a.sample[1].count, kSelMax);
+  EXPECT_EQ(a.sample[1].count, 380);
   for (int mask : {1, 3, 63})
     for (int peak : {999, 100000, 20000}) compare_builds(w, g, mask, peak, true, 1, "limit");
 }
@@ -609,29 +609,61 @@ TEST_F(Search, RealProteinLabellingsAreConsistent) {
   }
 }
 
-TEST_F(Search, PairListBeyondCapacityEndsTheSearch) {
-  // Every pair of 19 types (no proline end) occurs: 361 pairs exceed the
-  // capacity of the pair list; the search reports it and changes nothing.
-  const std::string letters = "ARNDCQEGHILKMFSTWYV";
-  std::string seq;
-  for (char a : letters)
-    for (char b : letters) seq += std::string{a, b};
+TEST_F(Search, EveryTypePairIsSearchedAndStored) {
+  // Every pair of the 21 types occurs once (a de Bruijn walk, CYSS as 'c'):
+  // 420 pairs enter the list (no proline end) and the stored labellings hold
+  // one entry per coded pair that occurs, past the 400 entries they once had.
+  const std::string letters = "ARNDCcQEGHILKMFPSTWYV";
+  const int k = (int)letters.size();
+  std::string seq(1, letters[0]);
+  std::vector<std::vector<char>> used(k, std::vector<char>(k, 0));
+  // Greedy Eulerian walk of the complete digraph with loops: from each type
+  // take the last unused successor first (the walk then closes every pair).
+  std::vector<int> next(k, k - 1);
+  std::vector<int> stack{0}, walk;
+  while (!stack.empty()) {
+    int v = stack.back();
+    if (next[v] >= 0) {
+      stack.push_back(next[v]--);
+    } else {
+      walk.push_back(v);
+      stack.pop_back();
+    }
+  }
+  seq.clear();
+  for (auto it = walk.rbegin(); it != walk.rend(); ++it) seq += letters[*it];
+  ASSERT_EQ(seq.size(), 442u);
+  for (size_t i = 0; i + 1 < seq.size(); ++i) {
+    int a = (int)letters.find(seq[i]), b = (int)letters.find(seq[i + 1]);
+    EXPECT_FALSE(used[a][b]) << i;
+    used[a][b] = 1;
+  }
   labmolecule(seq);
-  lab_labeldata.ilabelsize[1] = 1;
-  lab_labeldata.ischedulenr(1, 1) = 77;
-  std::string file = testing::TempDir() + "capacity.lab";
+  for (int r = 1; r <= kLabCount; ++r) lab_labeldata.ilabelsize[r] = 0;
+  std::string file = testing::TempDir() + "everypair.lab";
   std::remove(file.c_str());
   dupesmat dupes;
   dupes.fill(1);
-  int iterations = 0;
+  int iterations = 3;
   testing::internal::CaptureStdout();
-  optimipairs(iterations, 7, dupes, 1000, 3, file, 100, 0.4f, false, 0, 1, 1, 500);
+  optimipairs(iterations, 32767, dupes, 1, 3, file, 100, 0.4f, false, 0, 1, 1, 999);
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("at most 300 pairs"), std::string::npos);
-  EXPECT_EQ(out.find("AA# Name"), std::string::npos);
-  EXPECT_EQ(lab_labeldata.ilabelsize[1], 1);
-  EXPECT_EQ(lab_labeldata.ischedulenr(1, 1), 77);
-  EXPECT_FALSE(std::ifstream(file).good());
+  EXPECT_NE(out.find("Number of unique Pairs:420"), std::string::npos);
+  const LabLabeldata& d = lab_labeldata;
+  int size = d.ilabelsize[1];
+  EXPECT_GT(size, 400);
+  EXPECT_LE(size, 441);
+  // Distinct pairs, each of them in the sequence; the file lists them all.
+  std::set<std::pair<int, int>> seen;
+  for (int i = 1; i <= size; ++i) {
+    EXPECT_GT(d.ischedulenr(i, 1), 0);
+    EXPECT_TRUE(seen.insert({d.ias_front(i, 1), d.ias_end(i, 1)}).second) << i;
+  }
+  std::ifstream in(file);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line) && line != "    0    0    0") ++lines;
+  EXPECT_EQ(lines, size);
 }
 
 TEST_F(Search, SameSeedSameLabellings) {
