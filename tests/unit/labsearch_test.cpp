@@ -609,16 +609,13 @@ TEST_F(Search, RealProteinLabellingsAreConsistent) {
   }
 }
 
-TEST_F(Search, EveryTypePairIsSearchedAndStored) {
-  // Every pair of the 21 types occurs once (a de Bruijn walk, CYSS as 'c'):
-  // 420 pairs enter the list (no proline end) and the stored labellings hold
-  // one entry per coded pair that occurs, past the 400 entries they once had.
+TEST_F(Search, EveryCodedPairIsStored) {
+  // Every pair of the 21 types occurs once (a de Bruijn walk, CYSS as 'c').
+  // A schedule whose one sample holds all 21 types as fronts and as ends codes
+  // all 441 pairs; the stored labelling holds every one of them, past the 400
+  // entries it once had, in type order, and the file lists them all.
   const std::string letters = "ARNDCcQEGHILKMFPSTWYV";
   const int k = (int)letters.size();
-  std::string seq(1, letters[0]);
-  std::vector<std::vector<char>> used(k, std::vector<char>(k, 0));
-  // Greedy Eulerian walk of the complete digraph with loops: from each type
-  // take the last unused successor first (the walk then closes every pair).
   std::vector<int> next(k, k - 1);
   std::vector<int> stack{0}, walk;
   while (!stack.empty()) {
@@ -630,40 +627,44 @@ TEST_F(Search, EveryTypePairIsSearchedAndStored) {
       stack.pop_back();
     }
   }
-  seq.clear();
+  std::string seq;
   for (auto it = walk.rbegin(); it != walk.rend(); ++it) seq += letters[*it];
   ASSERT_EQ(seq.size(), 442u);
-  for (size_t i = 0; i + 1 < seq.size(); ++i) {
-    int a = (int)letters.find(seq[i]), b = (int)letters.find(seq[i + 1]);
-    EXPECT_FALSE(used[a][b]) << i;
-    used[a][b] = 1;
-  }
   labmolecule(seq);
-  for (int r = 1; r <= kLabCount; ++r) lab_labeldata.ilabelsize[r] = 0;
-  std::string file = testing::TempDir() + "everypair.lab";
-  std::remove(file.c_str());
-  dupesmat dupes;
-  dupes.fill(1);
-  int iterations = 3;
+  World w;
+  std::string ban;
   testing::internal::CaptureStdout();
-  optimipairs(iterations, 32767, dupes, 1, 3, file, 100, 0.4f, false, 0, 1, 1, 999);
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Number of unique Pairs:420"), std::string::npos);
+  EXPECT_TRUE(annotatepairs(w.pairs, w.uniqs, ban, 1, false));
+  testing::internal::GetCapturedStdout();
+  for (int f = 1; f <= 21; ++f)
+    for (int e = 1; e <= 21; ++e) ASSERT_EQ(w.uniqs(f, e), 1) << f << " " << e;
+  schedule sch;
+  initschedule(sch);
+  for (int t = 1; t <= 21; ++t) addtoschedule(sch, t, 22 - t, 1);
+  for (int r = 1; r <= kLabCount; ++r) lab_labeldata.ilabelsize[r] = 0;
+  export_pairs(sch, w.uniqs, 1);
   const LabLabeldata& d = lab_labeldata;
-  int size = d.ilabelsize[1];
-  EXPECT_GT(size, 400);
-  EXPECT_LE(size, 441);
-  // Distinct pairs, each of them in the sequence; the file lists them all.
-  std::set<std::pair<int, int>> seen;
-  for (int i = 1; i <= size; ++i) {
-    EXPECT_GT(d.ischedulenr(i, 1), 0);
-    EXPECT_TRUE(seen.insert({d.ias_front(i, 1), d.ias_end(i, 1)}).second) << i;
-  }
+  ASSERT_EQ(d.ilabelsize[1], 441);
+  int i = 0;
+  for (int f = 1; f <= 21; ++f)
+    for (int e = 1; e <= 21; ++e) {
+      ++i;
+      EXPECT_EQ(d.ias_front(i, 1), f);
+      EXPECT_EQ(d.ias_end(i, 1), e);
+      EXPECT_EQ(d.ischedulenr(i, 1), 1);
+      EXPECT_EQ(d.ioccur(i, 1), 1);
+    }
+  std::string file = testing::TempDir() + "everypair.lab";
+  ASSERT_TRUE(write_labeling_to_disk(file, 1));
   std::ifstream in(file);
   std::string line;
   int lines = 0;
   while (std::getline(in, line) && line != "    0    0    0") ++lines;
-  EXPECT_EQ(lines, size);
+  EXPECT_EQ(lines, 441);
+  // Back into a schedule: one sample holds all 441 entries.
+  schedule back;
+  EXPECT_EQ(import_pairs(1, back), 0);
+  EXPECT_EQ(back.sample[1].count, 441);
 }
 
 TEST_F(Search, SameSeedSameLabellings) {
