@@ -59,7 +59,6 @@ void scorefunction(Words& par, int& count, int) {
 
 namespace {
 
-constexpr int kRunNameLen = 100;
 constexpr double kStartBest = -100000.0;
 constexpr double kLevelEnd = 10.0;
 
@@ -150,10 +149,8 @@ void testfunction(Words& par, int& count, int, const runsize& size) {
   using namespace control_class;
   params(par, count, "seed=@i=1 outname=*= shifts=*= fix");
   RUNNAM = textio::rtrim(getpar("outname"));
-  if (RUNNAM.size() > kRunNameLen) RUNNAM.resize(kRunNameLen);
   if (RUNNAM.empty()) RUNNAM = "ass";
   SHIFTS = textio::rtrim(getpar("shifts"));
-  if (SHIFTS.size() > kRunNameLen) SHIFTS.resize(kRunNameLen);
   if (haverr()) freeline::line("error");
   const int seed = iparam("seed");
   const bool fix = option("fix");

@@ -41,14 +41,23 @@ int filledsamples(const schedule& sch) {
   return n;
 }
 
+// True when a sample of the code has no room for one more pair.
+bool fullsample(const schedule& sch, int code) {
+  for (int s = 1; s <= uniquepairs::kSamples; ++s)
+    if ((((unsigned)code >> (s - 1)) & 1u) && sch.sample[s].count >= uniquepairs::kSelMax) return true;
+  return false;
+}
+
 // Places the batch pairs in the given order, each with the smallest code that
-// keeps the schedule within the allowed duplicates; a pair without a free
-// code is left out. `test` ends as the schedule after the last placement.
+// keeps the schedule within the allowed duplicates and whose samples all have
+// room for it; a pair without such a code is left out. `test` ends as the
+// schedule after the last placement.
 void placebatch(const selection& batch, const int* order, int n, const uniquepairs::dupesmat& allowed,
                 const occmat& uniqs, schedule& test, schedule& accepted) {
   for (int p = 1; p <= n; ++p) {
     int k = order[p - 1];
     for (int c = 1; c <= kMaxCode; ++c) {
+      if (fullsample(test, c)) continue;
       uniquepairs::addtoschedule(test, batch.front[k], batch.end[k], c);
       uniquepairs::fillschednrs(test, uniqs);
       int clashes = 0;

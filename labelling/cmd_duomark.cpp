@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kNameField = 80;
 constexpr int kAllSamples = 1048575;
 
 // The option spec, built from its seven pieces with their trailing blanks
@@ -63,7 +62,7 @@ void countuniquepairs(Words& par, int& count, int /*len*/) {
   int scoreweight = iparam("scoreweight");
   int fillweight = iparam("fillweight");
   int maxpeaks = iparam("maxpeaks");
-  std::string name = getpar("filename").substr(0, kNameField);
+  std::string name = getpar("filename");
   chknam(name);
   putlin(2, "Filename used by count  " + strq(name));
   if (haverr()) return;

@@ -46,11 +46,9 @@ void copyschedule(Words& par, int& count, int /*len*/) {
   int origin = iparam("origin"), destin = iparam("destin");
   if (!ranknumber(origin) || !ranknumber(destin)) return;
   LabLabeldata& d = lab_labeldata;
-  for (int k = 1; k <= kLabEntries; ++k) {
-    d.ias_front(k, destin) = d.ias_front(k, origin);
-    d.ias_end(k, destin) = d.ias_end(k, origin);
-    d.ischedulenr(k, destin) = d.ischedulenr(k, origin);
-  }
+  d.ias_front.col[destin - 1] = d.ias_front.col[origin - 1];
+  d.ias_end.col[destin - 1] = d.ias_end.col[origin - 1];
+  d.ischedulenr.col[destin - 1] = d.ischedulenr.col[origin - 1];
   d.ilabelsize[destin] = d.ilabelsize[origin];
 }
 
@@ -78,10 +76,6 @@ void modifypair(Words& par, int& count, int /*len*/) {
     }
   if (matched) return;
   if (n < 0) n = 0;
-  if (n >= kLabEntries) {
-    errmsg("Labelling " + intp(rank) + " is full: it holds at most " + intp(kLabEntries) + " pairs.");
-    return;
-  }
   d.ias_front(n + 1, rank) = f;
   d.ias_end(n + 1, rank) = r;
   d.ischedulenr(n + 1, rank) = sched;
@@ -98,7 +92,7 @@ void removepair(Words& par, int& count, int /*len*/) {
   int n = d.ilabelsize[rank];
   if (n < 1) return;
   unsigned bit = 1u << (((sample - 1) % 32 + 32) % 32);
-  for (int i = 1; i <= n && i <= kLabEntries; ++i) {
+  for (int i = 1; i <= n; ++i) {
     int f = d.ias_front(i, rank), e = d.ias_end(i, rank);
     if (!((unsigned)d.ischedulenr(i, rank) & bit)) continue;
     if (n15 && f == front) {

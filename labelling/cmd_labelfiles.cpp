@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "labelling/commands.h"
 #include "labelling/labeldata.h"
@@ -14,9 +15,6 @@
 #include "mervol/textutil.h"
 
 namespace {
-
-constexpr int kLabelName = 80;
-constexpr int kPatternName = 20;
 
 std::string rtrim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0' || s.back() == '\r')) s.pop_back();
@@ -45,28 +43,6 @@ bool field(const std::string& line, std::size_t from, std::size_t width, int& va
   }
 }
 
-// Fills the stored labellings from the entries of a file: an entry with
-// front and end of 1 or more goes to the current labelling, any other line
-// ends it; reading stops after the tenth labelling.
-struct LabellingFiller {
-  int k = 1, j = 1;
-  bool done() const { return k > kLabCount; }
-  void take(int front, int end, int code) {
-    if (front >= 1 && end >= 1) {
-      if (j <= kLabEntries) {
-        lab_labeldata.ias_front(j, k) = front;
-        lab_labeldata.ias_end(j, k) = end;
-        lab_labeldata.ischedulenr(j, k) = code;
-        lab_labeldata.ilabelsize[k] = j;
-      }
-      ++j;
-    } else {
-      ++k;
-      j = 1;
-    }
-  }
-};
-
 bool openfile(const std::string& name, std::ifstream& in) {
   putlin(2, "opening file '" + strp(rtrim(name)) + "'");
   std::error_code ec;
@@ -80,31 +56,43 @@ bool openfile(const std::string& name, std::ifstream& in) {
   return true;
 }
 
-void badline(int lineno, const std::string& line) {
-  errmsg("Cannot read line " + intp(lineno) + ":@/" + strp(line));
-}
-
-// Reads a labelling file line by line into the stored labellings; `entry`
-// reads front, end and code of one line (trailing blanks removed) and returns
-// false when the line does not read, which ends the file with a message.
+// Reads a labelling file whole into `file`; `entry` reads front, end and
+// code of one line (trailing blanks removed) and returns false when the line
+// does not read, which refuses the whole file with a message naming it.
+// An entry line (front and end of 1 or more) goes to the current labelling,
+// any other line ends it; reading stops after the tenth labelling. Blank
+// lines at the end of the file are no labellings.
 template <class Entry>
-bool readentries(const std::string& filename, Entry entry) {
+bool readentries(const std::string& filename, uniquepairs::labelfile& file, Entry entry) {
+  file.labellings.clear();
   std::ifstream in;
   if (!openfile(filename, in)) return false;
-  LabellingFiller fill;
-  std::string line;
-  int lineno = 0;
-  while (!fill.done() && std::getline(in, line)) {
-    ++lineno;
-    line = rtrim(line);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(rtrim(line));
+  while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos) lines.pop_back();
+  std::vector<uniquepairs::labentry> current;
+  std::size_t next = 0;
+  for (; next < lines.size() && (int)file.labellings.size() < kLabCount; ++next) {
     int front, end, code;
-    if (!entry(line, front, end, code)) {
-      badline(lineno, line);
-      break;
+    if (!entry(lines[next], front, end, code)) {
+      errmsg("Cannot read line " + intp((int)next + 1) + " of file " + strq(rtrim(filename)) + ":@/" +
+             strp(lines[next]));
+      file.labellings.clear();
+      return false;
     }
-    fill.take(front, end, code);
+    if (front >= 1 && end >= 1) {
+      current.push_back({front, end, code});
+    } else {
+      file.labellings.push_back(std::move(current));
+      current.clear();
+    }
   }
-  plain::line("file opened");
+  // A last labelling without its terminator still counts.
+  if (!current.empty() && (int)file.labellings.size() < kLabCount) file.labellings.push_back(std::move(current));
+  if (next < lines.size())
+    wrnmsg("File " + strq(rtrim(filename)) + " holds more than " + intp(kLabCount) +
+           " labellings: lines " + intp((int)next + 1) + " to " + intp((int)lines.size()) +
+           " are not read.");
   return true;
 }
 
@@ -112,14 +100,36 @@ bool readentries(const std::string& filename, Entry entry) {
 
 namespace uniquepairs {
 
-bool read_labeling_from_disk(const std::string& filename) {
-  return readentries(filename, [](const std::string& line, int& front, int& end, int& code) {
+void store_labelings(const labelfile& file) {
+  LabLabeldata& d = lab_labeldata;
+  for (int k = 1; k <= (int)file.labellings.size() && k <= kLabCount; ++k) {
+    const std::vector<labentry>& l = file.labellings[k - 1];
+    for (int j = 1; j <= (int)l.size(); ++j) {
+      d.ias_front(j, k) = l[j - 1].front;
+      d.ias_end(j, k) = l[j - 1].end;
+      d.ischedulenr(j, k) = l[j - 1].code;
+    }
+    d.ilabelsize[k] = (int)l.size();
+  }
+}
+
+bool parse_labeling_file(const std::string& filename, labelfile& file) {
+  return readentries(filename, file, [](const std::string& line, int& front, int& end, int& code) {
     return field(line, 0, 5, front) && field(line, 5, 5, end) && field(line, 10, 5, code);
   });
 }
 
+bool read_labeling_from_disk(const std::string& filename) {
+  labelfile file;
+  if (!parse_labeling_file(filename, file)) return false;
+  store_labelings(file);
+  plain::line("file opened");
+  return true;
+}
+
 bool str_read_labeling_from_disk(const std::string& filename) {
-  return readentries(filename, [](const std::string& line, int& front, int& end, int& code) {
+  labelfile file;
+  bool ok = readentries(filename, file, [](const std::string& line, int& front, int& end, int& code) {
     if (!field(line, 0, 3, front) || !field(line, 3, 5, end)) return false;
     std::string pattern = line.size() > 8 ? line.substr(8, 20) : std::string();
     pattern.resize(20, ' ');
@@ -127,14 +137,19 @@ bool str_read_labeling_from_disk(const std::string& filename) {
     plain::Line().i(front).i(end).i(code).s(pattern).put();
     return true;
   });
+  if (!ok) return false;
+  store_labelings(file);
+  plain::line("file opened");
+  return true;
 }
 
 }  // namespace uniquepairs
 
+// The option parser has reported a fault: the command is skipped.
 void readlabel(Words& par, int& count, int /*len*/) {
   params(par, count, "filename=*=NO rank=@i=-1");
-  std::string name = getpar("filename").substr(0, kLabelName);
-  if (haverr()) fatmsg("Error with parameters of reading a labeling file");
+  std::string name = getpar("filename");
+  if (haverr()) return;
   if (rtrim(name) == "helpme") {
     plain::line(" reads a file with a labeling with representation of a schedule (I5, I5, I5) ");
     plain::line("schedules separated with 0 0 0");
@@ -145,16 +160,16 @@ void readlabel(Words& par, int& count, int /*len*/) {
 
 void writelabel(Words& par, int& count, int /*len*/) {
   params(par, count, "filename=*=NO rank=@i=-1");
-  std::string name = getpar("filename").substr(0, kLabelName);
+  std::string name = getpar("filename");
   int rank = iparam("rank");
-  if (haverr()) fatmsg("Check params again");
+  if (haverr()) return;
   chknam(name);
   uniquepairs::write_labeling_to_disk(name, rank);
 }
 
 void readstr(Words& par, int& count, int /*len*/) {
   params(par, count, "file=*=wtgtr.sched");
-  std::string name = getpar("file").substr(0, kPatternName);
+  std::string name = getpar("file");
   chknam(name);
   uniquepairs::str_read_labeling_from_disk(name);
 }

@@ -99,13 +99,11 @@ void optimiselabeling(Words& par, int& count, int /*len*/) {
   uniquepairs::initschedule(work);
 
   LabLabeldata& d = lab_labeldata;
-  for (int k = 1; k <= kLabEntries; ++k) {
-    d.ias_front(k, 2) = d.ias_front(k, 1);
-    d.ias_end(k, 2) = d.ias_end(k, 1);
-    d.ischedulenr(k, 2) = d.ischedulenr(k, 1);
-  }
+  d.ias_front.col[1] = d.ias_front.col[0];
+  d.ias_end.col[1] = d.ias_end.col[0];
+  d.ischedulenr.col[1] = d.ischedulenr.col[0];
   d.ilabelsize[2] = d.ilabelsize[1];
-  int size = std::min(d.ilabelsize[1], kLabEntries);
+  int size = d.ilabelsize[1];
 
   for (int i = 1; i <= size; ++i) {
     int f = d.ias_front(i, 1), e = d.ias_end(i, 1);

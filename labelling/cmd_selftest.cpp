@@ -1,6 +1,7 @@
 // Self-tests of the pair-list routines on the loaded sequence (test_duomark)
 // with fingerprints known for two reference sequences, and the colouring test
 // on fixed data (testvertexcolor).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -35,9 +36,12 @@ void compare_unindependent(int front, int end) {
 
 void pairmessage(int f, int e, int n) { putlin(2, strq(resname(f)) + " " + strq(resname(e)) + " " + intp(n)); }
 
-void printlist(const lab::Arr1<int, uniquepairs::kSelMax>& list) {
+// The list as a record of 300 slots shows it, or every entry in use when
+// there are more.
+void printlist(const lab::Arr1<int, uniquepairs::kSelMax>& list, int count) {
   plain::Line line;
-  for (int i = 1; i <= uniquepairs::kSelMax; ++i) line.i(list[i]);
+  int shown = std::clamp(count, 300, uniquepairs::kSelMax);
+  for (int i = 1; i <= shown; ++i) line.i(list[i]);
   line.put();
 }
 
@@ -71,8 +75,8 @@ void expandselection_test(Words&, int&) {
   int peaks = 0;
   uniquepairs::expandselection(c.pairs, c.uniqs, peaks);
   int front = frontprint(c.pairs), end = endprint(c.pairs);
-  printlist(c.pairs.front);
-  printlist(c.pairs.end);
+  printlist(c.pairs.front, c.pairs.count);
+  printlist(c.pairs.end, c.pairs.count);
   plain::Line().i(peaks).s("fingerprint").i(front).i(end).put();
   if (peaks == 22) putlin(2, "max. pairs is correct for unindependent");
   compare_unindependent(front, end);

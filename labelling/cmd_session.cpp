@@ -1,6 +1,6 @@
-// The session file "session.s": the first 150 entries of the ten stored
-// labellings, their sizes, ixtract and the allowed duplicates (writesession,
-// readsession), one value per line in 5 columns.
+// The session file "session.s": the ten stored labellings with their
+// occurrence counts, their sizes, ixtract and the allowed duplicates
+// (writesession, readsession), one value per line in 5 columns.
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -14,27 +14,38 @@
 
 namespace {
 
+// Layout: entries 1..150 of every labelling (entry outer, labelling inner;
+// front, end, occurrence, code), the ten sizes, ixtract, the 21 by 21 table.
+// Entries past 150 follow the table, labelling by labelling in the same four
+// values, so that a labelling is saved and restored whole while a file of
+// labellings within 150 entries keeps its 6452 lines.
 const char kSessionFile[] = "session.s";
 constexpr int kSavedEntries = 150;
-constexpr int kLines = kSavedEntries * kLabCount * 4 + kLabCount + 1 + kLabTypes * kLabTypes;
+constexpr int kEntryLines = kSavedEntries * kLabCount * 4;
+constexpr int kLines = kEntryLines + kLabCount + 1 + kLabTypes * kLabTypes;
 
 bool fits5(int v) { return v >= -9999 && v <= 99999; }
 
-// The saved values in file order (lines 1 to 6011); the table follows.
-std::vector<int*> headvalues() {
-  LabLabeldata& d = lab_labeldata;
-  std::vector<int*> v;
-  v.reserve(kLines);
-  for (int i = 1; i <= kSavedEntries; ++i)
-    for (int k = 1; k <= kLabCount; ++k) {
-      v.push_back(&d.ias_front(i, k));
-      v.push_back(&d.ias_end(i, k));
-      v.push_back(&d.ioccur(i, k));
-      v.push_back(&d.ischedulenr(i, k));
-    }
-  for (int k = 1; k <= kLabCount; ++k) v.push_back(&d.ilabelsize[k]);
-  v.push_back(&d.ixtract);
-  return v;
+// Lines a file needs for labellings of the given sizes.
+long long neededlines(const int* sizes) {
+  long long n = kLines;
+  for (int k = 0; k < kLabCount; ++k)
+    if (sizes[k] > kSavedEntries) n += 4LL * (sizes[k] - kSavedEntries);
+  return n;
+}
+
+void pushentry(const LabLabeldata& d, int i, int k, std::vector<int>& v) {
+  v.push_back(d.ias_front(i, k));
+  v.push_back(d.ias_end(i, k));
+  v.push_back(d.ioccur(i, k));
+  v.push_back(d.ischedulenr(i, k));
+}
+
+void takeentry(LabLabeldata& d, int i, int k, const std::vector<int>& v, std::size_t& j) {
+  d.ias_front(i, k) = v[j++];
+  d.ias_end(i, k) = v[j++];
+  d.ioccur(i, k) = v[j++];
+  d.ischedulenr(i, k) = v[j++];
 }
 
 // Line count printed after the first two blocks, then one more per table entry.
@@ -44,38 +55,42 @@ constexpr int kCountHead = 1512;
 }  // namespace
 
 void writesession(Words&, int&, int) {
-  std::vector<int*> head = headvalues();
-  LabLabeldata& d = lab_labeldata;
-  // Refuse before writing anything that would not read back as written.
-  auto check = [](int v) {
-    if (fits5(v)) return true;
-    errmsg("Value " + intp(v) + " does not fit the 5 columns of the session file.");
-    return false;
-  };
-  for (int* p : head)
-    if (!check(*p)) return;
+  const LabLabeldata& d = lab_labeldata;
+  std::vector<int> values;
+  for (int i = 1; i <= kSavedEntries; ++i)
+    for (int k = 1; k <= kLabCount; ++k) pushentry(d, i, k, values);
+  for (int k = 1; k <= kLabCount; ++k) values.push_back(d.ilabelsize[k]);
+  values.push_back(d.ixtract);
   for (int a = 1; a <= kLabTypes; ++a)
-    for (int b = 1; b <= kLabTypes; ++b)
-      if (!check(d.iallowed_dupes(a, b))) return;
+    for (int b = 1; b <= kLabTypes; ++b) values.push_back(d.iallowed_dupes(a, b));
+  for (int k = 1; k <= kLabCount; ++k)
+    for (int i = kSavedEntries + 1; i <= d.ilabelsize[k]; ++i) pushentry(d, i, k, values);
+  // Refuse before writing anything that would not read back as written.
+  for (int v : values)
+    if (!fits5(v)) {
+      errmsg("Value " + intp(v) + " does not fit the 5 columns of the session file.");
+      return;
+    }
   std::FILE* f = std::fopen(kSessionFile, "w");
   if (!f) {
     errmsg("Cannot open session file " + strq(kSessionFile) + " for writing.");
     return;
   }
   bool ok = true;
-  auto put = [&](int v) { ok = ok && std::fprintf(f, "%5d\n", v) == 6; };
-  int nhead = kSavedEntries * kLabCount * 4;
-  for (int j = 0; j < nhead; ++j) put(*head[j]);
+  std::size_t j = 0;
+  auto put = [&]() { ok = ok && std::fprintf(f, "%5d\n", values[j++]) == 6; };
+  while (j < (std::size_t)kEntryLines) put();
   plain::Line().i(kCountEntries).put();
-  for (int j = nhead; j < (int)head.size(); ++j) put(*head[j]);
+  for (int n = 0; n <= kLabCount; ++n) put();
   plain::Line().i(kCountHead).put();
   int line = kCountHead;
   for (int a = 1; a <= kLabTypes; ++a)
     for (int b = 1; b <= kLabTypes; ++b) {
       plain::Line().s("writin").i(a).i(b).i(d.iallowed_dupes(a, b)).put();
-      put(d.iallowed_dupes(a, b));
+      put();
       plain::Line().i(++line).put();
     }
+  while (j < values.size()) put();
   plain::Line().i(line).put();
   ok = (std::fclose(f) == 0) && ok;
   if (!ok) errmsg("Error writing session file " + strq(kSessionFile) + ".");
@@ -91,8 +106,9 @@ void readsession(Words&, int&, int) {
   }
   std::vector<int> values;
   values.reserve(kLines);
+  long long needed = kLines;
   std::string text;
-  while ((int)values.size() < kLines && std::getline(in, text)) {
+  while ((long long)values.size() < needed && std::getline(in, text)) {
     size_t a = text.find_first_not_of(" \t\r");
     size_t b = text.find_last_not_of(" \t\r");
     int v = 0;
@@ -104,35 +120,40 @@ void readsession(Words&, int&, int) {
       return;
     }
     values.push_back(v);
+    if ((int)values.size() != kEntryLines + kLabCount) continue;
+    // The sizes are known: check them and count the lines of the entries past 150.
+    const int* sizes = values.data() + kEntryLines;
+    for (int k = 0; k < kLabCount; ++k)
+      if (sizes[k] < 0) {
+        errmsg("Session file " + strq(kSessionFile) + " gives labelling " + intp(k + 1) +
+               " an illegal size " + intp(sizes[k]) + ".");
+        return;
+      }
+    needed = neededlines(sizes);
   }
-  if ((int)values.size() < kLines) {
+  if ((long long)values.size() < needed) {
     errmsg("Session file " + strq(kSessionFile) + " ends after " + intp((int)values.size()) +
-           " of " + intp(kLines) + " lines.");
+           " of " + intp((int)std::min<long long>(needed, 2147483647LL)) + " lines.");
     return;
   }
-  int nhead = kSavedEntries * kLabCount * 4;
-  for (int k = 0; k < kLabCount; ++k) {
-    int size = values[nhead + k];
-    if (size < 0 || size > kLabEntries) {
-      errmsg("Session file " + strq(kSessionFile) + " gives labelling " + intp(k + 1) +
-             " an illegal size " + intp(size) + ".");
-      return;
-    }
-  }
-  std::vector<int*> head = headvalues();
-  int j = 0;
-  for (; j < nhead; ++j) *head[j] = values[j];
+  LabLabeldata& d = lab_labeldata;
+  std::size_t j = 0;
+  for (int i = 1; i <= kSavedEntries; ++i)
+    for (int k = 1; k <= kLabCount; ++k) takeentry(d, i, k, values, j);
   plain::Line().i(kCountEntries).put();
-  for (; j < (int)head.size(); ++j) *head[j] = values[j];
+  for (int k = 1; k <= kLabCount; ++k) d.ilabelsize[k] = values[j++];
+  d.ixtract = values[j++];
   plain::Line().i(kCountHead).put();
-  plain::Line().s("ixtract:").i(lab_labeldata.ixtract).put();
+  plain::Line().s("ixtract:").i(d.ixtract).put();
   int line = kCountHead;
   for (int a = 1; a <= kLabTypes; ++a)
     for (int b = 1; b <= kLabTypes; ++b) {
       plain::Line().s("reading").i(a).i(b).put();
-      lab_labeldata.iallowed_dupes(a, b) = values[j++];
-      plain::Line().s("read").i(lab_labeldata.iallowed_dupes(a, b)).put();
+      d.iallowed_dupes(a, b) = values[j++];
+      plain::Line().s("read").i(d.iallowed_dupes(a, b)).put();
       plain::Line().i(++line).put();
     }
+  for (int k = 1; k <= kLabCount; ++k)
+    for (int i = kSavedEntries + 1; i <= d.ilabelsize[k]; ++i) takeentry(d, i, k, values, j);
   plain::Line().i(line).put();
 }

@@ -98,7 +98,7 @@ bool select_sample_from_memory(int sample, int rank) {
   for (int a = 1; a <= d.na; ++a) d.asel(a) = false;
   const LabLabeldata& l = lab_labeldata;
   unsigned bit = 1u << (sample - 1);
-  for (int j = 1; j <= l.ilabelsize[rank] && j <= kLabEntries; ++j) {
+  for (int j = 1; j <= l.ilabelsize[rank]; ++j) {
     if (!((unsigned)l.ischedulenr(j, rank) & bit)) continue;
     int front = l.ias_front(j, rank), end = l.ias_end(j, rank);
     for (int a = 1; a <= d.na; ++a) {

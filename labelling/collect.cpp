@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kBaseField = 15;   // the base name is cut to this field
 constexpr int kMaxRuns = 999;    // run numbers have 3 digits
 constexpr int kBest = 10;
 
@@ -39,7 +38,10 @@ int rankkey(schedule& sch, const occmat& uniqs) {
   return (int)(score * 100.0) * countschednrs(sch);
 }
 
-// Reads run file f and turns the stored labellings into its ten candidates.
+// Reads run file f and turns its labellings into its ten candidates: the
+// labellings the file holds, then empty ones for those it lacks. A file that
+// cannot be opened or read adds no candidate. The stored labellings are not
+// touched.
 void collectrun(const std::string& base, int count, int f, const occmat& uniqs,
                 std::vector<schedule>& cand, std::vector<int>& keys) {
   plain::Line().s("number'").s("'count").i(count).s("base filename").s(base).s("Filnr:").i(f).put();
@@ -50,20 +52,30 @@ void collectrun(const std::string& base, int count, int f, const occmat& uniqs,
   putlin(2, "collecting file" + strp(name));
   plain::line(name);
   chknam(name);
-  read_labeling_from_disk(name);  // a file that cannot be opened leaves the labellings as they are
+  labelfile file;
+  if (!parse_labeling_file(name, file)) return;
+  plain::line("file opened");
   static schedule test;
   for (int k = 1; k <= kLabCount; ++k) {
-    import_pairs(k, test);
-    int c = (f - 1) * kLabCount + k;
-    keys[c - 1] = rankkey(test, uniqs);
-    copyschedule(test, cand[c - 1]);
+    static const std::vector<labentry> none;
+    const std::vector<labentry>& l = k <= (int)file.labellings.size() ? file.labellings[k - 1] : none;
+    int missed = placeentries(test, (int)l.size(), [&](int i, int& fr, int& en, int& c) {
+      fr = l[i - 1].front;
+      en = l[i - 1].end;
+      c = l[i - 1].code;
+    });
+    if (missed > 0)
+      wrnmsg("Labelling " + intp(k) + " of file " + strq(name) + ": a sample holds at most " +
+             intp(kSelMax) + " pairs; entries left out of a full sample: " + intp(missed) + ".");
+    keys.push_back(rankkey(test, uniqs));
+    cand.push_back(test);
   }
 }
 
 }  // namespace
 
 void collectresults(const std::string& basename, int count) {
-  std::string base = rtrim(basename.substr(0, kBaseField));
+  std::string base = rtrim(basename);
   if (count < 1 || count > kMaxRuns) {
     errmsg("The number of runs must lie between 1 and " + intp(kMaxRuns) + ", not " + intp(count) + ".");
     return;
@@ -72,17 +84,20 @@ void collectresults(const std::string& basename, int count) {
   occmat uniqs(21);
   std::string ban;
   initdata(pairs, uniqs, ban, 1);
-  int n = count * kLabCount;
-  std::vector<schedule> cand(n);
+  std::vector<schedule> cand;
+  cand.reserve((std::size_t)count * kLabCount);
   plain::Line().i(0).put();
-  std::vector<int> keys(n, 0);
+  std::vector<int> keys;
+  keys.reserve((std::size_t)count * kLabCount);
   plain::Line().i(0).put();
-  std::vector<int> order(n);
+  std::vector<int> order;
   plain::Line().i(0).put();
   std::vector<schedule> best(kBest);
   plain::Line().i(0).put();
-  for (int c = 1; c <= n; ++c) order[c - 1] = c;
   for (int f = 1; f <= count; ++f) collectrun(base, count, f, uniqs, cand, keys);
+  int n = (int)cand.size();
+  order.resize(n);
+  for (int c = 1; c <= n; ++c) order[c - 1] = c;
   lab_utils::sortthispls(order.data(), keys.data(), n, false);
 
   mset::intset taken;
@@ -111,7 +126,7 @@ void collectresults(const std::string& basename, int count) {
 void putthreadstogether(Words& par, int& count, int /*len*/) {
   params(par, count, "count=@i=1 filename=*=NO");
   int runs = iparam("count");
-  std::string base = getpar("filename").substr(0, kBaseField);
+  std::string base = getpar("filename");
   if (haverr()) return;  // the values are undefined after an option fault
   uniquepairs::collectresults(base, runs);
 }

@@ -29,7 +29,7 @@ std::string resname(int type) {
 }  // namespace
 
 bool get_schedule_from_file(const std::string& filename) {
-  std::string name = lab_utils::rtrim(filename.substr(0, kLine));
+  std::string name = lab_utils::rtrim(filename);
   plain::line(name);
   std::ifstream in;
   std::error_code ec;
@@ -53,7 +53,7 @@ void get_assigned_pairs() {
   const LabLabeldata& d = lab_labeldata;
   for (int i = 1; i <= seqlength; ++i) {
     std::string line = uniquepairs::binarytotext(schednrs[i]).substr(0, 10);
-    for (int j = 1; j <= d.ilabelsize[1] && j <= kLabEntries; ++j) {
+    for (int j = 1; j <= d.ilabelsize[1]; ++j) {
       if (d.ischedulenr(j, 1) != schednrs[i]) continue;
       line += ' ';
       line += strq(resname(d.ias_front(j, 1)));

@@ -54,7 +54,8 @@ void outputpairs(schedule& sch, const occmat& uniqs) {
   const Telvadata& d = telvadata;
   fillschednrs(sch, uniqs);
   plain::line("Aminosaeurenpaare: c13, n15");
-  int codes[401], fr[401], en[401], order[401];
+  // Room for every cell of the code matrix.
+  int codes[kCells + 1], fr[kCells + 1], en[kCells + 1], order[kCells + 1];
   int np = 0, unique = 0;
   int nf = std::min(sch.maxfront, kCodeDim), ne = std::min(sch.maxend, kCodeDim);
   for (int f = 1; f <= nf; ++f)
@@ -63,7 +64,7 @@ void outputpairs(schedule& sch, const occmat& uniqs) {
       if (c < 1) continue;
       int u = uniqs.at(f, e);
       if (u == 1) ++unique;
-      if (u < 1 || np >= 400) continue;
+      if (u < 1) continue;
       ++np;
       codes[np] = c;
       fr[np] = f;

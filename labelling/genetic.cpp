@@ -64,7 +64,8 @@ void generate_crosspos_gauss(int& pos, int n, int& seed) {
   }
 }
 
-void crossover(const member& a, const member& b, member& child, int& seed) {
+template <int G>
+void crossover(const basic_member<G>& a, const basic_member<G>& b, basic_member<G>& child, int& seed) {
   int scratch = -seed;
   double r = ran1(scratch);
   int l = a.length;
@@ -77,18 +78,19 @@ void crossover(const member& a, const member& b, member& child, int& seed) {
   child.length = l;
   std::vector<int> seen{0};
   int pos = 0;
-  for (int i = 1; i <= c && i <= kGenes; ++i) {
+  for (int i = 1; i <= c && i <= G; ++i) {
     child.genes[++pos] = a.genes[i];
     seen.push_back(a.genes[i]);
   }
-  for (int i = 1; i <= l && i <= kGenes; ++i)
-    if (!insetlist(seen, b.genes[i]) && pos < kGenes) {
+  for (int i = 1; i <= l && i <= G; ++i)
+    if (!insetlist(seen, b.genes[i]) && pos < G) {
       child.genes[++pos] = b.genes[i];
       seen.push_back(b.genes[i]);
     }
 }
 
-void mutate(member& m) {
+template <int G>
+void mutate(basic_member<G>& m) {
   float u1 = (float)urand2(), u2 = (float)urand2();
   int l = m.length;
   int p1 = (int)(std::fabs(u1) * (float)l - 1.0f) + 1;
@@ -106,18 +108,20 @@ int computelength(const int* tour, int n) {
   return s;
 }
 
-void initmember(member& m) {
+template <int G>
+void initmember(basic_member<G>& m) {
   m.genes.fill(0);
   m.length = 0;
 }
 
-void reproduction(population& pop, int n, int length, std::vector<char>& evaluate, int& seed,
+template <int G>
+void reproduction(basic_population<G>& pop, int n, int length, std::vector<char>& evaluate, int& seed,
                   int /*unused*/, double mutation) {
   double r;
   int p1 = std::min(rankchoice(n, seed, r), n);
   int p2 = std::min(rankchoice(n, seed, r), n);
   std::fill(evaluate.begin(), evaluate.end(), 0);
-  member a, b, child;
+  basic_member<G> a, b, child;
   a.genes = pop[p1 - 1];
   b.genes = pop[p2 - 1];
   a.length = b.length = length;
@@ -130,6 +134,16 @@ void reproduction(population& pop, int n, int length, std::vector<char>& evaluat
   pop[n - 2] = child.genes;
   evaluate[n - 2] = 1;
 }
+
+template void crossover(const basic_member<kGenes>&, const basic_member<kGenes>&, basic_member<kGenes>&, int&);
+template void crossover(const basic_member<kWideGenes>&, const basic_member<kWideGenes>&,
+                        basic_member<kWideGenes>&, int&);
+template void mutate(basic_member<kGenes>&);
+template void mutate(basic_member<kWideGenes>&);
+template void initmember(basic_member<kGenes>&);
+template void initmember(basic_member<kWideGenes>&);
+template void reproduction(basic_population<kGenes>&, int, int, std::vector<char>&, int&, int, double);
+template void reproduction(basic_population<kWideGenes>&, int, int, std::vector<char>&, int&, int, double);
 
 void solve_tsp(int& seed, int popsize, int generations, int unused, double mutation, int n) {
   n = std::clamp(n, 0, kGenes);
@@ -298,12 +312,13 @@ using garun::startrun;
 
 // Orders the population by ascending fitness (fitness sorted alongside) and
 // breeds the next generation over genomes of the given length.
-void nextgeneration(lab_ga::population& pop, int popsize, std::vector<int>& fitness,
+template <int G>
+void nextgeneration(lab_ga::basic_population<G>& pop, int popsize, std::vector<int>& fitness,
                     std::vector<char>& eval, int length, int& seed, double mutation) {
   std::vector<int> idx(popsize);
   for (int m = 0; m < popsize; ++m) idx[m] = m + 1;
   lab_utils::sortthispls(idx.data(), fitness.data(), popsize, true);
-  lab_ga::population sorted(popsize);
+  lab_ga::basic_population<G> sorted(popsize);
   for (int m = 0; m < popsize; ++m) sorted[m] = pop[idx[m] - 1];
   pop = sorted;
   lab_ga::reproduction(pop, popsize, length, eval, seed, 0, mutation);
@@ -366,20 +381,17 @@ void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite
   endrun(log, 100, best, mutation, popsize, evosteps, sch, uniqs);
 }
 
-bool employga(int seed, int mask, int popsize, int evotime, double elite, double mutation) {
-  selection pairs;
-  occmat uniqs(21);
-  std::ofstream log;
-  // Genomes without genes cannot be crossed: refuse instead of reaching the
-  // operators' range stop, which would end the session.
-  if (!startrun(pairs, uniqs, mask, seed, popsize, evotime, elite, mutation, log, true)) return false;
-  dupesmat allowed;
-  loadallowed(allowed);
-  int n = std::min(pairs.count, lab_ga::kGenes);
+namespace {
+
+// The order algorithm over genomes of G positions (G at least the pair count).
+template <int G>
+void employga_run(const selection& pairs, const occmat& uniqs, const dupesmat& allowed, int seed,
+                  int mask, int popsize, int evotime, double mutation, std::ofstream& log) {
+  int n = std::min(pairs.count, G);
   std::vector<char> eval(popsize, 1);
   std::vector<int> fitness(popsize, 0);
   int best = 999999;
-  lab_ga::population pop(popsize);
+  lab_ga::basic_population<G> pop(popsize);
   for (auto& g : pop) {
     g.fill(0);
     for (int i = 1; i <= n; ++i) g[i] = i;
@@ -409,11 +421,11 @@ bool employga(int seed, int mask, int popsize, int evotime, double elite, double
   int ceiling = mask;
   bool converged = false;
   order_t order;
-  order.assign(lab_ga::kGenes, 0);
+  order.assign(G, 0);
   for (int gen = 1; gen <= evotime && !converged; ++gen) {
     for (int m = 0; m < popsize && !converged; ++m) {
       if (!eval[m]) continue;
-      for (int i = 1; i <= lab_ga::kGenes; ++i) order[i] = pop[m][i];
+      for (int i = 1; i <= G; ++i) order[i] = pop[m][i];
       generate_anotherlabeling(pairs, uniqs, order, sch, ceiling, allowed, 99);
       fitness[m] = sch.maxcode;
       best = std::min(best, fitness[m]);
@@ -430,6 +442,25 @@ bool employga(int seed, int mask, int popsize, int evotime, double elite, double
     nextgeneration(pop, popsize, fitness, eval, n, seed, mutation);
   }
   endrun(log, n, best, mutation, popsize, evotime, sch, uniqs);
+}
+
+}  // namespace
+
+// A pair list within kGenes pairs runs on genomes of kGenes positions; a
+// longer one on genomes with room for every pair, so that every pair is placed.
+bool employga(int seed, int mask, int popsize, int evotime, double elite, double mutation) {
+  selection pairs;
+  occmat uniqs(21);
+  std::ofstream log;
+  // Genomes without genes cannot be crossed: refuse instead of reaching the
+  // operators' range stop, which would end the session.
+  if (!startrun(pairs, uniqs, mask, seed, popsize, evotime, elite, mutation, log, true)) return false;
+  dupesmat allowed;
+  loadallowed(allowed);
+  if (pairs.count <= lab_ga::kGenes)
+    employga_run<lab_ga::kGenes>(pairs, uniqs, allowed, seed, mask, popsize, evotime, mutation, log);
+  else
+    employga_run<lab_ga::kWideGenes>(pairs, uniqs, allowed, seed, mask, popsize, evotime, mutation, log);
   return true;
 }
 

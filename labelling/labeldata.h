@@ -1,18 +1,38 @@
 // The labelling data module: stored labellings, design settings (prices,
 // allowed duplicates, pair classes), the batch and the per-atom labelling marks.
 #pragma once
+#include <cassert>
 #include <string>
+#include <vector>
 #include "labelling/labarrays.h"
 
-constexpr int kLabEntries = 400;   // entries of one stored labelling
 constexpr int kLabCount = 10;      // stored labellings
 constexpr int kLabTypes = 21;      // amino-acid types of the price and duplicate tables
 constexpr int kLabClassDim = 50;   // extent of the pair-class table
 constexpr int kLabBatch = 150;     // entries of the batch
 
+// One value per entry of the ten stored labellings, (entry i, labelling k).
+// A labelling holds as many entries as are stored into it: writing entry i
+// grows labelling k to i entries (new ones 0); entries beyond its size keep
+// older values, which nothing reads.
+struct LabColumns {
+  std::vector<int> col[kLabCount];
+  int& operator()(int i, int k) {
+    assert(i >= 1 && k >= 1 && k <= kLabCount);
+    std::vector<int>& c = col[k - 1];
+    if ((std::size_t)i > c.size()) c.resize((std::size_t)i, 0);
+    return c[(std::size_t)i - 1];
+  }
+  int operator()(int i, int k) const {
+    assert(i >= 1 && k >= 1 && k <= kLabCount);
+    const std::vector<int>& c = col[k - 1];
+    return (std::size_t)i <= c.size() ? c[(std::size_t)i - 1] : 0;
+  }
+};
+
 struct LabLabeldata {
   // Stored labellings: entry i of labelling k is (i, k) of the four tables.
-  lab::Mat1<int, kLabEntries, kLabCount> ias_front, ias_end, ischedulenr, ioccur;
+  LabColumns ias_front, ias_end, ischedulenr, ioccur;
   lab::Arr1<int, kLabCount> ilabelsize;
   int ixtract = 0;
 

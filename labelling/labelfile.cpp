@@ -22,7 +22,7 @@ void export_pairs(schedule& sch, const occmat& uniqs, int rank) {
   int k = 0;
   for (int f = 1; f <= nf; ++f)
     for (int e = 1; e <= ne; ++e) {
-      if (sch.code(f, e) <= 0 || uniqs.at(f, e) <= 0 || k >= kLabEntries) continue;
+      if (sch.code(f, e) <= 0 || uniqs.at(f, e) <= 0) continue;
       ++k;
       d.ias_front(k, rank) = f;
       d.ias_end(k, rank) = e;

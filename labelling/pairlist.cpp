@@ -373,12 +373,23 @@ int fingerprintschedule(const schedule& sch) {
   return wrap((uint32_t)a - (uint32_t)b);
 }
 
-void import_pairs(int rank, schedule& sch) {
-  initschedule(sch);
-  if (rank < 1 || rank > kLabCount) return;
+int import_pairs(int rank, schedule& sch) {
+  if (rank < 1 || rank > kLabCount) {
+    initschedule(sch);
+    return 0;
+  }
   const LabLabeldata& d = lab_labeldata;
-  for (int i = 1; i <= d.ilabelsize[rank] && i <= kLabEntries; ++i)
-    addtoschedule(sch, d.ias_front(i, rank), d.ias_end(i, rank), d.ischedulenr(i, rank));
+  // A sample holds every distinct pair of the code matrix; only a labelling
+  // with repeated entries or types beyond it can fill one.
+  int missed = placeentries(sch, d.ilabelsize[rank], [&](int i, int& f, int& e, int& c) {
+    f = d.ias_front(i, rank);
+    e = d.ias_end(i, rank);
+    c = d.ischedulenr(i, rank);
+  });
+  if (missed > 0)
+    wrnmsg("Labelling " + intp(rank) + ": a sample holds at most " + intp(kSelMax) +
+           " pairs; entries left out of a full sample: " + intp(missed) + ".");
+  return missed;
 }
 
 }  // namespace uniquepairs

@@ -199,6 +199,9 @@ bool Search::readcomparison() {
   plain::line("---------------");
   initselection(pairs);
   int mm = std::min(m, kSelMax);
+  if (m > kSelMax)
+    wrnmsg("The comparison labelling holds " + intp(m) + " entries; the pair list takes the first " +
+           intp(kSelMax) + ".");
   for (int i = 1; i <= mm; ++i) {
     pairs.front[i] = d.ias_front(i, 1);
     pairs.end[i] = d.ias_end(i, 1);

@@ -11,10 +11,13 @@
 
 namespace uniquepairs {
 
-constexpr int kSelMax = 300;     // entries of one selection
 constexpr int kSamples = 20;     // samples of one schedule
 constexpr int kCodeDim = 22;     // extent of the code matrix
 constexpr int kCells = kCodeDim * kCodeDim;  // coded cells one test can meet
+// Entries of one selection: every (front, end) pair of the code matrix, so
+// that a sample holds every pair of a stored labelling and the pair list
+// every pair of the residue types.
+constexpr int kSelMax = kCells;
 constexpr int kClashList = 2 * kCells;       // length of the allowed-duplicates clash lists
 constexpr int kUniqList = 441;   // length of the unique-pair clash lists (21 by 21)
 
@@ -129,7 +132,27 @@ std::string binarytotext(int code);
 int fingerprintschedule(const schedule& sch);
 
 // --- stored labellings and the labelling file ----------------------------
-void import_pairs(int rank, schedule& sch);
+// Returns the number of entries that found a full sample (reported with a
+// warning); 0 when every entry was placed.
+int import_pairs(int rank, schedule& sch);
+// Empties the schedule and places n entries as import_pairs does, entry i
+// being entry(i, front, end, code); returns the number of entries that found
+// a full sample (no message).
+template <class Entry>
+int placeentries(schedule& sch, int n, Entry entry) {
+  initschedule(sch);
+  int missed = 0;
+  for (int i = 1; i <= n; ++i) {
+    int f, e, c;
+    entry(i, f, e, c);
+    bool full = false;
+    for (int s = 1; s <= kSamples; ++s)
+      full = full || ((((unsigned)c >> (s - 1)) & 1u) && sch.sample[s].count >= kSelMax);
+    if (full) ++missed;
+    addtoschedule(sch, f, e, c);
+  }
+  return missed;
+}
 void export_pairs(schedule& sch, const occmat& uniqs, int rank);
 // Writes labelling rank (all ten when rank < 1). Returns false after an
 // error message when the file cannot be written or a code does not fit.

@@ -133,8 +133,19 @@ void timethis();
 void itime(int& hour, int& minute, int& second);
 
 // --- labelling and pattern-string files -----------------------------------------
+struct labentry { int front, end, code; };
+// The labellings a file holds, in file order (at most ten); an empty one was
+// ended at once by its terminator.
+struct labelfile { std::vector<std::vector<labentry>> labellings; };
+// Reads a labelling file whole; false (with an error naming the file and the
+// line) when it cannot be opened or a line is not three integers, and then
+// `file` holds no labelling.
+bool parse_labeling_file(const std::string& filename, labelfile& file);
+// Stored labellings 1..n become the n labellings of the file, the empty ones
+// empty; the labellings after them stay as they were.
+void store_labelings(const labelfile& file);
 // Reads a labelling file into the stored labellings; false (with an error)
-// when the file cannot be opened.
+// when the file cannot be opened or does not read, and then nothing changes.
 bool read_labeling_from_disk(const std::string& filename);
 // Reads a pattern-string file into the stored labellings, echoing each line.
 bool str_read_labeling_from_disk(const std::string& filename);
@@ -168,21 +179,33 @@ void ret_this_in_tree(const uniquepairs::treenode& node, const uniquepairs::orde
 
 namespace lab_ga {
 constexpr int kGenes = 100;
-struct member {
-  int maxlen = kGenes;
-  lab::Arr1<int, kGenes> genes;
+// Genome of the order algorithm for a pair list longer than kGenes: room for
+// every pair a pair list holds.
+constexpr int kWideGenes = uniquepairs::kSelMax;
+template <int G>
+struct basic_member {
+  int maxlen = G;
+  lab::Arr1<int, G> genes;
   int length = 0;
 };
-// Population: members 1..n of kGenes genes each, member m at pop[m-1].
-using population = std::vector<lab::Arr1<int, kGenes>>;
-void reproduction(population& pop, int n, int length, std::vector<char>& evaluate, int& seed,
+using member = basic_member<kGenes>;
+// Population: members 1..n of G genes each, member m at pop[m-1].
+template <int G>
+using basic_population = std::vector<lab::Arr1<int, G>>;
+using population = basic_population<kGenes>;
+// The operators below exist for genomes of kGenes and of kWideGenes genes.
+template <int G>
+void reproduction(basic_population<G>& pop, int n, int length, std::vector<char>& evaluate, int& seed,
                   int unused, double mutation);
 void generate_crosspos_linear(int& pos, int n, int& seed);
 void generate_crosspos_gauss(int& pos, int n, int& seed);
-void crossover(const member& a, const member& b, member& child, int& seed);
-void mutate(member& m);
+template <int G>
+void crossover(const basic_member<G>& a, const basic_member<G>& b, basic_member<G>& child, int& seed);
+template <int G>
+void mutate(basic_member<G>& m);
 int computelength(const int* tour, int n);
-void initmember(member& m);
+template <int G>
+void initmember(basic_member<G>& m);
 void solve_tsp(int& seed, int popsize, int generations, int unused, double mutation, int n);
 void testga();
 }  // namespace lab_ga

@@ -347,7 +347,9 @@ std::string labellings_text(const LabLabeldata& d) {
   s << d.ixtract << ' ' << d.ibatchsize;
   for (int k = 1; k <= kLabCount; ++k) {
     s << '\n' << d.ilabelsize[k] << ':';
-    for (int i = 1; i <= kLabEntries; ++i)
+    int held = (int)std::max({d.ias_front.col[k - 1].size(), d.ias_end.col[k - 1].size(),
+                              d.ischedulenr.col[k - 1].size(), d.ioccur.col[k - 1].size()});
+    for (int i = 1; i <= held; ++i)
       s << ' ' << d.ias_front(i, k) << ',' << d.ias_end(i, k) << ',' << d.ischedulenr(i, k) << ','
         << d.ioccur(i, k);
   }
@@ -465,7 +467,10 @@ void check_model(const std::string& when) {
   if (t.nr > 0) check_lists(when);
   const LabLabeldata& d = lab_labeldata;
   for (int k = 1; k <= kLabCount; ++k)
-    need(d.ilabelsize[k] >= 0 && d.ilabelsize[k] <= kLabEntries, when, "size of labelling " + std::to_string(k));
+    need(d.ilabelsize[k] >= 0 && d.ilabelsize[k] <= (int)d.ias_front.col[k - 1].size() &&
+             d.ilabelsize[k] <= (int)d.ias_end.col[k - 1].size() &&
+             d.ilabelsize[k] <= (int)d.ischedulenr.col[k - 1].size(),
+         when, "size of labelling " + std::to_string(k));
   need(d.ibatchsize >= 0 && d.ibatchsize <= kLabBatch, when, "batch size");
 }
 

@@ -214,6 +214,16 @@ TEST(RunSmall, SameSeedSameFiles) {
   EXPECT_EQ(a, b);
 }
 
+// A base name past the 96 characters a name field once held: the result
+// files carry it whole.
+TEST(RunSmall, LongOutNameIsTakenWhole) {
+  const std::string base = "run_" + std::string(110, 'n') + "_end";
+  SmallRun run({"outname=" + base}, small());
+  EXPECT_EQ(lines_of(slurp(base + ".txt")).size(), 3u);
+  EXPECT_FALSE(slurp(base + ".prot").empty());
+  EXPECT_EQ(slurp("scoring.txt").rfind(base + " ", 0), 0u);
+}
+
 TEST(RunSmall, SafeModeChecksTheNames) {
   EXPECT_EXIT(
       {

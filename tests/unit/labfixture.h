@@ -5,9 +5,10 @@
 #include "labelling/labeldata.h"
 #include "model/telvadata.h"
 
+// 'C' is CYS, 'c' CYSS.
 inline int labtype(char c) {
   static const std::string letters = "ARNDCCQEGHILKMFPSTWYV";
-  return c == 'C' ? 5 : (int)letters.find(c) + 1;
+  return c == 'C' ? 5 : c == 'c' ? 6 : (int)letters.find(c) + 1;
 }
 
 inline void labmolecule(const std::string& seq) {

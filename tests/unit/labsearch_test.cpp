@@ -190,10 +190,10 @@ TEST_F(Search, BuilderFastEqualsStraightforwardOnProteins) {
   }
 }
 
-TEST_F(Search, BuilderFastEqualsStraightforwardAtTheSampleLimit) {
+TEST_F(Search, BuilderFastEqualsStraightforwardWithEveryPair) {
   // A long sequence whose pairs all occur more than once: taken as the pair
-  // list (the first 300 of them), every pair shares the first code, so sample
-  // 1 fills to its 300 entries.
+  // list (all 380 of them: no proline end), every pair shares the first
+  // code, so sample 1 holds every pair.
   std::mt19937 g(23);
   const std::string letters = "ARNDCQEGHILKMFPSTWYV";
   std::string seq;
@@ -202,12 +202,12 @@ TEST_F(Search, BuilderFastEqualsStraightforwardAtTheSampleLimit) {
   World w;
   std::string ban;
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(annotatepairs(w.pairs, w.uniqs, ban, 1000, false));
+  EXPECT_TRUE(annotatepairs(w.pairs, w.uniqs, ban, 1000, false));
   testing::internal::GetCapturedStdout();
-  ASSERT_EQ(w.pairs.count, kSelMax);
+  ASSERT_EQ(w.pairs.count, 380);
   schedule a;
   generate_anotherlabeling(w.pairs, w.uniqs, identity(w.pairs.count), a, 1, w.allowed, 999, true);
-  EXPECT_EQ(a.sample[1].count, kSelMax);
+  EXPECT_EQ(a.sample[1].count, 380);
   for (int mask : {1, 3, 63})
     for (int peak : {999, 100000, 20000}) compare_builds(w, g, mask, peak, true, 1, "limit");
 }
@@ -609,29 +609,62 @@ TEST_F(Search, RealProteinLabellingsAreConsistent) {
   }
 }
 
-TEST_F(Search, PairListBeyondCapacityEndsTheSearch) {
-  // Every pair of 19 types (no proline end) occurs: 361 pairs exceed the
-  // capacity of the pair list; the search reports it and changes nothing.
-  const std::string letters = "ARNDCQEGHILKMFSTWYV";
+TEST_F(Search, EveryCodedPairIsStored) {
+  // Every pair of the 21 types occurs once (a de Bruijn walk, CYSS as 'c').
+  // A schedule whose one sample holds all 21 types as fronts and as ends codes
+  // all 441 pairs; the stored labelling holds every one of them, past the 400
+  // entries it once had, in type order, and the file lists them all.
+  const std::string letters = "ARNDCcQEGHILKMFPSTWYV";
+  const int k = (int)letters.size();
+  std::vector<int> next(k, k - 1);
+  std::vector<int> stack{0}, walk;
+  while (!stack.empty()) {
+    int v = stack.back();
+    if (next[v] >= 0) {
+      stack.push_back(next[v]--);
+    } else {
+      walk.push_back(v);
+      stack.pop_back();
+    }
+  }
   std::string seq;
-  for (char a : letters)
-    for (char b : letters) seq += std::string{a, b};
+  for (auto it = walk.rbegin(); it != walk.rend(); ++it) seq += letters[*it];
+  ASSERT_EQ(seq.size(), 442u);
   labmolecule(seq);
-  lab_labeldata.ilabelsize[1] = 1;
-  lab_labeldata.ischedulenr(1, 1) = 77;
-  std::string file = testing::TempDir() + "capacity.lab";
-  std::remove(file.c_str());
-  dupesmat dupes;
-  dupes.fill(1);
-  int iterations = 0;
+  World w;
+  std::string ban;
   testing::internal::CaptureStdout();
-  optimipairs(iterations, 7, dupes, 1000, 3, file, 100, 0.4f, false, 0, 1, 1, 500);
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("at most 300 pairs"), std::string::npos);
-  EXPECT_EQ(out.find("AA# Name"), std::string::npos);
-  EXPECT_EQ(lab_labeldata.ilabelsize[1], 1);
-  EXPECT_EQ(lab_labeldata.ischedulenr(1, 1), 77);
-  EXPECT_FALSE(std::ifstream(file).good());
+  EXPECT_TRUE(annotatepairs(w.pairs, w.uniqs, ban, 1, false));
+  testing::internal::GetCapturedStdout();
+  for (int f = 1; f <= 21; ++f)
+    for (int e = 1; e <= 21; ++e) ASSERT_EQ(w.uniqs(f, e), 1) << f << " " << e;
+  schedule sch;
+  initschedule(sch);
+  for (int t = 1; t <= 21; ++t) addtoschedule(sch, t, 22 - t, 1);
+  for (int r = 1; r <= kLabCount; ++r) lab_labeldata.ilabelsize[r] = 0;
+  export_pairs(sch, w.uniqs, 1);
+  const LabLabeldata& d = lab_labeldata;
+  ASSERT_EQ(d.ilabelsize[1], 441);
+  int i = 0;
+  for (int f = 1; f <= 21; ++f)
+    for (int e = 1; e <= 21; ++e) {
+      ++i;
+      EXPECT_EQ(d.ias_front(i, 1), f);
+      EXPECT_EQ(d.ias_end(i, 1), e);
+      EXPECT_EQ(d.ischedulenr(i, 1), 1);
+      EXPECT_EQ(d.ioccur(i, 1), 1);
+    }
+  std::string file = testing::TempDir() + "everypair.lab";
+  ASSERT_TRUE(write_labeling_to_disk(file, 1));
+  std::ifstream in(file);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line) && line != "    0    0    0") ++lines;
+  EXPECT_EQ(lines, 441);
+  // Back into a schedule: one sample holds all 441 entries.
+  schedule back;
+  EXPECT_EQ(import_pairs(1, back), 0);
+  EXPECT_EQ(back.sample[1].count, 441);
 }
 
 TEST_F(Search, SameSeedSameLabellings) {

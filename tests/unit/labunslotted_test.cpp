@@ -317,8 +317,8 @@ TEST_F(Unslotted, MergeKeepsTheBestDistinctLabellings) {
   EXPECT_GT(refkeys[1], refkeys[4]);
   const int expected[5] = {3, 0, 2, 1, 4};
   lab_labeldata.ilabelsize[1] = 0;
-  // run1: A, B, C; run2: B again and D (its labellings 3..10 stay from run1);
-  // run3 is missing, so its candidates are the labellings as run2 left them.
+  // run1: A, B, C; run2: B again and D (its labellings 3..10 count as
+  // empty); run3 is missing and adds no candidate.
   write("run1", filetext({kA, kB, kC}));
   write("run2", filetext({kB, kD}));
   Capture cap;
@@ -347,21 +347,33 @@ TEST_F(Unslotted, MergeKeepsTheBestDistinctLabellings) {
     last = refkeys[which];
   }
   for (int k = 6; k <= kLabCount; ++k) EXPECT_EQ(lab_labeldata.ilabelsize[k], 0);
-  // Thirty candidates examined (fewer than ten distinct), each shown.
+  // Twenty candidates examined (fewer than ten distinct), each shown.
   size_t shown = 0;
   for (size_t p = out.find("AA# Name Marker"); p != std::string::npos; p = out.find("AA# Name Marker", p + 1))
     ++shown;
-  EXPECT_EQ(shown, 30u + 1u);  // and the side-by-side display of the best five
+  EXPECT_EQ(shown, 20u + 1u);  // and the side-by-side display of the best five
 }
 
-TEST_F(Unslotted, MergeCutsTheBaseNameAndRefusesBadCounts) {
+TEST_F(Unslotted, MergeTakesTheWholeBaseNameAndRefusesBadCounts) {
   labmolecule(kMergeSeq);
-  write("abcdefghijklmno1", filetext({kA}));
+  // The file of the name cut to 15 characters must not be the one read.
+  write("abcdefghijklmno1", filetext({kB}));
+  write("abcdefghijklmnopqrs1", filetext({kA}));
   {
     Capture cap;
     collectresults("abcdefghijklmnopqrs", 1);
-    EXPECT_NE(cap.str().find(" abcdefghijklmno1\n"), std::string::npos);
+    EXPECT_NE(cap.str().find(" abcdefghijklmnopqrs1\n"), std::string::npos);
     EXPECT_FALSE(haverr());
+  }
+  {
+    selection pairs;
+    occmat uniqs(21);
+    std::string ban;
+    Capture quiet;
+    initdata(pairs, uniqs, ban, 1);
+    std::vector<int> merged = codes(uniqs, 1);
+    store(2, kA);
+    EXPECT_EQ(merged, codes(uniqs, 2));
   }
   EXPECT_GT(lab_labeldata.ilabelsize[1], 0);
   int before = lab_labeldata.ilabelsize[1];

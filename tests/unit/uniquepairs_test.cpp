@@ -1,6 +1,7 @@
 // Pair list, code matrices, the allowed-duplicates test, fingerprints,
 // sample patterns, stored labellings and the labelling file.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -76,24 +77,37 @@ TEST(PairList, Cases) {
   EXPECT_EQ(pairtext(p), "AR,RA");
 }
 
-TEST(PairList, TooManyPairsIsRefused) {
-  // Every type pair of the 20 distinct letters once: 380+ pairs need a long chain.
-  const std::string letters = "ARNDCQEGHILKMFSTWYV";  // no proline
+TEST(PairList, EveryPairOfTheTypesIsKept) {
+  // Every type pair of 19 letters (no proline) occurs: 361 pairs, past the
+  // 300 slots a selection once had; the list holds all, in type order.
+  const std::string letters = "ARNDCQEGHILKMFSTWYV";
   std::string seq;
   for (char a : letters)
     for (char b : letters) seq += std::string(1, a) + b;
   labmolecule(seq);
-  selection p;
-  occmat u(21);
-  std::string ban;
-  clrerr();
-  testing::internal::CaptureStdout();
-  bool ok = annotatepairs(p, u, ban, 1000, false);
-  testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(ok);
-  EXPECT_TRUE(haverr());
-  EXPECT_EQ(p.count, kSelMax);
-  clrerr();
+  for (int ext : {21, 50}) {
+    selection p;
+    occmat u(ext);
+    std::string ban;
+    clrerr();
+    testing::internal::CaptureStdout();
+    bool ok = annotatepairs(p, u, ban, 1000, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(haverr());
+    ASSERT_EQ(p.count, 19 * 19);
+    std::vector<int> types;
+    for (char a : letters) types.push_back(labtype(a));
+    std::sort(types.begin(), types.end());
+    int i = 0;
+    for (int f : types)
+      for (int e : types) {
+        ++i;
+        EXPECT_EQ(p.front[i], f) << i;
+        EXPECT_EQ(p.end[i], e) << i;
+      }
+  }
+  EXPECT_GE(kSelMax, 22 * 22);  // every pair of the code matrix fits
 }
 
 TEST(Codes, CrossCombinationsAndPlacement) {
