@@ -54,6 +54,19 @@ void Line::name(const std::string& s, int w, const std::string& what) {
   textio::addcol(text, f);
 }
 
+void Line::atom(long long resnum, const std::string& res, const std::string& atm, const std::string& of) {
+  integer(resnum, 6, "residue number" + of);
+  blank();
+  name(res, 5, "residue name" + of);
+  name(atm, 5, "atom name" + of);
+}
+
+void Line::measured(double value, double tolerance, double weight, const std::string& of) {
+  real(value, 10, 3, "value" + of);
+  real(tolerance, 8, 3, "tolerance" + of);
+  real(weight, 8, 3, "weight" + of);
+}
+
 bool refused(const std::string& bad) {
   if (bad.empty()) return false;
   errmsg("The " + bad + " cannot be written to the file; nothing written.");

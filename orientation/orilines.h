@@ -20,6 +20,10 @@ struct Line {
   // Left-aligned name in w characters.
   void name(const std::string& s, int w, const std::string& what);
   void blank() { text += ' '; }
+  // An atom of a restraint: residue number, residue name and atom name.
+  void atom(long long resnum, const std::string& res, const std::string& atm, const std::string& of);
+  // The measured value with its tolerance and weight.
+  void measured(double value, double tolerance, double weight, const std::string& of);
 };
 
 // The writers' refusal: error naming the value; true when there was one.

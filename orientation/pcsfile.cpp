@@ -260,13 +260,8 @@ void writepcs(std::ostream& out) {
     const pcs_record& p = o.pcs_in(i);
     const std::string of = " of PCS no " + intstr(i);
     ori_lines::Line l;
-    l.integer(t.ir(p.ires), 6, "residue number" + of);
-    l.blank();
-    l.name(p.res_name, 5, "residue name" + of);
-    l.name(p.atom_name, 5, "atom name" + of);
-    l.real(p.value, 10, 3, "value" + of);
-    l.real(p.tolerance, 8, 3, "tolerance" + of);
-    l.real(p.weight, 8, 3, "weight" + of);
+    l.atom(t.ir(p.ires), p.res_name, p.atom_name, of);
+    l.measured(p.value, p.tolerance, p.weight, of);
     l.integer(p.imetal, 3, "metal number" + of);
     put(l);
   }

@@ -375,15 +375,8 @@ void writerdc(std::ostream& out, int& count) {
     const rdc_record& r = d.rdc_in(i);
     const std::string of = " of RDC no " + intstr(i);
     ori_lines::Line l;
-    for (int k = 1; k <= 2; ++k) {
-      l.integer(t.ir(r.ires(k)), 6, "residue number" + of);
-      l.blank();
-      l.name(r.res_name(k), 5, "residue name" + of);
-      l.name(r.atom_name(k), 5, "atom name" + of);
-    }
-    l.real(r.value, 10, 3, "value" + of);
-    l.real(r.tolerance, 8, 3, "tolerance" + of);
-    l.real(r.weight, 8, 3, "weight" + of);
+    for (int k = 1; k <= 2; ++k) l.atom(t.ir(r.ires(k)), r.res_name(k), r.atom_name(k), of);
+    l.measured(r.value, r.tolerance, r.weight, of);
     l.integer(r.iori, 3, "orientation number" + of);
     put(l);
   }
