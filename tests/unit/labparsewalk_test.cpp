@@ -284,7 +284,10 @@ std::vector<std::string> wrongvalues(const Entry& e) {
 // ---- The walk --------------------------------------------------------------
 
 // A handler of the labelling commands parses its options in labelling/.
-bool labellingfile(const std::string& file) { return file.find("/labelling/") != std::string::npos; }
+// The file's name may be absolute or relative to the build directory.
+bool labellingfile(const std::string& file) {
+  return file.rfind("labelling/", 0) == 0 || file.find("/labelling/") != std::string::npos;
+}
 
 struct Command {
   std::string word;
