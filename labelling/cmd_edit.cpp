@@ -28,6 +28,21 @@ bool knowntype(int type, const std::string& name) {
   return false;
 }
 
+// A code holds one bit per sample of a labelling; a wider one could not be
+// written to a labelling file nor turned into samples.
+bool fitscode(int code) {
+  if (code >= 0 && code <= (1 << uniquepairs::kSamples) - 1) return true;
+  errmsg("Code " + intp(code) + " does not fit the " + intp(uniquepairs::kSamples) +
+         " samples of a labelling.");
+  return false;
+}
+
+bool samplenumber(int sample) {
+  if (sample >= 1 && sample <= uniquepairs::kSamples) return true;
+  errmsg("Illegal sample number " + intp(sample) + ".");
+  return false;
+}
+
 using lab_utils::rtrim;
 
 }  // namespace
@@ -64,7 +79,7 @@ void modifypair(Words& par, int& count, int /*len*/) {
   // An entry of an unknown type would be stored as -1, which the labelling
   // file takes for the end of a labelling: refuse it.
   if (!knowntype(f, front) || !knowntype(r, rear)) return;
-  if (!ranknumber(rank)) return;
+  if (!ranknumber(rank) || !fitscode(sched)) return;
   LabLabeldata& d = lab_labeldata;
   int n = d.ilabelsize[rank];
   bool matched = false;
@@ -87,11 +102,11 @@ void removepair(Words& par, int& count, int /*len*/) {
   if (haverr()) return;
   int front = iparam("front"), sample = iparam("sample"), rank = iparam("rank");
   bool n15 = option("N15"), c13 = option("C13"), doit = option("doit");
-  if (!ranknumber(rank)) return;
+  if (!ranknumber(rank) || !samplenumber(sample)) return;
   LabLabeldata& d = lab_labeldata;
   int n = d.ilabelsize[rank];
   if (n < 1) return;
-  unsigned bit = 1u << (((sample - 1) % 32 + 32) % 32);
+  unsigned bit = 1u << (sample - 1);
   for (int i = 1; i <= n; ++i) {
     int f = d.ias_front(i, rank), e = d.ias_end(i, rank);
     if (!((unsigned)d.ischedulenr(i, rank) & bit)) continue;

@@ -170,6 +170,7 @@ void writelabel(Words& par, int& count, int /*len*/) {
 void readstr(Words& par, int& count, int /*len*/) {
   params(par, count, "file=*=wtgtr.sched");
   std::string name = getpar("file");
+  if (haverr()) return;  // the file read would not be the one asked for
   chknam(name);
   uniquepairs::str_read_labeling_from_disk(name);
 }

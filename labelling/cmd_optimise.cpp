@@ -34,6 +34,9 @@ bool bitset(int code, int s) { return ((unsigned)code >> (s - 1)) & 1u; }
 void create_color_schedule(Words& par, int& count, int /*len*/) {
   static selection pairs;
   params(par, count, "rank=@i=4 cutoff=5=5");
+  // The options are not used, but a fault in them means the command was not
+  // typed as meant: labelling 4 is replaced only on a clean command.
+  if (haverr()) return;
   occmat uniqs(50);
   std::string ban = "4,3,8,7,16";
   uniquepairs::annotatepairs(pairs, uniqs, ban, 1, true);

@@ -66,13 +66,13 @@ void output_dupes() {
 
 void set_allowed_dupes(Words& par, int& count, int /*len*/) {
   params(par, count, "front=*=: end=*=: dupes=@i=1 list ");
+  // The parser has reported the fault; the session and its labellings go on.
+  if (haverr()) return;
   int dupes = iparam("dupes");
   if (option("list")) {
     output_dupes();
     return;
   }
-  // The parser has reported the fault; the session and its labellings go on.
-  if (haverr()) return;
   int f = typeofoption("front"), e = typeofoption("end");
   if (!fitstable(f, kLabTypes, "allowed-duplicates") || !fitstable(e, kLabTypes, "allowed-duplicates")) return;
   warnunknown("front", f, "front");

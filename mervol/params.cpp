@@ -460,9 +460,19 @@ int param_index(const std::string& name) {
 
 }  // namespace
 
-void params(Words& words, int& count, const std::string& spec) { parse(words, count, spec); }
-bool paramsok(Words& words, int& count, const std::string& spec) {
-  return parse(words, count, spec);
+namespace {
+ParamsWatch g_watch = nullptr;
+}  // namespace
+
+void watchparams(ParamsWatch watch) { g_watch = watch; }
+
+bool paramsok(Words& words, int& count, const std::string& spec, std::source_location where) {
+  bool ok = parse(words, count, spec);
+  if (g_watch) g_watch(spec, ok, where.file_name());
+  return ok;
+}
+void params(Words& words, int& count, const std::string& spec, std::source_location where) {
+  paramsok(words, count, spec, where);
 }
 
 void setcmd(const std::string& command) { paramdata.prefix = prefix_of(command); }

@@ -22,6 +22,7 @@
 // Words the spec does not consume are moved to the front; count becomes their
 // number. A getter asked for a name the spec lacks ends the program.
 #pragma once
+#include <source_location>
 #include <string>
 
 #include "mervol/words.h"
@@ -44,10 +45,17 @@ struct ParamData {
 extern ParamData paramdata;
 
 // Parses words[0..count-1] by the spec. Errors are printed (error flag set).
-void params(Words& words, int& count, const std::string& spec);
+void params(Words& words, int& count, const std::string& spec,
+            std::source_location where = std::source_location::current());
 // The same, returning false after an error (for callers that cannot rely on
 // the error flag being clear beforehand).
-bool paramsok(Words& words, int& count, const std::string& spec);
+bool paramsok(Words& words, int& count, const std::string& spec,
+              std::source_location where = std::source_location::current());
+// Observer of every parse by params and paramsok (the tests that walk the
+// command tables): the spec, whether it parsed, and the source file of the
+// call. Null (the default) observes nothing.
+using ParamsWatch = void (*)(const std::string& spec, bool ok, const char* file);
+void watchparams(ParamsWatch watch);
 // Names the command for default variables: the text after the last "/",
 // blanks turned into "_", plus "_". A text containing "=" clears the prefix.
 void setcmd(const std::string& command);
