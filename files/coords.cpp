@@ -273,16 +273,20 @@ int torsions_from_coordinates() {
 // angle hangs on, as in the orientation frame, whose angles are measured
 // against atoms of the residue before it: the value measured in a file is not
 // the value that rebuilds the unit. Found by building the molecule with
-// arbitrary angles and measuring them again; the coordinates are overwritten.
+// angles between 1 and 2 radians, away from the reference at 0, and measuring
+// them again; the coordinates are overwritten. The small offsets that the
+// library geometry leaves between residues (some 1e-4 radians at psi) stay
+// below the bound and are measured as before.
 std::vector<char> measured_apart() {
   Telvadata& t = telvadata;
+  constexpr double kApart = 1e-3;
   std::vector<char> odd(size_t(t.ndfree) + 1, 0);
-  for (int k = 1; k <= t.ndfree; ++k) t.dval(k) = 0.4 + 0.37 * k;
+  for (int k = 1; k <= t.ndfree; ++k) t.dval(k) = 1.0 + 0.25 * (k % 5);
   gener();
   for (int k = 1; k <= t.ndfree; ++k) {
     double v = calang(k, 0);
     if (v == kNoCoord) continue;
-    odd[size_t(k)] = std::fabs(std::remainder(v - t.dval(k), 2.0 * kPi)) > 1e-6;
+    odd[size_t(k)] = std::fabs(std::remainder(v - t.dval(k), 2.0 * kPi)) > kApart;
   }
   return odd;
 }
@@ -321,10 +325,11 @@ bool unit_turn(int k, const std::vector<double>& read, double& turn) {
   return true;
 }
 
-// Gives the torsion angles that measured_apart finds the values that rebuild
-// the coordinates as read: the rest of the molecule, generated, takes the
-// place of the read coordinates, and each such angle, parents first, turns
-// its unit onto the read atoms. Leaves the coordinates as read.
+// Sets each torsion angle that measured_apart finds to the value that
+// rebuilds the coordinates as read: the read coordinates are superimposed
+// onto the generated molecule by the atoms that no such angle moves, then
+// each such angle, parents first, turns its unit onto the read atoms. Leaves
+// the coordinates as read.
 void refit_apart_torsions() {
   Telvadata& t = telvadata;
   if (t.ndfree < 1) return;
