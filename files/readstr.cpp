@@ -4,6 +4,8 @@
 #include "files/readstr.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "files/angles.h"
@@ -25,29 +27,30 @@ struct Kind {
   int format = 0;     // 0 angles, 1 own coordinates, 2 PDB, 3 PDB with extra digits
 };
 
-// The current structure as it stands, to be put back when reading a
-// coordinate file fails part-way: the reader clears every coordinate first,
-// and a half-read structure would otherwise be written out as the current one.
-struct Current {
-  std::vector<double> coo, dval;
-  double tf = 0.0;
-  int styp = 0;
+// Everything a structure read changes, to be put back when the read is
+// refused: the current structure with its type, value, unit frames and mass
+// data, the stored structures with their selection, and the chain selection.
+// A refused file thus leaves the session as it found it, rigid or flexible.
+struct Before {
+  RArr coo = telvadata.coo, dval = telvadata.dval, target = telvadata.target;
+  RArr r0 = telvadata.r0, coo0 = telvadata.coo0, com = telvadata.com, tinert = telvadata.tinert;
+  RArr g1 = telvadata.g1, g2 = telvadata.g2, g3 = telvadata.g3;
+  IArr ias = telvadata.ias, istyp = telvadata.istyp, isstr = telvadata.isstr;
+  LArr ssel = telvadata.ssel;
+  int nsstr = telvadata.nsstr, i0styp = telvadata.i0styp;
+  double tf = telvadata.tf, totmas = telvadata.totmas;
+  std::string chains = g_chains;
 
-  Current() {
-    const Telvadata& t = telvadata;
-    for (int a = 0; a <= t.na; ++a)
-      for (int c = 1; c <= 3; ++c) coo.push_back(t.coo(c, a));
-    for (int j = -6; j <= t.nd; ++j) dval.push_back(t.dval(j));
-    tf = t.tf, styp = t.i0styp;
-  }
-  void restore() const {
+  void restore() {
     Telvadata& t = telvadata;
-    size_t i = 0;
-    for (int a = 0; a <= t.na; ++a)
-      for (int c = 1; c <= 3; ++c) t.coo(c, a) = coo[i++];
-    i = 0;
-    for (int j = -6; j <= t.nd; ++j) t.dval(j) = dval[i++];
-    t.tf = tf, t.i0styp = styp;
+    t.coo = std::move(coo), t.dval = std::move(dval), t.target = std::move(target);
+    t.r0 = std::move(r0), t.coo0 = std::move(coo0);
+    t.g1 = std::move(g1), t.g2 = std::move(g2), t.g3 = std::move(g3);
+    t.com = std::move(com), t.tinert = std::move(tinert);
+    t.ias = std::move(ias), t.istyp = std::move(istyp), t.isstr = std::move(isstr);
+    t.ssel = std::move(ssel);
+    t.nsstr = nsstr, t.i0styp = i0styp, t.tf = tf, t.totmas = totmas;
+    g_chains = chains;
   }
 };
 
@@ -56,10 +59,8 @@ bool read_one(std::istream& in, Kind& k, int styp, double& tf, int& next, int mo
   if (k.format == 0) {
     getang(in, tf, next, mode);
   } else {
-    Current before;
     telvadata.i0styp = styp;
     getcor(in, k.format, g_chains, tf, next, mode);
-    if (haverr()) before.restore();
   }
   if (haverr()) return false;
   // The readers set the current structure's value; slot 0 carries it.
@@ -127,28 +128,32 @@ void read_all(std::istream& in, const std::string& file, Kind& k, int styp, int 
 void read_structures(std::istream& in, const std::string& file, const std::string& action, int mode) {
   Telvadata& t = telvadata;
   Kind k;
+  int styp = 1;
+  Before before;
   if (action == "ang") {
     k = {"Angle file", 0};
-    t.i0styp = 1;
   } else {
     k.label = action == "cor" ? "DG coordinate file" : "PDB coordinate file";
     k.format = action == "cor" ? 1 : option("bfactor") ? 2 : 3;
     if (action == "pdb") g_chains = getpar("chains");
-    t.i0styp = option("rigid") ? 2 : option("flexible") ? 1 : 0;
+    styp = option("rigid") ? 2 : option("flexible") ? 1 : 0;
   }
   if (t.nr == 0 || option("new")) {
     extseq(in, k.format, g_chains);
-    if (haverr()) return;
+    if (haverr()) return void(g_chains = before.chains);
     iniseq();
     if (haverr()) return;
     putlin(2, "Sequence read from file " + strq(file) + ", " + plural(t.nr, "residue") + ".");
     in.clear();
     in.seekg(0);
+    // A new molecule starts flexible; a refused structure leaves it so.
+    styp = 1;
+    before = Before();
   }
-  // The type chosen above, or the flexible type that a new molecule starts with.
-  int styp = t.i0styp;
+  t.i0styp = styp;
   if (havpar("structure"))
     read_requested(in, file, k, styp, mode);
   else
     read_all(in, file, k, styp, mode);
+  if (haverr()) before.restore();
 }
