@@ -460,8 +460,10 @@ int param_index(const std::string& name) {
 
 }  // namespace
 
-void params(Words& words, int& count, const std::string& spec) { parse(words, count, spec); }
+void params(Words& words, int& count, const std::string& spec) { paramsok(words, count, spec); }
 bool paramsok(Words& words, int& count, const std::string& spec) {
+  paramdata.spec = spec;
+  if (paramdata.observer) paramdata.observer(spec);
   return parse(words, count, spec);
 }
 

@@ -161,7 +161,8 @@ void identifytype(rdc_record& r) {
   r.itype = -9999;
   if (vardis(r.iat(1), r.iat(2))) {
     putlin(2, rdcline(r));
-    fatmsg("Only fixed distance RDCs allowed.");
+    errmsg("Only fixed distance RDCs allowed.");
+    return;
   }
   double dmin = 0.0, dmax = 0.0;
   prange(r.iat(1), r.iat(2), dmin, dmax);
@@ -267,8 +268,11 @@ void readrdc(std::istream& in, int append, int mode) {
     const std::string& line = lines[l];
     std::vector<std::string> w = textio::split(line, 99, 20);
     if (skipped(line, w)) continue;
-    if (w.size() == 3 && tensor_potential())
-      fatmsg("Orientation center needs to be defined with direct RDC refinement:@/" + strp(textio::rtrim(line)));
+    if (w.size() == 3 && tensor_potential()) {
+      errmsg("Orientation center needs to be defined with direct RDC refinement:@/" + strp(textio::rtrim(line)));
+      failed = true;
+      break;
+    }
     if (w.size() == 3 || w.size() == 4) {
       int o = 0, c = -1;
       double da = 0.0, r = 0.0;
@@ -285,6 +289,12 @@ void readrdc(std::istream& in, int append, int mode) {
       }
       d.rdc_ori(o).axial = da / d.hn_max;
       d.rdc_ori(o).rhombic = r;
+      // A centre residue without the frame atoms could never be located.
+      if (centre && c != -1 && !frame_residue(c)) {
+        errmsg("Not all tensor molecules found. Check the residue numbering.");
+        failed = true;
+        break;
+      }
       if (centre) d.rdc_ori(o).cres = c;
     } else if (w.size() == 10) {
       // A dipole type that could not be made ends the reading here.
@@ -311,9 +321,14 @@ void readrdc(std::istream& in, int append, int mode) {
       if (i > d.n_rdc) fatmsg("Index out of bounds in line " + intp(int(l) + 1) + ".");
       d.rdc_in(i) = rec;
       identifytype(d.rdc_in(i));
-      // A record without a dipole type is not kept.
+      // A record without a dipole type is not kept; one refused with an
+      // error ends the reading.
       if (d.rdc_in(i).itype < 1) {
         d.rdc_in(i) = rdc_record();
+        if (haverr()) {
+          failed = true;
+          break;
+        }
         continue;
       }
       ++per[std::size_t(rec.iori)];
