@@ -289,12 +289,6 @@ void readrdc(std::istream& in, int append, int mode) {
       }
       d.rdc_ori(o).axial = da / d.hn_max;
       d.rdc_ori(o).rhombic = r;
-      // A centre residue without the frame atoms could never be located.
-      if (centre && c != -1 && !frame_residue(c)) {
-        errmsg("Not all tensor molecules found. Check the residue numbering.");
-        failed = true;
-        break;
-      }
       if (centre) d.rdc_ori(o).cres = c;
     } else if (w.size() == 10) {
       // A dipole type that could not be made ends the reading here.

@@ -404,38 +404,49 @@ TEST_F(Refusals, EveryOptionWithWrongValues) {
     for (const std::string& a : acts) lines.push_back({w + " " + a, specs_of(w + " " + a)});
   }
 
+  // Each option alone with each wrong value, and each option's wrong value
+  // after another option given a plausible value (a command must not act on
+  // the first before it refuses the second).
   const std::vector<std::string> wrong = {"", "abc", "0.5", "99999999999", "-5"};
-  const unsigned long long before = fingerprint();
-  int trials = 0, refused = 0, timeouts = 0;
-  std::vector<std::string> faults;
+  std::vector<std::string> trial_lines;
   for (const auto& [line, specs] : lines) {
+    std::vector<Entry> all;
     std::set<std::string> done;
     for (std::size_t k = 0; k < specs.size(); ++k)
       for (const Entry& e : entries(specs[k])) {
         // The action word itself is walked as the line's own word.
-        if (k == 0 && line.find(' ') != std::string::npos && !actions(specs[0]).empty() &&
-            e.name == entries(specs[0])[0].name)
-          continue;
-        if (!done.insert(e.name).second) continue;
-        for (const std::string& v : e.option ? std::vector<std::string>{"abc"} : wrong) {
-          const std::string trial = line + " " + e.name + "=" + v;
-          ++trials;
-          for (const std::string& r : in_child([&] {
-                 const unsigned long long start = fingerprint();
-                 bool err = false;
-                 const bool alive = feed(trial, &err);
-                 if (!alive) return report("ended");
-                 if (!err) return report("accepted");
-                 report(fingerprint() == start ? "refused" : "changed");
-               })) {
-            if (std::getenv("REFUSALS_VERBOSE")) std::cerr << trial << " -> " << r << "\n";
-            if (r == "refused") ++refused;
-            if (r == "timeout") ++timeouts, std::cerr << "timeout: " << trial << "\n";
-            if (r == "ended" || r == "changed" || r.compare(0, 7, "crashed") == 0)
-              faults.push_back(trial + ": " + r);
-          }
-        }
+        if (k == 0 && line.find(' ') != std::string::npos && e.name == entries(specs[0])[0].name) continue;
+        if (done.insert(e.name).second) all.push_back(e);
       }
+    for (const Entry& e : all)
+      for (const std::string& v : e.option ? std::vector<std::string>{"abc"} : wrong)
+        trial_lines.push_back(line + " " + e.name + "=" + v);
+    for (const Entry& p : all) {
+      if (p.option) continue;
+      const std::vector<std::string> alts = actions(p.name + "=" + p.format);
+      const std::string good = alts.empty() ? "1" : alts[0];
+      for (const Entry& e : all)
+        if (!e.option && e.name != p.name) trial_lines.push_back(line + " " + p.name + "=" + good + " " + e.name + "=abc");
+    }
+  }
+  const unsigned long long before = fingerprint();
+  int trials = 0, refused = 0, timeouts = 0;
+  std::vector<std::string> faults;
+  for (const std::string& trial : trial_lines) {
+    ++trials;
+    for (const std::string& r : in_child([&] {
+           const unsigned long long start = fingerprint();
+           bool err = false;
+           const bool alive = feed(trial, &err);
+           if (!alive) return report("ended");
+           if (!err) return report("accepted");
+           report(fingerprint() == start ? "refused" : "changed");
+         })) {
+      if (std::getenv("REFUSALS_VERBOSE")) std::cerr << trial << " -> " << r << "\n";
+      if (r == "refused") ++refused;
+      if (r == "timeout") ++timeouts, std::cerr << "timeout: " << trial << "\n";
+      if (r == "ended" || r == "changed" || r.compare(0, 7, "crashed") == 0) faults.push_back(trial + ": " + r);
+    }
   }
   EXPECT_EQ(fingerprint(), before);
   EXPECT_GT(refused, trials / 4) << trials << " trials";
