@@ -218,9 +218,22 @@ void print_statistics2(datastruct& d, int n) {
 
 namespace error_class {
 
+namespace {
+int g_recover = 0;
+}  // namespace
+
+Recover::Recover() { ++g_recover; }
+Recover::~Recover() { --g_recover; }
+
+void fail() {
+  if (g_recover == 0) stopit(1);
+  seterr();
+  throw assign_error{};
+}
+
 void print_err(const std::string& message) {
   freeline::Line().s("*** ERROR: ").s(message).put();
-  stopit(1);
+  fail();
 }
 
 }  // namespace error_class

@@ -54,8 +54,24 @@ std::string score_line(double s);
 
 namespace error_class {
 
-// Prints "*** ERROR: " and the message on a free-format line and ends the
-// program with a non-zero status.
+// Thrown by `fail` while a command runs under `Recover`.
+struct assign_error {};
+
+// While one lives (the score command and the assignment run), a failure of
+// the assignment library is an error of the command: `fail` sets the error
+// flag and throws assign_error, which the command catches. Without one a
+// failure ends the program with a non-zero status.
+class Recover {
+ public:
+  Recover();
+  ~Recover();
+  Recover(const Recover&) = delete;
+  Recover& operator=(const Recover&) = delete;
+};
+
+// The end of a failed step, its message already printed (see Recover).
+[[noreturn]] void fail();
+// Prints "*** ERROR: " and the message on a free-format line, then `fail`.
 [[noreturn]] void print_err(const std::string& message);
 
 }  // namespace error_class

@@ -138,7 +138,7 @@ void init_prot(shiftlist& s, const std::string& name) {
   s.name = fname(name);
   if (!std::ifstream(s.name)) {
     freeline::Line().s("ERROR: Could not open file ").s(s.name).put();
-    stopit(1);
+    error_class::fail();
   }
   get_nrlines(s);
   s.number.alloc(s.nr);

@@ -24,6 +24,9 @@ datastruct DATA;
 std::string FILENAM;
 std::string SCORENAM;
 
+void score_steps(Words& par, int& count, int len);
+void run_steps(Words& par, int& count, int len, const runsize& size);
+
 }  // namespace
 
 std::string score_name(const std::string& filenam) {
@@ -34,9 +37,22 @@ std::string score_name(const std::string& filenam) {
   return prefix + kSuffix;
 }
 
-void scorefunction(Words& par, int& count, int) {
+void scorefunction(Words& par, int& count, int len) {
+  // A failure of a step (no peak list, no expected peaks, an assignment file
+  // that cannot be read) refuses the command; the session goes on.
+  error_class::Recover recover;
+  try {
+    score_steps(par, count, len);
+  } catch (const error_class::assign_error&) {
+  }
+}
+
+namespace {
+
+void score_steps(Words& par, int& count, int) {
   using namespace control_class;
   params(par, count, "file=*=");
+  if (haverr()) return;
   FILENAM = textio::fmta(getpar("file"), kNameLen);
   if (textio::rtrim(FILENAM).empty()) FILENAM = textio::fmta("ass.txt", kNameLen);
   // Safe mode: both names are checked before anything is read or written.
@@ -56,6 +72,8 @@ void scorefunction(Words& par, int& count, int) {
   SCORENAM = textio::fmta(score_name(FILENAM), kNameLen);
   write_localscore(DATA, textio::rtrim(SCORENAM));
 }
+
+}  // namespace
 
 namespace {
 
@@ -145,13 +163,27 @@ int child_index(int k, int half, int pop) { return ((k + half - 1) % pop) + 1; }
 
 void testfunction(Words& par, int& count, int len) { testfunction(par, count, len, runsize{}); }
 
-void testfunction(Words& par, int& count, int, const runsize& size) {
+void testfunction(Words& par, int& count, int len, const runsize& size) {
+  error_class::Recover recover;
+  try {
+    run_steps(par, count, len, size);
+  } catch (const error_class::assign_error&) {
+  }
+}
+
+namespace {
+
+void run_steps(Words& par, int& count, int, const runsize& size) {
   using namespace control_class;
   params(par, count, "seed=@i=1 outname=*= shifts=*= fix");
+  // An option that cannot be read refuses the run.
+  if (haverr()) {
+    freeline::line("error");
+    return;
+  }
   RUNNAM = textio::rtrim(getpar("outname"));
   if (RUNNAM.empty()) RUNNAM = "ass";
   SHIFTS = textio::rtrim(getpar("shifts"));
-  if (haverr()) freeline::line("error");
   const int seed = iparam("seed");
   const bool fix = option("fix");
   // Safe mode: every name the run reads or writes is checked before the
@@ -178,3 +210,5 @@ void testfunction(Words& par, int& count, int, const runsize& size) {
   write_assignment(d, RUNNAM);
   write_globalscorelist(best, RUNNAM);
 }
+
+}  // namespace

@@ -467,6 +467,8 @@ ParamsWatch g_watch = nullptr;
 void watchparams(ParamsWatch watch) { g_watch = watch; }
 
 bool paramsok(Words& words, int& count, const std::string& spec, std::source_location where) {
+  paramdata.spec = spec;
+  if (paramdata.observer) paramdata.observer(spec);
   bool ok = parse(words, count, spec);
   if (g_watch) g_watch(spec, ok, where.file_name());
   return ok;

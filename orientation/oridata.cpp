@@ -198,18 +198,25 @@ void clearrdc() {
   o.rdc_stat.release();
 }
 
-void setoricenters() {
+bool setoricenters() {
   OriData& o = ori_data;
   const Telvadata& t = telvadata;
+  auto unlocated = [&o](const char* text) {
+    errmsg(text);
+    for (int io = 1; io <= o.n_orientations; ++io) o.rdc_ori(io).tatoms = Fix<int, 4>{{-1, -1, -1, -1}};
+    o.first_rdc_round = 1;
+    return false;
+  };
   o.first_rdc_round = 0;
   int located = 0;
   for (int r = 1; r <= t.nr; ++r)
     for (int io = 1; io <= o.n_orientations; ++io) {
       orientation_record& ori = o.rdc_ori(io);
-      if (ori.cres == -1) fatmsg("Tensor molecule must be defined for vector-tensor potential.");
+      if (ori.cres == -1) return unlocated("Tensor molecule must be defined for vector-tensor potential.");
       if (ori.cres == t.ir(r) && frame_atoms(r, ori.tatoms)) ++located;
     }
-  if (located < o.n_orientations) fatmsg("Not all tensor molecules found. Check the residue numbering.");
+  if (located < o.n_orientations) return unlocated("Not all tensor molecules found. Check the residue numbering.");
+  return true;
 }
 
 }  // namespace ori_readrdc
@@ -227,7 +234,7 @@ void clearpcs() {
   o.metal_mol.release();
 }
 
-void setmetalcenters() {
+bool setmetalcenters() {
   OriData& o = ori_data;
   const Telvadata& t = telvadata;
   int located = 0;
@@ -236,7 +243,9 @@ void setmetalcenters() {
       metal_record& mm = o.metal_mol(m);
       if (mm.cres == t.ir(r) && frame_atoms(r, mm.tatoms)) ++located;
     }
-  if (located < o.n_metals) fatmsg("Not all metal orientation molecules found. Check the residue numbering.");
+  if (located >= o.n_metals) return true;
+  errmsg("Not all metal orientation molecules found. Check the residue numbering.");
+  return false;
 }
 
 }  // namespace ori_readpcs

@@ -168,16 +168,18 @@ namespace ori_readrdc {
 void initialize_rdcs(int count, int norient, int append);
 // Empties all RDC data; dipole types and hn_max stay.
 void clearrdc();
-// Locates the A0/AX/AY/AZ atoms of every orientation's tensor molecule;
-// fatal when one is undefined or missing.
-void setoricenters();
+// Locates the A0/AX/AY/AZ atoms of every orientation's tensor molecule.
+// When one is undefined or missing: an error, every frame left unlocated
+// (the tensors are then fitted) and the locating due again; false.
+bool setoricenters();
 }  // namespace ori_readrdc
 
 namespace ori_readpcs {
 // Empties all PCS data.
 void clearpcs();
-// Locates the frame atoms of every metal; fatal when one is missing.
-void setmetalcenters();
+// Locates the frame atoms of every metal; an error and false when one is
+// missing (the readers and the pcs command refuse such a centre residue).
+bool setmetalcenters();
 }  // namespace ori_readpcs
 
 // True when a residue numbered resnum holds the frame atoms A0, AX, AY, AZ

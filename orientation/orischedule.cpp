@@ -21,11 +21,20 @@ void switched(int sw, int s, int n, double a, double b, double full, double& w) 
   if (sw == 2) w = full;
 }
 
-// Restraints from the current tensors; fatal when orientation 1 has none.
-void generate(const char* undefined) {
+bool components_undefined() {
   const OriData& o = ori_data;
-  if (o.n_orientations < 1 || o.rdc_ori(1).rhombic == -1.0) fatmsg(undefined);
+  return o.n_orientations < 1 || o.rdc_ori(1).rhombic == -1.0;
+}
+
+// Restraints from the current tensors; an error and false when orientation 1
+// has none (a run checks this before its first step, `angle_schedule_ready`).
+bool generate(const char* undefined) {
+  if (components_undefined()) {
+    errmsg(undefined);
+    return false;
+  }
   ori_oi::calculateoirestraints();
+  return true;
 }
 
 // Both vector-angle switches off: both constants 0, both switches consumed.
@@ -91,6 +100,17 @@ void percentage_ramp(int s, int n) {
   if (oi_percentage(s, n, p)) ori_oi::reduceoirestraints(p);
 }
 
+bool angle_schedule_ready() {
+  const Telvadata& t = telvadata;
+  const OriData& o = ori_data;
+  if (t.rdc_pot != 2 && t.rdc_pot != 3) return true;
+  if (!o.rdc_in.allocated() || o.n_rdc < 1 || o.first_rdc_round != 1) return true;
+  if (t.rdc_vas1_on == -1 && t.rdc_vas2_on == -1) return true;
+  if (!components_undefined()) return true;
+  errmsg(t.rdc_pot == 2 ? "Axial and rhombic components undefined" : "Axial and rhombic components undefined.");
+  return false;
+}
+
 void rdc_trad_schedule(int s, int n) {
   const Telvadata& t = telvadata;
   if (ori_data.first_rdc_round == 1) ori_readrdc::setoricenters();
@@ -102,7 +122,7 @@ void rdc_oi_schedule(int s, int n) {
   const Telvadata& t = telvadata;
   OriData& o = ori_data;
   if (angle_terms_off()) return;
-  if (o.first_rdc_round == 1) generate("Axial and rhombic components undefined");
+  if (o.first_rdc_round == 1 && !generate("Axial and rhombic components undefined")) return;
   switched(t.rdc_vas1_on, s, n, t.ois_k1, t.oie_k1, t.oim_k1, o.k1_oi);
   switched(t.rdc_vas2_on, s, n, t.ois_k2, t.oie_k2, t.oim_k2, o.k2_oi);
   percentage_ramp(s, n);
@@ -113,7 +133,7 @@ void rdc_combined_schedule(int s, int n) {
   const Telvadata& t = telvadata;
   OriData& o = ori_data;
   if (angle_terms_off()) return;
-  if (o.first_rdc_round == 1) generate("Axial and rhombic components undefined.");
+  if (o.first_rdc_round == 1 && !generate("Axial and rhombic components undefined.")) return;
   tensor_switch(s, n);
   switched(t.rdc_vas1_on, s, n, t.ois_k1, t.oie_k1, t.oim_k1, o.k1_oi);
   // With both RDC terms in force there is no gap penalty.

@@ -24,6 +24,9 @@ bool oi_percentage(int s, int n, double& p);
 void percentage_ramp(int s, int n);
 // Vector-tensor term: rdc_dir_k1 from the switch rdc_vts_on, tensor refits.
 void rdc_trad_schedule(int s, int n);
+// False, with the error of the first step, when the vector-angle schedule of
+// a run would find the axial and rhombic components undefined.
+bool angle_schedule_ready();
 // Vector-angle term: k1_oi and k2_oi from rdc_vas1_on and rdc_vas2_on, the
 // restraints generated at the first step and after each refit.
 void rdc_oi_schedule(int s, int n);

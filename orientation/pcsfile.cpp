@@ -193,6 +193,13 @@ void readpcs(std::istream& in, int mode) {
       return;
     }
 
+  // A metal whose centre residue lacks the frame atoms could never be placed.
+  for (const auto& [m, mm] : metals)
+    if (!frame_residue(mm.cres)) {
+      errmsg("Not all metal orientation molecules found. Check the residue numbering.");
+      const int lnum = metal_lines.at(m);
+      return cannot_read(lnum, lines[size_t(lnum) - 1]);
+    }
   if (!off_centres(metals, metal_lines, oldmetals, added, added_lines, lines, mode)) return;
 
   const int base = append ? o.n_pcs : 0;

@@ -20,12 +20,13 @@ PcsWork work;
 inline const double* xyz(int a) { return &telvadata.coo(1, a); }
 
 // Raw and unit axes of every metal from its frame atoms; a metal whose frame
-// has not been located yet is located first.
-void frames() {
+// has not been located yet is located first. False (an error given) when a
+// frame cannot be located.
+bool frames() {
   OriData& o = ori_data;
   for (int m = 1; m <= o.n_metals; ++m)
     if (o.metal_mol(m).tatoms(1) < 1) {
-      ori_readpcs::setmetalcenters();
+      if (!ori_readpcs::setmetalcenters()) return false;
       break;
     }
   for (int m = 1; m <= o.n_metals; ++m) {
@@ -41,6 +42,7 @@ void frames() {
       }
     }
   }
+  return true;
 }
 
 // The atoms a PCS atom stands for: itself, or the members of a pseudo-atom.
@@ -68,8 +70,12 @@ inline double shift(const metal_record& m, int b, double& dist) {
 // with weight w.
 void evaluate(double w) {
   OriData& o = ori_data;
-  frames();
   work.viol.clear();
+  // Without every metal's frame the term has no violations.
+  if (!frames()) {
+    o.n_pcs_viol = 0;
+    return;
+  }
   for (int i = 1; i <= o.n_pcs; ++i) {
     pcs_record& p = o.pcs_in(i);
     const int a = p.iat, n = members(a);

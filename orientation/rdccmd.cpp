@@ -198,6 +198,9 @@ void make(Words& par, int& count) {
     errmsg("Orientation number " + intp(o) + " out of range.");
     return;
   }
+  // A pair refused with an error refuses the whole command: the records and
+  // dipole types made before it are taken back.
+  const OriData before = ori_data;
   int added = 0;
   for (int i = 1; i <= t.na; ++i) {
     if (!first(i)) continue;
@@ -205,7 +208,10 @@ void make(Words& par, int& count) {
       if (!second(j) || (i >= j && first(j) && second(i))) continue;
       int a = i, b = j;
       sorta(a, b);
-      if (!add_record(a, b, value, tol, weight, o)) return;
+      if (!add_record(a, b, value, tol, weight, o)) {
+        ori_data = before;
+        return;
+      }
       ++added;
     }
   }

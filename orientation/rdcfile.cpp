@@ -161,7 +161,8 @@ void identifytype(rdc_record& r) {
   r.itype = -9999;
   if (vardis(r.iat(1), r.iat(2))) {
     putlin(2, rdcline(r));
-    fatmsg("Only fixed distance RDCs allowed.");
+    errmsg("Only fixed distance RDCs allowed.");
+    return;
   }
   double dmin = 0.0, dmax = 0.0;
   prange(r.iat(1), r.iat(2), dmin, dmax);
@@ -267,8 +268,11 @@ void readrdc(std::istream& in, int append, int mode) {
     const std::string& line = lines[l];
     std::vector<std::string> w = textio::split(line, 99, 20);
     if (skipped(line, w)) continue;
-    if (w.size() == 3 && tensor_potential())
-      fatmsg("Orientation center needs to be defined with direct RDC refinement:@/" + strp(textio::rtrim(line)));
+    if (w.size() == 3 && tensor_potential()) {
+      errmsg("Orientation center needs to be defined with direct RDC refinement:@/" + strp(textio::rtrim(line)));
+      failed = true;
+      break;
+    }
     if (w.size() == 3 || w.size() == 4) {
       int o = 0, c = -1;
       double da = 0.0, r = 0.0;
@@ -311,9 +315,14 @@ void readrdc(std::istream& in, int append, int mode) {
       if (i > d.n_rdc) fatmsg("Index out of bounds in line " + intp(int(l) + 1) + ".");
       d.rdc_in(i) = rec;
       identifytype(d.rdc_in(i));
-      // A record without a dipole type is not kept.
+      // A record without a dipole type is not kept; one refused with an
+      // error ends the reading.
       if (d.rdc_in(i).itype < 1) {
         d.rdc_in(i) = rdc_record();
+        if (haverr()) {
+          failed = true;
+          break;
+        }
         continue;
       }
       ++per[std::size_t(rec.iori)];

@@ -199,6 +199,8 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
          std::string("volume=*= upl=*= number=*= color=*= ppm1=*= ppm2=*= ppm3=*= ppm4=*= ") +
              "quality=*= integration=*= ");
   if (haverr()) return;
+  // The integration mode is one character: a longer word is no mode.
+  if (rtrim(getpar("integration")).size() > 1) return ::illegal("integration");
   Telvadata& d = telvadata;
   std::vector<int> sel, flags(size_t(std::max(d.npeaks, 0)), 0);
   for (int i = 1; i <= d.npeaks; ++i)

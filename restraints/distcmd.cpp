@@ -77,10 +77,11 @@ bool illegal(int flag, const std::string& expr) {
 
 bool hasword(const std::string& text, const char* w) { return text.find(w) != std::string::npos; }
 
-// The bound expression over the selected head lines; a selected continuation
-// line is skipped, since a bound there would split its restraint.
-bool setbound(const std::string& expr, const DArr<bool>& mask) {
-  Telvadata& d = telvadata;
+// The bound expression over the selected head lines into a copy of the
+// bounds; a selected continuation line is skipped, since a bound there would
+// split its restraint. The number of bounds set goes to count.
+bool newbounds(const std::string& expr, const DArr<bool>& mask, std::vector<double>& out, int& count) {
+  const Telvadata& d = telvadata;
   std::vector<int> rows;
   for (int i = 1; i <= d.ndco; ++i)
     if (mask(i) && d.indco(i) > 0) rows.push_back(i);
@@ -101,9 +102,9 @@ bool setbound(const std::string& expr, const DArr<bool>& mask) {
   for (int k = 0; k < n; ++k) {
     int i = rows[k];
     double v = std::max(res[k], 0.0);
-    d.dco(i) = d.dco(i) >= 0.0 ? v : -v;
+    out[size_t(i - 1)] = d.dco(i) >= 0.0 ? v : -v;
   }
-  putlin(2, "Bound of " + plural(n, "distance restraint") + " set.");
+  count = n;
   return true;
 }
 
@@ -128,16 +129,32 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
     putlin(2, "No distance restraints selected.");
     return;
   }
-  if (!bnd.empty() && !setbound(bnd, mask)) return;
-  int flag = 0;
+  // Every expression is evaluated into copies first: one that fails leaves
+  // all values as they were.
+  const size_t nd = size_t(d.ndco);
+  std::vector<double> bounds(d.dco.data(), d.dco.data() + nd);
+  std::vector<double> weights(d.weidco.data(), d.weidco.data() + nd);
+  std::vector<double> caps(d.dcocap.data(), d.dcocap.data() + nd);
+  int nbound = 0, flag = 0;
+  if (!bnd.empty() && !newbounds(bnd, mask, bounds, nbound)) return;
   if (!wgt.empty()) {
-    funcrm(wgt, "weight", d.weidco.data(), sel, d.ndco, flag);
+    funcrm(wgt, "weight", weights.data(), sel, d.ndco, flag);
     if (illegal(flag, wgt)) return;
+  }
+  if (!cap.empty()) {
+    funcrm(cap, "confine", caps.data(), sel, d.ndco, flag);
+    if (illegal(flag, cap)) return;
+  }
+  if (!bnd.empty()) {
+    std::copy(bounds.begin(), bounds.end(), d.dco.data());
+    putlin(2, "Bound of " + plural(nbound, "distance restraint") + " set.");
+  }
+  if (!wgt.empty()) {
+    std::copy(weights.begin(), weights.end(), d.weidco.data());
     putlin(2, "Weight of " + plural(n, "distance restraint") + " set.");
   }
   if (!cap.empty()) {
-    funcrm(cap, "confine", d.dcocap.data(), sel, d.ndco, flag);
-    if (illegal(flag, cap)) return;
+    std::copy(caps.begin(), caps.end(), d.dcocap.data());
     setindcap();
     putlin(2, "Confinement of " + plural(n, "distance restraint") + " set.");
   }

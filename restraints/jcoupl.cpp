@@ -86,22 +86,33 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
   const Field fields[3] = {{"value", d.cco.data(), "Value of "},
                            {"tolerance", d.tolcco.data(), "Tolerance of "},
                            {"weight", d.weicco.data(), "Weight of "}};
-  for (const Field& f : fields) {
+  // Every expression and the curve are evaluated into copies first: one that
+  // fails leaves all values as they were.
+  std::vector<double> copies[3];
+  for (int k = 0; k < 3; ++k) {
+    const Field& f = fields[k];
     const std::string expr = rtrim(getpar(f.name));
     if (expr.empty()) continue;
+    copies[k].assign(f.a, f.a + d.ncco);
     int flag = 0;
-    funcrm(expr, f.name, f.a, sel, d.ncco, flag);
+    funcrm(expr, f.name, copies[k].data(), sel, d.ncco, flag);
     if (flag != 0) {
       errmsg("Illegal function " + strq(expr) + ".");
       return;
     }
-    putlin(2, std::string(f.label) + plural(n, "coupling constant") + " set.");
   }
   const std::string curve = rtrim(getpar("karpluscurve"));
-  if (curve.empty()) return;
   double abc[3] = {0, 0, 0};
-  karpar(curve, abc);
-  if (haverr()) return;
+  if (!curve.empty()) {
+    karpar(curve, abc);
+    if (haverr()) return;
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (copies[k].empty()) continue;
+    std::copy(copies[k].begin(), copies[k].end(), fields[k].a);
+    putlin(2, std::string(fields[k].label) + plural(n, "coupling constant") + " set.");
+  }
+  if (curve.empty()) return;
   for (int i = 1; i <= d.ncco; ++i)
     if (mask(i))
       for (int q = 0; q < 3; ++q) d.ckar(q + 1, i) = abc[q];

@@ -395,8 +395,12 @@ void principal(Words& par, int& count) {
   DArr<bool> pk, dc;
   pk.alloc(d.npeaks), dc.alloc(d.ndco);
   const bool usepk = rtrim(getpar("peaks")) != "none", usedc = rtrim(getpar("distances")) != "none";
+  // A peak selection may parse options of its own: the parse of this
+  // command is put back before the second selection is read.
+  const ParamData parsed = paramdata;
   if (usepk) getsel("peaks", 3, pk);
   if (haverr()) return;
+  paramdata = parsed;
   if (usedc) getsel("distances", 4, dc);
   if (haverr()) return;
   if (!firstmapped()) return;

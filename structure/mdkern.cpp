@@ -283,13 +283,30 @@ double ekin() {
 
 namespace {
 
-[[noreturn]] void nomoment() { fatmsg("MOMENT: not implemented yet!"); }
+// Momentum of unit k moving with angular velocity w and origin velocity u in
+// mass model 1: P = M u + w x c and, about the coordinate origin,
+// L = r x P + c x u + J w (c the first mass moment, J the inertia about the
+// origin atom, both in the global frame; jw is J w).
+void unit_momentum(int k, const double* w, const double* u, const double* jw, double* L, double* P) {
+  const double* r = xyz(telvadata.ida(2, k));
+  const double* c = &mddata.cm[3 * k];
+  double wc[3], cu[3], rp[3], p[3];
+  cross(w, c, wc);
+  cross(c, u, cu);
+  for (int i = 0; i < 3; ++i) p[i] = mass(k) * u[i] + wc[i];
+  cross(r, p, rp);
+  for (int i = 0; i < 3; ++i) L[i] += rp[i] + cu[i] + jw[i], P[i] += p[i];
+}
 
 // Overall angular momentum about the origin (L) and linear momentum (P).
 void momentum(double* L, double* P) {
   auto& d = telvadata;
   const auto& m = mddata;
   for (int i = 0; i < 3; ++i) L[i] = P[i] = 0.0;
+  if (d.masmod == 1) {
+    for (int k = 0; k <= m.nf; ++k) unit_momentum(k, &m.v[6 * k], &m.v[6 * k + 3], &m.pw[3 * k], L, P);
+    return;
+  }
   for (int k = 0; k <= m.nf; ++k) {
     const double* v = &m.v[6 * k];
     const double* r = xyz(d.ida(2, k));
@@ -299,31 +316,33 @@ void momentum(double* L, double* P) {
   }
 }
 
-}  // namespace
-
-void moment(double* a) {
-  for (int i = 0; i < 6; ++i) a[i] = 0.0;
-  if (telvadata.masmod == 1) nomoment();
-  momentum(a, a + 3);
+// Mass model 1: the 6 x 6 map H from a rigid motion of the whole molecule
+// (angular velocity w about r0, velocity ub of r0) to its momentum (L, P),
+// column by column from the momenta of the six unit motions. Needs the
+// global inertias and mass moments of `veloc`.
+void rigid_map(const double* r0, double* H) {
+  auto& d = telvadata;
+  for (int j = 0; j < 6; ++j) {
+    double w[3] = {0, 0, 0}, ub[3] = {0, 0, 0}, L[3] = {0, 0, 0}, P[3] = {0, 0, 0};
+    if (j < 3) w[j] = 1.0;
+    else ub[j - 3] = 1.0;
+    for (int k = 0; k <= d.ndfree; ++k) {
+      const double* r = xyz(d.ida(2, k));
+      double s[3] = {r[0] - r0[0], r[1] - r0[1], r[2] - r0[2]}, ws[3], u[3], J[6][6], jw[3];
+      cross(w, s, ws);
+      for (int i = 0; i < 3; ++i) u[i] = ub[i] + ws[i];
+      unpack(&mddata.p[21 * k], J);
+      for (int i = 0; i < 3; ++i) jw[i] = J[i][0] * w[0] + J[i][1] * w[1] + J[i][2] * w[2];
+      unit_momentum(k, w, u, jw, L, P);
+    }
+    for (int i = 0; i < 3; ++i) H[j * 6 + i] = L[i], H[j * 6 + 3 + i] = P[i];
+  }
 }
 
-void comass(double* c) {
+// The map H of `rigid_map` for cluster masses (each unit's mass at its origin
+// atom, a scalar moment of inertia), in closed form.
+void rigid_map_cluster(const double* r0, double* H) {
   auto& d = telvadata;
-  if (d.masmod == 1) nomoment();
-  for (int i = 0; i < 3; ++i) c[i] = 0.0;
-  for (int k = 0; k <= d.ndfree; ++k)
-    for (int i = 0; i < 3; ++i) c[i] += mass(k) * xyz(d.ida(2, k))[i];
-  for (int i = 0; i < 3; ++i) c[i] /= d.totmas;
-}
-
-void nomom(double* vel, const char*) {
-  auto& d = telvadata;
-  gener();
-  veloc(vel);
-  if (d.masmod == 1) nomoment();
-  double L[3], P[3];
-  momentum(L, P);
-  const double* r0 = xyz(d.ida(2, 0));
   double M = d.totmas, S[3] = {0, 0, 0}, J[3][3] = {};
   for (int k = 0; k <= d.ndfree; ++k) {
     const double* r = xyz(d.ida(2, k));
@@ -334,7 +353,6 @@ void nomom(double* vel, const char*) {
       J[i][i] += minert(k);
     }
   }
-  double H[36] = {};
   auto h = [&](int i, int j) -> double& { return H[j * 6 + i]; };
   double sr = dot3(S, r0), c[3];
   for (int i = 0; i < 3; ++i) c[i] = S[i] - M * r0[i];
@@ -347,6 +365,38 @@ void nomom(double* vel, const char*) {
       h(3 + i, j) = -Sc[i][j];
       h(3 + i, 3 + j) = i == j ? M : 0.0;
     }
+}
+
+}  // namespace
+
+void moment(double* a) {
+  for (int i = 0; i < 6; ++i) a[i] = 0.0;
+  momentum(a, a + 3);
+}
+
+void comass(double* c) {
+  auto& d = telvadata;
+  for (int i = 0; i < 3; ++i) c[i] = 0.0;
+  if (d.masmod == 1) ensure(d.ndfree);
+  for (int k = 0; k <= d.ndfree; ++k) {
+    for (int i = 0; i < 3; ++i) c[i] += mass(k) * xyz(d.ida(2, k))[i];
+    if (d.masmod != 1) continue;
+    rotinert(k);
+    for (int i = 0; i < 3; ++i) c[i] += mddata.cm[3 * k + i];
+  }
+  for (int i = 0; i < 3; ++i) c[i] /= d.totmas;
+}
+
+void nomom(double* vel, const char*) {
+  auto& d = telvadata;
+  gener();
+  veloc(vel);
+  double L[3], P[3];
+  momentum(L, P);
+  const double* r0 = xyz(d.ida(2, 0));
+  double H[36] = {};
+  if (d.masmod == 1) rigid_map(r0, H);
+  else rigid_map_cluster(r0, H);
   int indx[6];
   double dd, x[6] = {L[0], L[1], L[2], P[0], P[1], P[2]};
   ludcmp(H, 6, 6, indx, dd);

@@ -392,8 +392,8 @@ bool steps(int nstep, Work& w, bool refresh) {
 }
 
 const char* kOptions =
-    "steps=@i dt=@r=0.05 level=@i=0 temperature=*=0.1 accuracy=*=0.0 tau=@r=0.0 "
-    "nprint=@i=0 ** angdev=0.0<@r=10.0 "
+    "steps=0<=@i dt=0.0<@r=0.05 level=@i=0 temperature=*=0.1 accuracy=*=0.0 tau=0.0<=@r=0.0 "
+    "nprint=0<=@i=0 ** angdev=0.0<@r=10.0 "
     "vdwupdate=0<@i=100 exact continue";
 
 // The command proper, once the level is saved; the caller restores it.
@@ -444,6 +444,13 @@ void md(Words& par, int& count) {
     bool est = havpar("estart") || ns == 0;
     e0 = est ? d.ndfree * rparam("estart") : w.eref[0];
   }
+  // The vector-tensor term of a run reads its tensors from the frames of the
+  // tensor molecules, located once after the RDC data were read.
+  if ((d.rdc_pot == 1 || d.rdc_pot == 3) && ori_data.first_rdc_round == 1 && ori_data.rdc_in.allocated()) {
+    if (!ori_readrdc::setoricenters()) return;
+    d.use_svd = 0;
+  }
+  if (!ori_schedule::angle_schedule_ready()) return;
   // Options accepted: the run's settings change from here on.
   d.dt = dt, run.nprint = nprint, run.tau = tau, d.ddev = ddev, d.nvrep = nvrep, run.exact = exact;
   if (!texpr.empty()) run.str = texpr;
@@ -467,12 +474,6 @@ void md(Words& par, int& count) {
 
 void moldyn(Words& par, int& count, int) {
   auto& d = telvadata;
-  // The vector-tensor term of a run reads its tensors from the frames of the
-  // tensor molecules, located once after the RDC data were read.
-  if ((d.rdc_pot == 1 || d.rdc_pot == 3) && ori_data.first_rdc_round == 1 && ori_data.rdc_in.allocated()) {
-    ori_readrdc::setoricenters();
-    d.use_svd = 0;
-  }
   if (d.i0styp > 1) {
     errmsg("No molecular dynamics for rigid structure.");
     return;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mervol/sysos.h"
 #include "assign/score.h"
 #include "capture.h"
 #include "mervol/mervoldata.h"
@@ -180,9 +181,21 @@ TEST(RunSmall, LinesAndFiles) {
 
 // Without options the base name is "ass"; an option error prints "error"
 // and the run goes on.
-TEST(RunSmall, DefaultNameAndOptionError) {
-  SmallRun run({"colour=blue"}, small());
-  EXPECT_NE(run.out.find("\n error\n"), std::string::npos);
+// An option that cannot be read refuses the run: the line " error" and
+// nothing run or written.
+TEST(RunSmall, OptionErrorRefusesTheRun) {
+  for (const char* bad : {"colour=blue", "seed=abc"}) {
+    SmallRun run({bad}, small());
+    EXPECT_NE(run.out.find("\n error\n"), std::string::npos) << bad;
+    EXPECT_EQ(run.out.find("Automated assignment"), std::string::npos) << bad;
+    EXPECT_FALSE(fs::exists("ass.txt")) << bad;
+    EXPECT_FALSE(fs::exists("scoring.txt")) << bad;
+    clrerr();
+  }
+}
+
+TEST(RunSmall, DefaultName) {
+  SmallRun run({}, small());
   EXPECT_TRUE(fs::exists("ass.txt"));
   EXPECT_TRUE(fs::exists("ass.prot"));
   EXPECT_EQ(slurp("scoring.txt").substr(0, 4), "ass ");

@@ -166,9 +166,8 @@ TEST(ScoreCommand, StepLinesInOrder) {
   EXPECT_EQ(run_score({"file=run1.ass.txt"}), steps("run1.ass.txt", "run1_s.txt"));
 }
 
-TEST(ScoreCommand, ParseErrorGoesOnWithTheDefault) {
-  EXPECT_EQ(run_score({"bogus=1"}),
-            "*** ERROR: Unknown parameter name \"bogus\".\n" + steps("ass.txt", "ass_s.txt"));
+TEST(ScoreCommand, ParseErrorRefusesTheCommand) {
+  EXPECT_EQ(run_score({"bogus=1"}), "*** ERROR: Unknown parameter name \"bogus\".\n");
   clrerr();
 }
 

@@ -214,6 +214,82 @@ TEST_F(Kernels, NomomRemovesRigidMotion) {
   for (double x : m) EXPECT_NEAR(x, 0.0, 1e-8);
 }
 
+// Atom velocities of the generalised velocity v by central differences of
+// the coordinates, independent of the unit velocities of the kernels.
+std::vector<double> atom_velocities(const std::vector<double>& v) {
+  Telvadata& d = telvadata;
+  const double h = 1e-6;
+  std::vector<double> x0;
+  for (int k = -6; k <= d.ndfree; ++k) x0.push_back(d.dval(k));
+  auto coords = [&](double s) {
+    for (int k = -6; k <= d.ndfree; ++k) d.dval(k) = x0[std::size_t(k + 6)] + s * v[std::size_t(k + 6)];
+    gener();
+    return std::vector<double>(&d.coo(1, 1), &d.coo(1, 1) + 3 * d.na);
+  };
+  std::vector<double> plus = coords(h), minus = coords(-h), out(plus.size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = (plus[i] - minus[i]) / (2.0 * h);
+  for (int k = -6; k <= d.ndfree; ++k) d.dval(k) = x0[std::size_t(k + 6)];
+  gener();
+  return out;
+}
+
+// Mass model 1 (atom masses set by the user): the overall motion is removed
+// with the units' real inertia. Checked against the kinetic energy alone:
+// afterwards the velocities are orthogonal, in the metric of the kinetic
+// energy, to each of the six rigid motions (base translation and rotation),
+// which is what zero momentum means. The kinetic energy itself is first
+// checked against the atoms' own velocities (base not turning, whose
+// reference point is atom 0, not the frame origin).
+TEST_F(Kernels, NomomMassModelOneLeavesNoMomentum) {
+  Telvadata& d = telvadata;
+  const int oldmod = d.masmod;
+  std::vector<double> oldmass(d.amass.data(), d.amass.data() + d.na);
+  d.masmod = 1;
+  for (int a = 1; a <= d.na; ++a) d.amass(a) = 1.0 + (a % 7);
+  inerta();
+  double u[3] = {0.3, -0.2, 0.5}, w[3] = {0.05, 0.1, -0.07}, z[3] = {0, 0, 0};
+  std::vector<double> t(static_cast<std::size_t>(nf));
+  for (int k = 0; k < nf; ++k) t[k] = 0.01 * (k % 5) - 0.02;
+  {
+    auto v = motion(u, z, t);
+    auto va = atom_velocities(v);
+    double ek = 0.0;
+    for (int a = 1; a <= d.na; ++a) {
+      if (d.iaunit(a) < 0) continue;
+      const double* x = &va[std::size_t(3 * (a - 1))];
+      ek += 0.5 * d.amass(a) * (x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    }
+    EXPECT_NEAR(energy(v), ek, 1e-6 * ek);
+  }
+  std::vector<double> none;
+  auto v = motion(u, w, none);
+  v.resize(std::size_t(nf + 7), 0.0);
+  nomom(v.data(), "TEST");
+  for (int k = 0; k < 7; ++k) EXPECT_NEAR(v[k], 0.0, 1e-10) << k - 6;
+  v = motion(u, w, t);
+  nomom(v.data(), "TEST");
+  for (int k = 0; k < nf; ++k) EXPECT_EQ(v[7 + k], t[k]);
+  const double e = energy(v);
+  ASSERT_GT(e, 0.0);
+  for (int j = 0; j < 6; ++j) {
+    double uj[3] = {0, 0, 0}, wj[3] = {0, 0, 0};
+    (j < 3 ? uj : wj)[j % 3] = 1.0;
+    auto r = motion(uj, wj, none);
+    r.resize(v.size(), 0.0);
+    std::vector<double> p = v, m = v;
+    for (std::size_t k = 0; k < v.size(); ++k) p[k] += r[k], m[k] -= r[k];
+    double mixed = (energy(p) - energy(m)) / 4.0;
+    EXPECT_NEAR(mixed, 0.0, 1e-9 * (e + energy(r))) << j;
+  }
+  double m6[6];
+  veloc(v.data());
+  moment(m6);
+  for (double x : m6) EXPECT_NEAR(x, 0.0, 1e-8);
+  d.masmod = oldmod;
+  std::copy(oldmass.begin(), oldmass.end(), d.amass.data());
+  inerta();
+}
+
 TEST_F(Kernels, ScavelQuadruplesEkin) {
   std::vector<double> v(static_cast<std::size_t>(nf + 7), 0.0);
   telvadata.iseed = 7;

@@ -9,6 +9,7 @@
 
 #include "model/hooks.h"
 #include "model/selection.h"
+#include "mervol/sysos.h"
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
 
@@ -40,12 +41,6 @@ void molecule(const std::vector<int>& numbers, const std::vector<int>& noframe =
       if (m == numbers[r - 1]) T.anam(5 * r) = "CZ";
   }
   T.ifira(nr + 1) = 5 * nr + 1;
-}
-
-// Runs f with the messages sent to standard error, where a death test reads.
-void tostderr(void (*f)()) {
-  dup2(2, 1);
-  f();
 }
 
 TEST(OriData, Defaults) {
@@ -223,18 +218,29 @@ TEST(OriData, MetalsFindTheirFrames) {
   EXPECT_EQ(O.metal_mol(2).tatoms(4), 5);
 }
 
-TEST(OriDataDeath, MissingFramesAreFatal) {
+// A missing frame is an error of the command that needs it: the frames stay
+// unlocated and the locating is due again.
+TEST(OriData, MissingFramesAreErrors) {
   fresh();
   molecule({1, 2}, {2});
   ori_readrdc::initialize_rdcs(0, 1, 0);
   // cres -1: no tensor molecule defined
-  EXPECT_EXIT(tostderr(ori_readrdc::setoricenters), testing::ExitedWithCode(1), "Tensor molecule must be defined");
+  clrerr();
+  EXPECT_FALSE(ori_readrdc::setoricenters());
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(O.first_rdc_round, 1);
+  EXPECT_EQ(O.rdc_ori(1).tatoms(1), -1);
   O.rdc_ori(1).cres = 2;  // residue 2 lacks AZ
-  EXPECT_EXIT(tostderr(ori_readrdc::setoricenters), testing::ExitedWithCode(1), "Not all tensor molecules found");
+  clrerr();
+  EXPECT_FALSE(ori_readrdc::setoricenters());
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(O.rdc_ori(1).tatoms(1), -1);
   O.metal_mol.alloc(1), O.n_metals = 1;
   O.metal_mol(1).cres = 7;  // no such residue
-  EXPECT_EXIT(tostderr(ori_readpcs::setmetalcenters), testing::ExitedWithCode(1),
-              "Not all metal orientation molecules found");
+  clrerr();
+  EXPECT_FALSE(ori_readpcs::setmetalcenters());
+  EXPECT_TRUE(haverr());
+  clrerr();
 }
 
 TEST(OriData, HooksReachTheRecords) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/telvadata.h"
+#include "mervol/sysos.h"
 #include "orientation/oirestr.h"
 #include "orientation/oridata.h"
 #include "orientation/orischedule.h"
@@ -292,14 +293,28 @@ TEST_F(Schedule, CombinedWeights) {
   EXPECT_EQ(O.k1_oi, 400.0);
 }
 
-TEST_F(Schedule, UndefinedTensorIsFatal) {
+// Undefined components are an error of the run, which checks them before
+// its first step; a schedule step that meets them generates nothing.
+TEST_F(Schedule, UndefinedTensorIsAnError) {
   O.rdc_ori(1).rhombic = -1.0;
   O.first_rdc_round = 1;
   T.rdc_vas1_on = 1;
-  EXPECT_EXIT(fatal([] { ori_schedule::rdc_oi_schedule(1, 10); }), testing::ExitedWithCode(1),
-              "FATAL ERROR: Axial and rhombic components undefined\n");
-  EXPECT_EXIT(fatal([] { ori_schedule::rdc_combined_schedule(1, 10); }), testing::ExitedWithCode(1),
-              "FATAL ERROR: Axial and rhombic components undefined\\.\n");
+  clrerr();
+  ori_schedule::rdc_oi_schedule(1, 10);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(O.first_rdc_round, 1);
+  clrerr();
+  ori_schedule::rdc_combined_schedule(1, 10);
+  EXPECT_TRUE(haverr());
+  clrerr();
+  const int pot = T.rdc_pot;
+  T.rdc_pot = 2;
+  EXPECT_FALSE(ori_schedule::angle_schedule_ready());
+  EXPECT_TRUE(haverr());
+  clrerr();
+  O.rdc_ori(1).rhombic = 0.2;
+  EXPECT_TRUE(ori_schedule::angle_schedule_ready());
+  T.rdc_pot = pot;
 }
 
 }  // namespace

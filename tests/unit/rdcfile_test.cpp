@@ -142,17 +142,20 @@ TEST_F(RdcFile, IdentifyType) {
   EXPECT_NE(c.str().find("No distance given, using calculated distance for new dipole type"), std::string::npos);
 }
 
-TEST_F(RdcFile, VariableDistanceIsFatal) {
+// A coupling between atoms whose distance varies has no type: an error, the
+// record gets none.
+TEST_F(RdcFile, VariableDistanceIsAnError) {
   ori_readrdc::newdipoletype("N", "H", 0, 0, 1.02, 1.0);
   O.rdc_in.alloc(1);
   O.n_rdc = 1;
   O.rdc_in(1) = rec("H", 2, "H", 5);
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        ori_readrdc::identifytype(O.rdc_in(1));
-      },
-      ::testing::ExitedWithCode(1), "Only fixed distance RDCs allowed.");
+  const int types = O.n_dtypes;
+  clrerr();
+  ori_readrdc::identifytype(O.rdc_in(1));
+  EXPECT_TRUE(haverr());
+  EXPECT_LT(O.rdc_in(1).itype, 1);
+  EXPECT_EQ(O.n_dtypes, types);
+  clrerr();
 }
 
 TEST_F(RdcFile, NothingWithoutTypes) {

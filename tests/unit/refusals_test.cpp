@@ -1,0 +1,457 @@
+// Every command word of the test driver's table (the labelling commands
+// aside) with each of its options given wrong values: the session goes on,
+// and a command that refuses a value has changed nothing (molecule,
+// structures, lists, restraints, settings, files). The words and their
+// options are found from the tables and the handlers' own option specs, so
+// that a new word or option is walked without an edit here.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/telva.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "model/telvadata.h"
+#include "orientation/oridata.h"
+#include "tests/driver/driver_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Stop {
+  int status;
+};
+void on_stop(int status) { throw Stop{status}; }
+
+const std::vector<CommandSlot>& driver() {
+  static const std::vector<CommandSlot> words = driver_words();
+  return words;
+}
+
+std::string source() {
+  const char* s = std::getenv("DUOMARK_SOURCE");
+  return s ? s : ".";
+}
+
+// Runs the lines through the interpreter with the driver's tables; false
+// when the program ended before the lines were used up (a fatal stop). The
+// error flag of the last command goes to err.
+bool feed(const std::string& lines, bool* err = nullptr) {
+  std::istringstream in(lines + "\n");
+  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
+  std::cin.clear();
+  bool alive = true;
+  int flag = 0;
+  try {
+    while (telva_step(command_table(), driver(), flag))
+      if (err) *err = haverr();
+  } catch (const Stop&) {
+    // The end of the lines ends the program through a fatal message too.
+    alive = std::cin.eof();
+  }
+  std::cin.rdbuf(old);
+  return alive;
+}
+
+// ---- fingerprint of the state ----
+
+struct Hash {
+  unsigned long long h = 1469598103934665603ull;
+  void bytes(const void* p, std::size_t n) {
+    const unsigned char* c = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void val(const T& x) {
+    bytes(&x, sizeof x);
+  }
+  void str(const std::string& s) {
+    val(s.size());
+    bytes(s.data(), s.size());
+  }
+  template <class T>
+  void arr(const DArr<T>& a) {
+    val(a.allocated());
+    if (!a.allocated()) return;
+    std::size_t n = std::size_t(a.extent(1)) * std::size_t(a.rank() == 2 ? a.extent(2) : 1);
+    val(n);
+    if constexpr (std::is_same_v<T, std::string>) {
+      for (std::size_t i = 0; i < n; ++i) str(a.data()[i]);
+    } else {
+      bytes(a.data(), n * sizeof(T));
+    }
+  }
+};
+
+// Molecule, structures, restraints, peaks and lists, settings, orientation
+// data and the files of the working directory.
+unsigned long long fingerprint() {
+  const Telvadata& d = telvadata;
+  Hash h;
+  h.val(d.nr), h.val(d.na), h.arr(d.rnam), h.arr(d.anam), h.arr(d.amass), h.arr(d.arad), h.arr(d.asel);
+  h.val(d.masmod), h.arr(d.iasym), h.arr(d.cstat);
+  h.val(d.nsstr), h.arr(d.coo), h.arr(d.dval), h.arr(d.ssel), h.arr(d.istyp);
+  h.val(d.ndco), h.arr(d.idcoa), h.arr(d.dco), h.arr(d.weidco), h.arr(d.dcocap), h.arr(d.dcosel);
+  h.val(d.naco), h.arr(d.iacod), h.arr(d.aco), h.arr(d.weiaco), h.arr(d.acowid);
+  h.val(d.ncco), h.arr(d.iccoa), h.arr(d.cco), h.arr(d.tolcco), h.arr(d.weicco), h.arr(d.ckar), h.arr(d.ccosel);
+  h.val(d.npeaks), h.arr(d.npk), h.arr(d.ipkl), h.arr(d.ppm), h.arr(d.ipa), h.arr(d.vol), h.arr(d.icolor);
+  h.arr(d.qf), h.arr(d.pupl), h.arr(d.intmod), h.arr(d.psel);
+  h.val(d.npkl), h.arr(d.pklnam), h.arr(d.cslnam), h.arr(d.shift), h.arr(d.dshift), h.arr(d.iprot);
+  h.val(d.modetf), h.val(d.wupl), h.val(d.wlol), h.val(d.wvdw), h.val(d.waco), h.val(d.wcco), h.val(d.wori);
+  h.bytes(d.cut, sizeof d.cut), h.val(d.rdc_pot), h.val(d.use_svd);
+  const OriData& o = ori_data;
+  h.val(o.n_rdc), h.val(o.n_orientations), h.val(o.n_pcs), h.val(o.n_metals), h.val(o.n_dtypes);
+  for (const auto& e : fs::directory_iterator(".")) {
+    h.str(e.path().filename().string());
+    std::ifstream f(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    h.str(s.str());
+  }
+  return h.h;
+}
+
+// ---- children ----
+
+int g_report = -1;  // the child's end of the report pipe
+void report(const std::string& line) {
+  std::string l = line + "\n";
+  if (write(g_report, l.data(), l.size()) < 0) _exit(3);
+}
+void observe(const std::string& spec) { report("spec " + spec); }
+
+// Runs f in a child process with its reports through a pipe; a child that
+// takes longer than the limit is ended. The reports, and "timeout" when it
+// was ended.
+std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms = 4000) {
+  int p[2];
+  if (pipe(p) != 0) return {"no pipe"};
+  std::fflush(nullptr);
+  std::cout.flush();
+  // Each child works in a fresh copy of the files: what one writes, the
+  // next does not see.
+  std::error_code ec;
+  fs::remove_all("../trial", ec);
+  fs::copy(".", "../trial", ec);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    if (chdir("../trial") != 0) _exit(4);
+    g_report = p[1];
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    f();
+    std::cout.flush();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  close(p[1]);
+  std::string out;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  bool timeout = false;
+  for (;;) {
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+    if (left <= 0) {
+      timeout = true;
+      break;
+    }
+    pollfd pf{p[0], POLLIN, 0};
+    if (poll(&pf, 1, left) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(p[0], buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, std::size_t(n));
+  }
+  if (timeout) kill(pid, SIGKILL);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(p[0]);
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  if (timeout) lines.push_back("timeout");
+  else if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) lines.push_back("crashed " + std::to_string(st));
+  return lines;
+}
+
+// ---- specs ----
+
+struct Entry {
+  std::string name, format;
+  bool option = false;
+};
+
+// The entries of a spec: parameters (name=format[=default]) and options.
+std::vector<Entry> entries(const std::string& spec0) {
+  std::string spec = spec0;
+  std::size_t colon = spec.find(':');
+  if (colon != std::string::npos && spec.substr(0, colon).find('=') == std::string::npos)
+    spec = spec.substr(colon + 1);
+  std::vector<Entry> out;
+  std::istringstream in(spec);
+  for (std::string item; in >> item;) {
+    if (item == "*" || item == "**") continue;
+    std::size_t eq = item.find('=');
+    if (eq == std::string::npos) {
+      std::istringstream alts(item);
+      for (std::string a; std::getline(alts, a, '|');) {
+        a.erase(std::remove(a.begin(), a.end(), '*'), a.end());
+        if (!a.empty()) out.push_back({a, "", true});
+      }
+      continue;
+    }
+    Entry e;
+    e.name = item.substr(0, eq);
+    e.name.erase(std::remove(e.name.begin(), e.name.end(), '*'), e.name.end());
+    std::string rest = item.substr(eq + 1);
+    if (!rest.empty() && rest[0] == '=') rest = rest.substr(1);
+    e.format = rest;
+    out.push_back(e);
+  }
+  return out;
+}
+
+// The alternatives of the first parameter when it is a choice list (the
+// action word of a command), else none.
+std::vector<std::string> actions(const std::string& spec) {
+  std::vector<Entry> e = entries(spec);
+  if (e.empty() || e[0].option) return {};
+  std::string f = e[0].format;
+  std::size_t last = f.rfind('=');
+  if (last != std::string::npos) f = f.substr(0, last);
+  if (f.find('|') == std::string::npos || f.find('@') != std::string::npos) return {};
+  std::vector<std::string> out;
+  std::istringstream alts(f);
+  for (std::string a; std::getline(alts, a, '|');)
+    if (!a.empty()) out.push_back(a);
+  return out;
+}
+
+// ---- which words are labelling commands ----
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Folder of the definition of the handler named in the tables' source
+// (following a wrapper defined next to the table to the function it calls).
+struct Source {
+  std::string folder, file, text;
+};
+const std::vector<Source>& sources() {
+  static std::vector<Source> all;
+  if (!all.empty()) return all;
+  for (const char* r : {"main", "files", "labelling", "peaks", "analysis", "assign", "orientation", "structure",
+                        "restraints", "model", "mervol", "tests/driver"})
+    for (const auto& e : fs::directory_iterator(source() + "/" + r))
+      if (e.path().extension() == ".cpp") all.push_back({r, e.path().filename().string(), slurp(e.path())});
+  return all;
+}
+
+std::string handler_folder(const std::string& name, int depth = 0) {
+  const std::regex def("\\bvoid\\s+" + name + "\\s*\\(\\s*Words\\s*&");
+  for (const Source& src : sources()) {
+      const std::string& r = src.folder;
+      const std::string& text = src.text;
+      if (text.find(name) == std::string::npos) continue;
+      std::smatch m;
+      if (!std::regex_search(text, m, def)) continue;
+      if ((r == "main" || src.file == "driver_table.cpp") && depth == 0) {
+        // A one-line wrapper: the folder of the function it calls.
+        std::string body = text.substr(std::size_t(m.position(0)));
+        body = body.substr(body.find('{') + 1);
+        std::smatch c;
+        if (std::regex_search(body, c, std::regex("([A-Za-z_][A-Za-z_0-9]*)\\s*\\(")))
+          return handler_folder(c[1].str(), 1);
+      }
+      return r;
+    }
+  return "";
+}
+
+// Word -> handler name, from the sources of both tables.
+std::map<std::string, std::string> handler_names() {
+  std::map<std::string, std::string> out;
+  const std::regex slot("\\{\\s*\"([^\"]+)\"\\s*,\\s*\\d+\\s*,\\s*([A-Za-z_:0-9]+)\\s*\\}");
+  const std::regex set("set\\(\\s*\\d+\\s*,\\s*\"([^\"]+)\"\\s*,\\s*\\d+\\s*,\\s*([A-Za-z_:0-9]+)\\s*\\)");
+  for (auto [file, re] : {std::pair{"tests/driver/driver_table.cpp", slot}, std::pair{"main/telva.cpp", set}}) {
+    const std::string text = slurp(source() + "/" + file);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
+      std::string h = (*it)[2].str();
+      std::size_t q = h.rfind("::");
+      if (q != std::string::npos) h = h.substr(q + 2);
+      out.emplace((*it)[1].str(), h);  // a driver word comes first
+    }
+  }
+  return out;
+}
+
+// ---- the walk ----
+
+const char* const kSetup =
+    "read $telvalib/standard.lib\n"
+    "read seq four\n"
+    "randomize 2\n"
+    "read upl four\n"
+    "read aco four\n"
+    "read cco four\n"
+    "read prot four\n"
+    "read peaks four\n"
+    "erract := NULL\n";
+
+class Refusals : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char dir[] = "/tmp/duomark-refusals-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    g_dir = dir;
+    fs::create_directory(g_dir + "/base");
+    for (const char* f : {"four.seq", "four.upl", "four.aco", "four.cco", "four.prot", "four.peaks"})
+      fs::copy_file(source() + "/tests/fuzz/session/" + f, g_dir + "/base/" + f);
+    ASSERT_EQ(chdir((g_dir + "/base").c_str()), 0);
+    setenv("TELVALIB", (source() + "/lib").c_str(), 1);
+    setenv("TELVAINIT", "/nonexistent/init", 1);
+    register_stophook(on_stop);
+    int keep = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    bool ok = false;
+    try {
+      telva_start();
+      ok = feed(std::string("telvalib := ") + source() + "/lib\n" + kSetup);
+    } catch (const Stop&) {
+    }
+    std::cout.flush();
+    dup2(keep, 1);
+    close(keep), close(null);
+    ASSERT_TRUE(ok) << "the state cannot be set up";
+    ASSERT_GT(telvadata.ndco, 0);
+    ASSERT_GT(telvadata.npeaks, 0);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(g_dir, ec);
+  }
+  static std::string g_dir;
+};
+std::string Refusals::g_dir;
+
+// The specs that a command line parses by, in order (the command itself
+// runs in a child and is dropped).
+std::vector<std::string> specs_of(const std::string& line) {
+  std::vector<std::string> out;
+  for (const std::string& l : in_child([&] {
+         paramdata.observer = observe;
+         feed(line);
+       }))
+    // The interpreter's own spec (the option info of every command) aside.
+    if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
+  return out;
+}
+
+struct Trial {
+  std::string line;
+};
+
+TEST_F(Refusals, EveryOptionWithWrongValues) {
+  // Every word of both tables has a handler named in their sources: a word
+  // the sources do not show is a table this walk cannot see.
+  const std::map<std::string, std::string> names = handler_names();
+  std::vector<std::string> words;
+  std::set<std::string> seen;
+  for (const auto* t : {&driver(), &command_table()})
+    for (const CommandSlot& s : *t) {
+      if (s.word.empty() || !s.handler || !seen.insert(s.word).second) continue;
+      ASSERT_TRUE(names.count(s.word)) << s.word;
+      const std::string folder = handler_folder(names.at(s.word));
+      ASSERT_FALSE(folder.empty()) << s.word << ": no definition of " << names.at(s.word);
+      if (folder == "labelling") continue;
+      words.push_back(s.word);
+    }
+  ASSERT_GT(words.size(), 20u);
+
+  // The command lines to walk: each word, and each action of a word whose
+  // first parameter is a choice of actions.
+  std::vector<std::pair<std::string, std::vector<std::string>>> lines;
+  for (const std::string& w : words) {
+    std::vector<std::string> top = specs_of(w);
+    std::vector<std::string> acts = top.empty() ? std::vector<std::string>{} : actions(top[0]);
+    if (acts.empty()) {
+      lines.push_back({w, top});
+      continue;
+    }
+    for (const std::string& a : acts) lines.push_back({w + " " + a, specs_of(w + " " + a)});
+  }
+
+  // Each option alone with each wrong value, and each option's wrong value
+  // after another option given a plausible value (a command must not act on
+  // the first before it refuses the second).
+  const std::vector<std::string> wrong = {"", "abc", "0.5", "99999999999", "-5"};
+  std::vector<std::string> trial_lines;
+  for (const auto& [line, specs] : lines) {
+    std::vector<Entry> all;
+    std::set<std::string> done;
+    for (std::size_t k = 0; k < specs.size(); ++k)
+      for (const Entry& e : entries(specs[k])) {
+        // The action word itself is walked as the line's own word.
+        if (k == 0 && line.find(' ') != std::string::npos && e.name == entries(specs[0])[0].name) continue;
+        if (done.insert(e.name).second) all.push_back(e);
+      }
+    for (const Entry& e : all)
+      for (const std::string& v : e.option ? std::vector<std::string>{"abc"} : wrong)
+        trial_lines.push_back(line + " " + e.name + "=" + v);
+    for (const Entry& p : all) {
+      if (p.option) continue;
+      const std::vector<std::string> alts = actions(p.name + "=" + p.format);
+      const std::string good = alts.empty() ? "1" : alts[0];
+      for (const Entry& e : all)
+        if (!e.option && e.name != p.name) trial_lines.push_back(line + " " + p.name + "=" + good + " " + e.name + "=abc");
+    }
+  }
+  const unsigned long long before = fingerprint();
+  int trials = 0, refused = 0, timeouts = 0;
+  std::vector<std::string> faults;
+  for (const std::string& trial : trial_lines) {
+    ++trials;
+    for (const std::string& r : in_child([&] {
+           const unsigned long long start = fingerprint();
+           bool err = false;
+           const bool alive = feed(trial, &err);
+           if (!alive) return report("ended");
+           if (!err) return report("accepted");
+           report(fingerprint() == start ? "refused" : "changed");
+         })) {
+      if (std::getenv("REFUSALS_VERBOSE")) std::cerr << trial << " -> " << r << "\n";
+      if (r == "refused") ++refused;
+      if (r == "timeout") ++timeouts, std::cerr << "timeout: " << trial << "\n";
+      if (r == "ended" || r == "changed" || r.compare(0, 7, "crashed") == 0) faults.push_back(trial + ": " + r);
+    }
+  }
+  EXPECT_EQ(fingerprint(), before);
+  EXPECT_GT(refused, trials / 4) << trials << " trials";
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+  std::cerr << lines.size() << " command lines, " << timeouts << " timeouts, " << trials << " trials, " << refused << " refused\n";
+}
+
+}  // namespace
