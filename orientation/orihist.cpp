@@ -51,35 +51,116 @@ void support(double da, double r, double& lo, double& hi) {
   hi = da > 0.0 ? 2.0 * da : e;
 }
 
-// Whether the pattern of (da, r) is narrower than the ten widths over which
-// a coupling is broadened. The integrals of such a pattern are taken in
-// pieces (below); a pattern as wide or wider keeps whole integrals.
-bool narrow(double da, double r) {
-  double lo, hi;
-  support(da, r, lo, hi);
-  return hi - lo < 10.0 * sigma;
-}
+// Integrals of the pattern, alone or times the Gaussian of the broadening,
+// over a piece (a, b) whose ends may hold the logarithmic peak or a kink:
+// the midpoint rule in t over (-kDeEnd, kDeEnd) after the double-exponential
+// substitution x = (a + b)/2 + (b - a)/2 tanh(pi/2 sinh t). Its weight
+// vanishes so fast towards both ends that the sums converge exponentially,
+// each stage (three times the points) roughly cubing the error, where the
+// Romberg extrapolation on (a, b) itself settles only after many stages on
+// a peak at an end, or stops at a poor estimate. A sum is taken when it
+// differs from the stage before by at most kDeEps of itself, or, from the
+// fifth stage (81 points) on, where the error cubes from stage to stage, by
+// at most kDeCubed: its own error is then far below 1e-7 of it. The tails beyond
+// kDeEnd weigh less than 1e-12 of the piece.
+constexpr double kDeEnd = 3.0, kDeEps = 1e-7, kDeCubed = 1e-3;
+constexpr int kDeCubing = 5, kDeStages = 10;
 
-// Integral of f over (a, b), in pieces split where the pattern has its
-// logarithmic peak (the middle principal value) and where its ends are held
-// (one width inside the support), so that no piece holds a peak or kink
-// inside: in a narrow pattern the peak sits near the middle of the range,
-// where the midpoint rule samples it at every stage and the extrapolation
-// settles only after many stages.
-void pieces(ori_math::RealFn f, double a, double b, double& s) {
+// The pieces of the support between its ends, held ends and peak, with the
+// points of the substitution in the order the midpoint stages take them,
+// and there the pattern times the weight of the substitution: the pattern
+// is evaluated once per point and trial tensor, however many couplings are
+// broadened over the same piece.
+struct Piece {
+  double a = 0.0, b = 0.0;
+  std::vector<double> x, pw;
+};
+struct Pieces {
+  double da = 1e20, r = 1e20, s = 1e20;
+  std::vector<double> cut;  // ascending, lo to hi
+  std::vector<Piece> piece;  // piece k between cut k and k + 1
+} g_pieces;
+
+// The cuts of the current (dx, rx, sigma); the points are computed anew
+// when the tensor or the width changes.
+Pieces& current_pieces() {
+  Pieces& c = g_pieces;
+  if (c.da == dx && c.r == rx && c.s == sigma) return c;
+  c.da = dx, c.r = rx, c.s = sigma;
   double lo, hi;
   support(dx, rx, lo, hi);
-  std::vector<double> cut{a, b};
-  for (const double c : {-dx * (1.0 - 1.5 * rx), lo + sigma, hi - sigma})
-    if (c > a && c < b) cut.push_back(c);
-  std::sort(cut.begin(), cut.end());
-  s = 0.0;
-  for (std::size_t k = 1; k < cut.size(); ++k) {
-    if (!(cut[k] > cut[k - 1])) continue;
-    double part = 0.0;
-    integrate(f, cut[k - 1], cut[k], part);
-    s += part;
+  c.cut = {lo, hi};
+  for (const double f : {-dx * (1.0 - 1.5 * rx), lo + sigma, hi - sigma})
+    if (f > lo && f < hi) c.cut.push_back(f);
+  std::sort(c.cut.begin(), c.cut.end());
+  c.cut.erase(std::unique(c.cut.begin(), c.cut.end()), c.cut.end());
+  c.piece.assign(c.cut.size() - 1, Piece{});
+  for (std::size_t k = 0; k + 1 < c.cut.size(); ++k) c.piece[k].a = c.cut[k], c.piece[k].b = c.cut[k + 1];
+  return c;
+}
+
+// The point of the substitution on (a, b) at t, as abscissa and weight; the
+// weight is 0 where the abscissa rounds to an end.
+void depoint(double a, double b, double t, double& x, double& w) {
+  const double u = 0.5 * kPi * std::sinh(t);
+  const double q = std::exp(-2.0 * std::fabs(u)), e = q / (1.0 + q);
+  // The offset from the nearer end keeps its precision there.
+  x = t < 0.0 ? a + (b - a) * e : b - (b - a) * e;
+  w = x > a && x < b ? (b - a) * kPi * std::cosh(t) * e * (1.0 - e) : 0.0;
+}
+
+// Integral over the piece p, or over (a, b) when p is null, of the pattern
+// times the Gaussian at d_val (gauss) or alone.
+double deintegral(Piece* p, double a, double b, bool gauss) {
+  std::size_t k = 0;
+  const auto g = [&](double t) {
+    double x, pw;
+    if (p && k < p->x.size()) {
+      x = p->x[k], pw = p->pw[k];
+    } else {
+      double w;
+      depoint(a, b, t, x, w);
+      pw = w > 0.0 ? w * powpat(x) : 0.0;
+      if (p) p->x.push_back(x), p->pw.push_back(pw);
+    }
+    ++k;
+    if (!gauss) return pw;
+    const double z = (d_val - x) / sigma;
+    return fac * std::exp(-0.5 * z * z) * pw;
+  };
+  double s = 0.0, last = 0.0;
+  for (int n = 1; n <= kDeStages; ++n) {
+    ori_math::midpnt(g, -kDeEnd, kDeEnd, s, n);
+    const double diff = std::fabs(s - last);
+    if (n >= 3 && (diff <= kDeEps * std::fabs(s) || (n >= kDeCubing && diff <= kDeCubed * std::fabs(s)))) return s;
+    last = s;
   }
+  throw NoConvergence{};
+}
+
+// Integral over (a, b), inside the support, of the pattern times the Gaussian
+// at d_val (gauss) or alone, in pieces between the cuts, so that no piece
+// holds a peak or kink inside; whole pieces share their points.
+double patint(double a, double b, bool gauss) {
+  Pieces& c = current_pieces();
+  double s = 0.0;
+  for (std::size_t k = 0; k + 1 < c.cut.size(); ++k) {
+    const double l = std::max(a, c.cut[k]), h = std::min(b, c.cut[k + 1]);
+    if (!(h > l)) continue;
+    const bool whole = l == c.cut[k] && h == c.cut[k + 1];
+    s += deintegral(whole ? &c.piece[k] : nullptr, l, h, gauss);
+  }
+  return s;
+}
+
+// Whether the broadening integrand is smooth over (a, b): no end of the
+// support, no held end and not the peak of the pattern inside.
+bool smooth(double a, double b) {
+  const Pieces& c = current_pieces();
+  if (a < c.cut.front() || b > c.cut.back()) return false;
+  for (const double f : c.cut)
+    if (f > a && f < b) return false;
+  return true;
 }
 
 // The pattern's integral for the current (dx, rx), computed once per trial.
@@ -89,10 +170,7 @@ void normalise() {
   double lo, hi;
   support(dx, rx, lo, hi);
   ++nintegrals;
-  if (narrow(dx, rx))
-    pieces(powpat, lo, hi, aa);
-  else
-    integrate(powpat, lo, hi, aa);
+  aa = patint(lo, hi, false);
 }
 
 // Score of the trial (da, r) over the RDCs in ori_indexes: the sum of the
@@ -305,22 +383,22 @@ double powcon(double d) {
   const double gauss = fac * std::exp(-0.5 * (d / sigma) * (d / sigma));
   if (!(hi > lo)) return gauss;
   normalise();
-  // The broadening integrand vanishes outside the support. A pattern
-  // narrower than the ten widths of the range would be a narrow box in a
-  // wide range, which the open Romberg rule resolves only after very many
-  // stages, or never: then only the part of the range that meets the
-  // support is integrated, in pieces. A pattern as wide as the range or
-  // wider is integrated over the whole range.
+  // The broadening integrand vanishes outside the support and has a
+  // logarithmic peak and two kinks inside it: a range that holds none of
+  // them is integrated whole; any other range only where it meets the
+  // support, in pieces between them. (A pattern narrower than the range
+  // would otherwise be a narrow box in a wide range, which the open Romberg
+  // rule resolves only after very many stages, or never.)
+  const double a = d - 5.0 * sigma, b = d + 5.0 * sigma;
   double s = 0.0;
-  if (narrow(dx, rx)) {
-    const double a = std::max(d - 5.0 * sigma, lo), b = std::min(d + 5.0 * sigma, hi);
-    if (b > a) pieces(powgas, a, b, s);
-    // A pattern so narrow that its integrals underflow is the point of a
-    // tensor of no extent for the broadening.
-    if (!(aa > 0.0) || !std::isfinite(s / aa)) return gauss;
+  if (smooth(a, b)) {
+    integrate(powgas, a, b, s);
   } else {
-    integrate(powgas, d - 5.0 * sigma, d + 5.0 * sigma, s);
+    s = patint(a, b, true);
   }
+  // A pattern so narrow that its integrals underflow is the point of a
+  // tensor of no extent for the broadening.
+  if (!(aa > 0.0) || !std::isfinite(s / aa)) return gauss;
   return s / aa;
 }
 

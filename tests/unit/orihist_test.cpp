@@ -179,6 +179,26 @@ TEST_F(OriHist, NarrowPatternBroadenedDensity) {
   }
 }
 
+// A pattern wider than the broadening range: ranges over the logarithmic
+// peak, over a held end and the end of the support, and a smooth range,
+// against values integrated outside the program (tanh-sinh quadrature in
+// pieces, as above): the pieces to far better than the 1e-7 of a Romberg
+// integral, the smooth range (one Romberg integral) to its own accuracy.
+TEST_F(OriHist, WidePatternBroadenedDensity) {
+  struct Case {
+    double da, r, s, d, want, rel;
+  } cases[] = {
+      {1e-3, 0.3, 2e-4, -0.65e-3, 4.557064514285e+02, 1e-9},  // peak at -0.55e-3
+      {1e-3, 0.3, 2e-4, 1.9e-3, 1.299881207493e+02, 1e-9},    // held end, end at 2e-3
+      {1e-3, 0.3, 2e-4, 0.5e-3, 2.467789507465e+02, 2e-6},    // nothing inside
+      {-1e-3, 0.6, 1e-4, 0.4e-3, 3.170058137045e+02, 1e-9},   // peak at 0.1e-3
+  };
+  for (const Case& c : cases) {
+    dx = c.da, rx = c.r, sigma = c.s, fac = 1.0 / std::sqrt(2.0 * M_PI * c.s * c.s);
+    EXPECT_NEAR(powcon(c.d), c.want, c.rel * c.want) << c.da << " " << c.r << " " << c.d;
+  }
+}
+
 // Couplings scaled over many decades, with and without tolerance: both
 // searches end with a finite tensor no larger than the couplings and the
 // width explain, and no error.
