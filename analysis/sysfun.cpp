@@ -250,7 +250,7 @@ Res noarg(const std::string& n, Operand& r) {
   if (n == "tfmax") return h.ftfmax ? setreal(r, *h.ftfmax) : No;
   if (n == "pi") return setreal(r, kPi);
   if (n == "rad") return setreal(r, kDeg);
-  if (n == "telvadir" || n == "libdir") return settext(r, t.libdir.substr(0, 120));
+  if (n == "telvadir" || n == "libdir") return settext(r, t.libdir);
   return No;
 }
 

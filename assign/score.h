@@ -36,5 +36,5 @@ inline bool is_better(double s, double best) { return s > best; }
 
 // The score-file name of an assignment file: the text before the first "."
 // followed by "_s.txt"; a name without "." gets "_s.txt" appended. The
-// result fits in 80 characters and always ends in "_s.txt".
+// name is taken whole, and the result always ends in "_s.txt".
 std::string score_name(const std::string& filenam);

@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr int kNameLen = 80;
+// File names are blank-padded to 80 characters (as the step lines show
+// them) and taken whole when longer.
+constexpr size_t kNameLen = 80;
 const std::string kSuffix = "_s.txt";
 
 // The handler's problem and file names live for the whole program run.
@@ -33,7 +35,6 @@ std::string score_name(const std::string& filenam) {
   const std::string name = textio::rtrim(filenam);
   const size_t dot = name.find('.');
   std::string prefix = dot == std::string::npos ? name : name.substr(0, dot);
-  if (prefix.size() > kNameLen - kSuffix.size()) prefix.resize(kNameLen - kSuffix.size());
   return prefix + kSuffix;
 }
 
@@ -53,8 +54,9 @@ void score_steps(Words& par, int& count, int) {
   using namespace control_class;
   params(par, count, "file=*=");
   if (haverr()) return;
-  FILENAM = textio::fmta(getpar("file"), kNameLen);
-  if (textio::rtrim(FILENAM).empty()) FILENAM = textio::fmta("ass.txt", kNameLen);
+  FILENAM = textio::rtrim(getpar("file"));
+  if (FILENAM.empty()) FILENAM = "ass.txt";
+  if (FILENAM.size() < kNameLen) FILENAM.resize(kNameLen, ' ');
   // Safe mode: both names are checked before anything is read or written.
   chknam(FILENAM);
   chknam(score_name(FILENAM));
@@ -69,7 +71,8 @@ void score_steps(Words& par, int& count, int) {
   load_assignment(DATA, FILENAM);
   rebuild_assignment(DATA);
   score_assignment(DATA);
-  SCORENAM = textio::fmta(score_name(FILENAM), kNameLen);
+  SCORENAM = score_name(FILENAM);
+  if (SCORENAM.size() < kNameLen) SCORENAM.resize(kNameLen, ' ');
   write_localscore(DATA, textio::rtrim(SCORENAM));
 }
 

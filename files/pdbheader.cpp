@@ -48,9 +48,70 @@ char chain(const std::string& chains, int i) { return at(chains, i); }
 // Alpha-helix class of an entry without a chirality mark: right-handed.
 constexpr int kDefaultAlpha = 1;
 
+// One header record in the making. Readers take the records by columns, so
+// a number wider than the columns the PDB format gives it (which would shift
+// the fields after it, or show as asterisks) leaves the record out, with a
+// warning that names the number.
+struct Record {
+  std::string text, bad;
+  explicit Record(const std::string& head) : text(head) {}
+  Record& put(const std::string& s) {
+    text += s;
+    return *this;
+  }
+  Record& put(char c) {
+    text += c;
+    return *this;
+  }
+  Record& num(long long v, int w, const std::string& what) {
+    std::string f = fmti(v, w);
+    if (f[0] == '*' && bad.empty()) bad = what + " " + std::to_string(v);
+    text += f;
+    return *this;
+  }
+};
+
+void emit(std::ostream& out, const Record& r, const std::string& kind) {
+  if (r.bad.empty())
+    out << r.text << "\n";
+  else
+    wrnmsg(kind + " record left out: " + r.bad + " does not fit its PDB columns.");
+}
+
 }  // namespace
 
 void regss(SsSource source) { ss_source = source; }
+
+void write_seqres(std::ostream& out, char chain, const std::vector<std::string>& names) {
+  const int n = int(names.size());
+  // Columns 8-10 serial, 12 chain, 14-17 residue count; up to 9999 residues
+  // need at most 770 records, so the serial always fits when the count does.
+  if (fmti(n, 4)[0] == '*') {
+    wrnmsg("SEQRES records of chain " + std::string(1, chain) + " left out: residue count " + std::to_string(n) +
+           " does not fit its PDB columns.");
+    return;
+  }
+  for (int rec = 1, r = 0; r < n; ++rec) {
+    out << "SEQRES" << fmti(rec, 4) << " " << chain << fmti(n, 5) << "  ";
+    for (int m = 0; m < 13 && r < n; ++m, ++r) out << fmta(names[size_t(r)], 3) << " ";
+    out << "\n";
+  }
+}
+
+void write_ssbond(std::ostream& out, int k, int res1, int res2) {
+  // Columns 8-10 serial, 18-21 and 32-35 residue numbers.
+  Record r("SSBOND ");
+  r.num(k, 3, "serial number").put(" CYS A ").num(res1, 4, "residue number").put("    CYS A ");
+  r.num(res2, 4, "residue number");
+  emit(out, r, "SSBOND");
+}
+
+void write_conect(std::ostream& out, int serial1, int serial2) {
+  // Columns 7-11 and 12-16 atom serial numbers.
+  Record r("CONECT");
+  r.num(serial1, 5, "atom serial number").num(serial2, 5, "atom serial number");
+  emit(out, r, "CONECT");
+}
 
 void push(std::vector<int>& list, int marker, int value) {
   auto p = std::find(list.begin(), list.end(), marker);
@@ -120,10 +181,14 @@ void write_pdb_helix(const std::vector<std::string>& names, const std::vector<in
     if (cls < 0) return;
     int s = lists[cls][pos], e = lists[cls][pos + 1];
     int hclass = cls == 1 ? 3 : cls == 2 ? 5 : (pos < alpha.size() && alpha[pos] != kNoPos ? alpha[pos] : kDefaultAlpha);
-    out << "HELIX  " << fmti(k, 3) << " " << fmti(k, 3) << " " << name3(names, s) << " " << chain(chains, s)
-        << " " << fmti(numbers[size_t(s - 1)], 4) << "  " << name3(names, e) << " " << chain(chains, e) << " "
-        << fmti(numbers[size_t(e - 1)], 4) << " " << fmti(hclass, 2) << std::string(31, ' ')
-        << fmti(e - s + 1, 5) << "\n";
+    // Columns 8-10 serial, 12-14 identifier, 22-25 and 34-37 residue
+    // numbers, 39-40 class, 72-76 length.
+    Record r("HELIX  ");
+    r.num(k, 3, "serial number").put(' ').num(k, 3, "helix identifier").put(' ').put(name3(names, s)).put(' ');
+    r.put(chain(chains, s)).put(' ').num(numbers[size_t(s - 1)], 4, "residue number").put("  ");
+    r.put(name3(names, e)).put(' ').put(chain(chains, e)).put(' ').num(numbers[size_t(e - 1)], 4, "residue number");
+    r.put(' ').num(hclass, 2, "helix class").put(std::string(31, ' ')).num(e - s + 1, 5, "helix length");
+    emit(out, r, "HELIX");
     last = s;
   }
 }
@@ -136,11 +201,18 @@ void write_pdb_turns(const std::vector<int>& turns, int, std::ostream& out,
     int s = turns[p], e = turns[p + 1];
     if (s == kNoPos || e == kNoPos) break;
     ++k;
-    std::string id = fmti(k, 3);
-    if (k < 100) id = k < 10 ? "T0" : "T", id += std::to_string(k);
-    out << "TURN   " << fmti(k, 3) << " " << id << " " << name3(names, s) << " " << chain(chains, s) << " "
-        << fmti(numbers[size_t(s - 1)], 3) << "  " << name3(names, e) << " " << chain(chains, e) << " "
-        << fmti(numbers[size_t(e - 1)], 3) << "\n";
+    // Columns 8-10 serial, 12-14 identifier, 21-24 and 32-35 residue
+    // numbers (the PDB format's fields; numbers of up to three characters
+    // stand in columns 22-24 and 33-35 as before).
+    Record r("TURN   ");
+    r.num(k, 3, "serial number").put(' ');
+    if (k < 100)
+      r.put(k < 10 ? "T0" : "T").put(std::to_string(k));
+    else
+      r.num(k, 3, "turn identifier");
+    r.put(' ').put(name3(names, s)).put(' ').put(chain(chains, s)).num(numbers[size_t(s - 1)], 4, "residue number");
+    r.put("  ").put(name3(names, e)).put(' ').put(chain(chains, e)).num(numbers[size_t(e - 1)], 4, "residue number");
+    emit(out, r, "TURN");
   }
 }
 
@@ -228,12 +300,9 @@ void seqres(std::ostream& out, const std::string& chains) {
       continue;
     }
     if (i < t.nr && at(chains, i + 1) == at(chains, i)) continue;
-    int n = i - first + 1;
-    for (int rec = 1, r = first; r <= i; ++rec) {
-      out << "SEQRES" << fmti(rec, 4) << " " << at(chains, i) << fmti(n, 5) << "  ";
-      for (int m = 0; m < 13 && r <= i; ++m, ++r) out << fmta(t.rnam(r), 3) << " ";
-      out << "\n";
-    }
+    std::vector<std::string> names;
+    for (int r = first; r <= i; ++r) names.push_back(t.rnam(r));
+    write_seqres(out, at(chains, i), names);
     first = i + 1;
   }
 }
@@ -241,9 +310,7 @@ void seqres(std::ostream& out, const std::string& chains) {
 void ssbonds(std::ostream& out) {
   const Telvadata& t = telvadata;
   int k = 0;
-  for (auto [i, j] : disulfides())
-    out << "SSBOND" << fmti(++k, 4) << " CYS A" << fmti(t.ir(t.iar(i)), 5) << "    CYS A"
-        << fmti(t.ir(t.iar(j)), 5) << "\n";
+  for (auto [i, j] : disulfides()) write_ssbond(out, ++k, t.ir(t.iar(i)), t.ir(t.iar(j)));
 }
 
 void secondary_structure(std::ostream& out, int nstruct, const std::string& chains) {
@@ -303,8 +370,7 @@ void pdbend(std::ostream& out, bool details) {
     }
     std::vector<int> idx;
     isort(first, idx, false);
-    for (size_t k = 0; k < first.size(); ++k)
-      out << "CONECT" << fmti(ser(first[k]), 5) << fmti(ser(second[size_t(idx[k] - 1)]), 5) << "\n";
+    for (size_t k = 0; k < first.size(); ++k) write_conect(out, ser(first[k]), ser(second[size_t(idx[k] - 1)]));
   }
   out << "END\n";
 }

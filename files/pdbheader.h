@@ -47,6 +47,13 @@ void write_pdb_turns(const std::vector<int>& turns, int n, std::ostream& out,
 void use_ss_data(int minstr, int n, const std::vector<std::string>& names, const std::vector<int>& numbers,
                  const std::string& chains, std::ostream& out);
 
+// Single records of the header and trailer. A number wider than the columns
+// the PDB format gives it leaves its record out (for SEQRES all records of
+// the chain), with a warning that names the number.
+void write_seqres(std::ostream& out, char chain, const std::vector<std::string>& names);
+void write_ssbond(std::ostream& out, int serial, int res1, int res2);
+void write_conect(std::ostream& out, int serial1, int serial2);
+
 // Disulfide pairs: sulfur atoms with exactly one bond whose mean distance
 // over the selected structures (the current one when none is selected) is
 // below 2.5; each atom with its nearest later partner.

@@ -47,8 +47,8 @@ struct Entry {
 
 class ShiftReader {
  public:
-  ShiftReader(std::istream& in, int layout, bool add, int mode, int col, bool index)
-      : in_(in), layout_(layout), add_(add), mode_(mode), col_(col), index_(index) {}
+  ShiftReader(std::istream& in, int layout, bool add, int mode, int col, bool index, const std::string& file)
+      : in_(in), layout_(layout), add_(add), mode_(mode), col_(col), index_(index), file_(file) {}
   int multiple();
   int column();
   ShiftFileInfo info() const { return {star3_, found_}; }
@@ -73,6 +73,7 @@ class ShiftReader {
   bool add_;
   int mode_, col_;
   bool index_;
+  std::string file_;  // named in the messages on lines that do not read
   std::string raw_, line_;
   int lnum_ = 0;
   // NMR-STAR loop state: -1 outside a loop, else the number of tags seen.
@@ -107,7 +108,8 @@ bool ShiftReader::next() {
 // nothing, by the look-up mode. True when the call ends.
 bool ShiftReader::bad() {
   if (mode_ == 0 || mode_ == 1) {
-    std::string text = "Cannot read line " + intp(lnum_) + ":@/" + strp(rtrim(raw_));
+    std::string where = file_.empty() ? std::string() : " of file " + strq(file_);
+    std::string text = "Cannot read line " + intp(lnum_) + where + ":@/" + strp(rtrim(raw_));
     if (mode_ == 0) {
       errmsg(text);
       return true;
@@ -255,12 +257,12 @@ void ShiftReader::compare(int a, const Entry& e) {
   }
 }
 
-// A number the list can hold: never negative (the sign marks an entry without
-// a shift), and for an entry without a shift one whose negation is not the
-// mark of no entry.
+// A number the list can hold: positive (the sign marks an entry without a
+// shift, and 0 is no entry number: its shift would be dropped), and for an
+// entry without a shift one whose negation is not the mark of no entry.
 bool storable(const Entry& e) {
   if (!e.hasnum) return true;
-  return e.num >= 0 && (std::fabs(e.shift) <= 900.0 || e.num <= kLargestEntry);
+  return e.num >= 1 && (std::fabs(e.shift) <= 900.0 || e.num <= kLargestEntry);
 }
 
 // Looks the entry's atom up and stores it; false when the call ends.
@@ -385,8 +387,8 @@ int ShiftReader::column() {
 }  // namespace
 
 int getpro(std::istream& in, int layout, bool add, int mode, int col, bool multiple, bool index,
-           ShiftFileInfo* info) {
-  ShiftReader r(in, layout, add, mode, col, index);
+           ShiftFileInfo* info, const std::string& file) {
+  ShiftReader r(in, layout, add, mode, col, index, file);
   int n = multiple ? r.multiple() : r.column();
   if (info) *info = r.info();
   return n;
@@ -403,7 +405,7 @@ void readshifts(std::istream& in, const std::string& file, int mode, int layout)
     --t.npkl;
   }
   ShiftFileInfo info;
-  int s = getpro(in, layout, option("add"), mode, c, option("multiple"), option("index"), &info);
+  int s = getpro(in, layout, option("add"), mode, c, option("multiple"), option("index"), &info, file);
   if (haverr()) return;
   t.cslnam(c) = file;
   for (int j = c; j <= std::max(c, t.npkl); ++j) {

@@ -13,14 +13,15 @@ enum ShiftLayout { kShiftXeasy = 1, kShiftStar = 2, kShiftNmrview = 3 };
 // join those of the column and atoms present in both are compared. `mode` is
 // the look-up mode (0 error, 1 warning, 2 skip), which also decides how a bad
 // line is reported. With `index` NMR-STAR residues are taken by their
-// sequential number. Returns the number of entries with a shift stored;
+// sequential number. `file`, when given, is named in the message on a line
+// that does not read. Returns the number of entries with a shift stored;
 // `info`, when given, receives what the file held besides.
 struct ShiftFileInfo {
   bool star3 = false;  // tags of an NMR-STAR version 3 shift loop
   int found = 0;       // entries whose atom was found (stored or, with `add`, compared)
 };
 int getpro(std::istream& in, int layout, bool add, int mode, int col, bool multiple, bool index,
-           ShiftFileInfo* info = nullptr);
+           ShiftFileInfo* info = nullptr, const std::string& file = "");
 
 // The read command for a shift list, its options already parsed: fills
 // column 1 (with `append` the column after the last peak list) and copies it

@@ -128,9 +128,8 @@ Setup g_setup;
 }  // namespace
 
 void telva_start() {
-  std::string libdir = ugtenv("TELVALIB");
-  if (libdir.size() > 120) libdir.resize(120);
-  libdir = trim_right(libdir);
+  // Taken whole: a directory cut short names another directory.
+  std::string libdir = trim_right(ugtenv("TELVALIB"));
   telvadata.libdir = libdir;
 
   std::string inifil = trim_right(ugtenv("TELVAINIT"));

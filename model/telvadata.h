@@ -54,7 +54,7 @@ struct Telvadata {
   IArr ldihat;         // (maxdih, types)
   int maxat = 0, maxdih = 0;
   double corr14 = 0.0;
-  std::string libdir;  // library directory (TELVALIB), at most 120 characters
+  std::string libdir;  // library directory (TELVALIB), whole
 
   // ---- sequence and molecules ----
   int nr = 0;  // number of residues (0 = no molecule)

@@ -67,6 +67,8 @@ void Line::measured(double value, double tolerance, double weight, const std::st
   real(weight, 8, 3, "weight" + of);
 }
 
+void Line::listed(double v, int w, int d) { textio::addcol(text, textio::fmtfx(v, w, d)); }
+
 bool refused(const std::string& bad) {
   if (bad.empty()) return false;
   errmsg("The " + bad + " cannot be written to the file; nothing written.");

@@ -24,6 +24,10 @@ struct Line {
   void atom(long long resnum, const std::string& res, const std::string& atm, const std::string& of);
   // The measured value with its tolerance and weight.
   void measured(double value, double tolerance, double weight, const std::string& of);
+  // A value of the listings of back-calculated values, which no reader takes
+  // back: whole, in fixed form up to 20 characters and in exponent form
+  // beyond; never refused.
+  void listed(double v, int w, int d);
 };
 
 // The writers' refusal: error naming the value; true when there was one.

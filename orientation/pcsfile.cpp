@@ -22,9 +22,6 @@
 
 namespace {
 
-using textio::fmtf;
-using textio::fmti;
-
 // Words of a file line: none for a comment line.
 std::vector<std::string> words(const std::string& line) {
   if (!line.empty() && line[0] == '#') return {};
@@ -37,14 +34,6 @@ void cannot_read(int lnum, const std::string& line) {
 
 // A metal number: readable and at least 1.
 bool metal_number(const std::string& w, int& m) { return textio::readint(w, 10, m) && m >= 1; }
-
-// The PCS columns up to and including the value: the 5-character names in
-// fields of 6 and 5, so the residue name follows one blank.
-std::string pcshead(const pcs_record& p) {
-  const Telvadata& t = telvadata;
-  return fmti(t.ir(p.ires), 6) + " " + textio::fmta(p.res_name, 5) + textio::fmta(p.atom_name, 5) +
-         fmtf(p.value, 10, 3);
-}
 
 void read_kind(std::istream& in, const std::string& file, int mode) {
   if (!option("append")) ori_readpcs::clearpcs();
@@ -287,10 +276,18 @@ void writecalcpcs(std::ostream& out) {
     const int s = t.isstr(k);
     copstr(s, 0);
     ori_viol::pseudo_viol();
-    out << "Structure no. " << fmti(s, 4) << '\n';
+    out << "Structure no. " << textio::fmtiw(s, 4) << '\n';
     for (int i = 1; i <= o.n_pcs; ++i) {
       const pcs_record& p = o.pcs_in(i);
-      out << pcshead(p) << fmtf(p.calc, 10, 3) << fmtf(p.value - p.calc, 10, 3) << fmti(p.imetal, 3) << '\n';
+      // Every value whole, after a blank where it would touch the one
+      // before it: the columns of values that fit stay as they are.
+      ori_lines::Line l;
+      l.atom(t.ir(p.ires), p.res_name, p.atom_name, "");
+      l.listed(p.value, 10, 3);
+      l.listed(p.calc, 10, 3);
+      l.listed(p.value - p.calc, 10, 3);
+      l.integer(p.imetal, 3, "");
+      out << l.text << '\n';
     }
   }
   stswap();

@@ -6,14 +6,13 @@
 #include "mervol/messages.h"
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
+#include "orientation/orilines.h"
 #include "orientation/orisvd.h"
 
 namespace ori_write {
 
 void writecalcrdc(std::ostream& out, int& count) {
   using textio::fmta;
-  using textio::fmtf;
-  using textio::fmti;
   const auto& o = ori_data;
   const auto& t = telvadata;
   count = 0;
@@ -24,7 +23,7 @@ void writecalcrdc(std::ostream& out, int& count) {
   for (int s = 1; s <= t.nsstr; ++s) {
     // The s-th selected structure; its own number heads its block.
     const int k = t.isstr(s);
-    out << fmta("Structure no. ", 14) << fmti(k, 4) << '\n';
+    out << fmta("Structure no. ", 14) << textio::fmtiw(k, 4) << '\n';
     for (int io = 1; io <= o.n_orientations; ++io) {
       ori_svd::dipolesvd(io, k, 0);
       int row = 0;
@@ -32,9 +31,15 @@ void writecalcrdc(std::ostream& out, int& count) {
         const rdc_record& r = o.rdc_in(i);
         if (r.iori != io) continue;
         const double calc = ori_svd::tmatrix(++row);
-        for (int a = 1; a <= 2; ++a)
-          out << fmti(t.ir(r.ires(a)), 6) << ' ' << fmta(r.res_name(a), 5) << fmta(r.atom_name(a), 5);
-        out << fmtf(r.value, 10, 3) << fmtf(calc, 10, 3) << fmtf(r.value - calc, 10, 3) << fmti(io, 3) << '\n';
+        // Every value whole, after a blank where it would touch the one
+        // before it: the columns of values that fit stay as they are.
+        ori_lines::Line l;
+        for (int a = 1; a <= 2; ++a) l.atom(t.ir(r.ires(a)), r.res_name(a), r.atom_name(a), "");
+        l.listed(r.value, 10, 3);
+        l.listed(calc, 10, 3);
+        l.listed(r.value - calc, 10, 3);
+        l.integer(io, 3, "");
+        out << l.text << '\n';
         ++count;
       }
     }

@@ -36,7 +36,7 @@ void makprotls(Words& par, int& count, int) {
   putlin(2, "Makeprotls... Generates proton list based on  chemical shift table.");
   params(par, count, "random=@i=0 file=*");
   if (haverr()) return;
-  const std::string file = rtrim(getpar("file")).substr(0, 100);
+  const std::string file = rtrim(getpar("file"));
   if (haverr()) return;
   chknam(file);
   const int random = iparam("random");

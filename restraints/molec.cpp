@@ -348,21 +348,36 @@ void symmetrize() {
     size_t rmax = 1;
     for (int l = h; l < h + k; ++l)
       if (inmol(l)) rmax = std::max(rmax, grouppairs(group(l)).size());
-    for (size_t r = 1; r <= rmax; ++r)
+    // The atom pairs of each copy made; lines whose equivalent is missing.
+    std::vector<std::vector<std::pair<int, int>>> copies;
+    std::vector<char> missing(size_t(k), 0);
+    for (size_t r = 1; r <= rmax; ++r) {
+      std::vector<std::pair<int, int>> atoms;
+      for (int l = h; l < h + k; ++l) {
+        std::pair<int, int> ab(d.idcoa(1, l), d.idcoa(2, l));
+        if (inmol(l)) {
+          const auto gp = grouppairs(group(l));
+          const auto& p = gp[(r - 1) % gp.size()];
+          const int a = d.iasym(ab.first, p.first), b = d.iasym(ab.second, p.second);
+          // A missing equivalent keeps the line as it was.
+          if (a < 1 || b < 1)
+            missing[size_t(l - h)] = 1;
+          else
+            ab = {a, b};
+        }
+        atoms.push_back(ab);
+      }
+      // A copy that repeats an earlier one (its lines kept unchanged for
+      // want of equivalents) would count the restraint twice.
+      if (std::find(copies.begin(), copies.end(), atoms) != copies.end()) continue;
+      copies.push_back(atoms);
       for (int l = h; l < h + k; ++l) {
         alodco(d.ndco + 1, 1000);
         copdco(l, ++d.ndco);
-        if (!inmol(l)) continue;
-        const auto gp = grouppairs(group(l));
-        const auto& p = gp[(r - 1) % gp.size()];
-        const int a = d.iasym(d.idcoa(1, l), p.first), b = d.iasym(d.idcoa(2, l), p.second);
-        // A missing equivalent keeps the line as it was.
-        if (a < 1 || b < 1) {
-          ++lost;
-          continue;
-        }
-        d.idcoa(1, d.ndco) = a, d.idcoa(2, d.ndco) = b;
+        d.idcoa(1, d.ndco) = atoms[size_t(l - h)].first, d.idcoa(2, d.ndco) = atoms[size_t(l - h)].second;
       }
+    }
+    lost += int(std::count(missing.begin(), missing.end(), 1));
   }
   for (int l = n + 1; l <= d.ndco; ++l) copdco(l, l - n);
   d.ndco -= n;

@@ -81,7 +81,7 @@ std::string run_score(const std::vector<std::string>& words) {
   fs::current_path(dir);
   std::string file = "ass.txt";
   for (const std::string& w : words)
-    if (w.rfind("file=", 0) == 0) file = w.substr(5, 80);
+    if (w.rfind("file=", 0) == 0) file = w.substr(5);
   while (!file.empty() && file.back() == ' ') file.pop_back();
   if (fs::path(file).has_parent_path()) fs::create_directories(fs::path(file).parent_path());
   std::ofstream(file) << "     1       0\n";
@@ -139,7 +139,7 @@ std::string steps(const std::string& file, const std::string& scorefile) {
          " >> End load expected peaks\n"
          " >> Start make scoring tables...\n"
          " >> End make scoring tables\n"
-         " Scoring... " + file + std::string(80 - file.size(), ' ') + "\n"
+         " Scoring... " + file + std::string(file.size() < 80 ? 80 - file.size() : 0, ' ') + "\n"
          " >> Start load assignment " + file + "...\n"
          " >> End load assignment\n"
          " >> Start rebuild assignment...\n"
@@ -171,10 +171,13 @@ TEST(ScoreCommand, ParseErrorRefusesTheCommand) {
   clrerr();
 }
 
-TEST(ScoreCommand, LongNameIsCutTo80) {
+// A name longer than the 80 characters of the step lines is taken whole.
+TEST(ScoreCommand, LongNameTakenWhole) {
   std::string longname = std::string(90, 'a') + ".txt";
-  std::string shown = std::string(80, 'a');
-  EXPECT_EQ(run_score({"file=" + longname}), steps(shown, std::string(74, 'a') + "_s.txt"));
+  EXPECT_EQ(run_score({"file=" + longname}), steps(longname, std::string(90, 'a') + "_s.txt"));
+  longname = std::string(150, 'b') + "/" + std::string(100, 'c') + ".ass.txt";
+  EXPECT_EQ(run_score({"file=" + longname}),
+            steps(longname, std::string(150, 'b') + "/" + std::string(100, 'c') + "_s.txt"));
 }
 
 TEST(ScoreName, Rule) {
@@ -190,9 +193,11 @@ TEST(ScoreName, Rule) {
       {"assignment", "assignment_s.txt"},
       {"dir/assignment", "dir/assignment_s.txt"},
       {".", "_s.txt"},
-      {std::string(80, 'b'), std::string(74, 'b') + "_s.txt"},
+      // names are taken whole, however long
+      {std::string(80, 'b'), std::string(80, 'b') + "_s.txt"},
       {std::string(74, 'c') + ".x", std::string(74, 'c') + "_s.txt"},
-      {std::string(75, 'd') + ".x", std::string(74, 'd') + "_s.txt"},
+      {std::string(75, 'd') + ".x", std::string(75, 'd') + "_s.txt"},
+      {std::string(300, 'e') + "/ass.txt", std::string(300, 'e') + "/ass_s.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(score_name(c.file), c.want) << c.file;
 }

@@ -76,6 +76,74 @@ TEST(SsRecords, TurnRecordsAndIdentifiers) {
   EXPECT_EQ(lines[99], "TURN   100 100 SER A 199  SER A 200");
 }
 
+// Numbers stand in the columns the PDB format gives them (residue numbers in
+// four: TURN 21-24 and 32-35, HELIX 22-25 and 34-37, SSBOND 18-21 and 32-35,
+// as in the ATOM records); a number wider than its columns leaves the record
+// out with a warning, never asterisks or shifted fields.
+TEST(SsRecords, WideNumbersWholeOrRecordLeftOut) {
+  const int n = 8;
+  std::vector<std::string> names(n, "GLY");
+  std::vector<int> numbers = {1000, 1, 9999, -100, 2, -999, 9998, 10000};
+  std::vector<int> turns(n, kNoPos);
+  turns[0] = 1, turns[1] = 3, turns[2] = 4, turns[3] = 6, turns[4] = 7, turns[5] = 8;
+  std::ostringstream out;
+  {
+    Capture cap;
+    write_pdb_turns(turns, n, out, names, numbers, std::string(n, 'B'));
+    EXPECT_EQ(cap.str(), "*** WARNING: TURN record left out: residue number 10000 does not fit its PDB columns.\n");
+  }
+  EXPECT_EQ(out.str(),
+            "TURN     1 T01 GLY B1000  GLY B9999\n"
+            "TURN     2 T02 GLY B-100  GLY B-999\n");
+
+  std::vector<int> lists[5];
+  for (auto& l : lists) l.assign(n, kNoPos);
+  lists[0][0] = 1, lists[0][1] = 3, lists[0][2] = 7, lists[0][3] = 8;
+  std::vector<int> alpha = {1, kNoPos, 6, kNoPos};
+  numbers[6] = -1000, numbers[7] = 7;
+  out.str("");
+  {
+    Capture cap;
+    write_pdb_helix(names, numbers, n, std::string(n, 'A'), lists, alpha, out);
+    EXPECT_EQ(cap.str(), "*** WARNING: HELIX record left out: residue number -1000 does not fit its PDB columns.\n");
+  }
+  EXPECT_EQ(out.str(), "HELIX    1   1 GLY A 1000  GLY A 9999  1                                   3\n");
+
+  out.str("");
+  {
+    Capture cap;
+    write_ssbond(out, 1, 9999, -999);
+    write_ssbond(out, 2, 10000, 1);
+    write_conect(out, 99999, 12);
+    write_conect(out, 100000, 1);
+    EXPECT_EQ(cap.str(),
+              "*** WARNING: SSBOND record left out: residue number 10000 does not fit its PDB columns.\n"
+              "*** WARNING: CONECT record left out: atom serial number 100000 does not fit its PDB columns.\n");
+  }
+  EXPECT_EQ(out.str(),
+            "SSBOND   1 CYS A 9999    CYS A -999\n"
+            "CONECT99999   12\n");
+}
+
+TEST(SsRecords, SeqresByChainUpToTheCountColumns) {
+  std::vector<std::string> names = {"MET", "GLN", "ILE", "PHE", "VAL", "LYS", "THR",
+                                    "LEU", "THR", "GLY", "LYS", "THR", "ILE", "THR"};
+  std::ostringstream out;
+  write_seqres(out, 'A', names);
+  EXPECT_EQ(out.str(),
+            "SEQRES   1 A   14  MET GLN ILE PHE VAL LYS THR LEU THR GLY LYS THR ILE \n"
+            "SEQRES   2 A   14  THR \n");
+  out.str("");
+  Capture cap;
+  write_seqres(out, 'B', std::vector<std::string>(9999, "ALA"));
+  EXPECT_EQ(out.str().substr(0, 19), "SEQRES   1 B 9999  ");
+  EXPECT_EQ(cap.str(), "");
+  out.str("");
+  write_seqres(out, 'C', std::vector<std::string>(10000, "ALA"));
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(cap.str(), "*** WARNING: SEQRES records of chain C left out: residue count 10000 does not fit its PDB columns.\n");
+}
+
 TEST(SsRecords, TurnExtension) {
   const int n = 50;
   std::string rows[3] = {std::string(n, ' '), std::string(n, ' '), std::string(n, ' ')};
