@@ -201,4 +201,35 @@ std::string& addcol(std::string& line, const std::string& field) {
   return line += field;
 }
 
+std::string fmtirow(const std::vector<long long>& values, int w) {
+  bool fit = true;
+  for (long long v : values) fit = fit && int(std::to_string(v).size()) <= w;
+  std::string line;
+  for (long long v : values) {
+    std::string f = fmtiw(v, w);
+    line += fit || f.front() == ' ' ? f : " " + f;
+  }
+  return line;
+}
+
+bool readirow(const std::string& line, int w, int n, std::vector<int>& values) {
+  std::string t = line;
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.pop_back();
+  values.assign(size_t(n), 0);
+  if (t.size() <= size_t(n) * size_t(w)) {
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i) {
+      std::string f = size_t(i) * w < t.size() ? t.substr(size_t(i) * w, size_t(w)) : std::string();
+      size_t a = f.find_first_not_of(' ');
+      ok = a != std::string::npos && exprutil::digitsint(rtrim(f.substr(a)), values[size_t(i)]);
+    }
+    return ok;
+  }
+  std::vector<std::string> words = split(t, n + 1, int(t.size()) + 1);
+  if (int(words.size()) != n) return false;
+  for (int i = 0; i < n; ++i)
+    if (!exprutil::digitsint(words[size_t(i)], values[size_t(i)])) return false;
+  return true;
+}
+
 }  // namespace textio

@@ -66,6 +66,19 @@ std::string fmtiw(long long v, int w);
 std::string fmtfw(double v, int w, int d);
 std::string& addcol(std::string& line, const std::string& field);
 
+// Integer lines of the files read by columns that also take wider values
+// (labelling and session files): while every value fits its w columns the
+// line is the plain fixed-column layout; otherwise every value is written
+// whole with at least one blank before it, so that the line reads by words
+// and is longer than the fixed layout, which tells the reader which it is.
+std::string fmtirow(const std::vector<long long>& values, int w);
+// Reads back a line of n integers written by fmtirow: a line of at most n*w
+// characters (trailing blanks, tabs and a carriage return aside) by its
+// columns, each field holding one integer; a longer line by words separated
+// by blanks or tabs. False unless exactly n integers read and nothing else
+// stands on the line.
+bool readirow(const std::string& line, int w, int n, std::vector<int>& values);
+
 // Reals of the files that readers split into words, never cut: fmtfx edits
 // like fmtf while the value fits its field and writes a wider one whole, in
 // fixed form up to 20 characters and in exponent form beyond; fmtex is the

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/textio.h"
 #include "labelling/commands.h"
 #include "labelling/labeldata.h"
 #include "labelling/plainline.h"
@@ -113,9 +114,21 @@ void store_labelings(const labelfile& file) {
   }
 }
 
+// A labelling line holds three integers: in their 5-column fields, or, when
+// one is wider than its field, each written whole after a blank (the forms
+// the writer makes). A blank line ends a labelling like the written
+// terminator; a line with a field missing or anything after the third is
+// not read.
 bool parse_labeling_file(const std::string& filename, labelfile& file) {
   return readentries(filename, file, [](const std::string& line, int& front, int& end, int& code) {
-    return field(line, 0, 5, front) && field(line, 5, 5, end) && field(line, 10, 5, code);
+    if (line.find_first_not_of(" \t") == std::string::npos) {
+      front = end = code = 0;
+      return true;
+    }
+    std::vector<int> v;
+    if (!textio::readirow(line, 5, 3, v)) return false;
+    front = v[0], end = v[1], code = v[2];
+    return true;
   });
 }
 

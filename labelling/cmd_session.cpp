@@ -1,12 +1,15 @@
 // The session file "session.s": the ten stored labellings with their
 // occurrence counts, their sizes, ixtract and the allowed duplicates
-// (writesession, readsession), one value per line in 5 columns.
+// (writesession, readsession), one value per line in 5 columns (a wider
+// value whole, after a blank).
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "files/outfile.h"
+#include "files/textio.h"
 #include "labelling/commands.h"
 #include "labelling/labeldata.h"
 #include "labelling/plainline.h"
@@ -23,8 +26,6 @@ const char kSessionFile[] = "session.s";
 constexpr int kSavedEntries = 150;
 constexpr int kEntryLines = kSavedEntries * kLabCount * 4;
 constexpr int kLines = kEntryLines + kLabCount + 1 + kLabTypes * kLabTypes;
-
-bool fits5(int v) { return v >= -9999 && v <= 99999; }
 
 // Lines a file needs for labellings of the given sizes.
 long long neededlines(const int* sizes) {
@@ -65,20 +66,14 @@ void writesession(Words&, int&, int) {
     for (int b = 1; b <= kLabTypes; ++b) values.push_back(d.iallowed_dupes(a, b));
   for (int k = 1; k <= kLabCount; ++k)
     for (int i = kSavedEntries + 1; i <= d.ilabelsize[k]; ++i) pushentry(d, i, k, values);
-  // Refuse before writing anything that would not read back as written.
-  for (int v : values)
-    if (!fits5(v)) {
-      errmsg("Value " + intp(v) + " does not fit the 5 columns of the session file.");
-      return;
-    }
-  std::FILE* f = std::fopen(kSessionFile, "w");
-  if (!f) {
+  OutFile out;
+  if (!out.open(kSessionFile, false)) {
     errmsg("Cannot open session file " + strq(kSessionFile) + " for writing.");
     return;
   }
-  bool ok = true;
+  std::ostream& os = out.stream();
   std::size_t j = 0;
-  auto put = [&]() { ok = ok && std::fprintf(f, "%5d\n", values[j++]) == 6; };
+  auto put = [&]() { os << textio::fmtirow({values[j++]}, 5) << '\n'; };
   while (j < (std::size_t)kEntryLines) put();
   plain::Line().i(kCountEntries).put();
   for (int n = 0; n <= kLabCount; ++n) put();
@@ -92,8 +87,7 @@ void writesession(Words&, int&, int) {
     }
   while (j < values.size()) put();
   plain::Line().i(line).put();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) errmsg("Error writing session file " + strq(kSessionFile) + ".");
+  if (!out.commit()) errmsg("Error writing session file " + strq(kSessionFile) + ".");
 }
 
 void readsession(Words&, int&, int) {

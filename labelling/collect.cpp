@@ -40,9 +40,9 @@ int rankkey(schedule& sch, const occmat& uniqs) {
 
 // Reads run file f and turns its labellings into its ten candidates: the
 // labellings the file holds, then empty ones for those it lacks. A file that
-// cannot be opened or read adds no candidate. The stored labellings are not
-// touched.
-void collectrun(const std::string& base, int count, int f, const occmat& uniqs,
+// cannot be opened or read adds no candidate (false). The stored labellings
+// are not touched.
+bool collectrun(const std::string& base, int count, int f, const occmat& uniqs,
                 std::vector<schedule>& cand, std::vector<int>& keys) {
   plain::Line().s("number'").s("'count").i(count).s("base filename").s(base).s("Filnr:").i(f).put();
   std::string run = std::to_string(f);
@@ -53,7 +53,7 @@ void collectrun(const std::string& base, int count, int f, const occmat& uniqs,
   plain::line(name);
   chknam(name);
   labelfile file;
-  if (!parse_labeling_file(name, file)) return;
+  if (!parse_labeling_file(name, file)) return false;
   plain::line("file opened");
   static schedule test;
   for (int k = 1; k <= kLabCount; ++k) {
@@ -70,6 +70,7 @@ void collectrun(const std::string& base, int count, int f, const occmat& uniqs,
     keys.push_back(rankkey(test, uniqs));
     cand.push_back(test);
   }
+  return true;
 }
 
 }  // namespace
@@ -94,7 +95,14 @@ void collectresults(const std::string& basename, int count) {
   plain::Line().i(0).put();
   std::vector<schedule> best(kBest);
   plain::Line().i(0).put();
-  for (int f = 1; f <= count; ++f) collectrun(base, count, f, uniqs, cand, keys);
+  int read = 0;
+  for (int f = 1; f <= count; ++f) read += collectrun(base, count, f, uniqs, cand, keys) ? 1 : 0;
+  // Nothing to merge: the labellings in memory are kept, not replaced by
+  // empty ones.
+  if (read == 0) {
+    errmsg("No run file of the base name " + strq(base) + " could be read; the stored labellings are kept.");
+    return;
+  }
   int n = (int)cand.size();
   order.resize(n);
   for (int c = 1; c <= n; ++c) order[c - 1] = c;

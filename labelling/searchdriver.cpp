@@ -93,6 +93,7 @@ struct Search {
   double best = -50000.0;
   mset::intset fps;
   std::vector<schedule> top = std::vector<schedule>(kRing);
+  std::vector<std::vector<labentry>> topentries = std::vector<std::vector<labentry>>(kRing);
   int topscores[kRing] = {}, toppos[kRing] = {};
   int ring = 0;
   int pass = 0;
@@ -129,6 +130,7 @@ struct Search {
   // Returns false when the search ends at once.
   bool strategystep(int v);
   void accept(double s);
+  void writeown() const;
   void finish();
   void checkpeaklimit(const schedule& sch, int rank) const;
 };
@@ -335,8 +337,25 @@ void Search::accept(double s) {
     ring = ring % kRing + 1;
     topscores[ring - 1] = (int)(100.0 * best);
     copyschedule(myschedule, top[ring - 1]);
+    if (writefile()) {
+      topentries[ring - 1] = schedule_entries(top[ring - 1], uniqs);
+      writeown();
+    }
   }
-  if (writefile()) write_labeling_to_disk(filename, 0);
+}
+
+// The file written while the search runs holds the search's own results so
+// far, ranked as they will be stored, and nothing else: the labellings stored
+// before the search are not its results. It changes only when the ring does.
+void Search::writeown() const {
+  int pos[kRing], scores[kRing];
+  std::copy(toppos, toppos + kRing, pos);
+  std::copy(topscores, topscores + kRing, scores);
+  lab_utils::sortthispls(pos, scores, kRing, false);
+  labelfile file;
+  for (int i = 0; i < kRing; ++i)
+    if (scores[i] != 0) file.labellings.push_back(topentries[pos[i] - 1]);
+  write_labelfile(filename, file);
 }
 
 // The greedy start schedule is built without the peak limit and is kept

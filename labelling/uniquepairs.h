@@ -154,8 +154,8 @@ int placeentries(schedule& sch, int n, Entry entry) {
   return missed;
 }
 void export_pairs(schedule& sch, const occmat& uniqs, int rank);
-// Writes labelling rank (all ten when rank < 1). Returns false after an
-// error message when the file cannot be written or a code does not fit.
+// Writes labelling rank (all ten when rank < 1) with write_labelfile.
+// Returns false after an error message when the file cannot be written.
 bool write_labeling_to_disk(const std::string& filename, int rank);
 
 // --- scoring -------------------------------------------------------------

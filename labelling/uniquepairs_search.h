@@ -141,6 +141,16 @@ struct labelfile { std::vector<std::vector<labentry>> labellings; };
 // line) when it cannot be opened or a line is not three integers, and then
 // `file` holds no labelling.
 bool parse_labeling_file(const std::string& filename, labelfile& file);
+// The entries a schedule gives as a stored labelling, in the order that
+// export_pairs stores them (its code matrix is recomputed first); with
+// `occur` also their occurrence counts.
+std::vector<labentry> schedule_entries(schedule& sch, const occmat& uniqs,
+                                       std::vector<int>* occur = nullptr);
+// Writes the labellings as a labelling file, each followed by its
+// terminator. The file is written beside the named one and put in its place
+// when complete, so the named file holds its old contents or the whole new
+// ones; false after an error message when it cannot be written.
+bool write_labelfile(const std::string& filename, const labelfile& file);
 // Stored labellings 1..n become the n labellings of the file, the empty ones
 // empty; the labellings after them stay as they were.
 void store_labelings(const labelfile& file);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +153,80 @@ TEST(Textio, FileEditsReadBack) {
     // reader does not take.
     if (std::string(c.want).find("E+1") != std::string::npos || std::string(c.want).find("E-1") != std::string::npos)
       EXPECT_FALSE(textio::readreal(textio::fmte(c.v, c.w, c.d), back));
+  }
+}
+
+// Integer rows of the files read by columns that also take wider values:
+// the plain layout while every value fits, each value whole after a blank
+// when one does not, and every written row read back as written.
+TEST(Textio, IntegerRowsReadBackWhole) {
+  struct Case {
+    std::vector<long long> v;
+    const char* want;
+  };
+  const Case cases[] = {
+      {{3, 12, 5}, "    3   12    5"},
+      {{1, 2, 65535}, "    1    265535"},  // a full field touches the one before
+      {{1, 2, 99999}, "    1    299999"},
+      {{0, 0, 0}, "    0    0    0"},
+      {{-9999, 21, 7}, "-9999   21    7"},
+      {{3, 4, 196607}, "    3    4 196607"},
+      {{1, 2, 1048575}, "    1    2 1048575"},
+      {{21, 65535, 100000}, "   21 65535 100000"},  // a full field gets its blank too
+      {{-10000, 1, 2}, " -10000    1    2"},
+      {{2147483647, -2147483647 - 1, 0}, " 2147483647 -2147483648    0"},
+      {{196607}, " 196607"},
+      {{99999}, "99999"},
+      {{-12}, "  -12"},
+  };
+  for (const Case& c : cases) {
+    std::string line = textio::fmtirow(c.v, 5);
+    EXPECT_EQ(line, c.want);
+    std::vector<int> back;
+    ASSERT_TRUE(textio::readirow(line, 5, int(c.v.size()), back)) << line;
+    ASSERT_EQ(back.size(), c.v.size());
+    for (size_t i = 0; i < c.v.size(); ++i) EXPECT_EQ(back[i], c.v[i]) << line;
+    // Carriage return and trailing blanks or tabs are no part of the row.
+    EXPECT_TRUE(textio::readirow(line + " \t\r", 5, int(c.v.size()), back)) << line;
+  }
+}
+
+// Rows that are not written as the writer writes them are refused, never
+// read in part.
+TEST(Textio, IntegerRowsRefusedUnlessWhole) {
+  struct Case {
+    const char* line;
+    bool ok;
+    int a, b, c;
+  };
+  const Case cases[] = {
+      {"    3   12    5", true, 3, 12, 5},
+      {"3    12   5    ", true, 3, 12, 5},     // left-aligned in their columns
+      {"    3   12 123456", true, 3, 12, 123456},
+      {"    3\t12\t1234567", true, 3, 12, 1234567},
+      {"    3   12123456", false, 0, 0, 0},   // six digits run into the column
+      {"    3   12", false, 0, 0, 0},         // cut to two fields
+      {"    1", false, 0, 0, 0},
+      {"1", false, 0, 0, 0},
+      {"", false, 0, 0, 0},
+      {"     ", false, 0, 0, 0},
+      {"    3        5", false, 0, 0, 0},     // a blank field
+      {"    3   12    5 7", false, 0, 0, 0},  // text after column 15
+      {"    3   12    5x", false, 0, 0, 0},
+      {"    3   12    5 # note", false, 0, 0, 0},
+      {"99999 -5 3", false, 0, 0, 0},
+      {"    3   1x    5", false, 0, 0, 0},
+      {"    3   12 99999999999", false, 0, 0, 0},  // beyond 32 bits
+      {"3\t12\t5", false, 0, 0, 0},          // short and not in its columns
+  };
+  for (const Case& c : cases) {
+    std::vector<int> v;
+    EXPECT_EQ(textio::readirow(c.line, 5, 3, v), c.ok) << "'" << c.line << "'";
+    if (c.ok) {
+      EXPECT_EQ(v[0], c.a);
+      EXPECT_EQ(v[1], c.b);
+      EXPECT_EQ(v[2], c.c);
+    }
   }
 }
 

@@ -267,14 +267,16 @@ TEST(LabelFile, ExactLayoutAndLimits) {
   ASSERT_TRUE(write_labeling_to_disk("lab_one.txt", 4));
   EXPECT_EQ(slurp("lab_one.txt"), sep);
 
-  // A code of sample 18 does not fit: refused before the file is touched.
+  // Codes of samples 17 to 20 are written whole after a blank; the lines
+  // whose values fit keep their columns.
   d.ischedulenr(2, 1) = 1 << 17;
+  ASSERT_TRUE(write_labeling_to_disk("lab_one.txt", 1));
+  EXPECT_EQ(slurp("lab_one.txt"), "    1    2    5\n   21    9 131072\n" + sep);
+  d.ischedulenr(2, 1) = 1048575;
+  ASSERT_TRUE(write_labeling_to_disk("lab_one.txt", 1));
+  EXPECT_EQ(slurp("lab_one.txt"), "    1    2    5\n   21    9 1048575\n" + sep);
+  // A file that cannot be written is reported.
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(write_labeling_to_disk("lab_one.txt", 0));
-  EXPECT_TRUE(haverr());
-  clrerr();
-  EXPECT_EQ(slurp("lab_one.txt"), sep);
-  d.ischedulenr(2, 1) = 3;
   EXPECT_FALSE(write_labeling_to_disk("no_such_dir/lab.txt", 0));
   std::cout.flush();
   std::string out = testing::internal::GetCapturedStdout();
