@@ -117,8 +117,8 @@ void store_labelings(const labelfile& file) {
 // A labelling line holds three integers: in their 5-column fields, or, when
 // one is wider than its field, each written whole after a blank (the forms
 // the writer makes). A blank line ends a labelling like the written
-// terminator; a line with a field missing or anything after the third is
-// not read.
+// terminator; a line with a field missing or anything after the third, or
+// with a code beyond the samples of a labelling, is not read.
 bool parse_labeling_file(const std::string& filename, labelfile& file) {
   return readentries(filename, file, [](const std::string& line, int& front, int& end, int& code) {
     if (line.find_first_not_of(" \t") == std::string::npos) {
@@ -128,7 +128,9 @@ bool parse_labeling_file(const std::string& filename, labelfile& file) {
     std::vector<int> v;
     if (!textio::readirow(line, 5, 3, v)) return false;
     front = v[0], end = v[1], code = v[2];
-    return true;
+    // A code has one bit per sample of a labelling: a wider one or a
+    // negative one is no code a labelling can hold.
+    return code >= 0 && code <= (1 << uniquepairs::kSamples) - 1;
   });
 }
 
