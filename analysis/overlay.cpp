@@ -300,7 +300,7 @@ void olyclu(const LArr&, double, double) {
   static bool opened = false;
   OutFile file;
   const bool ready = file.open(olypairFile, opened);
-  if (!ready) wrnmsg("Cannot write the pair file " + strq(olypairFile) + ".");
+  if (!ready) errmsg("Cannot write the pair file " + strq(olypairFile) + ".");
   std::ostringstream out;
   LArr mask;
   mask.alloc(d.na);
@@ -317,7 +317,7 @@ void olyclu(const LArr&, double, double) {
   if (ready) {
     file.stream() << out.str();
     if (file.commit()) opened = true;
-    else wrnmsg("Cannot write the pair file " + strq(olypairFile) + ".");
+    else errmsg("Cannot write the pair file " + strq(olypairFile) + ".");
   }
   IArr cl;
   clustr(pair, nr, cl);

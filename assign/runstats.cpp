@@ -68,8 +68,18 @@ void print_stattime(const datastruct& d, int n) {
 }
 
 void end_statistics() {
-  close_stat(time_file());
+  // A time file that cannot be put in place drops the step file too, so
+  // that the two stay from the same run.
+  if (time_file().active() && !time_file().commit()) {
+    step_file().discard();
+    error_class::print_err("cannot write file stat_time.txt");
+  }
   close_stat(step_file());
+}
+
+void drop_statistics() {
+  time_file().discard();
+  step_file().discard();
 }
 
 std::string element_letter(int elem) {

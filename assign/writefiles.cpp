@@ -27,16 +27,6 @@ void commit_new(OutFile& out, const std::string& name) {
   if (!out.commit()) error_class::print_err("cannot write file " + name);
 }
 
-std::ofstream open_out(const std::string& name, bool append = false) {
-  std::ofstream out(name, append ? std::ios::app : std::ios::trunc);
-  if (!out) error_class::print_err("cannot write file " + name);
-  return out;
-}
-
-void close_out(std::ofstream& out, const std::string& name) {
-  out.close();
-  if (!out) error_class::print_err("cannot write file " + name);
-}
 
 // An (Iw) field with blanks ignored; an all-blank field is 0.
 bool read_field(const std::string& line, int from, int w, int& v) {
@@ -138,9 +128,11 @@ void write_score(const datastruct& d, const std::string& file) {
 }
 
 void write_globalscore(double score, const std::string& text) {
-  std::ofstream out = open_out("scoring.txt", true);
+  std::ofstream out("scoring.txt", std::ios::app);
+  if (!out) error_class::print_err("cannot write file scoring.txt");
   out << text << ' ' << fmtf(score, 7, 3) << '\n';
-  close_out(out, "scoring.txt");
+  out.close();
+  if (!out) error_class::print_err("cannot write file scoring.txt");
 }
 
 }  // namespace writefiles_class
