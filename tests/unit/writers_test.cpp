@@ -63,9 +63,9 @@ std::string slurp(const fs::path& p) {
 // Runs the lines through the interpreter with the driver's tables; true when
 // any of their commands reported an error (the flag of a built-in command is
 // cleared before the next: its message in the output counts too).
-bool feed(const std::string& lines) {
+bool feed(const std::string& lines, bool scan = true) {
   std::cout.flush();
-  const std::streamoff from = std::ifstream("../stdout", std::ios::ate).tellg();
+  const std::streamoff from = scan ? std::streamoff(std::ifstream("../stdout", std::ios::ate).tellg()) : 0;
   std::istringstream in(lines + "\n");
   std::streambuf* old = std::cin.rdbuf(in.rdbuf());
   std::cin.clear();
@@ -76,6 +76,7 @@ bool feed(const std::string& lines) {
   } catch (const Stop&) {
   }
   std::cin.rdbuf(old);
+  if (!scan) return err;
   std::cout.flush();
   std::ifstream out("../stdout");
   if (from > 0) out.seekg(from);
@@ -184,7 +185,7 @@ const std::vector<State>& states() {
   return s;
 }
 
-// Files that the Parts have appended to, never written anew.
+// Files that are only ever appended to, never written anew.
 const std::set<std::string> kAppended = {"scoring.txt", "gaopout5", "overlapped.txt"};
 
 // The writers outside the write command, each with the lines that reach it.
@@ -220,7 +221,7 @@ class Writers : public testing::Test {
     dup2(null, 1);
     try {
       telva_start();
-      feed(std::string("telvalib := ") + source() + "/lib\nerract := NULL\n");
+      feed(std::string("telvalib := ") + source() + "/lib\nerract := NULL\n", false);
     } catch (const Stop&) {
     }
     std::cout.flush();
