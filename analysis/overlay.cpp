@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/armsd.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/outfile.h"
 #include "mervol/numutil.h"
 #include "model/ranges.h"
 
@@ -294,10 +295,13 @@ void olyclu(const LArr&, double, double) {
   const LArr sel = selectionMask();
   DArr<double> pair;
   pair.alloc(std::max(nr, 1), std::max(nr, 1));
+  // The file is started anew by the first call of the run and extended by
+  // the later ones; each call adds all its lines or none.
   static bool opened = false;
-  std::ofstream out(olypairFile, opened ? std::ios::app : std::ios::trunc);
-  opened = true;
-  if (!out) wrnmsg("Cannot write the pair file " + strq(olypairFile) + ".");
+  OutFile file;
+  const bool ready = file.open(olypairFile, opened);
+  if (!ready) errmsg("Cannot write the pair file " + strq(olypairFile) + ".");
+  std::ostringstream out;
   LArr mask;
   mask.alloc(d.na);
   for (int i = 1; i < nr; ++i)
@@ -310,7 +314,11 @@ void olyclu(const LArr&, double, double) {
       pair(i, j) = pair(j, i) = v;
       out << textio::fmti(i, 5) << textio::fmti(j, 5) << textio::fmtf(v, 10, 2) << '\n';
     }
-  out.close();
+  if (ready) {
+    file.stream() << out.str();
+    if (file.commit()) opened = true;
+    else errmsg("Cannot write the pair file " + strq(olypairFile) + ".");
+  }
   IArr cl;
   clustr(pair, nr, cl);
   LArr flags;

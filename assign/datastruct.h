@@ -59,6 +59,9 @@ void print_statstep(const datastruct& d);
 void print_stattime(const datastruct& d, int n);
 // Closes both files; files that are not open are left alone.
 void end_statistics();
+// Drops the statistics of a run that stopped part-way: the files of the
+// last complete run stay.
+void drop_statistics();
 // One XEASY list NAME.newpeaks per spectrum, a peak at the expected shifts of
 // each of its expected peaks.
 void make_measpeaks(datastruct& d);

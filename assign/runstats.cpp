@@ -1,6 +1,5 @@
 // Statistics files of the optimisation run and the export of the expected
 // peaks as XEASY peak lists.
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -8,6 +7,7 @@
 #include "assign/datastruct.h"
 #include "assign/freeline.h"
 #include "files/textio.h"
+#include "mervol/outfile.h"
 
 namespace datastruct_class {
 
@@ -20,20 +20,26 @@ using textio::fmti;
 // process goes on counting.
 int TIME = 0;
 double STEP = 0.5;
-std::ofstream& time_file() {
-  static std::ofstream f;
+// Each file is written beside its name during the run and put in place by
+// end_statistics: a run stopped part-way leaves the files of the last
+// complete run.
+OutFile& time_file() {
+  static OutFile f;
   return f;
 }
-std::ofstream& step_file() {
-  static std::ofstream f;
+OutFile& step_file() {
+  static OutFile f;
   return f;
 }
 
-void open_stat(std::ofstream& f, const char* name) {
-  if (f.is_open()) f.close();
-  f.clear();
-  f.open(name, std::ios::trunc);
-  if (!f) error_class::print_err(std::string("cannot write file ") + name);
+void open_stat(OutFile& f, const char* name) {
+  if (!f.open(name, false)) error_class::print_err(std::string("cannot write file ") + name);
+}
+
+void close_stat(OutFile& f) {
+  if (!f.active()) return;
+  const std::string name = f.target();
+  if (!f.commit()) error_class::print_err("cannot write file " + name);
 }
 
 // The fields after the shifts of an export line.
@@ -51,18 +57,29 @@ void start_statistics(datastruct& d) {
 }
 
 void print_statstep(const datastruct& d) {
-  step_file() << fmtf(STEP, 4, 1) << ' ' << fmtf(d.avgScore, 7, 3) << '\n';
+  if (step_file().active()) step_file().stream() << fmtf(STEP, 4, 1) << ' ' << fmtf(d.avgScore, 7, 3) << '\n';
   STEP += 0.5;
 }
 
 void print_stattime(const datastruct& d, int n) {
-  time_file() << fmti(static_cast<long long>(TIME) * n, 5) << ' ' << fmtf(d.avgScore, 7, 3) << '\n';
+  if (time_file().active())
+    time_file().stream() << fmti(static_cast<long long>(TIME) * n, 5) << ' ' << fmtf(d.avgScore, 7, 3) << '\n';
   TIME += 1;
 }
 
 void end_statistics() {
-  if (time_file().is_open()) time_file().close();
-  if (step_file().is_open()) step_file().close();
+  // A time file that cannot be put in place drops the step file too, so
+  // that the two stay from the same run.
+  if (time_file().active() && !time_file().commit()) {
+    step_file().discard();
+    error_class::print_err("cannot write file stat_time.txt");
+  }
+  close_stat(step_file());
+}
+
+void drop_statistics() {
+  time_file().discard();
+  step_file().discard();
 }
 
 std::string element_letter(int elem) {
@@ -81,8 +98,9 @@ void make_measpeaks(datastruct& d) {
     const int e2 = si <= known ? d.exppeaks.specpos(si) : e1 - 1;
     const int n = s.ndim;
     const std::string name = textio::rtrim(s.name) + ".newpeaks";
-    std::ofstream out(name, std::ios::trunc);
-    if (!out) error_class::print_err("cannot write file " + name);
+    OutFile file;
+    if (!file.open(name, false)) error_class::print_err("cannot write file " + name);
+    std::ostream& out = file.stream();
     out << "# Number of dimensions " << n << '\n';
     if (n == 2) out << "#FORMAT xeasy2D\n";
     if (n == 3) out << "#FORMAT xeasy3D\n";
@@ -104,8 +122,7 @@ void make_measpeaks(datastruct& d) {
       tail_fields(tail, n);
       out << textio::rtrim(line + tail.str()) << '\n';
     }
-    out.close();
-    if (!out) error_class::print_err("cannot write file " + name);
+    if (!file.commit()) error_class::print_err("cannot write file " + name);
     freeline::Line().s("File written ").s(name).s(" with ").i(e2 - e1 + 1).s(" peaks ").put();
   }
 }

@@ -171,6 +171,7 @@ void testfunction(Words& par, int& count, int len, const runsize& size) {
   try {
     run_steps(par, count, len, size);
   } catch (const error_class::assign_error&) {
+    datastruct_class::drop_statistics();
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "assign/control.h"
 #include "assign/freeline.h"
+#include "mervol/outfile.h"
 #include "files/textio.h"
 
 namespace writefiles_class {
@@ -16,16 +17,16 @@ using textio::fmta;
 using textio::fmtf;
 using textio::fmti;
 
-std::ofstream open_out(const std::string& name, bool append = false) {
-  std::ofstream out(name, append ? std::ios::app : std::ios::trunc);
-  if (!out) error_class::print_err("cannot write file " + name);
-  return out;
+// A new file is written beside the named one and put in its place when
+// complete: a run stopped part-way leaves the old file.
+void open_new(OutFile& out, const std::string& name) {
+  if (!out.open(name, false)) error_class::print_err("cannot write file " + name);
 }
 
-void close_out(std::ofstream& out, const std::string& name) {
-  out.close();
-  if (!out) error_class::print_err("cannot write file " + name);
+void commit_new(OutFile& out, const std::string& name) {
+  if (!out.commit()) error_class::print_err("cannot write file " + name);
 }
+
 
 // An (Iw) field with blanks ignored; an all-blank field is 0.
 bool read_field(const std::string& line, int from, int w, int& v) {
@@ -44,10 +45,12 @@ bool read_field(const std::string& line, int from, int w, int& v) {
 
 void write_ass(const datastruct& d, const std::string& file) {
   const std::string name = file.empty() ? std::string("ass.txt") : textio::rtrim(file);
-  std::ofstream out = open_out(name);
+  OutFile dest;
+  open_new(dest, name);
+  std::ostream& out = dest.stream();
   const int n = d.ass.allocated() ? d.ass.extent(1) : 0;
   for (int k = 1; k <= n; ++k) out << fmti(d.ass(k, 1), 6) << "  " << fmti(d.ass(k, 2), 6) << '\n';
-  close_out(out, name);
+  commit_new(dest, name);
 }
 
 void read_ass(datastruct& d, const std::string& file) {
@@ -87,20 +90,24 @@ void read_ass(datastruct& d, const std::string& file) {
 void write_prot(const datastruct& d, const std::string& file) {
   const std::string name = file.empty() ? std::string("ass.prot") : textio::rtrim(file);
   if (!file.empty()) freeline::Line().s(file).put();
-  std::ofstream out = open_out(name);
+  OutFile dest;
+  open_new(dest, name);
+  std::ostream& out = dest.stream();
   for (int c = 1; c <= d.cohs.nCohs; ++c) {
     const coh& h = d.cohs.cohs(c);
     const double f = h.active && h.freq != kNoFreq ? h.freq : 999.0;
     out << fmti(c, 6) << ' ' << fmtf(f, 7, 3) << ' ' << fmtf(0.0, 6, 3) << ' ' << fmta(h.name, 4) << "  "
         << fmti(h.resNr, 4) << '\n';
   }
-  close_out(out, name);
+  commit_new(dest, name);
 }
 
 void write_score(const datastruct& d, const std::string& file) {
   const std::string name = file.empty() ? std::string("score.txt") : textio::rtrim(file);
   if (!file.empty()) freeline::Line().s(file).put();
-  std::ofstream out = open_out(name);
+  OutFile dest;
+  open_new(dest, name);
+  std::ostream& out = dest.stream();
   const int nspec = d.spectra.nSpecs;
   for (int c = 1; c <= d.cohs.nCohs; ++c) {
     const coh& h = d.cohs.cohs(c);
@@ -117,13 +124,15 @@ void write_score(const datastruct& d, const std::string& file) {
     for (double v : vals) out << ' ' << fmtf(v, 7, 2);
     out << '\n';
   }
-  close_out(out, name);
+  commit_new(dest, name);
 }
 
 void write_globalscore(double score, const std::string& text) {
-  std::ofstream out = open_out("scoring.txt", true);
+  std::ofstream out("scoring.txt", std::ios::app);
+  if (!out) error_class::print_err("cannot write file scoring.txt");
   out << text << ' ' << fmtf(score, 7, 3) << '\n';
-  close_out(out, "scoring.txt");
+  out.close();
+  if (!out) error_class::print_err("cannot write file scoring.txt");
 }
 
 }  // namespace writefiles_class

@@ -90,6 +90,12 @@ const WriteKind* find_kind(const std::string& action) {
 
 }  // namespace
 
+std::vector<std::string> writekinds() {
+  std::vector<std::string> out;
+  for (const WriteKind& k : kKinds) out.push_back(k.action);
+  return out;
+}
+
 void regwritekind(const std::string& action, KindWriter writer) {
   for (auto& [a, w] : registered())
     if (a == action) {

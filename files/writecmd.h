@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "mervol/words.h"
 
@@ -28,3 +29,5 @@ using KindWriter = WriteSummary (*)(std::ostream& out, const WriteCtx& c);
 // Writers of the file kinds that later subsystems own (rdc, pcs), registered
 // at start-up; they take the place of a kind without a writer of its own.
 void regwritekind(const std::string& action, KindWriter writer);
+// The file kinds of the command, in the order of dispatch.
+std::vector<std::string> writekinds();

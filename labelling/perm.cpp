@@ -11,6 +11,7 @@
 #else
 double ran1(int& idum);
 #endif
+#include "mervol/outfile.h"
 #include "mervol/sysos.h"
 
 LpgCounters lpg_counters;
@@ -136,11 +137,16 @@ void lpg(int n, int* a, int& more) {
 void testpermutations() {
   static const char* names[14] = {"L22XGE", "L22TES", "L22YGE", "L22YGT", "L2XLTZ", "L2XGEZ", "L3TES",
                                   "L3EASI", "L41TES", "L31LOP", "L31YGE", "L41REV", "L4LOP", "L4KLTL"};
-  FILE* f = std::fopen("LPGTES.LIS", "w");
-  if (!f) return;
-  std::fputs("  N", f);
-  for (auto nm : names) std::fprintf(f, "     %6s", nm);
-  std::fputs("\n", f);
+  OutFile file;
+  if (!file.open("LPGTES.LIS", false)) return;
+  std::ostream& f = file.stream();
+  char field[32];
+  f << "  N";
+  for (auto nm : names) {
+    std::snprintf(field, sizeof field, "     %6s", nm);
+    f << field;
+  }
+  f << "\n";
   const int n = 25;
   int a[n];
   for (int i = 0; i < n; ++i) a[i] = i + 1;
@@ -155,10 +161,14 @@ void testpermutations() {
   lpg_counters.c[1] = (int)c1;
   lpg_counters.c[2] = (int)c2;
   for (int k = 1; k <= 14; ++k) lpg_counters.s[k] = s[k];
-  std::fprintf(f, "%3d", n);
-  for (int k = 1; k <= 14; ++k) std::fprintf(f, "%11d", s[k]);
-  std::fputs("\n", f);
-  std::fclose(f);
+  std::snprintf(field, sizeof field, "%3d", n);
+  f << field;
+  for (int k = 1; k <= 14; ++k) {
+    std::snprintf(field, sizeof field, "%11d", s[k]);
+    f << field;
+  }
+  f << "\n";
+  file.commit();
   std::printf("%3d%4d%09lld%4d%09lld\n", n, b1, c1, b2, c2);
 }
 

@@ -5,6 +5,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "mervol/outfile.h"
 
 // Unit number of the protocol file.
 constexpr int kProtocolUnit = 40;
@@ -52,6 +55,10 @@ struct MervolData {
     if (it->second) it->second->close();
     units.erase(it);
   }
+  // Documents written across several commands (the plot output): flushed
+  // with the units, put in place when the session ends normally.
+  std::vector<OutFile*> documents;
+
   // A unit number that no open file uses, above the protocol unit.
   int freeunit() const {
     int u = kProtocolUnit + 1;

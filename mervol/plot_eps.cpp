@@ -19,9 +19,11 @@ namespace {
 
 using textutil::rtrim;
 
-// The document is an output unit of the interpreter, so that it is flushed
-// with the others before a parallel loop forks and before a fatal end.
-constexpr int kPlotUnit = 99;
+// The document is written beside its file and put in place when it is
+// closed (or the session ends), so that a failed write leaves the old file.
+// It is one of the interpreter's documents, flushed with the output units
+// before a parallel loop forks.
+OutFile g_doc;
 constexpr int kGrfUnit = 61;
 constexpr size_t kLineText = 400;
 
@@ -106,7 +108,7 @@ const char* const kHead[] = {
     "%%BeginSetup",
 };
 
-std::ofstream* out() { return mervoldata.unit(kPlotUnit); }
+std::ostream* out() { return g_doc.active() ? &g_doc.stream() : nullptr; }
 
 void write_failed() {
   if (g_outfailed) return;
@@ -145,7 +147,7 @@ void gdrawn(double x, double y, double margin) {
 }
 
 void gput(const std::string& line) {
-  std::ofstream* f = out();
+  std::ostream* f = out();
   if (!f) return;
   *f << line << '\n';
   if (!*f) write_failed();
@@ -185,7 +187,7 @@ void gclose() {
   std::string fonts = "%%DocumentFonts: ";
   for (int k = 1; k <= g.nfonts; ++k) fonts += textutil::trim(g.fonts[k]) + " ";
   gput(fonts);
-  std::ofstream* f = out();
+  std::ostream* f = out();
   f->flush();
   if (!*f) write_failed();
   if (g_boxpos >= 0 && *f) {
@@ -196,12 +198,8 @@ void gclose() {
     f->flush();
     if (!*f) write_failed();
   }
-  f->close();
-  if (f->fail() && !g_outfailed) {
-    g_outfailed = true;
-    errmsg("Cannot close output plot file " + strq(g_outname) + ".");
-  }
-  mervoldata.closeunit(kPlotUnit);
+  if (g_outfailed) g_doc.discard();
+  else if (!g_doc.commit()) write_failed();
   g.closed = true;
 }
 
@@ -217,10 +215,12 @@ void gopen(const std::string& file0, const std::string& format, const std::strin
   chknam(file);
   g_outname = file;
   g_outfailed = false;
-  if (file.empty() || is_directory(file) || !mervoldata.openunit(kPlotUnit, file, false)) {
+  if (file.empty() || is_directory(file) || !g_doc.open(file, false)) {
     errmsg("Cannot open output plot file " + strq(file) + ".");
     return;
   }
+  auto& docs = mervoldata.documents;
+  if (std::find(docs.begin(), docs.end(), &g_doc) == docs.end()) docs.push_back(&g_doc);
   g_extent = Extent{};
   g_boxpos = -1;
   g_pagebegun = false;
@@ -229,7 +229,7 @@ void gopen(const std::string& file0, const std::string& format, const std::strin
       gput(l);
       continue;
     }
-    std::ofstream* f = out();
+    std::ostream* f = out();
     if (f) g_boxpos = f->tellp();
     std::string head = l;
     head.resize(kBoxWidth, ' ');

@@ -42,6 +42,11 @@ bool sandboxed() { return g_sandbox; }
 
 void stopit(int status) {
   uflush(0);
+  // A document still open is put in place as far as it was written when the
+  // session ends normally; a child of a parallel loop leaves it to its parent.
+  if (!mervoldata.child)
+    for (OutFile* d : mervoldata.documents)
+      if (d->active()) status == 0 ? void(d->commit()) : d->discard();
   if (g_stophook) g_stophook(status);
   // A process of a parallel loop shares the standard input with its parent:
   // ending it without the library's clean-up leaves the parent's read
@@ -108,6 +113,8 @@ void uflush(int unit) {
     std::fflush(stdout);
     for (auto& u : mervoldata.units)
       if (u.second) u.second->flush();
+    for (OutFile* d : mervoldata.documents)
+      if (d->active()) d->stream().flush();
     return;
   }
   if (std::ofstream* f = mervoldata.unit(unit)) f->flush();

@@ -3,12 +3,12 @@
 // noisy pairs back to the measured ones, and the rate of wrong partners.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/outfile.h"
 #include "mervol/numutil.h"
 #include "model/lookup.h"
 #include "model/telvadata.h"
@@ -64,8 +64,8 @@ void converge(const DArr<bool>& mask, double hydrogen, double hetero) {
   const int n = int(pr.atom.size());
   putlin(2, plural(n, "shift pair") + ":");
   const double dx = range(pr.x), dy = range(pr.y);
-  std::ofstream grf("test.grf", std::ios::out | std::ios::trunc);
-  if (!grf) {
+  OutFile grf;
+  if (!grf.open("test.grf", false)) {
     errmsg("Output file " + strq("test.grf") + " cannot be opened.");
     return;
   }
@@ -78,14 +78,13 @@ void converge(const DArr<bool>& mask, double hydrogen, double hetero) {
     for (int i = 0; i < n; ++i) {
       xr[size_t(i)] = pr.x[size_t(i)] + hydrogen * gasdev(seed);
       yr[size_t(i)] = pr.y[size_t(i)] + hetero * gasdev(seed);
-      if (t == 1) grf << plotrow(pr.x[size_t(i)], pr.y[size_t(i)], xr[size_t(i)], yr[size_t(i)],
+      if (t == 1) grf.stream() << plotrow(pr.x[size_t(i)], pr.y[size_t(i)], xr[size_t(i)], yr[size_t(i)],
                                  d.ir(d.iar(pr.atom[size_t(i)])))
                       << '\n';
     }
     if (t == 1) {
-      grf << "scale x x\nscale y y1 y3\nframe\nsquare x y1\ntriangle y2 y3\n";
-      grf.close();
-      if (!grf) {
+      grf.stream() << "scale x x\nscale y y1 y3\nframe\nsquare x y1\ntriangle y2 y3\n";
+      if (!grf.commit()) {
         errmsg("Output file " + strq("test.grf") + " cannot be written.");
         return;
       }

@@ -1,11 +1,11 @@
 // The expected-peak command (make, delete, inquire) with its ".expeaks" and
 // ".expeaks.vtr" files, and expected peaks as a peak list (peaks expected).
-#include <fstream>
 #include <string>
 
 #include "files/textio.h"
 #include "labelling/plainline.h"
 #include "mervol/messages.h"
+#include "mervol/outfile.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
@@ -34,11 +34,18 @@ std::string resid(int a) {
   return rtrim(d.rnam(d.iar(a))) + textio::fmti(d.ir(d.iar(a)), 4);
 }
 
-bool openout(std::ofstream& out, const std::string& file) {
+bool openout(OutFile& out, const std::string& file) {
   chknam(file);
-  out.open(file, std::ios::out | std::ios::trunc);
-  if (!out) errmsg("Output file " + strq(file) + " cannot be opened.");
-  return bool(out);
+  if (out.open(file, false)) return true;
+  errmsg("Output file " + strq(file) + " cannot be opened.");
+  return false;
+}
+
+// Puts the written file in place; a failed write leaves the old file.
+bool closeout(OutFile& out, const std::string& file) {
+  if (out.commit()) return true;
+  errmsg("Output file " + strq(file) + " cannot be written.");
+  return false;
 }
 
 void make(const std::string& name, int ispec, bool append) {
@@ -114,7 +121,7 @@ void genpik(Words& par, int& count, int) {
 void expikf(const std::string& file, int set) {
   const Telvadata& d = telvadata;
   const Spectradata& s = spectradata;
-  std::ofstream out;
+  OutFile out;
   if (!openout(out, file)) return;
   int n = 0;
   for (int i = 1; i <= s.nexp; ++i) {
@@ -127,17 +134,17 @@ void expikf(const std::string& file, int set) {
       line = rtrim(line) + " " + rtrim(d.anam(a)) + resid(a);
     }
     line = rtrim(line) + "p(exist)=" + textio::fmtf(e.ptrans * e.pprod, 6, 4);
-    out << rtrim(line) << '\n';
+    out.stream() << rtrim(line) << '\n';
     ++n;
   }
-  out.close();
+  if (!closeout(out, file)) return;
   putlin(2, plural(n, "expected peak") + " written to file " + strq(file) + ".");
 }
 
 void expikfvtr(const std::string& spectrum, const std::string& file, int set) {
   const Telvadata& d = telvadata;
   const Spectradata& s = spectradata;
-  std::ofstream out;
+  OutFile out;
   if (!openout(out, file)) return;
   for (const expeak& e : s.expik) {
     if (e.iset != set) continue;
@@ -149,8 +156,9 @@ void expikfvtr(const std::string& spectrum, const std::string& file, int set) {
     }
     line = rtrim(line) + "p(exist)=" + textio::fmtf(e.ptrans * e.pprod, 6, 2) + " imp=" +
            textio::fmtf(e.imp, 6, 3) + " nrEq=" + textio::fmti(e.nreq, 4);
-    out << rtrim(line) << '\n';
+    out.stream() << rtrim(line) << '\n';
   }
+  closeout(out, file);
 }
 
 int createxp(const std::string& name, bool append, bool useprot) {

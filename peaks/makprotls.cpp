@@ -2,7 +2,6 @@
 // table: average shifts or random shifts within one deviation.
 #include <climits>
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "labelling/plainline.h"
 #include "mervol/messages.h"
 #include "mervol/numutil.h"
+#include "mervol/outfile.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
@@ -47,6 +47,12 @@ void makprotls(Words& par, int& count, int) {
     illegal("random");
     return;
   }
+  // A file that cannot be written refuses the command before the seed moves.
+  OutFile out;
+  if (!out.open(file, false)) {
+    errmsg("Output file " + strq(file) + " cannot be opened.");
+    return;
+  }
   if (random < 1) {
     plain::line("");
     plain::line("Makeprotls... AVERAGE CHEMICAL SHIFTS USED.");
@@ -59,11 +65,6 @@ void makprotls(Words& par, int& count, int) {
     impi("seed", std::vector<int>{d.iseed}, 1);
     putlin(2, "Makprotls... Random numbers generated withseed " + intp(static_cast<int>(s)) + ".");
   }
-  std::ofstream out(file, std::ios::out | std::ios::trunc);
-  if (!out) {
-    errmsg("Output file " + strq(file) + " cannot be opened.");
-    return;
-  }
   for (int i = 1; i <= d.na; ++i) {
     if (d.iael(i) >= 8 || !listed(i)) continue;
     const int x = d.iaq(i) > 0 ? d.iaq(i) : i;
@@ -74,7 +75,8 @@ void makprotls(Words& par, int& count, int) {
     if (!(sh > 0.0)) continue;
     // Every field has a blank before it: a number too wide for its columns
     // is written whole, so that the proton-list reader takes it back.
-    out << textio::fmtiw(i, 6) << ' ' << textio::fmtfw(sh, 7, 3) << "   " << textio::fmtf(0.0, 5, 3) << ' '
+    out.stream() << textio::fmtiw(i, 6) << ' ' << textio::fmtfw(sh, 7, 3) << "   " << textio::fmtf(0.0, 5, 3) << ' '
         << textio::fmta(d.anam(i), 5) << ' ' << textio::fmtiw(d.iar(i), 3) << '\n';
   }
+  if (!out.commit()) errmsg("Output file " + strq(file) + " cannot be written.");
 }

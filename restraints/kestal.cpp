@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "analysis/sysfun.h"
 #include "mervol/expr_array.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/outfile.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
@@ -145,15 +145,9 @@ double addlimits(const Options& o, const std::vector<double>& grid, const std::v
   return vmax;
 }
 
-void writeplot(const Options& o, const std::vector<double>& grid, const std::vector<double>& table,
-               double vmax) {
+void plotlines(std::ostream& out, const Options& o, const std::vector<double>& grid,
+               const std::vector<double>& table, double vmax) {
   const Telvadata& t = telvadata;
-  chknam(o.plot);
-  std::ofstream out(o.plot, std::ios::out | std::ios::trunc);
-  if (!out) {
-    errmsg("Cannot open file " + strq(o.plot) + ".");
-    return;
-  }
   double f = 1.0, y0 = 0.0, y1 = vmax;
   if (o.log) y0 = 1.0, y1 = std::log10(std::max(vmax, 10.01));
   else if (vmax >= 1000000.0) f = 0.001, y1 = vmax * 0.001;
@@ -188,6 +182,18 @@ void writeplot(const Options& o, const std::vector<double>& grid, const std::vec
                      textio::fmta(textutil::rtrim(t.anam(a2)), 5)));
   }
   out << "dot x y1\n";
+}
+
+void writeplot(const Options& o, const std::vector<double>& grid, const std::vector<double>& table,
+               double vmax) {
+  chknam(o.plot);
+  OutFile out;
+  if (!out.open(o.plot, false)) {
+    errmsg("Cannot open file " + strq(o.plot) + ".");
+    return;
+  }
+  plotlines(out.stream(), o, grid, table, vmax);
+  if (!out.commit()) errmsg("Cannot write file " + strq(o.plot) + ".");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "tests/driver/atomdump.h"
 #include "peaks/expeaks.h"
 #include "tests/driver/structwords.h"
+#include "tests/driver/writewords.h"
 #include "analysis/structcmd.h"
 #include "peaks/peaks.h"
 #include "restraints/jcoupl.h"
@@ -100,5 +101,6 @@ std::vector<CommandSlot> driver_words() {
   extra.push_back({"minimize", 1, minim});
   extra.push_back({"testfunction", 1, testfunction_driver});
   extra.push_back({"pcs", 1, ori_cmds::pcs_cmds});
+  extra.push_back({"failwrite", 0, failwrite});
   return extra;
 }

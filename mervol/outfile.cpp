@@ -1,6 +1,6 @@
 // Output through a temporary file in the target's directory, renamed over
 // the target on success.
-#include "files/outfile.h"
+#include "mervol/outfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +11,16 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+namespace {
+OutFile::CommitHook g_hook = nullptr;
+}  // namespace
+
+OutFile::CommitHook OutFile::set_commit_hook(CommitHook hook) {
+  CommitHook old = g_hook;
+  g_hook = hook;
+  return old;
+}
 
 OutFile::~OutFile() { discard(); }
 
@@ -70,6 +80,10 @@ bool OutFile::open(const std::string& name, bool append) {
 std::ostream& OutFile::stream() { return direct_ ? static_cast<std::ostream&>(buffer_) : file_; }
 
 bool OutFile::commit() {
+  if (active() && g_hook && g_hook(target_)) {
+    discard();
+    return false;
+  }
   if (direct_) {
     direct_ = false;
     std::ofstream out(target_, std::ios::binary | (append_ ? std::ios::app : std::ios::trunc));

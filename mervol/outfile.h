@@ -1,0 +1,43 @@
+// An output file that replaces (or extends) the named file only when the
+// whole write succeeded, so that a failing command leaves an existing file
+// as it was. Every writer of a data file goes through it.
+#pragma once
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+class OutFile {
+ public:
+  OutFile() = default;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  ~OutFile();
+
+  // Prepares the output: a temporary file beside the named one (holding the
+  // current contents first with `append`). False when the named file cannot
+  // be written (a directory, a missing directory, no permission).
+  bool open(const std::string& name, bool append);
+  std::ostream& stream();
+  // Closes the output and puts it in place of the named file; false when any
+  // write failed (the named file then stays as it was).
+  bool commit();
+  // Drops what was written; the named file stays as it was.
+  void discard();
+  // True between a successful open and the commit or discard.
+  bool active() const { return direct_ || !temp_.empty(); }
+  // The file that commit replaces.
+  const std::string& target() const { return target_; }
+
+  // Test hook: asked at every commit with the named file; true makes that
+  // commit fail as a full disk would. Returns the hook it replaces.
+  using CommitHook = bool (*)(const std::string& target);
+  static CommitHook set_commit_hook(CommitHook hook);
+
+ private:
+  std::string target_, temp_;
+  bool append_ = false;
+  bool direct_ = false;  // a device or pipe: written through at commit
+  std::ofstream file_;
+  std::ostringstream buffer_;
+};

@@ -1,0 +1,8 @@
+// Driver word that makes file writes fail, so that tests can check that a
+// failed write leaves the old file as it was.
+#pragma once
+#include "mervol/words.h"
+
+// "failwrite [count=n]": the next n files that a command puts in place
+// (0 ends an earlier request) fail as on a full disk.
+void failwrite(Words& par, int& count, int len);

@@ -1,0 +1,369 @@
+// Every writer of a data file that a command reaches puts the whole new file
+// in place or leaves the old one: each is run once to learn the files it
+// puts in place (through the write-beside-and-rename output, whose test hook
+// sees every one), then again with each of those files holding old content
+// and its commit made to fail; the old content must stay byte for byte, the
+// failure must be reported naming the file, and no temporary file may stay.
+// The write command's kinds are walked from its own table. A second test
+// reads the sources: a file opened for writing anywhere but in the helper is
+// an append (or one of the interpreter's output units).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/writecmd.h"
+#include "main/telva.h"
+#include "mervol/outfile.h"
+#include "mervol/sysos.h"
+#include "tests/driver/driver_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Stop {
+  int status;
+};
+void on_stop(int status) { throw Stop{status}; }
+
+const std::vector<CommandSlot>& driver() {
+  static const std::vector<CommandSlot> words = driver_words();
+  return words;
+}
+
+std::string source() {
+  const char* s = std::getenv("DUOMARK_SOURCE");
+  return s ? s : ".";
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs the lines through the interpreter with the driver's tables; true when
+// any of their commands reported an error (the flag of a built-in command is
+// cleared before the next: its message in the output counts too).
+bool feed(const std::string& lines, bool scan = true) {
+  std::cout.flush();
+  const std::streamoff from = scan ? std::streamoff(std::ifstream("../stdout", std::ios::ate).tellg()) : 0;
+  std::istringstream in(lines + "\n");
+  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
+  std::cin.clear();
+  bool err = false;
+  int flag = 0;
+  try {
+    while (telva_step(command_table(), driver(), flag)) err = err || haverr();
+  } catch (const Stop&) {
+  }
+  std::cin.rdbuf(old);
+  if (!scan) return err;
+  std::cout.flush();
+  std::ifstream out("../stdout");
+  if (from > 0) out.seekg(from);
+  for (std::string line; !err && std::getline(out, line);) err = line.find("*** ERROR") != std::string::npos;
+  return err;
+}
+
+// ---- the hook ----
+
+std::vector<std::string> g_targets;  // files put in place, in order
+int g_fail_at = 0;                   // the commit that fails (0: none)
+
+bool hook(const std::string& target) {
+  g_targets.push_back(fs::path(target).filename().string());
+  return int(g_targets.size()) == g_fail_at;
+}
+
+// ---- children ----
+
+int g_report = -1;
+void report(const std::string& line) {
+  std::string l = line + "\n";
+  if (write(g_report, l.data(), l.size()) < 0) _exit(3);
+}
+
+// Runs f in a child process that works in a fresh copy of the state's files
+// with its standard output in "../stdout"; returns the child's reports.
+std::vector<std::string> in_child(const std::string& base, const std::function<void()>& f) {
+  int p[2];
+  if (pipe(p) != 0) return {"no pipe"};
+  std::fflush(nullptr);
+  std::cout.flush();
+  const fs::path trial = fs::path(base).parent_path() / "trial";
+  std::error_code ec;
+  fs::remove_all(trial, ec);
+  fs::copy(base, trial, ec);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    if (chdir(trial.c_str()) != 0) _exit(4);
+    g_report = p[1];
+    int out = open("../stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    f();
+    std::cout.flush();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  close(p[1]);
+  std::string got;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool timeout = false;
+  for (;;) {
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+    if (left <= 0) {
+      timeout = true;
+      break;
+    }
+    pollfd pf{p[0], POLLIN, 0};
+    if (poll(&pf, 1, left) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(p[0], buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, std::size_t(n));
+  }
+  if (timeout) kill(pid, SIGKILL);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(p[0]);
+  std::vector<std::string> lines;
+  std::istringstream in(got);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  if (timeout) lines.push_back("timeout");
+  else if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) lines.push_back("crashed " + std::to_string(st));
+  return lines;
+}
+
+using Files = std::map<std::string, std::string>;
+
+Files snapshot() {
+  Files out;
+  for (const auto& e : fs::directory_iterator("."))
+    if (e.is_regular_file()) out[e.path().filename().string()] = slurp(e.path());
+  return out;
+}
+
+// ---- the states and the writers ----
+
+struct State {
+  std::string name, setup;
+  std::vector<std::string> files;
+};
+
+const std::vector<State>& states() {
+  static const std::vector<State> s = {
+      {"four",
+       "read $telvalib/standard.lib\nread seq four\nrandomize 2\nread upl four\nread aco four\n"
+       "read cco four\nread prot four\nread peaks four\nread pdb four rigid\n",
+       {"four.seq", "four.upl", "four.aco", "four.cco", "four.prot", "four.peaks", "four.pdb"}},
+      {"rdc",
+       "read $telvalib/standard.lib\nread seq ubq\nrdc distance atominfo=\"N H\" distance=1.04\n"
+       "rdc_potential := 0\nread rdc ubi\n",
+       {"ubq.seq", "ubi.rdc"}},
+      {"pcs", "read $telvalib/standard.lib\nread seq ubiori\nread pcs two\n", {"ubiori.seq", "two.pcs"}},
+  };
+  return s;
+}
+
+// Files that are only ever appended to, never written anew.
+const std::set<std::string> kAppended = {"scoring.txt", "gaopout5", "overlapped.txt"};
+
+// The writers outside the write command, each with the lines that reach it.
+const std::vector<std::string> kWriters = {
+    "plot ps file=walk.ps\nplot comment walk\nplot close",
+    "genpik name=N15H1",
+    "makprotls file=walk.prot",
+    "atoms shifts converge hydrogen=0 hetero=0 selection=\"H N\"",
+    "calibrate function=1e7*d**-6 plot=walk",
+    "structures overlay cluster",
+    "genpik name=N15H1\npeaks action=expected spectrum=N15H1\ntestfunction outname=walk steps=2\n"
+    "score file=walk.txt",
+};
+
+std::string g_dir;  // the states' folders and the trial copies
+
+class Writers : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char dir[] = "/tmp/duomark-writers-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    g_dir = dir;
+    for (const State& s : states()) {
+      fs::create_directory(g_dir + "/" + s.name);
+      for (const std::string& f : s.files)
+        fs::copy_file(source() + "/tests/fuzz/session/" + f, g_dir + "/" + s.name + "/" + f);
+    }
+    ASSERT_EQ(chdir(g_dir.c_str()), 0);
+    setenv("TELVALIB", (source() + "/lib").c_str(), 1);
+    setenv("TELVAINIT", "/nonexistent/init", 1);
+    register_stophook(on_stop);
+    int keep = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    try {
+      telva_start();
+      feed(std::string("telvalib := ") + source() + "/lib\nerract := NULL\n", false);
+    } catch (const Stop&) {
+    }
+    std::cout.flush();
+    dup2(keep, 1);
+    close(keep), close(null);
+    OutFile::set_commit_hook(hook);
+  }
+  static void TearDownTestSuite() {
+    OutFile::set_commit_hook(nullptr);
+    std::error_code ec;
+    fs::remove_all(g_dir, ec);
+  }
+};
+
+struct Run {
+  bool ok = false;                   // set up and written without an error
+  std::vector<std::string> targets;  // files put in place
+  std::vector<std::string> faults;
+};
+
+// First pass: the lines on the state; every file they change must be one
+// they put in place through the helper (or an appended file).
+Run learn(const State& st, const std::string& lines) {
+  Run r;
+  for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
+         if (feed(st.setup)) return report("setup failed");
+         const Files before = snapshot();
+         g_targets.clear();
+         g_fail_at = 0;
+         if (feed(lines)) return report("error");
+         const Files after = snapshot();
+         std::set<std::string> put(g_targets.begin(), g_targets.end());
+         for (const auto& [name, text] : after) {
+           auto b = before.find(name);
+           if (b != before.end() && b->second == text) continue;
+           if (!put.count(name) && !kAppended.count(name)) report("fault " + name + " written outside the helper");
+         }
+         for (const std::string& t : g_targets) report("target " + t);
+         report("ok");
+       })) {
+    if (l == "ok") r.ok = true;
+    else if (l.compare(0, 7, "target ") == 0) r.targets.push_back(l.substr(7));
+    else if (l.compare(0, 6, "fault ") == 0) r.faults.push_back(l.substr(6));
+    else if (l != "error" && l != "setup failed") r.faults.push_back(l);
+  }
+  return r;
+}
+
+std::string old_content(const std::string& name) { return "old content of " + name + "\n\x01\xff no newline"; }
+
+// Second pass: every file put in place holds old content, and commit k
+// fails; the k-th file keeps its old content, the failure is reported with
+// its name, and no temporary file stays.
+std::vector<std::string> provoke(const State& st, const std::string& lines, const Run& r, int k) {
+  std::vector<std::string> faults;
+  const std::string target = r.targets[size_t(k) - 1];
+  for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
+         if (feed(st.setup)) return report("setup failed");
+         for (const std::string& t : r.targets) std::ofstream(t, std::ios::binary) << old_content(t);
+         const Files before = snapshot();
+         g_targets.clear();
+         g_fail_at = k;
+         const bool err = feed(lines);
+         g_fail_at = 0;
+         if (!err) report("no error reported");
+         if (slurp(target) != old_content(target)) report("old content lost");
+         const Files after = snapshot();
+         for (const auto& [name, text] : after)
+           if (!before.count(name) && name[0] == '.') report("temporary file " + name + " left");
+         std::cout.flush();
+         std::ifstream out("../stdout");
+         bool named = false;
+         for (std::string line; std::getline(out, line);)
+           if (line.find("ERROR") != std::string::npos && line.find(target) != std::string::npos) named = true;
+         if (!named) report("no error naming the file");
+       }))
+    faults.push_back(target + " (commit " + std::to_string(k) + "): " + l);
+  return faults;
+}
+
+// Both passes over one writer: the first state that writes it is used.
+void walk(const std::string& lines, std::vector<std::string>& faults, int& files) {
+  for (const State& st : states()) {
+    const Run r = learn(st, lines);
+    for (const std::string& f : r.faults) faults.push_back(lines + " [" + st.name + "]: " + f);
+    if (!r.ok) continue;
+    if (r.targets.empty()) faults.push_back(lines + " [" + st.name + "]: wrote no file");
+    for (int k = 1; k <= int(r.targets.size()); ++k) {
+      ++files;
+      for (const std::string& f : provoke(st, lines, r, k)) faults.push_back(lines + " [" + st.name + "]: " + f);
+    }
+    return;
+  }
+  faults.push_back(lines + ": no state writes it without an error");
+}
+
+TEST_F(Writers, AFailedWriteLeavesTheOldFile) {
+  std::vector<std::string> lines;
+  for (const std::string& kind : writekinds()) lines.push_back("write " + kind + " walk");
+  lines.insert(lines.end(), kWriters.begin(), kWriters.end());
+  std::vector<std::string> faults;
+  int files = 0;
+  for (const std::string& l : lines) walk(l, faults, files);
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+  EXPECT_GE(files, int(lines.size()));
+}
+
+// ---- the sources ----
+
+// The places that may open a file for writing other than through the
+// helper: the helper itself and the interpreter's output units (protocol
+// file and redirection, which are appended or stream a command's screen
+// output).
+const std::set<std::string> kOwnOutput = {"mervol/outfile.cpp", "mervol/mervoldata.h"};
+// The labelling-file and session-file writers, which keep their own output
+// for now.
+const std::set<std::string> kLabellingFiles = {"labelling/labelfile.cpp", "labelling/cmd_session.cpp"};
+
+TEST(WriterSources, EveryNewFileGoesThroughTheHelper) {
+  const std::regex open_for_writing(
+      R"((std::ofstream|std::fstream)\s+\w+\s*[({]|std::ofstream>\s*\(|std::fopen\s*\([^;]*"[wa+]|\.open\s*\([^;]*ios::(out|trunc|app))");
+  const std::regex append(R"(ios::app|"a\+?")");
+  std::vector<std::string> faults;
+  int scanned = 0;
+  for (const char* folder : {"main", "mervol", "model", "files", "labelling", "peaks", "analysis", "assign",
+                             "orientation", "structure", "restraints"})
+    for (const auto& e : fs::recursive_directory_iterator(source() + "/" + folder)) {
+      const std::string ext = e.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string rel = std::string(folder) + "/" + e.path().filename().string();
+      ++scanned;
+      if (kOwnOutput.count(rel) || kLabellingFiles.count(rel)) continue;
+      std::istringstream text(slurp(e.path()));
+      int n = 0;
+      for (std::string line; std::getline(text, line);) {
+        ++n;
+        if (std::regex_search(line, open_for_writing) && !std::regex_search(line, append))
+          faults.push_back(rel + ":" + std::to_string(n) + ": " + line);
+      }
+    }
+  EXPECT_GT(scanned, 100);
+  for (const std::string& f : faults) ADD_FAILURE() << "a file written anew outside the helper: " << f;
+}
+
+}  // namespace
