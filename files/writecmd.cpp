@@ -8,7 +8,7 @@
 
 #include "files/asswrite.h"
 #include "files/library.h"
-#include "files/outfile.h"
+#include "mervol/outfile.h"
 #include "files/peakwrite.h"
 #include "files/restrwrite.h"
 #include "files/sequence.h"

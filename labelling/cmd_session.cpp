@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/outfile.h"
+#include "mervol/outfile.h"
 #include "files/textio.h"
 #include "labelling/commands.h"
 #include "labelling/labeldata.h"

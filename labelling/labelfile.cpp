@@ -1,6 +1,6 @@
 // Stored labellings from schedules, and the labelling file: writer and reader.
 #include <cstdio>
-#include "files/outfile.h"
+#include "mervol/outfile.h"
 #include "files/textio.h"
 #include "labelling/labeldata.h"
 #include "labelling/labutil.h"

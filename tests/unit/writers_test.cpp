@@ -336,9 +336,6 @@ TEST_F(Writers, AFailedWriteLeavesTheOldFile) {
 // file and redirection, which are appended or stream a command's screen
 // output).
 const std::set<std::string> kOwnOutput = {"mervol/outfile.cpp", "mervol/mervoldata.h"};
-// The labelling-file and session-file writers, which keep their own output
-// for now.
-const std::set<std::string> kLabellingFiles = {"labelling/labelfile.cpp", "labelling/cmd_session.cpp"};
 
 TEST(WriterSources, EveryNewFileGoesThroughTheHelper) {
   const std::regex open_for_writing(
@@ -353,7 +350,7 @@ TEST(WriterSources, EveryNewFileGoesThroughTheHelper) {
       if (ext != ".cpp" && ext != ".h") continue;
       const std::string rel = std::string(folder) + "/" + e.path().filename().string();
       ++scanned;
-      if (kOwnOutput.count(rel) || kLabellingFiles.count(rel)) continue;
+      if (kOwnOutput.count(rel)) continue;
       std::istringstream text(slurp(e.path()));
       int n = 0;
       for (std::string line; std::getline(text, line);) {
