@@ -353,6 +353,7 @@ void convert_logical_to_labeling(const flagrecord& flags, schedule& sch, const o
 
 void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite,
                   double mutation) {
+  FreshRandom fresh;  // the run depends on its seed alone and leaves the caller's sequence
   selection pairs;
   occmat uniqs(21);
   std::ofstream log;
@@ -449,6 +450,7 @@ void employga_run(const selection& pairs, const occmat& uniqs, const dupesmat& a
 // A pair list within kGenes pairs runs on genomes of kGenes positions; a
 // longer one on genomes with room for every pair, so that every pair is placed.
 bool employga(int seed, int mask, int popsize, int evotime, double elite, double mutation) {
+  FreshRandom fresh;  // the run depends on its seed alone and leaves the caller's sequence
   selection pairs;
   occmat uniqs(21);
   std::ofstream log;

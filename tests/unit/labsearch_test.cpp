@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "labelling/fastcodes.h"
+#include "labelling/gaparts.h"
 #include "labelling/labutil.h"
 #include "labelling/perm.h"
 #include "labelling/uniquepairs_search.h"
@@ -683,6 +685,60 @@ TEST_F(Search, SameSeedSameLabellings) {
   }
   EXPECT_FALSE(text[0].empty());
   EXPECT_EQ(text[0], text[1]);
+}
+
+// A search depends on its seed alone and leaves the random sequence of the
+// rest of the program as it was: whatever was drawn before, the same search
+// writes the same file, and the draws after it (the uniform generator, ran1
+// and gasdev's saved deviate) are those that would have come without it.
+TEST_F(Search, SearchesNeitherSeeNorChangeTheOuterRandomSequence) {
+  dupesmat dupes;
+  dupes.fill(1);
+  auto draws = [] {
+    std::vector<double> v;
+    int one = 1;
+    v.push_back(gasdev(one));  // the saved deviate, when one is pending
+    for (int k = 0; k < 5; ++k) v.push_back(urand2());
+    for (int k = 0; k < 5; ++k) v.push_back(ran1(one));
+    v.push_back(gasdev(one));
+    return v;
+  };
+  auto prepare = [](int before) {
+    ran1_setstate(ran1_start());
+    urand2_restart();
+    for (int k = 0; k < before; ++k) urand2();
+    int restart = -3 - before;
+    ran1(restart);
+    gasdev(restart);  // leaves a deviate pending
+  };
+  const std::vector<std::function<void()>> runs = {
+      [&] {
+        int iterations = 12;
+        optimipairs(iterations, 31, dupes, 1, 9, testing::TempDir() + "outer.lab", 100, 0.4f,
+                    false, 0, 1, 1, 500);
+      },
+      [] { employga(5, 63, 4, 12, 5.0, 0.5); },
+      [] { low_level_ga(5, 0, 4, 12, 1.0, 0.5); },
+      [] { low_level_ga_fast(5, 0, 4, 12, 1.0, 0.5); },
+  };
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::string out[3];
+    std::vector<double> after[3];
+    for (int k = 0; k < 3; ++k) {
+      prepare(k);
+      std::vector<double> without = draws();
+      prepare(k);
+      std::remove("gaopout5");
+      testing::internal::CaptureStdout();
+      runs[r]();
+      out[k] = testing::internal::GetCapturedStdout();
+      after[k] = draws();
+      EXPECT_EQ(after[k], without) << "run " << r << ", " << k << " draws before";
+    }
+    EXPECT_EQ(out[0], out[1]) << "run " << r;
+    EXPECT_EQ(out[0], out[2]) << "run " << r;
+  }
+  std::remove("gaopout5");
 }
 
 // A negative seed continues the generator with its magnitude as state; -2^31
