@@ -147,6 +147,60 @@ TEST_F(Search, BuilderFastEqualsStraightforward) {
   }
 }
 
+// A budget counts one per position of the order and one per code tried:
+// without a limit the count is n plus the code of every placed pair plus the
+// mask for every pair left out; with a limit the build stops early, both
+// builders alike, and what it placed is what the unlimited build placed first.
+TEST_F(Search, BuilderBudget) {
+  World w;
+  std::mt19937 g(11);
+  for (int trial = 0; trial < 12; ++trial) {
+    int mask = (int[]){7, 63, 255}[trial % 3];
+    int peak = (int[]){999, 20, 8, 500}[trial % 4];
+    bool uniquetest = trial % 2 == 0;
+    w.allowed.fill(1);
+    order_t o = identity(w.pairs.count);
+    for (int i = w.pairs.count; i > 1; --i) std::swap(o[i], o[1 + (int)(g() % i)]);
+    schedule free, counted;
+    generate_anotherlabeling(w.pairs, w.uniqs, o, free, mask, w.allowed, peak, uniquetest);
+    BuildBudget all;
+    generate_anotherlabeling(w.pairs, w.uniqs, o, counted, mask, w.allowed, peak, uniquetest,
+                             false, &all);
+    std::string what = "trial " + std::to_string(trial);
+    expect_same(free, counted, what);
+    long long expect = w.pairs.count;
+    std::map<std::pair<int, int>, int> code;
+    for (int s = 1; s <= kSamples; ++s)
+      for (int i = 1; i <= free.sample[s].count; ++i)
+        code[{free.sample[s].front[i], free.sample[s].end[i]}] = free.sample[s].schednr[i];
+    for (int i = 1; i <= w.pairs.count; ++i) {
+      auto it = code.find({w.pairs.front[i], w.pairs.end[i]});
+      expect += it == code.end() ? mask : it->second;
+    }
+    EXPECT_EQ(all.used, expect) << what;
+    for (long long limit : {0LL, 1LL, 10LL, all.used / 3, all.used - 1, all.used}) {
+      BuildBudget b1, b2;
+      b1.limit = b2.limit = limit;
+      schedule a, b;
+      generate_anotherlabeling(w.pairs, w.uniqs, o, a, mask, w.allowed, peak, uniquetest, false,
+                               &b1);
+      generate_anotherlabeling_plain(w.pairs, w.uniqs, o, b, mask, w.allowed, peak, uniquetest,
+                                     &b2);
+      std::string at = what + " limit " + std::to_string(limit);
+      expect_same(a, b, at);
+      EXPECT_EQ(b1.used, b2.used) << at;
+      EXPECT_LE(b1.used, limit) << at;
+      if (limit >= all.used) expect_same(a, free, at);
+      for (int s = 1; s <= kSamples; ++s)
+        for (int i = 1; i <= a.sample[s].count; ++i) {
+          auto it = code.find({a.sample[s].front[i], a.sample[s].end[i]});
+          ASSERT_NE(it, code.end()) << at;
+          EXPECT_EQ(it->second, a.sample[s].schednr[i]) << at;
+        }
+    }
+  }
+}
+
 namespace {
 
 // Calmodulin (149 residues), the second shipped protein.
