@@ -12,7 +12,7 @@ double urand2();
 // A single-precision deviate in [0, 1) from 24 bits, so that the value
 // never rounds up to 1.0.
 float urand24();
-// Restarts the generator at its default seed (tests only).
+// Restarts the generator at its default seed, the state of a new process.
 void urand2_restart();
 
 // For its lifetime, ran1 (with gasdev's saved deviate) and the uniform
