@@ -38,6 +38,14 @@ int entry(const order_t& order, int pos) { return pos <= order.size() ? order[po
 
 bool validpair(int p) { return p >= 1 && p <= kSelMax; }
 
+// Counts one step against the budget; false when it is spent.
+bool spend(BuildBudget* budget) {
+  if (!budget) return true;
+  if (budget->used >= budget->limit) return false;
+  ++budget->used;
+  return true;
+}
+
 bool standsin(const schedule& sch, int f, int e) {
   for (int s = 1; s <= kSamples; ++s) {
     const selection& smp = sch.sample[s];
@@ -78,13 +86,15 @@ int resumefromtree(const order_t& order, int n, schedule& sch) {
 
 void generate_anotherlabeling_plain(const selection& pairs, const occmat& uniqs,
                                     const order_t& order, schedule& sch, int mask,
-                                    const dupesmat& allowed, int peaklimit, bool uniquetest) {
+                                    const dupesmat& allowed, int peaklimit, bool uniquetest,
+                                    BuildBudget* budget) {
   initschedule(sch);
   int n = pairs.count;
   int pos0 = treeopt ? resumefromtree(order, n, sch) : 1;
   static schedule cand;
   bool reported = false;
   for (int pos = pos0; pos <= n; ++pos) {
+    if (!spend(budget)) return;
     int p = entry(order, pos);
     if (!validpair(p)) {
       invalidentry(order, pos, p);
@@ -93,6 +103,7 @@ void generate_anotherlabeling_plain(const selection& pairs, const occmat& uniqs,
     int f = pairs.front[p], e = pairs.end[p];
     if (standsin(sch, f, e)) continue;
     for (long long cl = 1; cl <= mask; ++cl) {
+      if (!spend(budget)) return;
       int c = (int)cl;
       copyschedule(sch, cand);
       bool rejected = false;
@@ -183,9 +194,10 @@ bool typesinrange(const selection& pairs) {
 
 void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const order_t& order,
                               schedule& sch, int mask, const dupesmat& allowed, int peaklimit,
-                              bool uniquetest, bool fresh) {
+                              bool uniquetest, bool fresh, BuildBudget* budget) {
   if (straightforward || treeopt || !typesinrange(pairs)) {
-    generate_anotherlabeling_plain(pairs, uniqs, order, sch, mask, allowed, peaklimit, uniquetest);
+    generate_anotherlabeling_plain(pairs, uniqs, order, sch, mask, allowed, peaklimit, uniquetest,
+                                   budget);
     return;
   }
   if (!fresh) initschedule(sch);
@@ -196,12 +208,15 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
   uint64_t placed[fast::kMaxType + 1] = {};  // bit e of placed[f]: pair (f, e) placed
   bool reported = false;
   int n = pairs.count;
-  const bool bycode = uniquetest && mask >= 1 && (uint32_t)mask <= fast::kLow20;
+  // A budget counts every code tried: the direct search for the first clean
+  // code would skip the counting, so a build with a budget tries code by code.
+  const bool bycode = uniquetest && mask >= 1 && (uint32_t)mask <= fast::kLow20 && !budget;
   // Samples a code up to the mask may name, and those already full.
   const uint32_t span = bycode ? ~0u >> std::countl_zero((uint32_t)mask) : 0u;
   const int nspan = std::popcount(span);
   uint32_t fullsamples = 0;
   for (int pos = 1; pos <= n; ++pos) {
+    if (!spend(budget)) break;
     int p = entry(order, pos);
     if (!validpair(p)) {
       invalidentry(order, pos, p);
@@ -234,6 +249,7 @@ void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const
       }
     }
     for (long long cl = 1; cl <= mask; ++cl) {
+      if (!spend(budget)) break;
       int c = (int)cl;
       uint32_t b = (uint32_t)c & fast::kLow20;
       bool rejected = false;

@@ -145,6 +145,7 @@ void reproduce(Population& pop, int n, int length, std::vector<char>& eval, int&
 // crossed over with a marker table instead of list searches.
 void low_level_ga_fast(int seed, int printed, int popsize, int evosteps, double elite,
                        double mutation) {
+  FreshRandom fresh;  // the run depends on its seed alone and leaves the caller's sequence
   if (popsize < 2) {  // no room for two children: only the straightforward form applies
     low_level_ga(seed, printed, popsize, evosteps, elite, mutation);
     return;

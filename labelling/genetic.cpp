@@ -353,6 +353,7 @@ void convert_logical_to_labeling(const flagrecord& flags, schedule& sch, const o
 
 void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite,
                   double mutation) {
+  FreshRandom fresh;  // the run depends on its seed alone and leaves the caller's sequence
   selection pairs;
   occmat uniqs(21);
   std::ofstream log;
@@ -383,14 +384,26 @@ void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite
 
 namespace {
 
-// The order algorithm over genomes of G positions (G at least the pair count).
+// The build of the member evaluated last (its order and its code ceiling)
+// and the work of all builds of the run.
+struct LastBuild {
+  order_t order;
+  int mask = 0;
+  bool made = false;
+  BuildBudget work;
+};
+
+// The order algorithm over genomes of G positions (G at least the pair count):
+// leaves the schedule evaluated last in sch, its build in last and the
+// smallest largest code in best.
 template <int G>
 void employga_run(const selection& pairs, const occmat& uniqs, const dupesmat& allowed, int seed,
-                  int mask, int popsize, int evotime, double mutation, std::ofstream& log) {
+                  int mask, int popsize, int evotime, double mutation, schedule& sch, int& best,
+                  LastBuild& last) {
   int n = std::min(pairs.count, G);
   std::vector<char> eval(popsize, 1);
   std::vector<int> fitness(popsize, 0);
-  int best = 999999;
+  best = 999999;
   lab_ga::basic_population<G> pop(popsize);
   for (auto& g : pop) {
     g.fill(0);
@@ -416,7 +429,6 @@ void employga_run(const selection& pairs, const occmat& uniqs, const dupesmat& a
     for (int i = 1; i <= n; ++i) pop[1][i] = o[i];
   }
   plain::Line().s("th.min").i(n).s("log(#)").i(ceillog2(n)).put();
-  static schedule sch;
   initschedule(sch);
   int ceiling = mask;
   bool converged = false;
@@ -426,7 +438,10 @@ void employga_run(const selection& pairs, const occmat& uniqs, const dupesmat& a
     for (int m = 0; m < popsize && !converged; ++m) {
       if (!eval[m]) continue;
       for (int i = 1; i <= G; ++i) order[i] = pop[m][i];
-      generate_anotherlabeling(pairs, uniqs, order, sch, ceiling, allowed, 99);
+      generate_anotherlabeling(pairs, uniqs, order, sch, ceiling, allowed, 99, false, false,
+                               &last.work);
+      last.mask = ceiling;
+      last.made = true;
       fitness[m] = sch.maxcode;
       best = std::min(best, fitness[m]);
       ceiling = 2 * best;
@@ -441,14 +456,45 @@ void employga_run(const selection& pairs, const occmat& uniqs, const dupesmat& a
     }
     nextgeneration(pop, popsize, fitness, eval, n, seed, mutation);
   }
-  endrun(log, n, best, mutation, popsize, evotime, sch, uniqs);
+  last.order = order;
+}
+
+// The pairs past the genome join the schedule evaluated last: its order with
+// the other pairs appended is built again under the same code ceiling (the
+// pairs of the genome are placed as before, the others where a code is
+// free) and under the run's cutoff, and a result replaces it when it gives
+// more unique pairs a code of their own. The two builds together may do as
+// much work as all builds of the algorithm did (pairs visited and codes
+// tried), so that the whole list costs at most about twice the run on the
+// genome's pairs.
+void growschedule(const selection& pairs, const occmat& uniqs, const dupesmat& allowed,
+                  const LastBuild& last, int cutoffmask, schedule& sch) {
+  plain::Line().s("th.min").i(pairs.count).s("log(#)").i(ceillog2(pairs.count)).put();
+  if (!last.made) return;
+  BuildBudget budget;
+  budget.limit = last.work.used;
+  order_t order;
+  order.assign(pairs.count, 0);
+  int head = std::min(last.order.size(), pairs.count);
+  for (int i = 1; i <= head; ++i) order[i] = last.order[i];
+  for (int i = head + 1; i <= pairs.count; ++i) order[i] = i;
+  static schedule grown;
+  int have = chkuniqsdup(sch, uniqs);
+  for (int m : {last.mask, cutoffmask}) {
+    generate_anotherlabeling(pairs, uniqs, order, grown, m, allowed, 99, false, false, &budget);
+    int got = chkuniqsdup(grown, uniqs);
+    if (got > have) copyschedule(grown, sch), have = got;
+  }
 }
 
 }  // namespace
 
-// A pair list within kGenes pairs runs on genomes of kGenes positions; a
-// longer one on genomes with room for every pair, so that every pair is placed.
+// The algorithm evolves orders of the first kGenes pairs of the list: a
+// longer list would make every evaluation place pairs that the code ceiling
+// has no room for, at the cost of a scan of every code each. The pairs after
+// them are added to the result at the end.
 bool employga(int seed, int mask, int popsize, int evotime, double elite, double mutation) {
+  FreshRandom fresh;  // the run depends on its seed alone and leaves the caller's sequence
   selection pairs;
   occmat uniqs(21);
   std::ofstream log;
@@ -457,10 +503,15 @@ bool employga(int seed, int mask, int popsize, int evotime, double elite, double
   if (!startrun(pairs, uniqs, mask, seed, popsize, evotime, elite, mutation, log, true)) return false;
   dupesmat allowed;
   loadallowed(allowed);
-  if (pairs.count <= lab_ga::kGenes)
-    employga_run<lab_ga::kGenes>(pairs, uniqs, allowed, seed, mask, popsize, evotime, mutation, log);
-  else
-    employga_run<lab_ga::kWideGenes>(pairs, uniqs, allowed, seed, mask, popsize, evotime, mutation, log);
+  static schedule sch;
+  int best = 999999;
+  LastBuild last;
+  selection head = pairs;
+  head.count = std::min(pairs.count, lab_ga::kGenes);
+  employga_run<lab_ga::kGenes>(head, uniqs, allowed, seed, mask, popsize, evotime, mutation, sch,
+                               best, last);
+  if (pairs.count > head.count) growschedule(pairs, uniqs, allowed, last, mask, sch);
+  endrun(log, pairs.count, best, mutation, popsize, evotime, sch, uniqs);
   return true;
 }
 

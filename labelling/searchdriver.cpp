@@ -430,6 +430,10 @@ void optimipairs(int& iterations, int mask, const dupesmat& allowed, int multipa
   datapoolsize = 0;
   treeopt = false;
   datapool_prepare();
+  // The search depends on its seed alone: both generators start as in a new
+  // process, and the caller's random sequence goes on afterwards as if the
+  // search had not run.
+  FreshRandom fresh;
   int idum = seedneg(seed);
   ran1(idum);
   initselection(S.pairs);

@@ -2,6 +2,7 @@
 // store of tried labellings, pair orders, colouring and cliques, local moves,
 // clean-up sweeps, the greedy start, the search driver and the genetic algorithms.
 #pragma once
+#include <climits>
 #include <array>
 #include <string>
 #include <vector>
@@ -30,13 +31,22 @@ extern bool straightforward;
 // clashing unique pairs, otherwise with the allowed-duplicates test.
 // With `fresh`, sch is taken as initialised already (the caller has reset it
 // with resetschedule or initschedule and changed nothing since).
+// With a budget, every position of the order visited and every code tried
+// counts one in `used`; once `used` has reached `limit` no further code is
+// tried, and the pairs not placed by then stay out of the schedule.
+struct BuildBudget {
+  long long used = 0;
+  long long limit = LLONG_MAX;
+};
 void generate_anotherlabeling(const selection& pairs, const occmat& uniqs, const order_t& order,
                               schedule& sch, int mask, const dupesmat& allowed, int peaklimit,
-                              bool uniquetest = false, bool fresh = false);
+                              bool uniquetest = false, bool fresh = false,
+                              BuildBudget* budget = nullptr);
 // The same with a full copy and recomputation for every code tried.
 void generate_anotherlabeling_plain(const selection& pairs, const occmat& uniqs,
                                     const order_t& order, schedule& sch, int mask,
-                                    const dupesmat& allowed, int peaklimit, bool uniquetest = false);
+                                    const dupesmat& allowed, int peaklimit, bool uniquetest = false,
+                                    BuildBudget* budget = nullptr);
 
 // --- store of tried labellings ------------------------------------------------
 constexpr int kNodeChildren = 100;

@@ -202,6 +202,32 @@ double gasdev(int& idum) {
   return q * f;
 }
 
+static_assert(sizeof(Ran1State::iv) == sizeof(g_iv));
+
+Ran1State ran1_state() {
+  Ran1State s{};
+  std::copy(g_iv, g_iv + NTAB + 1, s.iv);
+  s.iy = g_iy;
+  s.idum2 = g_idum2;
+  s.iset = g_iset;
+  s.gset = g_gset;
+  return s;
+}
+
+void ran1_setstate(const Ran1State& s) {
+  std::copy(s.iv, s.iv + NTAB + 1, g_iv);
+  g_iy = s.iy;
+  g_idum2 = s.idum2;
+  g_iset = s.iset;
+  g_gset = s.gset;
+}
+
+Ran1State ran1_start() {
+  Ran1State s{};
+  s.idum2 = 123456789;
+  return s;
+}
+
 void gasdev_fill(int& idum, double* out, long n) {
   long k = 0;
   while (k < n && idum <= 0) out[k++] = gasdev(idum);  // re-seeding calls

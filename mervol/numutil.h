@@ -37,6 +37,19 @@ inline int seedabs(int s) { return s < 0 ? seedneg(s) : s; }
 int nintclamp(double x, int lo, int hi);
 // Gaussian deviate of mean 0 and variance 1 from the same generator.
 double gasdev(int& idum);
+// The shared state of ran1 and gasdev (the caller's idum aside): its shuffle
+// table, the second generator and gasdev's saved deviate. ran1_start() is
+// the state a new process begins with.
+struct Ran1State {
+  int iv[33];
+  int iy;
+  int idum2;
+  bool iset;
+  double gset;
+};
+Ran1State ran1_state();
+void ran1_setstate(const Ran1State& s);
+Ran1State ran1_start();
 // out[0..n-1] = n successive gasdev(idum) calls, without the call overhead.
 void gasdev_fill(int& idum, double* out, long n);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "labelling/fastcodes.h"
+#include "labelling/gaparts.h"
 #include "labelling/labutil.h"
 #include "labelling/perm.h"
 #include "labelling/uniquepairs_search.h"
@@ -142,6 +144,60 @@ TEST_F(Search, BuilderFastEqualsStraightforward) {
     generate_anotherlabeling(w.pairs, w.uniqs, o, a, mask, w.allowed, peak, uniquetest);
     generate_anotherlabeling_plain(w.pairs, w.uniqs, o, b, mask, w.allowed, peak, uniquetest);
     expect_same(a, b, "build " + std::to_string(trial));
+  }
+}
+
+// A budget counts one per position of the order and one per code tried:
+// without a limit the count is n plus the code of every placed pair plus the
+// mask for every pair left out; with a limit the build stops early, both
+// builders alike, and what it placed is what the unlimited build placed first.
+TEST_F(Search, BuilderBudget) {
+  World w;
+  std::mt19937 g(11);
+  for (int trial = 0; trial < 12; ++trial) {
+    int mask = (int[]){7, 63, 255}[trial % 3];
+    int peak = (int[]){999, 20, 8, 500}[trial % 4];
+    bool uniquetest = trial % 2 == 0;
+    w.allowed.fill(1);
+    order_t o = identity(w.pairs.count);
+    for (int i = w.pairs.count; i > 1; --i) std::swap(o[i], o[1 + (int)(g() % i)]);
+    schedule free, counted;
+    generate_anotherlabeling(w.pairs, w.uniqs, o, free, mask, w.allowed, peak, uniquetest);
+    BuildBudget all;
+    generate_anotherlabeling(w.pairs, w.uniqs, o, counted, mask, w.allowed, peak, uniquetest,
+                             false, &all);
+    std::string what = "trial " + std::to_string(trial);
+    expect_same(free, counted, what);
+    long long expect = w.pairs.count;
+    std::map<std::pair<int, int>, int> code;
+    for (int s = 1; s <= kSamples; ++s)
+      for (int i = 1; i <= free.sample[s].count; ++i)
+        code[{free.sample[s].front[i], free.sample[s].end[i]}] = free.sample[s].schednr[i];
+    for (int i = 1; i <= w.pairs.count; ++i) {
+      auto it = code.find({w.pairs.front[i], w.pairs.end[i]});
+      expect += it == code.end() ? mask : it->second;
+    }
+    EXPECT_EQ(all.used, expect) << what;
+    for (long long limit : {0LL, 1LL, 10LL, all.used / 3, all.used - 1, all.used}) {
+      BuildBudget b1, b2;
+      b1.limit = b2.limit = limit;
+      schedule a, b;
+      generate_anotherlabeling(w.pairs, w.uniqs, o, a, mask, w.allowed, peak, uniquetest, false,
+                               &b1);
+      generate_anotherlabeling_plain(w.pairs, w.uniqs, o, b, mask, w.allowed, peak, uniquetest,
+                                     &b2);
+      std::string at = what + " limit " + std::to_string(limit);
+      expect_same(a, b, at);
+      EXPECT_EQ(b1.used, b2.used) << at;
+      EXPECT_LE(b1.used, limit) << at;
+      if (limit >= all.used) expect_same(a, free, at);
+      for (int s = 1; s <= kSamples; ++s)
+        for (int i = 1; i <= a.sample[s].count; ++i) {
+          auto it = code.find({a.sample[s].front[i], a.sample[s].end[i]});
+          ASSERT_NE(it, code.end()) << at;
+          EXPECT_EQ(it->second, a.sample[s].schednr[i]) << at;
+        }
+    }
   }
 }
 
@@ -683,6 +739,60 @@ TEST_F(Search, SameSeedSameLabellings) {
   }
   EXPECT_FALSE(text[0].empty());
   EXPECT_EQ(text[0], text[1]);
+}
+
+// A search depends on its seed alone and leaves the random sequence of the
+// rest of the program as it was: whatever was drawn before, the same search
+// writes the same file, and the draws after it (the uniform generator, ran1
+// and gasdev's saved deviate) are those that would have come without it.
+TEST_F(Search, SearchesNeitherSeeNorChangeTheOuterRandomSequence) {
+  dupesmat dupes;
+  dupes.fill(1);
+  auto draws = [] {
+    std::vector<double> v;
+    int one = 1;
+    v.push_back(gasdev(one));  // the saved deviate, when one is pending
+    for (int k = 0; k < 5; ++k) v.push_back(urand2());
+    for (int k = 0; k < 5; ++k) v.push_back(ran1(one));
+    v.push_back(gasdev(one));
+    return v;
+  };
+  auto prepare = [](int before) {
+    ran1_setstate(ran1_start());
+    urand2_restart();
+    for (int k = 0; k < before; ++k) urand2();
+    int restart = -3 - before;
+    ran1(restart);
+    gasdev(restart);  // leaves a deviate pending
+  };
+  const std::vector<std::function<void()>> runs = {
+      [&] {
+        int iterations = 12;
+        optimipairs(iterations, 31, dupes, 1, 9, testing::TempDir() + "outer.lab", 100, 0.4f,
+                    false, 0, 1, 1, 500);
+      },
+      [] { employga(5, 63, 4, 12, 5.0, 0.5); },
+      [] { low_level_ga(5, 0, 4, 12, 1.0, 0.5); },
+      [] { low_level_ga_fast(5, 0, 4, 12, 1.0, 0.5); },
+  };
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::string out[3];
+    std::vector<double> after[3];
+    for (int k = 0; k < 3; ++k) {
+      prepare(k);
+      std::vector<double> without = draws();
+      prepare(k);
+      std::remove("gaopout5");
+      testing::internal::CaptureStdout();
+      runs[r]();
+      out[k] = testing::internal::GetCapturedStdout();
+      after[k] = draws();
+      EXPECT_EQ(after[k], without) << "run " << r << ", " << k << " draws before";
+    }
+    EXPECT_EQ(out[0], out[1]) << "run " << r;
+    EXPECT_EQ(out[0], out[2]) << "run " << r;
+  }
+  std::remove("gaopout5");
 }
 
 // A negative seed continues the generator with its magnitude as state; -2^31
