@@ -466,15 +466,15 @@ ParamsWatch g_watch = nullptr;
 
 void watchparams(ParamsWatch watch) { g_watch = watch; }
 
-bool paramsok(Words& words, int& count, const std::string& spec, std::source_location where) {
+bool paramsok(Words& words, int& count, const std::string& spec, const char* caller) {
   paramdata.spec = spec;
   if (paramdata.observer) paramdata.observer(spec);
   bool ok = parse(words, count, spec);
-  if (g_watch) g_watch(spec, ok, where.file_name());
+  if (g_watch) g_watch(spec, ok, caller);
   return ok;
 }
-void params(Words& words, int& count, const std::string& spec, std::source_location where) {
-  paramsok(words, count, spec, where);
+void params(Words& words, int& count, const std::string& spec, const char* caller) {
+  paramsok(words, count, spec, caller);
 }
 
 void setcmd(const std::string& command) { paramdata.prefix = prefix_of(command); }

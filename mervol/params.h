@@ -22,7 +22,6 @@
 // Words the spec does not consume are moved to the front; count becomes their
 // number. A getter asked for a name the spec lacks ends the program.
 #pragma once
-#include <source_location>
 #include <string>
 
 #include "mervol/words.h"
@@ -48,12 +47,13 @@ struct ParamData {
 extern ParamData paramdata;
 
 // Parses words[0..count-1] by the spec. Errors are printed (error flag set).
+// The caller's source file is taken by the compiler (for the observer below).
 void params(Words& words, int& count, const std::string& spec,
-            std::source_location where = std::source_location::current());
+            const char* caller = __builtin_FILE());
 // The same, returning false after an error (for callers that cannot rely on
 // the error flag being clear beforehand).
 bool paramsok(Words& words, int& count, const std::string& spec,
-              std::source_location where = std::source_location::current());
+              const char* caller = __builtin_FILE());
 // Observer of every parse by params and paramsok (the tests that walk the
 // command tables): the spec, whether it parsed, and the source file of the
 // call. Null (the default) observes nothing.
