@@ -32,6 +32,7 @@
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
 #include "tests/driver/driver_table.h"
+#include "tests/unit/childlines.h"
 
 namespace fs = std::filesystem;
 
@@ -165,32 +166,7 @@ std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms =
     _exit(0);
   }
   close(p[1]);
-  std::string out;
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  bool timeout = false;
-  for (;;) {
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
-    if (left <= 0) {
-      timeout = true;
-      break;
-    }
-    pollfd pf{p[0], POLLIN, 0};
-    if (poll(&pf, 1, left) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(p[0], buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, std::size_t(n));
-  }
-  if (timeout) kill(pid, SIGKILL);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  close(p[0]);
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  if (timeout) lines.push_back("timeout");
-  else if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) lines.push_back("crashed " + std::to_string(st));
-  return lines;
+  return child_lines(pid, p[0], limit_ms);
 }
 
 // ---- specs ----

@@ -33,6 +33,7 @@
 #include "mervol/outfile.h"
 #include "mervol/sysos.h"
 #include "tests/driver/driver_table.h"
+#include "tests/unit/childlines.h"
 
 namespace fs = std::filesystem;
 
@@ -126,32 +127,7 @@ std::vector<std::string> in_child(const std::string& base, const std::function<v
     _exit(0);
   }
   close(p[1]);
-  std::string got;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool timeout = false;
-  for (;;) {
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
-    if (left <= 0) {
-      timeout = true;
-      break;
-    }
-    pollfd pf{p[0], POLLIN, 0};
-    if (poll(&pf, 1, left) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(p[0], buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, std::size_t(n));
-  }
-  if (timeout) kill(pid, SIGKILL);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  close(p[0]);
-  std::vector<std::string> lines;
-  std::istringstream in(got);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  if (timeout) lines.push_back("timeout");
-  else if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) lines.push_back("crashed " + std::to_string(st));
-  return lines;
+  return child_lines(pid, p[0], 60000);
 }
 
 using Files = std::map<std::string, std::string>;

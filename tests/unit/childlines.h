@@ -1,0 +1,44 @@
+// Collects the report lines a forked test child writes to a pipe, ending the
+// child when it runs past its time limit.
+#pragma once
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Reads the child's pipe until it closes or the limit passes, then reaps the
+// child. The lines, followed by "timeout" when the child was ended, or by
+// "crashed STATUS" when it did not exit with 0.
+inline std::vector<std::string> child_lines(pid_t pid, int fd, int limit_ms) {
+  std::string got;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  bool timeout = false;
+  for (;;) {
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+    if (left <= 0) {
+      timeout = true;
+      break;
+    }
+    pollfd pf{fd, POLLIN, 0};
+    if (poll(&pf, 1, left) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, std::size_t(n));
+  }
+  if (timeout) kill(pid, SIGKILL);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(fd);
+  std::vector<std::string> lines;
+  std::istringstream in(got);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  if (timeout) lines.push_back("timeout");
+  else if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) lines.push_back("crashed " + std::to_string(st));
+  return lines;
+}
