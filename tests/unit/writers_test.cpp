@@ -346,7 +346,7 @@ const std::vector<State>& wide_states() {
   static const std::vector<State> s = {
       {"wide",
        "read $telvalib/standard.lib\nread seq wide\nread upl wide\nread lol wide\nread aco wide\n"
-       "read cco wide\nread prot wide\nread peaks wide\nread cor wide\nstructures insert\nstructures insert\n"
+       "read cco wide\nread prot wide\nread peaks wide\nread cor wide rigid\nstructures insert\nstructures insert\n"
        "peaks set selection=\"** numbers=4\" volume=-2.5e7 number=999999\ndistances set selection=\"numbers=5\" weight=1e9\n",
        {"wide.seq", "wide.upl", "wide.lol", "wide.aco", "wide.cco", "wide.prot", "wide.peaks", "wide.cor"}},
       {"widerdc",
@@ -355,7 +355,7 @@ const std::vector<State>& wide_states() {
        {"ubw.seq", "ubw.rdc"}},
       {"widepcs", "read $telvalib/standard.lib\nread seq ubwori\nread pcs ubw\nrandomize 2\nstructures insert\n",
        {"ubwori.seq", "ubw.pcs"}},
-      {"farcor", "read $telvalib/standard.lib\nread seq wide\nread cor far\nstructures insert\n", {"wide.seq", "far.cor"}},
+      {"farcor", "read $telvalib/standard.lib\nread seq wide\nread cor far rigid\nstructures insert\n", {"wide.seq", "far.cor"}},
   };
   return s;
 }
@@ -439,7 +439,9 @@ std::vector<std::string> wide_write(const State& st, const std::string& lines, c
            const std::string file = g_targets[0];
            std::string again = lines;
            again.replace(again.find(" walk"), 5, " walk2");
-           if (feed("read " + kind + " " + file + "\n" + again))
+           // A rigid structure says so in the first line of its own format.
+           const std::string rigid = after.at(file).rfind("Rigid", 0) == 0 ? " rigid" : "";
+           if (feed("read " + kind + " " + file + rigid + "\n" + again))
              report("fault " + file + " not read back");
            else if (!same_words(after.at(file), slurp(fs::path(file).replace_extension().string() + "2" +
                                                       fs::path(file).extension().string()),
