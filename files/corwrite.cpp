@@ -75,12 +75,16 @@ bool fits(int a, int serial, int mode, double bfactor) {
     errmsg("Residue number " + intp(res) + " does not fit the columns of " + kind + ".");
     return false;
   }
-  for (int c = 1; c <= 3; ++c)
-    if (fmtf(t.coo(c, a), pdb ? 8 : 11, pdb ? 3 : 4)[0] == '*') {
+  // PDB coordinates may fill their columns; those of the own format keep a
+  // blank before them, so that its values never run together.
+  for (int c = 1; c <= 3; ++c) {
+    const std::string f = pdb ? fmtf(t.coo(c, a), 8, 3) : fmtf(t.coo(c, a), 11, 4);
+    if (f[0] == '*' || (!pdb && f[0] != ' ')) {
       std::string m = "Coordinate " + strp(textio::fmtfw(t.coo(c, a), 0, 4));
       errmsg(m + " of atom " + strp(adesc(a)) + " does not fit the columns of " + kind + ".");
       return false;
     }
+  }
   if (mode == kCorPdb && fmtf(bfactor, 6, 2)[0] == '*') {
     errmsg("B-factor " + strp(textio::fmtfw(bfactor, 0, 2)) + " does not fit the columns of " + kind + ".");
     return false;

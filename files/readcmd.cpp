@@ -124,6 +124,17 @@ void read_kind(std::istream& in, const std::string& file, const std::string& act
 
 }  // namespace
 
+std::vector<std::string> readkinds() {
+  std::vector<std::string> out;
+  std::string all = kActions;
+  for (size_t a = 0, b; a <= all.size(); a = b + 1) {
+    b = all.find('|', a);
+    if (b == std::string::npos) b = all.size();
+    out.push_back(all.substr(a, b - a));
+  }
+  return out;
+}
+
 void readf(Words& par, int& count, int) {
   if (count < 1) {
     errmsg("Missing parameter \"file\".");

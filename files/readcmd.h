@@ -2,6 +2,7 @@
 #pragma once
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "mervol/words.h"
 
@@ -13,3 +14,5 @@ void readf(Words& par, int& count, int len);
 // parsed; it empties old data unless `append` is given and prints its report.
 using KindReader = void (*)(std::istream& in, const std::string& file, int mode);
 void regreadkind(const std::string& action, KindReader reader);
+// The file kinds of the command, as its action words.
+std::vector<std::string> readkinds();

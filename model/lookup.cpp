@@ -53,11 +53,12 @@ std::string describe(const std::string& name, int r) {
     std::snprintf(buf, sizeof buf, "%3d", num);
     s += fit(t.rnam(r), 5) + buf;
   } else {
-    if (num < -999 || num > 9999)
-      std::snprintf(buf, sizeof buf, "****");
-    else
-      std::snprintf(buf, sizeof buf, "%4d", num);
-    s += fit(t.rnam(r), 4) + buf;
+    // A number wider than the four columns is shown whole, not as
+    // asterisks, after a blank where it would touch the residue name.
+    int n = std::snprintf(buf, sizeof buf, "%4d", num);
+    s += fit(t.rnam(r), 4);
+    if (n > 4 && s.back() != ' ') s += ' ';
+    s += buf;
   }
   return s;
 }

@@ -28,10 +28,11 @@ bool allsel(const ipr& r, int dim) {
   return true;
 }
 
-// Residue name and number of the atom's residue, as both files write them.
+// Residue name and number of the atom's residue, as both files write them;
+// a number wider than its four columns is written whole.
 std::string resid(int a) {
   const Telvadata& d = telvadata;
-  return rtrim(d.rnam(d.iar(a))) + textio::fmti(d.ir(d.iar(a)), 4);
+  return rtrim(d.rnam(d.iar(a))) + textio::fmtiw(d.ir(d.iar(a)), 4);
 }
 
 bool openout(OutFile& out, const std::string& file) {
@@ -127,7 +128,7 @@ void expikf(const std::string& file, int set) {
   for (int i = 1; i <= s.nexp; ++i) {
     const expeak& e = s.expik[size_t(i) - 1];
     if (e.iset != set) continue;
-    std::string line = textio::fmti(i, 5);
+    std::string line = textio::fmtiw(i, 5);
     for (int k = 0; k < e.ndim; ++k) {
       const int a = e.iat[k];
       if (a <= 0) continue;
@@ -155,7 +156,7 @@ void expikfvtr(const std::string& spectrum, const std::string& file, int set) {
       line = rtrim(line) + rtrim(d.anam(a)) + "(" + resid(a) + ")";
     }
     line = rtrim(line) + "p(exist)=" + textio::fmtf(e.ptrans * e.pprod, 6, 2) + " imp=" +
-           textio::fmtf(e.imp, 6, 3) + " nrEq=" + textio::fmti(e.nreq, 4);
+           textio::fmtf(e.imp, 6, 3) + " nrEq=" + textio::fmtiw(e.nreq, 4);
     out.stream() << rtrim(line) << '\n';
   }
   closeout(out, file);

@@ -126,8 +126,16 @@ TEST_F(Lookup, DescriptionsAndOutputNames) {
   EXPECT_EQ(addesc(1, 2), "PHI   ALA    5");
   telvadata.ir(3) = -100;
   EXPECT_EQ(adescr(11), "CA    GLY -100");
+  // Numbers beyond the four columns are shown whole, never as asterisks,
+  // and apart from a residue name that fills its four columns.
   telvadata.ir(3) = 10000;
-  EXPECT_EQ(adescr(11), "CA    GLY ****");
+  EXPECT_EQ(adescr(11), "CA    GLY 10000");
+  telvadata.ir(3) = -1000;
+  EXPECT_EQ(adescr(11), "CA    GLY -1000");
+  const std::string gly = telvadata.rnam(3);
+  telvadata.rnam(3) = "CYSS";
+  EXPECT_EQ(adescr(11), "CA    CYSS -1000");
+  telvadata.rnam(3) = gly;
   struct Case {
     int ipseud, atom;
     const char* want;

@@ -14,9 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "files/readcmd.h"
+#include "files/textio.h"
 #include "files/writecmd.h"
 #include "main/telva.h"
 #include "mervol/outfile.h"
@@ -303,6 +309,152 @@ TEST_F(Writers, AFailedWriteLeavesTheOldFile) {
   for (const std::string& l : lines) walk(l, faults, files);
   for (const std::string& f : faults) ADD_FAILURE() << f;
   EXPECT_GE(files, int(lines.size()));
+}
+
+// ---- values wider than the columns ----
+
+// Sessions whose data hold values wider than the columns of the files:
+// residue numbers of -1000 and 100000, coordinates of 1e4 to 1e5, bounds of
+// 999.99 and 1000, weights of 1e6 and more, peak numbers of 1e6, positions
+// and volumes of 1e7, six-digit shift-list entries. The fixtures lie in
+// tests/unit/wide; a few values are set through the command language.
+const std::vector<State>& wide_states() {
+  static const std::vector<State> s = {
+      {"wide",
+       "read $telvalib/standard.lib\nread seq wide\nread upl wide\nread lol wide\nread aco wide\n"
+       "read cco wide\nread prot wide\nread peaks wide\nread cor wide rigid\nstructures insert\nstructures insert\n"
+       "peaks set selection=\"** numbers=4\" volume=-2.5e7 number=999999\ndistances set selection=\"numbers=5\" weight=1e9\n",
+       {"wide.seq", "wide.upl", "wide.lol", "wide.aco", "wide.cco", "wide.prot", "wide.peaks", "wide.cor"}},
+      {"widerdc",
+       "read $telvalib/standard.lib\nread seq ubw\nrdc distance atominfo=\"N H\" distance=1.04\n"
+       "rdc_potential := 0\nread rdc ubw\nrandomize 2\nstructures insert\n",
+       {"ubw.seq", "ubw.rdc"}},
+      {"widepcs", "read $telvalib/standard.lib\nread seq ubwori\nread pcs ubw\nrandomize 2\nstructures insert\n",
+       {"ubwori.seq", "ubw.pcs"}},
+      {"farcor", "read $telvalib/standard.lib\nread seq wide\nread cor far rigid\nstructures insert\n", {"wide.seq", "far.cor"}},
+  };
+  return s;
+}
+
+// Writers that no wide session can use: the PDB columns, which others
+// define, hold neither the residue numbers nor the coordinates. (NMR-STAR
+// rows refuse them too; a session without shifts still writes its file.)
+const std::set<std::string> kRefusedWide = {"write pdb walk"};
+
+// A word made of number characters only ("-12.5", "1.0E+07") that is no
+// number: two values run together. A date (16-12-2026) is one word.
+bool runtogether(const std::string& w) {
+  static const std::regex date(R"(\d\d-\d\d-\d\d\d\d,?)");
+  bool digit = false;
+  for (char c : w) {
+    if (!std::strchr("0123456789+-.eEdD", c)) return false;
+    digit = digit || std::isdigit(static_cast<unsigned char>(c));
+  }
+  double v = 0.0;
+  return digit && !textio::readreal(w, v) && !std::regex_match(w, date);
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// Faults of one written file: a field of asterisks, numbers run together.
+void scan_written(const std::string& name, const std::string& text, const std::function<void(std::string)>& fault) {
+  std::istringstream in(text);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++n;
+    // PDB records are read by their columns only.
+    if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) continue;
+    for (const std::string& w : words(line))
+      if (w.find("**") != std::string::npos || runtogether(w))
+        fault(name + ":" + std::to_string(n) + ": '" + w + "' in '" + line + "'");
+  }
+}
+
+// Read back: the reader of the kind takes the file and the same write puts
+// out the same file (coordinates, refitted from their torsion angles, to
+// within 0.005 A).
+bool same_words(const std::string& a, const std::string& b, double tol) {
+  const std::vector<std::string> x = words(a), y = words(b);
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i) {
+    double u = 0.0, v = 0.0;
+    if (x[i] != y[i] && !(textio::readreal(x[i], u) && textio::readreal(y[i], v) && std::fabs(u - v) <= tol))
+      return false;
+  }
+  return true;
+}
+
+// The write on the state, in a child: a refusal must change no file; a
+// written file must hold no asterisks and no numbers run together, and a kind
+// the read command takes must read back to the same file.
+std::vector<std::string> wide_write(const State& st, const std::string& lines, const std::string& kind, bool& written) {
+  std::vector<std::string> out;
+  for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
+         if (feed(st.setup)) return report("setup failed");
+         const Files before = snapshot();
+         g_targets.clear();
+         g_fail_at = 0;
+         const bool err = feed(lines);
+         const Files after = snapshot();
+         std::vector<std::string> changed;
+         for (const auto& [name, text] : after) {
+           auto b = before.find(name);
+           if ((b == before.end() || b->second != text) && !kAppended.count(name)) changed.push_back(name);
+         }
+         if (err) {
+           for (const std::string& c : changed) report("fault refused, yet " + c + " changed");
+           return report("refused");
+         }
+         for (const std::string& c : changed) scan_written(c, after.at(c), [](std::string f) { report("fault " + f); });
+         if (!kind.empty() && g_targets.size() == 1) {
+           const std::string file = g_targets[0];
+           std::string again = lines;
+           again.replace(again.find(" walk"), 5, " walk2");
+           // A rigid structure says so in the first line of its own format.
+           const std::string rigid = after.at(file).rfind("Rigid", 0) == 0 ? " rigid" : "";
+           if (feed("read " + kind + " " + file + rigid + "\n" + again))
+             report("fault " + file + " not read back");
+           else if (!same_words(after.at(file), slurp(fs::path(file).replace_extension().string() + "2" +
+                                                      fs::path(file).extension().string()),
+                                kind == "cor" ? 0.005 : 0.0))
+             report("fault " + file + " read back to other values");
+         }
+         report("written");
+       })) {
+    if (l == "written") written = true;
+    else if (l.compare(0, 6, "fault ") == 0) out.push_back(l.substr(6));
+    else if (l != "refused") out.push_back(l);
+  }
+  return out;
+}
+
+TEST_F(Writers, WideValuesWrittenWholeOrRefused) {
+  for (const State& s : wide_states()) {
+    fs::create_directory(g_dir + "/" + s.name);
+    for (const std::string& f : s.files)
+      fs::copy_file(source() + "/tests/unit/wide/" + f, g_dir + "/" + s.name + "/" + f);
+  }
+  const std::vector<std::string> readable = readkinds();
+  std::vector<std::pair<std::string, std::string>> lines;  // the lines, the kind read back
+  for (const std::string& kind : writekinds()) {
+    const bool reads = std::find(readable.begin(), readable.end(), kind) != readable.end();
+    lines.emplace_back("write " + kind + " walk", reads ? kind : "");
+  }
+  for (const char* l : {"write rdc walk calculated", "write pcs walk calculated", "write cor walk all",
+                               "write ang walk all"})
+    lines.emplace_back(l, "");
+  for (const std::string& l : kWriters) lines.emplace_back(l, "");
+  for (const auto& [l, kind] : lines) {
+    bool written = false;
+    for (const State& st : wide_states())
+      for (const std::string& f : wide_write(st, l, kind, written)) ADD_FAILURE() << l << " [" << st.name << "]: " << f;
+    EXPECT_NE(written, kRefusedWide.count(l) > 0) << l << (written ? ": written" : ": refused on every state");
+  }
 }
 
 // ---- the sources ----
