@@ -109,13 +109,17 @@ smoke() {
     while [ "$(jobs -rp | wc -l)" -ge "$par" ]; do sleep 1; done
     # A fixed number of runs; the time limit only ends a run on a very slow
     # machine, and the per-input limit only catches a real hang.
-    fuzz_one "$build/smoke/$t" "$t" -runs="$(smoke_runs "$t" "$runs")" -max_total_time=240 -timeout=300 -seed=1 &
+    # Each run leaves its status in a file: bash may forget the status of a
+    # job that ended while the loop above listed the running ones.
+    ( fuzz_one "$build/smoke/$t" "$t" -runs="$(smoke_runs "$t" "$runs")" -max_total_time=240 -timeout=300 -seed=1
+      echo $? > "$build/smoke/$t.status" ) &
     pids+=($!)
     names+=("$t")
   done
+  wait
   for i in "${!pids[@]}"; do
     t=${names[$i]}
-    if wait "${pids[$i]}"; then
+    if [ "$(cat "$build/smoke/$t.status" 2>/dev/null)" = 0 ]; then
       summary "$t" ok
     else
       summary "$t" FAILED
