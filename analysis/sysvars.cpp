@@ -38,6 +38,7 @@ struct Row {
   std::vector<double> def;
   bool single = false;  // the default is kept in single precision
   int imin = INT_MIN;   // the lowest value an integer setting takes
+  int imax = INT_MAX;   // the highest
 };
 
 Row irow(const char* n, int* p, int d) { return {n, Kind::Int, 1, p, nullptr, {double(d)}}; }
@@ -46,6 +47,13 @@ Row irow(const char* n, int* p, int d) { return {n, Kind::Int, 1, p, nullptr, {d
 Row seedrow(const char* n, int* p, int d) {
   Row r = irow(n, p, d);
   r.imin = -INT_MAX;
+  return r;
+}
+// The penalty form of the target function: a form it does not know would
+// stop the program at the next evaluation, so it is refused when assigned.
+Row formrow(const char* n, int* p, int d) {
+  Row r = irow(n, p, d);
+  r.imin = 1, r.imax = 5;
   return r;
 }
 Row rrow(const char* n, double* p, double d) { return {n, Kind::Real, 1, nullptr, p, {d}}; }
@@ -99,7 +107,7 @@ const std::vector<Row>& table() {
         irow("aco_type", &t.nactyp, 1),
         rrow("corr14", &t.corr14, 0.1),
         irow("level", &t.level, 0),
-        irow("tf_type", &t.modetf, 2),
+        formrow("tf_type", &t.modetf, 2),
         irow("vdw_power", &t.nvpowr, 2),
         rrow("tf_asymptote", &t.tfasym, 1.0),
         rrow("tf_offset", &t.tfoffs, 5.0),
@@ -172,7 +180,7 @@ bool convert(const Row& r, std::string& value) {
     std::vector<int> v(r.ip, r.ip + r.count);
     int n = r.count;
     if (failed([&] { expi(text, v, n); })) return false;
-    if (std::any_of(v.begin(), v.end(), [&](int x) { return x < r.imin; })) return false;
+    if (std::any_of(v.begin(), v.end(), [&](int x) { return x < r.imin || x > r.imax; })) return false;
     for (int i = 0; i < r.count; ++i) r.ip[i] = v[i];
   } else if (r.kind == Kind::Real) {
     std::vector<double> v(r.rp, r.rp + r.count);

@@ -370,7 +370,12 @@ void pdbend(std::ostream& out, bool details) {
     }
     std::vector<int> idx;
     isort(first, idx, false);
-    for (size_t k = 0; k < first.size(); ++k) write_conect(out, ser(first[k]), ser(second[size_t(idx[k] - 1)]));
+    // A bond to an atom not in the file (not selected, or without
+    // coordinates, so without a serial number) has no record.
+    for (size_t k = 0; k < first.size(); ++k) {
+      const int a = ser(first[k]), b = ser(second[size_t(idx[k] - 1)]);
+      if (a > 0 && b > 0) write_conect(out, a, b);
+    }
   }
   out << "END\n";
 }

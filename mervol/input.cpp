@@ -29,11 +29,15 @@ void announce(std::string& line, const std::string& found) {
 
 }  // namespace
 
-void getlin(std::string& line) {
+bool getlin_or_end(std::string& line) {
   std::string p = cycle::rtrim(mervoldata.prompt);
   std::cout << p << ' ';
   std::cout.flush();
-  if (!std::getline(std::cin, line)) fatmsg("Cannot read line from standard input.");
+  return bool(std::getline(std::cin, line));
+}
+
+void getlin(std::string& line) {
+  if (!getlin_or_end(line)) fatmsg("Cannot read line from standard input.");
 }
 
 void recall(std::string& line) {

@@ -5,6 +5,8 @@
 
 // Writes the prompt and reads one line; the end of the input is fatal.
 void getlin(std::string& line);
+// The same read, false at the end of the input instead of ending the program.
+bool getlin_or_end(std::string& line);
 // Keeps the statement in the history or replaces a recall form ("!prefix",
 // "!!", "^old^new") by the statement it names. Errors leave the line alone.
 void recall(std::string& line);

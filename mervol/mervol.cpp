@@ -5,6 +5,7 @@
 #include "mervol/mervol.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <sys/stat.h>
 
 #include "mervol/builtins.h"
@@ -87,6 +88,17 @@ Rd readsrc(std::string& text, int col) {
     if (cyc.havini) {
       text = cyc.inifil;
       cyc.havini = false;
+    } else if (cyc.asking) {
+      // A question at the end of the input is refused, not the session
+      // ended: the macro goes on (or takes its error action) with the
+      // variables unchanged. At the command level the end of the input
+      // still ends the program.
+      if (!getlin_or_end(text)) {
+        std::cout << '\n';
+        cyc.asking = false;
+        errmsg("Cannot read line from standard input.");
+        return Rd::newturn;
+      }
     } else {
       getlin(text);
     }

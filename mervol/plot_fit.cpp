@@ -15,6 +15,11 @@ namespace {
 const double kEps = static_cast<double>(3e-7f);
 constexpr int kMaxIter = 100;
 
+// The series and the continued fraction need some sqrt(a) terms where x is
+// near a, as for a weighted fit of many points (a is half the degrees of
+// freedom): the bound grows with a so that such a fit converges.
+int maxiter(double a) { return kMaxIter + int(10.0 * std::ceil(std::sqrt(std::max(a, 0.0)))); }
+
 }  // namespace
 
 bool gfit(const double*, const double* y, const double* sig, int n, const double* f, int ldf,
@@ -70,6 +75,10 @@ bool gfit(const double*, const double* y, const double* sig, int n, const double
 }
 
 double gammq(double a, double x) {
+  // A chi^2 that overflows (values near the largest numbers) has probability
+  // 0; one that is not a number has none.
+  if (std::isnan(x)) return x;
+  if (std::isinf(x) && x > 0.0 && a > 0.0) return 0.0;
   if (x < 0.0 || a <= 0.0) fatmsg("Illegal argument to incomplete gamma function.");
   if (x < a + 1.0) return 1.0 - gser(a, x);
   return gcf(a, x);
@@ -80,7 +89,7 @@ double gser(double a, double x) {
   if (x == 0.0) return 0.0;
   double term = 1.0 / a, sum = term;
   bool converged = false;
-  for (int n = 1; n <= kMaxIter && !converged; ++n) {
+  for (int n = 1, nmax = maxiter(a); n <= nmax && !converged; ++n) {
     term *= x / (a + n);
     sum += term;
     converged = std::fabs(term) < std::fabs(sum) * kEps;
@@ -92,7 +101,7 @@ double gser(double a, double x) {
 double gcf(double a, double x) {
   double a0 = 1.0, a1 = x, b0 = 0.0, b1 = 1.0, f = 1.0, gold = 0.0, g = 0.0;
   bool converged = false;
-  for (int n = 1; n <= kMaxIter && !converged; ++n) {
+  for (int n = 1, nmax = maxiter(a); n <= nmax && !converged; ++n) {
     const double an = static_cast<double>(static_cast<float>(n));
     const double d = an - a;
     a0 = (a1 + a0 * d) * f;

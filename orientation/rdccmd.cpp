@@ -4,6 +4,7 @@
 #include "orientation/rdccmd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "files/textio.h"
@@ -272,7 +273,10 @@ void distance(Words& par, int& count) {
   bool found = false;
   if (!analysediptypestring(getpar("atominfo"), n1, n2, o1, o2, found) || !found) return;
   const double dist = rparam("distance"), sign = rparam("sign");
-  if (dist <= 0.0) {
+  // The maximal coupling goes with the inverse cube of the distance: a
+  // distance so small that it overflows is refused like one of 0.
+  const double cube = std::pow(dist * 1e-10, 3);
+  if (!(dist > 0.0) || !(cube > 0.0) || !std::isfinite(sign / cube)) {
     errmsg("Illegal distance " + realp(dist, 5) + ".");
     return;
   }

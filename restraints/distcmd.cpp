@@ -99,9 +99,17 @@ bool newbounds(const std::string& expr, const DArr<bool>& mask, std::vector<doub
   int flag = 0;
   rmeva(expr, names, 5, nullptr, tab.data(), nullptr, types, std::max(n, 1), n, res.data(), flag);
   if (illegal(flag, expr)) return false;
+  // A bound of 0 marks a further assignment of the restraint before it: a
+  // head line given it would merge into that restraint (or, as the first
+  // line, have none to merge into).
+  for (int k = 0; k < n; ++k)
+    if (!(res[k] > 0.0)) {
+      errmsg("Bound " + realf(res[k], 0, 2) + " of distance restraint line " + intp(rows[k]) + " is not above 0.");
+      return false;
+    }
   for (int k = 0; k < n; ++k) {
     int i = rows[k];
-    double v = std::max(res[k], 0.0);
+    double v = res[k];
     out[size_t(i - 1)] = d.dco(i) >= 0.0 ? v : -v;
   }
   count = n;

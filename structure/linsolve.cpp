@@ -6,7 +6,6 @@
 #include <cmath>
 #include <utility>
 
-#include "mervol/messages.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ void ludcmp(double* a, int n, int np, int* indx, double& d) {
   for (int i = 1; i <= n; ++i) {
     double big = 0.0;
     for (int j = 1; j <= n; ++j) big = std::max(big, std::fabs(A(i, j)));
-    if (big == 0.0) fatmsg("Singular matrix in ludcmp.");
+    if (!(big > 0.0) || !std::isfinite(big)) throw SingularSystem{"Singular matrix in ludcmp."};
     if (i <= kMaxRows) vv[i - 1] = 1.0 / big;
   }
   for (int j = 1; j <= n; ++j) {
@@ -82,7 +81,7 @@ void choldc(double* a, int n, int np, double* p) {
       double s = A(i, j);
       for (int k = 1; k < i; ++k) s -= A(i, k) * A(j, k);
       if (i == j) {
-        if (s <= 0.0) fatmsg("Cholesky decomposition failed.");
+        if (!(s > 0.0) || !std::isfinite(s)) throw SingularSystem{"Cholesky decomposition failed."};
         p[i - 1] = std::sqrt(s);
       } else {
         A(j, i) = s / p[i - 1];

@@ -2,6 +2,13 @@
 // (the 6 x 6 momentum system) and Cholesky factorisation (the base inertia).
 #pragma once
 
+// A system the solvers cannot factor (a singular or not positive definite
+// matrix, as masses of zero or below give): thrown with its message, so that
+// the dynamics can refuse its command and put the structure back.
+struct SingularSystem {
+  const char* message;
+};
+
 // Matrices are column-major with leading dimension np; a(i,j) = a[(j-1)*np + i-1].
 // Replaces a by the LU decomposition of a row permutation of itself; indx[0..n-1]
 // records the interchanges (1-based rows), d is +1 or -1 by their parity.

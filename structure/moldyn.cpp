@@ -19,6 +19,7 @@
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
 #include "orientation/orischedule.h"
+#include "structure/linsolve.h"
 #include "structure/mdkern.h"
 #include "structure/moldyn.h"
 #include "structure/target.h"
@@ -479,7 +480,22 @@ void moldyn(Words& par, int& count, int) {
     return;
   }
   int level = d.level;
-  d.minrep = 1;
-  md(par, count);
+  // Masses that leave the equations of motion without a solution (all zero,
+  // some below zero) are found only when they are solved, at the start or
+  // in any step: the command is then refused with the session as it was.
+  const Telvadata saved = d;
+  const OriData savedori = ori_data;
+  const MdData savedmd = mddata;
+  const MdRun savedrun = run;
+  try {
+    d.minrep = 1;
+    md(par, count);
+  } catch (const SingularSystem& e) {
+    d = saved;
+    ori_data = savedori;
+    mddata = savedmd;
+    run = savedrun;
+    errmsg(e.message);
+  }
   d.level = level;
 }

@@ -96,22 +96,41 @@ TEST(LinSolve, SingularWithoutZeroRowGetsTinyPivot) {
   EXPECT_EQ(a[3], double(1e-20f));
 }
 
-// Fatal messages go to standard output; the death tests read standard error.
+// A system that cannot be factored is reported to the caller (the dynamics
+// refuses its command), with the message it keeps; also for values that are
+// not numbers.
+std::string failure(void (*f)()) {
+  try {
+    f();
+  } catch (const SingularSystem& e) {
+    return e.message;
+  }
+  return "";
+}
 void zerorow() {
-  dup2(2, 1);
   double a[4] = {1, 0, 2, 0}, d;  // second row all zero
   int indx[2];
   ludcmp(a, 2, 2, indx, d);
 }
+void nanrow() {
+  double a[4] = {1, std::nan(""), 2, std::nan("")}, d;
+  int indx[2];
+  ludcmp(a, 2, 2, indx, d);
+}
 void negativelead() {
-  dup2(2, 1);
   double a[4] = {-1, 0, 0, 1}, p[2];
   choldc(a, 2, 2, p);
 }
+void zerominor() {
+  double a[4] = {1, 1, 1, 1}, p[2];  // singular: the second pivot is 0
+  choldc(a, 2, 2, p);
+}
 
-TEST(LinSolveDeath, Failures) {
-  EXPECT_EXIT(zerorow(), ::testing::ExitedWithCode(1), "Singular matrix in ludcmp.");
-  EXPECT_EXIT(negativelead(), ::testing::ExitedWithCode(1), "Cholesky decomposition failed.");
+TEST(LinSolve, Failures) {
+  EXPECT_EQ(failure(zerorow), "Singular matrix in ludcmp.");
+  EXPECT_EQ(failure(nanrow), "Singular matrix in ludcmp.");
+  EXPECT_EQ(failure(negativelead), "Cholesky decomposition failed.");
+  EXPECT_EQ(failure(zerominor), "Cholesky decomposition failed.");
 }
 
 class Kernels : public ::testing::Test {
