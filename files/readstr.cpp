@@ -4,6 +4,7 @@
 #include "files/readstr.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "mervol/messages.h"
 #include "mervol/sysos.h"
 #include "mervol/params.h"
+#include "model/keep.h"
 #include "model/molecule.h"
 #include "model/telvadata.h"
 
@@ -138,11 +140,19 @@ void read_structures(std::istream& in, const std::string& file, const std::strin
     if (action == "pdb") g_chains = getpar("chains");
     styp = option("rigid") ? 2 : option("flexible") ? 1 : 0;
   }
+  // A molecule replaced by the file's own comes back whole when the file is
+  // refused: restraints, lists, peaks and every subsystem's data with it.
+  std::optional<SessionKeep> keep;
   if (t.nr == 0 || option("new")) {
+    if (t.nr > 0) keep.emplace();
+    auto refused = [&] {
+      if (keep) keep->restore();
+      g_chains = before.chains;
+    };
     extseq(in, k.format, g_chains);
-    if (haverr()) return void(g_chains = before.chains);
+    if (haverr()) return refused();
     iniseq();
-    if (haverr()) return;
+    if (haverr()) return refused();
     putlin(2, "Sequence read from file " + strq(file) + ", " + plural(t.nr, "residue") + ".");
     in.clear();
     in.seekg(0);
@@ -155,5 +165,7 @@ void read_structures(std::istream& in, const std::string& file, const std::strin
     read_requested(in, file, k, styp, mode);
   else
     read_all(in, file, k, styp, mode);
-  if (haverr()) before.restore();
+  if (!haverr()) return;
+  if (keep) keep->restore();
+  else before.restore();
 }

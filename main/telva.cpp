@@ -12,6 +12,7 @@
 #include "mervol/messages.h"
 #include "mervol/mervol.h"
 #include "mervol/sysos.h"
+#include "model/keep.h"
 #include "model/hooks.h"
 #include "model/telvadata.h"
 #include "peaks/atoms.h"
@@ -149,6 +150,7 @@ void telva_start() {
 
   register_program_hooks();
   reglab(lab_inilab, lab_dstroylab);
+  regkeep([] { return keepcopy(lab_labeldata); });
   regtarget();
   regoridata();
   regrdcfiles();

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "mervol/messages.h"
+#include "model/keep.h"
 #include "model/hooks.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
@@ -253,6 +254,7 @@ bool setmetalcenters() {
 void regoridata() {
   modelhooks().oriclear = clearori;
   modelhooks().oridrop = droporirecords;
+  regkeep([] { return keepcopy(ori_data); });
   OriSelHooks& h = oriselhooks();
   h.count = selcount;
   h.atom = selatom;
