@@ -40,10 +40,11 @@ int rankkey(schedule& sch, const occmat& uniqs) {
 
 // Reads run file f and turns its labellings into its ten candidates: the
 // labellings the file holds, then empty ones for those it lacks. A file that
-// cannot be opened or read adds no candidate (false). The stored labellings
-// are not touched.
+// cannot be opened or read adds no candidate (false). `held` counts the
+// labellings with entries the file gave. The stored labellings are not
+// touched.
 bool collectrun(const std::string& base, int count, int f, const occmat& uniqs,
-                std::vector<schedule>& cand, std::vector<int>& keys) {
+                std::vector<schedule>& cand, std::vector<int>& keys, int& held) {
   plain::Line().s("number'").s("'count").i(count).s("base filename").s(base).s("Filnr:").i(f).put();
   std::string run = std::to_string(f);
   run.resize(3, ' ');
@@ -55,6 +56,7 @@ bool collectrun(const std::string& base, int count, int f, const occmat& uniqs,
   labelfile file;
   if (!parse_labeling_file(name, file)) return false;
   plain::line("file opened");
+  for (const std::vector<labentry>& l : file.labellings) held += l.empty() ? 0 : 1;
   static schedule test;
   for (int k = 1; k <= kLabCount; ++k) {
     static const std::vector<labentry> none;
@@ -95,12 +97,18 @@ void collectresults(const std::string& basename, int count) {
   plain::Line().i(0).put();
   std::vector<schedule> best(kBest);
   plain::Line().i(0).put();
-  int read = 0;
-  for (int f = 1; f <= count; ++f) read += collectrun(base, count, f, uniqs, cand, keys) ? 1 : 0;
+  int read = 0, held = 0;
+  for (int f = 1; f <= count; ++f) read += collectrun(base, count, f, uniqs, cand, keys, held) ? 1 : 0;
   // Nothing to merge: the labellings in memory are kept, not replaced by
-  // empty ones.
+  // empty ones. Run files that were read but hold no labelling (empty
+  // files, terminator lines only) give nothing to merge either.
   if (read == 0) {
     errmsg("No run file of the base name " + strq(base) + " could be read; the stored labellings are kept.");
+    return;
+  }
+  if (held == 0) {
+    errmsg("The run files of the base name " + strq(base) +
+           " hold no labelling; the stored labellings are kept.");
     return;
   }
   int n = (int)cand.size();

@@ -100,6 +100,7 @@ struct Search {
   bool endafter = false;
   int successor = 0;
   bool aborted = false;  // the search ended on an error: nothing is stored
+  bool runfailed = false;  // a write during the search failed: the rest are left to the final one
 
   Search(int& it, int m, const dupesmat& a, int mp, const std::string& fn, int p, int s, int f,
          int mx)
@@ -130,7 +131,7 @@ struct Search {
   // Returns false when the search ends at once.
   bool strategystep(int v);
   void accept(double s);
-  void writeown() const;
+  void writeown();
   void finish();
   void checkpeaklimit(const schedule& sch, int rank) const;
 };
@@ -337,7 +338,7 @@ void Search::accept(double s) {
     ring = ring % kRing + 1;
     topscores[ring - 1] = (int)(100.0 * best);
     copyschedule(myschedule, top[ring - 1]);
-    if (writefile()) {
+    if (writefile() && !runfailed) {
       topentries[ring - 1] = schedule_entries(top[ring - 1], uniqs);
       writeown();
     }
@@ -347,7 +348,8 @@ void Search::accept(double s) {
 // The file written while the search runs holds the search's own results so
 // far, ranked as they will be stored, and nothing else: the labellings stored
 // before the search are not its results. It changes only when the ring does.
-void Search::writeown() const {
+// A file that cannot be written is reported once; the final write tries again.
+void Search::writeown() {
   int pos[kRing], scores[kRing];
   std::copy(toppos, toppos + kRing, pos);
   std::copy(topscores, topscores + kRing, scores);
@@ -355,7 +357,7 @@ void Search::writeown() const {
   labelfile file;
   for (int i = 0; i < kRing; ++i)
     if (scores[i] != 0) file.labellings.push_back(topentries[pos[i] - 1]);
-  write_labelfile(filename, file);
+  if (!write_labelfile(filename, file)) runfailed = true;
 }
 
 // The greedy start schedule is built without the peak limit and is kept

@@ -40,6 +40,9 @@ bool OutFile::open(const std::string& name, bool append) {
   bool exists = ::stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return false;
   if (exists && ::access(target_.c_str(), W_OK) != 0) return false;
+  // A file nobody may write is kept also where the process could override
+  // its mode (the superuser): the mode says it is not to be replaced.
+  if (exists && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return false;
   fs::path dir = p.parent_path();
   std::string pattern = (dir.empty() ? std::string(".") : dir.string()) + "/." +
                         p.filename().string() + ".XXXXXX";

@@ -111,6 +111,18 @@ TEST_F(OutFileTest, KeepsTheModeOfTheFileItReplaces) {
   EXPECT_EQ(slurp(f), "y");
 }
 
+TEST_F(OutFileTest, KeepsAFileNobodyMayWrite) {
+  // Refused for every user, the superuser included: the mode is the owner's word.
+  const fs::path f = dir / "locked.txt";
+  put(f, "old");
+  ASSERT_EQ(chmod(f.c_str(), 0444), 0);
+  OutFile out;
+  EXPECT_FALSE(out.open(f.string(), false));
+  EXPECT_FALSE(out.open(f.string(), true));
+  EXPECT_EQ(slurp(f), "old");
+  ASSERT_EQ(chmod(f.c_str(), 0644), 0);
+}
+
 TEST_F(OutFileTest, TheHookSeesEveryCommitWithItsName) {
   static std::vector<std::string> seen;
   seen.clear();
