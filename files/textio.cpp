@@ -216,7 +216,8 @@ bool readirow(const std::string& line, int w, int n, std::vector<int>& values) {
   std::string t = line;
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.pop_back();
   values.assign(size_t(n), 0);
-  if (t.size() <= size_t(n) * size_t(w)) {
+  // Tabs come from editors and other programs, never from the column layout.
+  if (t.size() <= size_t(n) * size_t(w) && t.find('\t') == std::string::npos) {
     bool ok = true;
     for (int i = 0; i < n && ok; ++i) {
       std::string f = size_t(i) * w < t.size() ? t.substr(size_t(i) * w, size_t(w)) : std::string();

@@ -74,8 +74,8 @@ std::string& addcol(std::string& line, const std::string& field);
 std::string fmtirow(const std::vector<long long>& values, int w);
 // Reads back a line of n integers written by fmtirow: a line of at most n*w
 // characters (trailing blanks, tabs and a carriage return aside) by its
-// columns, each field holding one integer; a longer line by words separated
-// by blanks or tabs. False unless exactly n integers read and nothing else
+// columns, each field holding one integer; a longer line, or one holding a
+// tab, by words separated by blanks or tabs. False unless exactly n integers read and nothing else
 // stands on the line.
 bool readirow(const std::string& line, int w, int n, std::vector<int>& values);
 

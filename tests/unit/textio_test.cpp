@@ -217,7 +217,9 @@ TEST(Textio, IntegerRowsRefusedUnlessWhole) {
       {"99999 -5 3", false, 0, 0, 0},
       {"    3   1x    5", false, 0, 0, 0},
       {"    3   12 99999999999", false, 0, 0, 0},  // beyond 32 bits
-      {"3\t12\t5", false, 0, 0, 0},          // short and not in its columns
+      {"3\t12\t5", true, 3, 12, 5},          // separated by tabs: read by words
+      {"3\t12", false, 0, 0, 0},
+      {"3\t12\t5\t7", false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     std::vector<int> v;
