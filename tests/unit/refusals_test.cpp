@@ -32,26 +32,11 @@
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
 #include "tests/driver/driver_table.h"
-#include "tests/unit/childlines.h"
+#include "tests/unit/walkcommon.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Stop {
-  int status;
-};
-void on_stop(int status) { throw Stop{status}; }
-
-const std::vector<CommandSlot>& driver() {
-  static const std::vector<CommandSlot> words = driver_words();
-  return words;
-}
-
-std::string source() {
-  const char* s = std::getenv("DUOMARK_SOURCE");
-  return s ? s : ".";
-}
 
 // Runs the lines through the interpreter with the driver's tables; false
 // when the program ended before the lines were used up (a fatal stop). The

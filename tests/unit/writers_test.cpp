@@ -39,26 +39,11 @@
 #include "mervol/outfile.h"
 #include "mervol/sysos.h"
 #include "tests/driver/driver_table.h"
-#include "tests/unit/childlines.h"
+#include "tests/unit/walkcommon.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Stop {
-  int status;
-};
-void on_stop(int status) { throw Stop{status}; }
-
-const std::vector<CommandSlot>& driver() {
-  static const std::vector<CommandSlot> words = driver_words();
-  return words;
-}
-
-std::string source() {
-  const char* s = std::getenv("DUOMARK_SOURCE");
-  return s ? s : ".";
-}
 
 std::string slurp(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);

@@ -1,5 +1,6 @@
-// Collects the report lines a forked test child writes to a pipe, ending the
-// child when it runs past its time limit.
+// What the tests that walk the command tables share: the driver's words, the
+// source tree, the end of the program turned into an exception, and the
+// report lines of a forked child.
 #pragma once
 #include <poll.h>
 #include <signal.h>
@@ -7,9 +8,30 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/driver/driver_table.h"
+
+// The end of the program (a fatal message, the end of the input) as an
+// exception, so that a walk goes on in the same process.
+struct Stop {
+  int status;
+};
+inline void on_stop(int status) { throw Stop{status}; }
+
+inline const std::vector<CommandSlot>& driver() {
+  static const std::vector<CommandSlot> words = driver_words();
+  return words;
+}
+
+// The source tree (the tests read the sources and fixtures there).
+inline std::string source() {
+  const char* s = std::getenv("DUOMARK_SOURCE");
+  return s ? s : ".";
+}
 
 // Reads the child's pipe until it closes or the limit passes, then reaps the
 // child. The lines, followed by "timeout" when the child was ended, or by
