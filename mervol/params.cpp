@@ -458,17 +458,13 @@ int param_index(const std::string& name) {
   fatmsg("Illegal parameter " + strq(name) + ".");
 }
 
-}  // namespace
-
-namespace {
 ParamsWatch g_watch = nullptr;
+
 }  // namespace
 
 void watchparams(ParamsWatch watch) { g_watch = watch; }
 
 bool paramsok(Words& words, int& count, const std::string& spec, const char* caller) {
-  paramdata.spec = spec;
-  if (paramdata.observer) paramdata.observer(spec);
   bool ok = parse(words, count, spec);
   if (g_watch) g_watch(spec, ok, caller);
   return ok;

@@ -40,9 +40,6 @@ struct ParamData {
   int npar = 0;
   int nopt = 0;
   std::string prefix;          // prefix of default variables ("read_"), blank: none
-  std::string spec;            // the spec of the parse, as the handler gave it
-  // Called with every spec a handler parses by (tests that walk the commands' options).
-  void (*observer)(const std::string& spec) = nullptr;
 };
 extern ParamData paramdata;
 

@@ -123,7 +123,7 @@ void report(const std::string& line) {
   std::string l = line + "\n";
   if (write(g_report, l.data(), l.size()) < 0) _exit(3);
 }
-void observe(const std::string& spec) { report("spec " + spec); }
+void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
 
 // Runs f in a child process with its reports through a pipe; a child that
 // takes longer than the limit is ended. The reports, and "timeout" when it
@@ -323,7 +323,7 @@ std::string Refusals::g_dir;
 std::vector<std::string> specs_of(const std::string& line) {
   std::vector<std::string> out;
   for (const std::string& l : in_child([&] {
-         paramdata.observer = observe;
+         watchparams(observe);
          feed(line);
        }))
     // The interpreter's own spec (the option info of every command) aside.
