@@ -37,12 +37,6 @@ bool fitscode(int code) {
   return false;
 }
 
-bool samplenumber(int sample) {
-  if (sample >= 1 && sample <= uniquepairs::kSamples) return true;
-  errmsg("Illegal sample number " + intp(sample) + ".");
-  return false;
-}
-
 using lab_utils::rtrim;
 
 }  // namespace
@@ -102,7 +96,7 @@ void removepair(Words& par, int& count, int /*len*/) {
   if (haverr()) return;
   int front = iparam("front"), sample = iparam("sample"), rank = iparam("rank");
   bool n15 = option("N15"), c13 = option("C13"), doit = option("doit");
-  if (!ranknumber(rank) || !samplenumber(sample)) return;
+  if (!ranknumber(rank) || !lab_utils::samplenumber(sample)) return;
   LabLabeldata& d = lab_labeldata;
   int n = d.ilabelsize[rank];
   if (n < 1) return;

@@ -7,6 +7,7 @@
 #include "labelling/intset.h"
 #include "labelling/labcmds.h"
 #include "labelling/labeldata.h"
+#include "labelling/labutil.h"
 #include "labelling/plainline.h"
 #include "labelling/uniquepairs.h"
 #include "mervol/messages.h"
@@ -93,10 +94,7 @@ void makefulllabeled(Words& par, int& count, int /*len*/) {
   if (haverr()) return;
   int sample = iparam("sample");
   plain::Line().s("sample ").i(sample).put();
-  if (sample < 1 || sample > uniquepairs::kSamples) {
-    errmsg("Illegal sample number " + intp(sample) + ".");
-    return;
-  }
+  if (!lab_utils::samplenumber(sample)) return;
   occmat uniqs(50);
   std::string ban;
   uniquepairs::annotatepairs(pairs, uniqs, ban, 1, true);

@@ -4,6 +4,7 @@
 
 #include "labelling/labcmds.h"
 #include "labelling/labeldata.h"
+#include "labelling/labutil.h"
 #include "labelling/plainline.h"
 #include "labelling/uniquepairs_search.h"
 #include "mervol/messages.h"
@@ -90,10 +91,7 @@ bool select_sample_from_memory(int sample, int rank) {
     errmsg("Illegal labelling number " + intp(rank) + ".");
     return false;
   }
-  if (sample < 1 || sample > kSamples) {
-    errmsg("Illegal sample number " + intp(sample) + ".");
-    return false;
-  }
+  if (!lab_utils::samplenumber(sample)) return false;
   Telvadata& d = telvadata;
   for (int a = 1; a <= d.na; ++a) d.asel(a) = false;
   const LabLabeldata& l = lab_labeldata;

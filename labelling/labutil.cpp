@@ -2,6 +2,8 @@
 #include "labelling/labutil.h"
 #include <utility>
 #include "labelling/plainline.h"
+#include "labelling/uniquepairs.h"
+#include "mervol/messages.h"
 #include "model/telvadata.h"
 
 namespace lab_utils {
@@ -69,6 +71,12 @@ void remove_dups(int* list, int* uniq, int& count) {
   std::string t = "Unique list has " + std::to_string(count) + " elements: ";
   for (int k = 0; k < count; ++k) t += plain::fint(uniq[k]) + " ";
   plain::raw(t);
+}
+
+bool samplenumber(int sample) {
+  if (sample >= 1 && sample <= uniquepairs::kSamples) return true;
+  errmsg("Illegal sample number " + intp(sample) + ".");
+  return false;
 }
 
 }  // namespace lab_utils

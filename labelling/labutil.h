@@ -31,5 +31,7 @@ int atomnameconverttonumber(const std::string& name);
 // Selects the atoms whose residue name matches the pattern (first 5 characters).
 void select_as(const std::string& pattern);
 void remove_dups(int* list, int* uniq, int& count);
+// True for a sample of a schedule (1..20); else "Illegal sample number N.".
+bool samplenumber(int sample);
 
 }  // namespace lab_utils
