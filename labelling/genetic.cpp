@@ -136,14 +136,9 @@ void reproduction(basic_population<G>& pop, int n, int length, std::vector<char>
 }
 
 template void crossover(const basic_member<kGenes>&, const basic_member<kGenes>&, basic_member<kGenes>&, int&);
-template void crossover(const basic_member<kWideGenes>&, const basic_member<kWideGenes>&,
-                        basic_member<kWideGenes>&, int&);
 template void mutate(basic_member<kGenes>&);
-template void mutate(basic_member<kWideGenes>&);
 template void initmember(basic_member<kGenes>&);
-template void initmember(basic_member<kWideGenes>&);
 template void reproduction(basic_population<kGenes>&, int, int, std::vector<char>&, int&, int, double);
-template void reproduction(basic_population<kWideGenes>&, int, int, std::vector<char>&, int&, int, double);
 
 void solve_tsp(int& seed, int popsize, int generations, int unused, double mutation, int n) {
   n = std::clamp(n, 0, kGenes);

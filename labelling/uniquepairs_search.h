@@ -199,9 +199,6 @@ void ret_this_in_tree(const uniquepairs::treenode& node, const uniquepairs::orde
 
 namespace lab_ga {
 constexpr int kGenes = 100;
-// Genome of the order algorithm for a pair list longer than kGenes: room for
-// every pair a pair list holds.
-constexpr int kWideGenes = uniquepairs::kSelMax;
 template <int G>
 struct basic_member {
   int maxlen = G;
@@ -213,7 +210,6 @@ using member = basic_member<kGenes>;
 template <int G>
 using basic_population = std::vector<lab::Arr1<int, G>>;
 using population = basic_population<kGenes>;
-// The operators below exist for genomes of kGenes and of kWideGenes genes.
 template <int G>
 void reproduction(basic_population<G>& pop, int n, int length, std::vector<char>& evaluate, int& seed,
                   int unused, double mutation);

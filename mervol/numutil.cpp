@@ -80,7 +80,8 @@ constexpr int IM1 = 2147483563, IM2 = 2147483399, IMM1 = IM1 - 1, IA1 = 40014, I
 constexpr double AM = 4.656613428188905e-10, RNMX = 0.9999998800000043;
 int g_iv[NTAB + 1] = {};
 int g_iy = 0;
-int g_idum2 = 123456789;
+constexpr int kIdum2Start = 123456789;  // the second generator before any seed
+int g_idum2 = kIdum2Start;
 bool g_iset = false;
 double g_gset = 0.0;
 
@@ -224,7 +225,7 @@ void ran1_setstate(const Ran1State& s) {
 
 Ran1State ran1_start() {
   Ran1State s{};
-  s.idum2 = 123456789;
+  s.idum2 = kIdum2Start;
   return s;
 }
 
