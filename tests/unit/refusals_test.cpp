@@ -154,59 +154,6 @@ std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms =
   return child_lines(pid, p[0], limit_ms);
 }
 
-// ---- specs ----
-
-struct Entry {
-  std::string name, format;
-  bool option = false;
-};
-
-// The entries of a spec: parameters (name=format[=default]) and options.
-std::vector<Entry> entries(const std::string& spec0) {
-  std::string spec = spec0;
-  std::size_t colon = spec.find(':');
-  if (colon != std::string::npos && spec.substr(0, colon).find('=') == std::string::npos)
-    spec = spec.substr(colon + 1);
-  std::vector<Entry> out;
-  std::istringstream in(spec);
-  for (std::string item; in >> item;) {
-    if (item == "*" || item == "**") continue;
-    std::size_t eq = item.find('=');
-    if (eq == std::string::npos) {
-      std::istringstream alts(item);
-      for (std::string a; std::getline(alts, a, '|');) {
-        a.erase(std::remove(a.begin(), a.end(), '*'), a.end());
-        if (!a.empty()) out.push_back({a, "", true});
-      }
-      continue;
-    }
-    Entry e;
-    e.name = item.substr(0, eq);
-    e.name.erase(std::remove(e.name.begin(), e.name.end(), '*'), e.name.end());
-    std::string rest = item.substr(eq + 1);
-    if (!rest.empty() && rest[0] == '=') rest = rest.substr(1);
-    e.format = rest;
-    out.push_back(e);
-  }
-  return out;
-}
-
-// The alternatives of the first parameter when it is a choice list (the
-// action word of a command), else none.
-std::vector<std::string> actions(const std::string& spec) {
-  std::vector<Entry> e = entries(spec);
-  if (e.empty() || e[0].option) return {};
-  std::string f = e[0].format;
-  std::size_t last = f.rfind('=');
-  if (last != std::string::npos) f = f.substr(0, last);
-  if (f.find('|') == std::string::npos || f.find('@') != std::string::npos) return {};
-  std::vector<std::string> out;
-  std::istringstream alts(f);
-  for (std::string a; std::getline(alts, a, '|');)
-    if (!a.empty()) out.push_back(a);
-  return out;
-}
-
 // ---- which words are labelling commands ----
 
 std::string slurp(const fs::path& p) {

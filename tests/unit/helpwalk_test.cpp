@@ -1,0 +1,279 @@
+// Every command word of both tables has a help topic of its own: `help WORD`
+// shows it (not a listing, not the topic of another word), it names every
+// action of the word and every option of the handler's own specs, and each of
+// its example lines runs in a session that holds a molecule, structures,
+// restraints, peak and shift lists, without an error and without ending the
+// session. The words come from the tables and the options from the parses
+// the handlers make, so a new word or option without help fails here.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/telva.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "tests/driver/driver_table.h"
+#include "tests/unit/walkcommon.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The session every example runs in.
+const char* const kSetup =
+    "read $telvalib/standard.lib\n"
+    "read seq four\n"
+    "randomize 2\n"
+    "read upl four\n"
+    "read aco four\n"
+    "read cco four\n"
+    "read prot four\n"
+    "read peaks four\n"
+    "erract := NULL\n";
+
+// Words whose example is shown but not run: it searches for minutes and ends
+// the program by design.
+const std::set<std::string> kNotRun = {"fastsched"};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs one line through the interpreter with the driver's tables. False when
+// the program ended; err tells whether the line reported an error (the flag,
+// or an error message in the output since the line began).
+bool feed(const std::string& line, bool& err) {
+  std::cout.flush();
+  const std::streamoff from = std::streamoff(std::ifstream("../stdout", std::ios::ate).tellg());
+  std::istringstream in(line + "\n");
+  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
+  std::cin.clear();
+  bool alive = true;
+  int flag = 0;
+  err = false;
+  try {
+    while (telva_step(command_table(), driver(), flag)) err = err || haverr();
+  } catch (const Stop&) {
+    alive = std::cin.eof();
+  }
+  std::cin.rdbuf(old);
+  std::cout.flush();
+  std::ifstream out("../stdout");
+  if (from > 0) out.seekg(from);
+  for (std::string l; !err && std::getline(out, l);) err = l.find("*** ERROR") != std::string::npos;
+  return alive;
+}
+
+int g_report = -1;
+void report(const std::string& line) {
+  std::string l = line + "\n";
+  if (write(g_report, l.data(), l.size()) < 0) _exit(3);
+}
+void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
+
+// Runs f in a child that works in a fresh copy of the session's files, its
+// standard output in "../stdout"; the child's reports.
+std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms) {
+  int p[2];
+  if (pipe(p) != 0) return {"no pipe"};
+  std::fflush(nullptr);
+  std::cout.flush();
+  std::error_code ec;
+  fs::remove_all("../trial", ec);
+  fs::copy(".", "../trial", ec);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    if (chdir("../trial") != 0) _exit(4);
+    g_report = p[1];
+    int out = open("../stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    f();
+    std::cout.flush();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  close(p[1]);
+  return child_lines(pid, p[0], limit_ms);
+}
+
+// The specs that a command line parses by, in order (the interpreter's own
+// spec of the option info aside).
+std::vector<std::string> specs_of(const std::string& line) {
+  std::vector<std::string> out;
+  for (const std::string& l : in_child(
+           [&] {
+             watchparams(observe);
+             bool err = false;
+             feed(line, err);
+           },
+           20000))
+    if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
+  return out;
+}
+
+// What `help WORD` shows, as the lines without the indentation of the screen.
+std::vector<std::string> help_of(const std::string& word) {
+  std::vector<std::string> lines;
+  in_child(
+      [&] {
+        bool err = false;
+        feed("help " + word, err);
+      },
+      5000);
+  std::ifstream in("../stdout");
+  for (std::string l; std::getline(in, l);) {
+    std::size_t b = l.find_first_not_of(' ');
+    lines.push_back(b == std::string::npos ? std::string() : l.substr(std::min<std::size_t>(b, 4)));
+  }
+  while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The example lines of a topic: the lines indented by two blanks that follow
+// a line "Example:" or "Examples:", up to a blank line or the end.
+std::vector<std::string> examples(const std::vector<std::string>& topic) {
+  std::vector<std::string> out;
+  bool in = false;
+  for (const std::string& l : topic) {
+    if (l == "Example:" || l == "Examples:") {
+      in = true;
+      continue;
+    }
+    if (l.empty()) in = false;
+    if (in && l.compare(0, 2, "  ") == 0) out.push_back(l.substr(2));
+  }
+  return out;
+}
+
+bool names(const std::string& text, const std::string& word) {
+  const std::regex re("(^|[^A-Za-z0-9_])" + std::regex_replace(word, std::regex("[.*+?^$()\\[\\]{}|\\\\]"), "\\$&") +
+                      "($|[^A-Za-z0-9_])");
+  return std::regex_search(text, re);
+}
+
+class HelpWalk : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char dir[] = "/tmp/duomark-helpwalk-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    g_dir = dir;
+    fs::create_directory(g_dir + "/base");
+    for (const auto& e : fs::directory_iterator(source() + "/tests/fuzz/session"))
+      fs::copy_file(e.path(), g_dir + "/base/" + e.path().filename().string());
+    ASSERT_EQ(chdir((g_dir + "/base").c_str()), 0);
+    setenv("TELVALIB", (source() + "/lib").c_str(), 1);
+    setenv("TELVAINIT", "/nonexistent/init", 1);
+    register_stophook(on_stop);
+    int keep = dup(1), out = open("../stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    bool ok = true;
+    try {
+      telva_start();
+      std::istringstream lines(std::string("telvalib := ") + source() + "/lib\n" + kSetup);
+      for (std::string l; ok && std::getline(lines, l);) {
+        bool err = false;
+        ok = feed(l, err) && !err;
+        if (!ok) std::cerr << "setup: " << l << "\n";
+      }
+    } catch (const Stop&) {
+      ok = false;
+    }
+    std::cout.flush();
+    dup2(keep, 1);
+    close(keep), close(out);
+    ASSERT_TRUE(ok) << "the session cannot be set up";
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(g_dir, ec);
+  }
+  static std::string g_dir;
+};
+std::string HelpWalk::g_dir;
+
+TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
+  std::vector<std::string> words;
+  std::set<std::string> seen;
+  for (const auto* t : {&driver(), &command_table()})
+    for (const CommandSlot& s : *t)
+      if (!s.word.empty() && seen.insert(s.word).second) words.push_back(s.word);
+  ASSERT_GT(words.size(), 80u);
+
+  for (const std::string& w : words) {
+    SCOPED_TRACE(w);
+    const std::vector<std::string> topic = help_of(w);
+    ASSERT_FALSE(topic.empty());
+    EXPECT_EQ(topic[0].compare(0, w.size() + 3, w + " - "), 0) << "help " << w << " shows: " << topic[0];
+    std::string text;
+    for (const std::string& l : topic) text += l + "\n";
+    EXPECT_EQ(text.find("*** ERROR"), std::string::npos) << text;
+    EXPECT_NE(text.find("Usage: " + w), std::string::npos) << "no usage line";
+
+    // Every action of the word and every option of the specs it parses by.
+    const std::vector<std::string> top = specs_of(w);
+    std::vector<std::string> lines = {w};
+    if (!top.empty())
+      for (const std::string& a : actions(top[0])) {
+        EXPECT_TRUE(names(text, a)) << "action " << a;
+        lines.push_back(w + " " + a);
+      }
+    for (const std::string& line : lines)
+      for (const std::string& spec : line == w ? top : specs_of(line))
+        if (std::getenv("HELPWALK_DUMP")) std::cerr << "DUMP " << line << " | " << spec << "\n"; else
+        for (const Entry& e : entries(spec))
+          EXPECT_TRUE(names(text, e.name)) << line << ": option " << e.name << " of \"" << spec << "\"";
+
+    // The examples: at least one uses the word; all run.
+    const std::vector<std::string> ex = examples(topic);
+    bool uses = false;
+    for (const std::string& l : ex) uses = uses || l == w || l.compare(0, w.size() + 1, w + " ") == 0;
+    EXPECT_TRUE(uses) << "no example of the word";
+    if (ex.empty() || kNotRun.count(w)) continue;
+    const std::vector<std::string> got = in_child(
+        [&] {
+          for (const std::string& l : ex) {
+            bool err = false;
+            if (!feed(l, err)) return report("ended by: " + l);
+            if (err) return report("error in: " + l);
+          }
+          report("ok");
+        },
+        60000);
+    EXPECT_EQ(got, std::vector<std::string>{"ok"}) << "the examples fail:\n" << slurp("../stdout");
+  }
+}
+
+// The list that `help topics` shows is its own heading line, a blank line and
+// every line of the list that help searches, in the same order.
+TEST(HelpTopics, TheShownListMatchesTheSearchedList) {
+  const std::string dir = source() + "/lib/help/telva/";
+  std::ifstream topics(dir + "topics"), all(dir + "alltopics");
+  std::vector<std::string> want, got;
+  for (std::string l; std::getline(topics, l);) want.push_back(l.substr(0, l.rfind('|')));
+  for (std::string l; std::getline(all, l);) got.push_back(l);
+  ASSERT_GT(got.size(), 2u);
+  EXPECT_EQ(got[0], "Topics: topics - the list of all help topics");
+  EXPECT_EQ(got[1], "");
+  got.erase(got.begin(), got.begin() + 2);
+  EXPECT_EQ(got, want);
+}
+
+}  // namespace
