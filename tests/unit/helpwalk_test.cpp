@@ -37,6 +37,7 @@ const char* const kSetup =
     "read $telvalib/standard.lib\n"
     "read seq four\n"
     "randomize 2\n"
+    "read pdb four\n"
     "read upl four\n"
     "read aco four\n"
     "read cco four\n"
@@ -44,9 +45,11 @@ const char* const kSetup =
     "read peaks four\n"
     "erract := NULL\n";
 
-// Words whose example is shown but not run: it searches for minutes and ends
-// the program by design.
-const std::set<std::string> kNotRun = {"fastsched"};
+// Words whose example is shown but not run: fastsched searches for minutes
+// and ends the program by design, score_test_ov runs Monte Carlo tests of
+// minutes, and readbrmb reads its table at a fixed place relative to the
+// working directory, outside the session's files.
+const std::set<std::string> kNotRun = {"fastsched", "score_test_ov", "readbrmb"};
 
 std::string slurp(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -237,7 +240,6 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
       }
     for (const std::string& line : lines)
       for (const std::string& spec : line == w ? top : specs_of(line))
-        if (std::getenv("HELPWALK_DUMP")) std::cerr << "DUMP " << line << " | " << spec << "\n"; else
         for (const Entry& e : entries(spec))
           EXPECT_TRUE(names(text, e.name)) << line << ": option " << e.name << " of \"" << spec << "\"";
 
