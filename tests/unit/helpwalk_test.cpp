@@ -58,28 +58,47 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-// Runs one line through the interpreter with the driver's tables. False when
-// the program ended; err tells whether the line reported an error (the flag,
-// or an error message in the output since the line began).
-bool feed(const std::string& line, bool& err) {
+// The size of the output so far.
+std::streamoff outsize() {
   std::cout.flush();
-  const std::streamoff from = std::streamoff(std::ifstream("../stdout", std::ios::ate).tellg());
-  std::istringstream in(line + "\n");
-  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
-  std::cin.clear();
-  bool alive = true;
-  int flag = 0;
-  err = false;
-  try {
-    while (telva_step(command_table(), driver(), flag)) err = err || haverr();
-  } catch (const Stop&) {
-    alive = std::cin.eof();
-  }
-  std::cin.rdbuf(old);
+  return std::streamoff(std::ifstream("../stdout", std::ios::ate).tellg());
+}
+
+// Whether the output from `from` on holds an error message.
+bool errors_since(std::streamoff from) {
   std::cout.flush();
   std::ifstream out("../stdout");
   if (from > 0) out.seekg(from);
-  for (std::string l; !err && std::getline(out, l);) err = l.find("*** ERROR") != std::string::npos;
+  for (std::string l; std::getline(out, l);)
+    if (l.find("*** ERROR") != std::string::npos) return true;
+  return false;
+}
+
+// Runs the lines through the interpreter with the driver's tables, one
+// command each, in one session. False when the program ended before the
+// lines were used up; `failed` is the first line that reported an error
+// (the flag, or an error message in the output while it ran), or -1.
+bool feed(const std::vector<std::string>& lines, int& failed) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  std::istringstream in(text);
+  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
+  std::cin.clear();
+  bool alive = true;
+  int flag = 0, step = 0;
+  failed = -1;
+  std::streamoff from = outsize();
+  try {
+    while (telva_step(command_table(), driver(), flag)) {
+      if (failed < 0 && (haverr() || errors_since(from))) failed = step;
+      ++step;
+      from = outsize();
+    }
+  } catch (const Stop&) {
+    // The end of the lines ends the program through a fatal message too.
+    alive = std::cin.eof();
+  }
+  std::cin.rdbuf(old);
   return alive;
 }
 
@@ -123,8 +142,8 @@ std::vector<std::string> specs_of(const std::string& line) {
   for (const std::string& l : in_child(
            [&] {
              watchparams(observe);
-             bool err = false;
-             feed(line, err);
+             int failed = -1;
+             feed({line}, failed);
            },
            20000))
     if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
@@ -136,8 +155,8 @@ std::vector<std::string> help_of(const std::string& word) {
   std::vector<std::string> lines;
   in_child(
       [&] {
-        bool err = false;
-        feed("help " + word, err);
+        int failed = -1;
+        feed({"help " + word}, failed);
       },
       5000);
   std::ifstream in("../stdout");
@@ -190,12 +209,12 @@ class HelpWalk : public testing::Test {
     bool ok = true;
     try {
       telva_start();
-      std::istringstream lines(std::string("telvalib := ") + source() + "/lib\n" + kSetup);
-      for (std::string l; ok && std::getline(lines, l);) {
-        bool err = false;
-        ok = feed(l, err) && !err;
-        if (!ok) std::cerr << "setup: " << l << "\n";
-      }
+      std::vector<std::string> lines = {"telvalib := " + source() + "/lib"};
+      std::istringstream setup(kSetup);
+      for (std::string l; std::getline(setup, l);) lines.push_back(l);
+      int failed = -1;
+      ok = feed(lines, failed) && failed < 0;
+      if (failed >= 0) std::cerr << "setup fails at: " << lines[std::size_t(failed)] << "\n";
     } catch (const Stop&) {
       ok = false;
     }
@@ -251,12 +270,9 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
     if (ex.empty() || kNotRun.count(w)) continue;
     const std::vector<std::string> got = in_child(
         [&] {
-          for (const std::string& l : ex) {
-            bool err = false;
-            if (!feed(l, err)) return report("ended by: " + l);
-            if (err) return report("error in: " + l);
-          }
-          report("ok");
+          int failed = -1;
+          if (!feed(ex, failed)) return report("ended");
+          report(failed < 0 ? "ok" : "error in: " + ex[std::size_t(failed)]);
         },
         60000);
     EXPECT_EQ(got, std::vector<std::string>{"ok"}) << "the examples fail:\n" << slurp("../stdout");
