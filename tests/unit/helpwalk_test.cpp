@@ -250,7 +250,9 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
     EXPECT_NE(text.find("Usage: " + w), std::string::npos) << "no usage line";
 
     // Every action of the word and every option of the specs it parses by.
-    const std::vector<std::string> top = specs_of(w);
+    // A word that wants a parameter before it parses is given one.
+    std::vector<std::string> top = specs_of(w);
+    if (top.empty()) top = specs_of(w + " zzz");
     std::vector<std::string> lines = {w};
     if (!top.empty())
       for (const std::string& a : actions(top[0])) {
