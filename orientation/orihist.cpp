@@ -45,6 +45,9 @@ constexpr double kLogAccuracy = 2.4e-7;
 // Size of the simplex that restarts a search at its best vertex: a tenth of
 // the start simplex's extent in R and in Da (0.8 D0).
 constexpr double kRestartR = 0.0666666, kRestartDa = 0.08;
+// Restarts of one search at most: on a score with steps (where a coupling
+// enters or leaves the pattern) each restart may climb one more step.
+constexpr int kRestarts = 2;
 
 std::string g_method(20, ' ');
 
@@ -279,18 +282,28 @@ void simplex_values(const double* p, double* y) {
 // Simplex search from the start simplex p for the start value d0. Vertices
 // whose values agree within the objective's accuracy may still straddle a
 // ridge, so the search starts again from a small simplex at its best vertex
-// until that no longer gains more than the accuracy. Evaluations are counted
+// until that no longer gains more than the accuracy, kRestarts times at most. Evaluations are counted
 // in evals (from 0); false when they reached the simplex's limit.
 bool simplex_search(double* p, double* y, double d0, long& evals) {
   simplex_values(p, y);
-  for (bool again = false;; again = true) {
+  double endp[6], endy[3];  // the simplex the search ended on before a restart
+  for (int round = 0;; ++round) {
     const double before = y[0];
     int iter = 0;
     ori_math::amoeba(p, y, 3, 2, 2, 1e-15, getsum, iter, objective_accuracy);
     evals += iter;
     if (evals >= ori_math::kAmoebaLimit) return false;
-    if (again && !(before - y[0] > 2.0 * objective_accuracy(y[0]))) return true;
-    p[1] = p[0] + kRestartR, p[2] = p[0];
+    if (round > 0 && !(before - y[0] > 2.0 * objective_accuracy(y[0]))) {
+      // A restart that gains nothing leaves the search where it ended.
+      std::copy(endp, endp + 6, p), std::copy(endy, endy + 3, y);
+      return true;
+    }
+    if (round == kRestarts) return true;
+    std::copy(p, p + 6, endp), std::copy(y, y + 3, endy);
+    // The score is flat beyond the ends of R, where it is evaluated at the
+    // end: the new simplex starts there, reaching inwards.
+    p[0] = std::clamp(p[0], 0.0, kRhTop);
+    p[1] = p[0] + (p[0] < 0.5 * kRhTop ? kRestartR : -kRestartR), p[2] = p[0];
     p[4] = p[3], p[5] = p[3] + kRestartDa * d0;
     simplex_values(p, y);
   }
