@@ -282,8 +282,9 @@ void simplex_values(const double* p, double* y) {
 // Simplex search from the start simplex p for the start value d0. Vertices
 // whose values agree within the objective's accuracy may still straddle a
 // ridge, so the search starts again from a small simplex at its best vertex
-// until that no longer gains more than the accuracy, kRestarts times at most. Evaluations are counted
-// in evals (from 0); false when they reached the simplex's limit.
+// while that gains more than the accuracy, kRestarts times at most.
+// Evaluations are counted in evals (from 0); false when they reached the
+// simplex's limit (no restart follows then).
 bool simplex_search(double* p, double* y, double d0, long& evals) {
   simplex_values(p, y);
   double endp[6], endy[3];  // the simplex the search ended on before a restart
