@@ -315,7 +315,7 @@ namespace {
 double sign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 }  // namespace
 
-void svd(double* a_, int m, int n, int mp, int np, double* w_, double* v_) {
+bool svd(double* a_, int m, int n, int mp, int np, double* w_, double* v_) {
   if (n > 100) fatmsg("Singular value decomposition of more than 100 columns.");
   auto a = [&](int i, int j) -> double& { return a_[(i - 1) + static_cast<size_t>(j - 1) * mp]; };
   auto v = [&](int i, int j) -> double& { return v_[(i - 1) + static_cast<size_t>(j - 1) * np]; };
@@ -323,6 +323,7 @@ void svd(double* a_, int m, int n, int mp, int np, double* w_, double* v_) {
   double rv1[101];
   int l = 1, nm = 1;
   double g = 0.0, scale = 0.0, anorm = 0.0, s, f, h, c, x, y, z;
+  bool converged = true;
   for (int i = 1; i <= n; ++i) {
     l = i + 1;
     rv1[i] = scale * g;
@@ -445,7 +446,10 @@ void svd(double* a_, int m, int n, int mp, int np, double* w_, double* v_) {
         }
         break;
       }
-      if (its == 30) errmsg("SVDCMP: No convergence in 30 iterations");
+      if (its == 30) {
+        errmsg("SVDCMP: No convergence in 30 iterations");
+        converged = false;
+      }
       x = w(l);
       nm = k - 1;
       y = w(nm);
@@ -496,6 +500,7 @@ void svd(double* a_, int m, int n, int mp, int np, double* w_, double* v_) {
       w(k) = x;
     }
   }
+  return converged;
 }
 
 void svdbs(const double* u, const double* w, const double* v, int m, int n, int mp, int np,

@@ -59,8 +59,9 @@ int numday(int& year, int month, int day);
 
 // Singular value decomposition a = U diag(w) V^T of the m x n matrix in a
 // (by columns, leading dimension mp); U replaces a, w has n entries, v is
-// np x np by columns. At most 100 columns.
-void svd(double* a, int m, int n, int mp, int np, double* w, double* v);
+// np x np by columns. At most 100 columns. False when an iteration did not
+// converge (reported as an error; the results are then unreliable).
+bool svd(double* a, int m, int n, int mp, int np, double* w, double* v);
 // Least-squares solution x (n entries) of a x = b (m entries) from svd's
 // result; zero singular values contribute nothing.
 void svdbs(const double* u, const double* w, const double* v, int m, int n, int mp, int np,

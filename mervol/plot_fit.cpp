@@ -43,21 +43,24 @@ bool gfit(const double*, const double* y, const double* sig, int n, const double
     for (int k = 0; k < m; ++k) u[i + static_cast<size_t>(k) * rows] = f[i + static_cast<size_t>(k) * ldf] * w[i];
   }
   std::vector<double> s(std::max(m, 1), 0.0), v(static_cast<size_t>(std::max(m, 1)) * std::max(m, 1), 0.0);
-  if (m > 0) svd(u.data(), rows, m, rows, m, s.data(), v.data());
+  if (m > 0 && !svd(u.data(), rows, m, rows, m, s.data(), v.data())) {
+    errmsg("The fit failed: the decomposition of the basis did not converge.");
+    return false;
+  }
   double smax = -std::numeric_limits<double>::max();
   for (int k = 0; k < m; ++k) smax = std::max(smax, s[k]);
   const double thresh = static_cast<double>(1e-5f) * smax;
   for (int k = 0; k < m; ++k)
     if (s[k] < thresh) s[k] = 0.0;
-  if (m > 0) svdbs(u.data(), s.data(), v.data(), rows, m, rows, m, b.data(), a);
-  chisq = 0.0;
+  std::vector<double> coef(std::max(m, 1), 0.0), err(std::max(m, 1), 0.0);
+  if (m > 0) svdbs(u.data(), s.data(), v.data(), rows, m, rows, m, b.data(), coef.data());
+  double chi2 = 0.0;
   for (int i = 0; i < n; ++i) {
     double fit = 0.0;
-    for (int k = 0; k < m; ++k) fit += a[k] * f[i + static_cast<size_t>(k) * ldf];
+    for (int k = 0; k < m; ++k) fit += coef[k] * f[i + static_cast<size_t>(k) * ldf];
     const double r = (y[i] - fit) * w[i];
-    chisq += r * r;
+    chi2 += r * r;
   }
-  q = m >= n ? 1.0 : gammq(static_cast<double>(0.5f * static_cast<float>(n - m)), 0.5 * chisq);
   for (int k = 0; k < m; ++k) s[k] = s[k] != 0.0 ? 1.0 / (s[k] * s[k]) : 0.0;
   for (int j = 0; j < m; ++j) {
     double sum = 0.0;
@@ -65,12 +68,25 @@ bool gfit(const double*, const double* y, const double* sig, int n, const double
       const double vjk = v[j + static_cast<size_t>(k) * m];
       sum += vjk * vjk * s[k];
     }
-    da[j] = std::sqrt(sum);
+    err[j] = std::sqrt(sum);
   }
   if (m < n && !weighted) {
-    const double scale = std::sqrt(chisq / (n - m));
-    for (int j = 0; j < m; ++j) da[j] *= scale;
+    const double scale = std::sqrt(chi2 / (n - m));
+    for (int j = 0; j < m; ++j) err[j] *= scale;
   }
+  // Values beyond the reals give no solution: coefficients that are not
+  // finite, or a chi^2 or an error that is not a number (a chi^2 or an error
+  // that overflows to infinity is still a result).
+  bool defined = !std::isnan(chi2);
+  for (int k = 0; k < m; ++k) defined = defined && std::isfinite(coef[k]) && !std::isnan(err[k]);
+  if (!defined) {
+    errmsg("The fit failed: the data give no finite solution.");
+    return false;
+  }
+  chisq = chi2;
+  q = m >= n ? 1.0 : gammq(static_cast<double>(0.5f * static_cast<float>(n - m)), 0.5 * chi2);
+  std::copy(coef.begin(), coef.begin() + m, a);
+  std::copy(err.begin(), err.begin() + m, da);
   return true;
 }
 

@@ -6,8 +6,9 @@
 // (leading dimension ldf): coefficients a, standard errors da, chi-square
 // and the probability q. Weights come from sig when sig[0] > 0, otherwise
 // the fit is unweighted and the errors are scaled by the scatter. A zero
-// standard deviation in a weighted fit is refused with an error (outputs
-// untouched); false then.
+// standard deviation in a weighted fit, a decomposition that does not
+// converge and data that give no finite solution are refused with an error
+// (outputs untouched); false then.
 bool gfit(const double* x, const double* y, const double* sig, int n, const double* f, int ldf,
           int m, double* a, double* da, double& chisq, double& q);
 // Regularised upper incomplete gamma function Q(a, x), its series for

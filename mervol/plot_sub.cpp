@@ -180,7 +180,7 @@ void fit(int count, PlotColumns* cols) {
     errmsg("Missing list data for fitting.");
     return;
   }
-  // A refused fit (a zero standard deviation) leaves the last fit as it was.
+  // A refused or failed fit leaves the last fit as it was.
   const int m = count - 3;
   DynArray<double> a, da;
   a.allocate(1, m);

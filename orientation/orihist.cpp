@@ -34,11 +34,28 @@ constexpr double kLow = static_cast<double>(0.6f), kHigh = static_cast<double>(1
 // tolerance column, so the pattern is practically unbroadened, yet the
 // broadening integrals keep a width to integrate over.
 constexpr double kNoToleranceWidth = 0.001;
+// Most axial steps of one sign in the grid search: beyond 0.1 Hz times this
+// over 0.8 |Da| the step widens, so that the grid's work stays bounded
+// however large the couplings (a single wrong coupling of thousands of Hz
+// would otherwise make tens of thousands of steps).
+constexpr int kGridSteps = 100;
+// Absolute accuracy of one log density of the score: the broadened density
+// and the pattern's integral each settle to about 1.2e-7 of themselves.
+constexpr double kLogAccuracy = 2.4e-7;
+// Size of the simplex that restarts a search at its best vertex: a tenth of
+// the start simplex's extent in R and in Da (0.8 D0).
+constexpr double kRestartR = 0.0666666, kRestartDa = 0.08;
+// Restarts of one search at most: on a score with steps (where a coupling
+// enters or leaves the pattern) each restart may climb one more step.
+constexpr int kRestarts = 2;
 
 std::string g_method(20, ' ');
 
 // An integral of the pattern that does not settle: the search is refused.
 struct NoConvergence {};
+// A search that met no tensor scoring better than its start value: there is
+// no fit to store.
+struct NoFit {};
 
 void integrate(ori_math::RealFn f, double a, double b, double& s) {
   if (!ori_math::qromo_converged(f, a, b, s, ori_math::midpnt)) throw NoConvergence{};
@@ -220,13 +237,19 @@ struct Fitted {
   double axial, rhombic;
 };
 
-Fitted grid_orientation() {
+Fitted grid_orientation(int io) {
   const auto& o = ori_data;
   double da, rh;
   getmindxrx(da, rh);
   const double sg = da < 0.0 ? -1.0 : 1.0;
-  const double step = 0.1 / o.hn_max;
-  const int n = static_cast<int>((1.4 - 0.6) * da / step * sg);
+  double step = 0.1 / o.hn_max;
+  const double steps = (1.4 - 0.6) * da / step * sg;
+  int n = steps > 0.0 ? static_cast<int>(std::min(steps, double(kGridSteps))) : 0;
+  if (steps > kGridSteps) {
+    step = (1.4 - 0.6) * std::fabs(da) / kGridSteps;
+    wrnmsg("Grid search of orientation " + intp(io) + ": axial step widened to " + realp(step * o.hn_max, 4) +
+           " Hz, " + intp(kGridSteps) + " steps.");
+  }
   broadening();
   double best = -9999999.0, bestda = -1.0, bestrh = -1.0;
   for (int i = 0; i <= 66; ++i) {
@@ -239,24 +262,67 @@ Fitted grid_orientation() {
       }
     }
   }
+  if (!(best > -9999999.0)) throw NoFit{};
   return {bestda, bestrh};
 }
 
-Fitted simplex_orientation() {
+// Absolute accuracy of a value y = 1/S of the simplex's objective: the
+// score S is good to kLogAccuracy per coupling.
+double objective_accuracy(double y) { return kLogAccuracy * ori_indexes.extent() * y * y; }
+
+// The values of the simplex p (vertices (R, Da) as rows of a 3 x 2 matrix
+// held by columns) in y.
+void simplex_values(const double* p, double* y) {
+  for (int v = 0; v < 3; ++v) {
+    const double q[2] = {p[v], p[v + 3]};
+    y[v] = getsum(q);
+  }
+}
+
+// Simplex search from the start simplex p for the start value d0. Vertices
+// whose values agree within the objective's accuracy may still straddle a
+// ridge, so the search starts again from a small simplex at its best vertex
+// while that gains more than the accuracy, kRestarts times at most.
+// Evaluations are counted in evals (from 0); false when they reached the
+// simplex's limit (no restart follows then).
+bool simplex_search(double* p, double* y, double d0, long& evals) {
+  simplex_values(p, y);
+  double endp[6], endy[3];  // the simplex the search ended on before a restart
+  for (int round = 0;; ++round) {
+    const double before = y[0];
+    int iter = 0;
+    ori_math::amoeba(p, y, 3, 2, 2, 1e-15, getsum, iter, objective_accuracy);
+    evals += iter;
+    if (evals >= ori_math::kAmoebaLimit) return false;
+    if (round > 0 && !(before - y[0] > 2.0 * objective_accuracy(y[0]))) {
+      // A restart that gains nothing leaves the search where it ended.
+      std::copy(endp, endp + 6, p), std::copy(endy, endy + 3, y);
+      return true;
+    }
+    if (round == kRestarts) return true;
+    std::copy(p, p + 6, endp), std::copy(y, y + 3, endy);
+    // The score is flat beyond the ends of R, where it is evaluated at the
+    // end: the new simplex starts there, reaching inwards.
+    p[0] = std::clamp(p[0], 0.0, kRhTop);
+    p[1] = p[0] + (p[0] < 0.5 * kRhTop ? kRestartR : -kRestartR), p[2] = p[0];
+    p[4] = p[3], p[5] = p[3] + kRestartDa * d0;
+    simplex_values(p, y);
+  }
+}
+
+Fitted simplex_orientation(int io) {
   double da, rh;
   getmindxrx(da, rh);
   broadening();
   double best = 9999999.0, bestda = -1.0, bestrh = -1.0;
+  bool limited = false;
+  long evals = 0;
   for (const double d0 : {da, -da}) {
-    // Vertices (R, Da) as rows of a 3 x 2 matrix held by columns.
     double p[6] = {0.0, rh, kRhTop, kLow * d0, d0, kHigh * d0};
     double y[3];
-    for (int v = 0; v < 3; ++v) {
-      const double q[2] = {p[v], p[v + 3]};
-      y[v] = getsum(q);
-    }
-    int iter = 0;
-    ori_math::amoeba(p, y, 3, 2, 2, 1e-15, getsum, iter);
+    long e = 0;
+    limited = !simplex_search(p, y, d0, e) || limited;
+    evals += e;
     const double ym = (y[0] + y[1] + y[2]) / 3.0;
     if (ym < best) {
       best = ym;
@@ -264,6 +330,11 @@ Fitted simplex_orientation() {
       bestrh = (p[0] + p[1] + p[2]) / 3.0;
     }
   }
+  if (!(best < 9999999.0) || !std::isfinite(bestda) || !std::isfinite(bestrh)) throw NoFit{};
+  if (limited)
+    wrnmsg("Downhill simplex of orientation " + intp(io) + " stopped at its limit of " +
+           intp(ori_math::kAmoebaLimit) + " evaluations.");
+  putlin(4, "Downhill simplex of orientation " + intp(io) + ": " + intp(int(evals)) + " evaluations.");
   double r = std::max(0.0, bestrh);
   if (r > kRhMax) r = 0.666666;
   return {bestda, r};
@@ -271,21 +342,26 @@ Fitted simplex_orientation() {
 
 // Runs one search over every orientation that has RDCs; an orientation
 // without any keeps its components. The results are stored when every
-// orientation is fitted; an integral that does not settle refuses the fit
-// (false, error given) with every tensor unchanged.
+// orientation is fitted; an integral that does not settle, or a search that
+// finds no tensor, refuses the fit (false, error given) with every tensor
+// unchanged.
 template <class F>
 bool each_orientation(F fit, const std::string& method) {
   auto& o = ori_data;
   std::vector<std::pair<int, Fitted>> fitted;
   for (int io = 1; io <= o.rdc_ori.extent(); ++io) {
     try {
-      if (select(io)) fitted.emplace_back(io, fit());
+      if (select(io)) fitted.emplace_back(io, fit(io));
     } catch (const NoConvergence&) {
       ori_indexes.release();
       // The cache may hold an estimate that did not settle.
       dxsav = rxsav = 1e20;
       errmsg(method + " refused: an integral of the powder pattern of orientation " + intp(io) +
              " does not converge.");
+      return false;
+    } catch (const NoFit&) {
+      ori_indexes.release();
+      errmsg(method + " refused: no tensor explains the couplings of orientation " + intp(io) + ".");
       return false;
     }
     ori_indexes.release();
@@ -308,6 +384,15 @@ bool fittable(const std::string& method) {
     const rdc_record& r = o.rdc_in(i);
     if (r.iori >= 1 && r.iori <= o.rdc_ori.extent() && (!std::isfinite(r.norm_value) || !std::isfinite(r.tolerance))) {
       errmsg("The coupling or tolerance of RDC no " + intp(i) + " is not finite.");
+      return false;
+    }
+    // No alignment gives a coupling beyond the maximal coupling of its
+    // dipole type (the whole dipolar coupling): such a value is a wrong
+    // entry, and it would set the scale of the whole search.
+    if (r.iori >= 1 && r.iori <= o.rdc_ori.extent() && std::fabs(r.norm_value) > 1.0) {
+      errmsg("The coupling of RDC no " + intp(i) + ", " + reale(r.value, 0, 4) +
+             " Hz, exceeds the largest coupling of its type, " + realp(std::fabs(r.value / r.norm_value), 1) +
+             " Hz.");
       return false;
     }
   }

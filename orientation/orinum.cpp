@@ -269,8 +269,12 @@ void shrink(double* p, double* y, double* psum, int mp, int ndim, int ilo, VecFn
 
 }  // namespace
 
-void amoeba(double* p, double* y, int mp, int /*np*/, int ndim, double ftol, VecFn funk, int& iter) {
-  constexpr int kItmax = 10000;
+void amoeba(double* p, double* y, int mp, int np, int ndim, double ftol, VecFn funk, int& iter) {
+  amoeba(p, y, mp, np, ndim, ftol, funk, iter, [](double) { return 0.0; });
+}
+
+void amoeba(double* p, double* y, int mp, int /*np*/, int ndim, double ftol, VecFn funk, int& iter,
+            RealFn accuracy) {
   const int mpts = ndim + 1;
   std::vector<double> psum(ndim);
   iter = 0;
@@ -291,8 +295,11 @@ void amoeba(double* p, double* y, int mp, int /*np*/, int ndim, double ftol, Vec
         inhi = i;
       }
     }
-    const double rtol = 2.0 * std::fabs(y[ihi - 1] - y[ilo - 1]) / (std::fabs(y[ihi - 1]) + std::fabs(y[ilo - 1]));
-    if (rtol < ftol || iter >= kItmax) {
+    const double spread = std::fabs(y[ihi - 1] - y[ilo - 1]);
+    const double rtol = 2.0 * spread / (std::fabs(y[ihi - 1]) + std::fabs(y[ilo - 1]));
+    // Vertices whose values differ by less than the values' accuracy
+    // cannot be ranked any further.
+    if (rtol < ftol || spread < 2.0 * accuracy(y[ilo - 1]) || iter >= kAmoebaLimit) {
       bestfirst(p, y, mp, ndim, ilo);
       return;
     }

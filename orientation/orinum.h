@@ -71,8 +71,14 @@ double rf(double x, double y, double z);
 
 // Nelder-Mead: p holds ndim+1 vertices as rows (storage mp x np, by columns),
 // y their values; on return row 1 is the best vertex; iter counts function
-// evaluations and stops the search silently at 10000.
+// evaluations and stops the search silently at kAmoebaLimit (iter is then at
+// least the limit).
+constexpr int kAmoebaLimit = 10000;
 void amoeba(double* p, double* y, int mp, int np, int ndim, double ftol, VecFn funk, int& iter);
+// The same, also ending when the vertices' values differ by less than
+// twice accuracy(the best value), the absolute accuracy of a value of funk.
+void amoeba(double* p, double* y, int mp, int np, int ndim, double ftol, VecFn funk, int& iter,
+            RealFn accuracy);
 double amotry(double* p, double* y, double* psum, int mp, int np, int ndim, VecFn funk, int ihi,
               double fac);
 

@@ -269,6 +269,32 @@ TEST(OriAmoeba, StopsSilentlyAtEvaluationLimit) {
   EXPECT_NEAR(p[0], 1.0, 1e-6);
 }
 
+// A quadratic whose values carry a deterministic scatter of about 1e-9 (as an
+// objective computed by integrals that settle to a relative accuracy): the
+// plain test at ftol 1e-15 fires only when the simplex has shrunk to points
+// that no longer differ; with the values' accuracy the search ends sooner,
+// near the minimum, its values within that accuracy.
+TEST(OriAmoeba, EndsWhenValuesAgreeWithinTheirAccuracy) {
+  const auto noisy = [](const double* q) {
+    const double h = std::sin(q[0] * 12345.678 + q[1] * 98765.4321) * 1e-9;
+    return quad(q) + h;
+  };
+  const int mp = 3;
+  double p[mp * 2] = {}, y[mp] = {};
+  startsimplex(p, y, mp);
+  int iter = 0;
+  amoeba(p, y, mp, 2, 2, 1e-15, noisy, iter);
+  const int plain = iter;
+  startsimplex(p, y, mp);
+  iter = 0;
+  amoeba(p, y, mp, 2, 2, 1e-15, noisy, iter, [](double) { return 2e-9; });
+  EXPECT_LT(iter, plain);
+  for (int i = 1; i < 3; ++i) EXPECT_LE(std::fabs(y[i] - y[0]), 4e-9);
+  // Within the square root of the accuracy of the minimum (1, -2).
+  EXPECT_NEAR(p[0], 1.0, 1e-3);
+  EXPECT_NEAR(p[mp], -2.0, 1e-3);
+}
+
 TEST(OriAmebsa, ColdAnnealingFindsMinimumAndTracksBest) {
   const int mp = 3;
   double p[mp * 2] = {}, y[mp] = {};

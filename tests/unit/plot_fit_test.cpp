@@ -100,3 +100,22 @@ TEST(PlotFit, ZeroDeviationInAWeightedFitIsRefused) {
 }
 
 }  // namespace
+
+// Fits without a finite solution fail and leave every output as it was:
+// weighted values that overflow (1e308 / 0.1) and a basis of 1e308 values,
+// whose decomposition does not converge. An unweighted fit of the same y
+// values still has finite coefficients and an infinite chi^2.
+TEST(PlotFit, FitsWithoutFiniteSolutionFailAndKeepTheOutputs) {
+  const double x[] = {1, 2, 3, 4}, y[] = {1e308, -1e308, 1e308, 5}, sig[] = {0.1, 0.1, 0.1, 0.1};
+  const std::vector<double> f = basis(4, 2);
+  const std::vector<double> huge = {1, 1, 1, 1, 1e308, -1e308, 1e308, 5};
+  const double small[] = {1, 2, 3, 4}, none[] = {0, 0, 0, 0};
+  double a[2] = {7, 7}, da[2] = {7, 7}, chisq = 7, q = 7;
+  EXPECT_FALSE(gfit(x, y, sig, 4, f.data(), 4, 2, a, da, chisq, q));
+  EXPECT_FALSE(gfit(x, small, none, 4, huge.data(), 4, 2, a, da, chisq, q));
+  for (const double v : {a[0], a[1], da[0], da[1], chisq, q}) EXPECT_EQ(v, 7.0);
+  ASSERT_TRUE(gfit(x, y, none, 4, f.data(), 4, 2, a, da, chisq, q));
+  EXPECT_TRUE(std::isfinite(a[0]) && std::isfinite(a[1]));
+  EXPECT_TRUE(std::isinf(chisq));
+  EXPECT_EQ(q, 0.0);
+}
