@@ -15,6 +15,10 @@ file back and writes it again, then compares the two written files:
            the second instead of their own
   dD bonds the same for the bond vectors of the second file (superposed) in
            the frame of the first: what the rebuilt protein alone moves
+  A0 shift the largest distance (A) between the frame centre A0 of the
+           second file (superposed) and of the first
+  rigid    the models whose protein the second file repeats as read (the
+           reader kept them rigid, so nothing was rebuilt)
 
 The frame alone should move the couplings less than the protein's own bonds.
 Plain python3, nothing else needed.
@@ -201,13 +205,17 @@ def compare(mx, my):
     px = {(n, a): p for n, r, a, p in mx if r != "ORI"}
     keys = [(n, a) for n, r, a, p in my if r != "ORI" and (n, a) in px]
     py = {(n, a): p for n, r, a, p in my}
-    turn, _, _ = superposer([px[k] for k in keys], [py[k] for k in keys])
+    turn, cm, cf = superposer([px[k] for k in keys], [py[k] for k in keys])
     ax, ay = frame_axes(mx), frame_axes(my, turn)
     ang = max(math.degrees(math.acos(max(-1.0, min(1.0, dot(a, b))))) for a, b in zip(ax, ay))
     vx, vy = nh_vectors(mx), nh_vectors(my, turn)
     dframe = max(abs(coupling(v, ay) - coupling(v, ax)) for v in vx)
     dbonds = max(abs(coupling(w, ax) - coupling(v, ax)) for v, w in zip(vx, vy))
-    return ang, dframe, dbonds
+    rigid = all(px[k] == py[k] for k in keys)
+    a0x = [p for n, r, a, p in mx if a == "A0"][0]
+    a0y = turn(sub([p for n, r, a, p in my if a == "A0"][0], cm))
+    shift = math.sqrt(sum((a0y[k] + cf[k] - a0x[k]) ** 2 for k in range(3)))
+    return ang, dframe, dbonds, rigid, shift
 
 
 def run(prog, work, fmt, ensemble):
@@ -228,8 +236,9 @@ def main():
     prog = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else \
         os.path.join(ROOT, "build/release/duomark")
     sizes = [int(s) for s in sys.argv[2:]] or [30, 150, 500]
-    print("%-5s %-8s %-5s %-6s %9s %9s %9s  %s" % ("size", "kind", "fmt", "models", "turn(deg)",
-                                                 "dD frame", "dD bonds", "read"))
+    print("%-5s %-8s %-5s %-6s %9s %9s %9s %8s %5s  %s" % (
+        "size", "kind", "fmt", "models", "turn(deg)", "dD frame", "dD bonds", "A0 shift", "rigid",
+        "read"))
     for n in sizes:
         for ensemble in (False, True):
             for fmt in ("pdb3", "pdb", "cor"):
@@ -237,10 +246,11 @@ def main():
                 with open(os.path.join(work, "s.seq"), "w") as f:
                     f.write("\n".join(sequence(n, n)) + "\n")
                 res, notes = run(prog, work, fmt, ensemble)
-                print("%-5d %-8s %-5s %-6d %9.4f %9.4f %9.4f  %s" % (
+                print("%-5d %-8s %-5s %-6d %9.4f %9.4f %9.4f %8.4f %5d  %s" % (
                     n, "ensemble" if ensemble else "single", fmt, len(res),
                     max(r[0] for r in res), max(r[1] for r in res), max(r[2] for r in res),
-                    notes[-1] if notes else ""), flush=True)
+                    max(r[4] for r in res), sum(r[3] for r in res), notes[-1] if notes else ""),
+                    flush=True)
                 keep = os.environ.get("KEEP")
                 if keep:
                     dest = os.path.join(keep, "%d-%s-%s" % (n, "ens" if ensemble else "one", fmt))
