@@ -187,9 +187,12 @@ class Reader {
         !field_real(p, 39, 8, r.x[1]) || !field_real(p, 47, 8, r.x[2]))
       return line_error(lnum, line), -1;
     if (format_ == 3 && !read_digits(p, r)) return line_error(lnum, line), -1;
-    if (first_chain_ == ' ') first_chain_ = chain;
+    // A residue of no chain, as a linker or the orientation frame is written,
+    // goes with the chain it joins: it neither chooses nor ends the first.
+    bool linker = chain == '-';
+    if (first_chain_ == ' ' && !linker) first_chain_ = chain;
     if (chains_ == "first") {
-      if (chain != first_chain_) return 2;
+      if (chain != first_chain_ && !linker) return 2;
     } else if (chains_ != "*" && chains_ != "all" && !match(chains_, std::string(1, chain))) {
       return 0;
     }
