@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/angles.h"
+#include "files/framefit.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
 #include "mervol/sysos.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kLineLen = 200;
 constexpr double kPresent = 1e8;
-constexpr double kPi = 3.141592653589793;
 constexpr char kDigitsRemark[] = "B-FACTOR COLUMN STORES ADDITIONAL COORDINATE DIGITS";
 
 // State that lives from one call to the next of the same file.
@@ -187,9 +187,12 @@ class Reader {
         !field_real(p, 39, 8, r.x[1]) || !field_real(p, 47, 8, r.x[2]))
       return line_error(lnum, line), -1;
     if (format_ == 3 && !read_digits(p, r)) return line_error(lnum, line), -1;
-    if (first_chain_ == ' ') first_chain_ = chain;
+    // A residue of no chain, as a linker or the orientation frame is written,
+    // goes with the chain it joins: it neither chooses nor ends the first.
+    bool linker = chain == '-';
+    if (first_chain_ == ' ' && !linker) first_chain_ = chain;
     if (chains_ == "first") {
-      if (chain != first_chain_) return 2;
+      if (chain != first_chain_ && !linker) return 2;
     } else if (chains_ != "*" && chains_ != "all" && !match(chains_, std::string(1, chain))) {
       return 0;
     }
@@ -269,117 +272,6 @@ int torsions_from_coordinates() {
   return defined;
 }
 
-// Torsion angles measured between atoms that do not move with the unit the
-// angle hangs on, as in the orientation frame, whose angles are measured
-// against atoms of the residue before it: the value measured in a file is not
-// the value that rebuilds the unit. Found by building the molecule with
-// angles between 1 and 2 radians, away from the reference at 0, and measuring
-// them again; the coordinates are overwritten. The small offsets that the
-// library geometry leaves between residues (some 1e-4 radians at psi) stay
-// below the bound and are measured as before.
-std::vector<char> measured_apart() {
-  Telvadata& t = telvadata;
-  constexpr double kApart = 1e-3;
-  std::vector<char> odd(size_t(t.ndfree) + 1, 0);
-  for (int k = 1; k <= t.ndfree; ++k) t.dval(k) = 1.0 + 0.25 * (k % 5);
-  gener();
-  for (int k = 1; k <= t.ndfree; ++k) {
-    double v = calang(k, 0);
-    if (v == kNoCoord) continue;
-    odd[size_t(k)] = std::fabs(std::remainder(v - t.dval(k), 2.0 * kPi)) > kApart;
-  }
-  return odd;
-}
-
-struct V3 {
-  double x[3];
-};
-V3 sub(const V3& a, const V3& b) { return {{a.x[0] - b.x[0], a.x[1] - b.x[1], a.x[2] - b.x[2]}}; }
-double dot3(const V3& a, const V3& b) { return a.x[0] * b.x[0] + a.x[1] * b.x[1] + a.x[2] * b.x[2]; }
-
-// Column c (1 axis, 4 origin) of the placement of unit u that gener left.
-V3 unit_column(int u, int c) {
-  const Telvadata& t = telvadata;
-  return {{t.g1(c, u), t.g2(c, u), t.g3(c, u)}};
-}
-
-// Angle about the axis of unit k that turns its generated atoms best onto the
-// read atoms (already superimposed onto the generated molecule); false when
-// the unit has no read atom off its axis.
-bool unit_turn(int k, const std::vector<double>& read, double& turn) {
-  const Telvadata& t = telvadata;
-  V3 o = unit_column(k, 4), e = unit_column(k, 1);
-  double c = 0.0, s = 0.0;
-  for (int a = 1; a <= t.na; ++a) {
-    const double* r = &read[size_t(3 * a)];
-    if (t.iaunit(a) != k || !(std::fabs(r[0]) < kPresent)) continue;
-    V3 p = sub({{t.coo(1, a), t.coo(2, a), t.coo(3, a)}}, o), q = sub({{r[0], r[1], r[2]}}, o);
-    double pe = dot3(p, e), qe = dot3(q, e);
-    for (int m = 0; m < 3; ++m) p.x[m] -= pe * e.x[m], q.x[m] -= qe * e.x[m];
-    V3 pq = {{p.x[1] * q.x[2] - p.x[2] * q.x[1], p.x[2] * q.x[0] - p.x[0] * q.x[2],
-              p.x[0] * q.x[1] - p.x[1] * q.x[0]}};
-    c += dot3(p, q), s += dot3(pq, e);
-  }
-  if (!(c * c + s * s > 1e-12)) return false;
-  turn = std::atan2(s, c);
-  return true;
-}
-
-// Sets each torsion angle that measured_apart finds to the value that
-// rebuilds the coordinates as read: the read coordinates are superimposed
-// onto the generated molecule by the atoms that no such angle moves, then
-// each such angle, parents first, turns its unit onto the read atoms. Leaves
-// the coordinates as read.
-void refit_apart_torsions() {
-  Telvadata& t = telvadata;
-  if (t.ndfree < 1) return;
-  std::vector<double> read, dv;
-  for (int a = 0; a <= t.na; ++a)
-    for (int c = 1; c <= 3; ++c) read.push_back(t.coo(c, a));
-  for (int k = -6; k <= t.ndfree; ++k) dv.push_back(t.dval(k));
-  int styp = t.i0styp;
-  t.i0styp = 1;
-  // The placement of the whole molecule does not matter here.
-  for (int k = -6; k <= 0; ++k) t.dval(k) = k == 0 ? 1.0 : 0.0;
-  std::vector<char> odd = measured_apart();
-  for (int k = 1; k <= t.ndfree; ++k) t.dval(k) = dv[size_t(k + 6)];
-  std::vector<char> moved(size_t(t.ndfree) + 1, 0);
-  bool any = false;
-  for (int p = 1; p <= t.ndfree; ++p) {
-    int j = t.idgen(p);
-    moved[size_t(j)] = odd[size_t(j)] || moved[size_t(std::max(t.iprev(j), 0))];
-    any = any || odd[size_t(j)];
-  }
-  if (any) {
-    gener();
-    std::vector<double> x, y, z = read;
-    for (int a = 1; a <= t.na; ++a) {
-      const double* r = &read[size_t(3 * a)];
-      int u = std::max(t.iaunit(a), 0);
-      if (moved[size_t(u)] || !(std::fabs(r[0]) < kPresent)) continue;
-      for (int c = 0; c < 3; ++c) x.push_back(r[c]), y.push_back(t.coo(c + 1, a));
-    }
-    int n = int(x.size() / 3);
-    if (n >= 4) {
-      // Missing atoms move too, but stay far beyond kPresent.
-      rmsd(x.data(), y.data(), n, 1, z.data(), t.na + 1);
-      for (int a = 0; a <= t.na; ++a)
-        if (!(std::fabs(read[size_t(3 * a)]) < kPresent)) z[size_t(3 * a)] = kNoCoord;
-      for (int p = 1; p <= t.ndfree; ++p) {
-        int j = t.idgen(p);
-        double turn = 0.0;
-        if (!odd[size_t(j)]) continue;
-        gener();
-        if (unit_turn(j, z, turn)) t.dval(j) = std::remainder(t.dval(j) + turn, 2.0 * kPi);
-      }
-    }
-  }
-  for (int k = -6; k <= 0; ++k) t.dval(k) = dv[size_t(k + 6)];
-  t.i0styp = styp;
-  for (int a = 0; a <= t.na; ++a)
-    for (int c = 1; c <= 3; ++c) t.coo(c, a) = read[size_t(3 * a + c - 1)];
-}
-
 // Keeps the generated coordinates when they match the coordinates as read
 // within the tolerance after superposition; otherwise the structure is rigid.
 void decide_flexible(int format) {
@@ -439,7 +331,7 @@ void getcor(std::istream& in, int& format, const std::string& chains, double& tf
     if (mode != 2) wrnmsg(plural(t.ndfree - defined, "free angle") + " not defined.");
   }
   gencor(1);
-  if (defined == t.ndfree) refit_apart_torsions();
+  if (defined == t.ndfree) fit_frame_torsions();
   if (t.i0styp == 1 || t.i0styp == 2) {
     gener();
     return;

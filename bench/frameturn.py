@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The orientation frame through coordinate files: how far it turns.
+
+For proteins of several sizes with the frame residue ORI at their end, single
+structures and ensembles, this writes the structure in each coordinate format
+(PDB with three decimals, PDB with extra digits, the own format), reads the
+file back and writes it again, then compares the two written files:
+
+  turn     the largest angle (degrees) between a frame axis of the second
+           file and the same axis of the first, after the protein of the
+           second is superposed onto the protein of the first (least squares
+           over every protein atom, quaternion method)
+  dD frame the largest change of a predicted N-H coupling (Da 10 Hz, R 0.4)
+           when the bond vectors of the first file are taken in the frame of
+           the second instead of their own
+  dD bonds the same for the bond vectors of the second file (superposed) in
+           the frame of the first: what the rebuilt protein alone moves
+  A0 shift the largest distance (A) between the frame centre A0 of the
+           second file (superposed) and of the first
+  rigid    the models whose protein the second file repeats as read (the
+           reader kept them rigid, so nothing was rebuilt)
+
+The frame alone should move the couplings less than the protein's own bonds.
+Plain python3, nothing else needed.
+  usage: bench/frameturn.py [program] [sizes...]    (default 30 150 500)
+Environment: KEEP=dir keeps the files written there.
+"""
+import math
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+AMINO = ("ALA ARG ASN ASP CYS GLN GLU GLY HIS ILE LEU LYS MET PHE PRO SER THR "
+         "TRP TYR VAL").split()
+FRAME = {"A0", "AX", "AY", "AZ"}
+DA, RH = 10.0, 0.4
+MODELS = 5
+
+
+def sequence(n, seed):
+    rnd = random.Random(seed)
+    return [rnd.choice(AMINO) for _ in range(n)] + ["ORI"]
+
+
+def macro(fmt, ensemble):
+    """Macro that writes x, reads it back and writes y in one format."""
+    opts = {"pdb3": ("pdb", " bfactor=0"), "pdb": ("pdb", ""), "cor": ("cor", "")}
+    kind, extra = opts[fmt]
+    lines = ["read lib %s/lib/standard" % ROOT, "read seq s"]
+    if ensemble:
+        for k in range(1, MODELS + 1):
+            lines += ["randomize seed=%d" % (3 + k), "minimize steps=20", "write ang m%d" % k,
+                      "read ang m%d%s" % (k, " append" if k > 1 else "")]
+        lines += ["write %s x all%s" % (kind, extra), "read %s x" % kind,
+                  "write %s y all%s" % (kind, extra)]
+    else:
+        lines += ["randomize seed=4", "minimize steps=20", "write %s x%s" % (kind, extra),
+                  "read %s x" % kind, "write %s y%s" % (kind, extra)]
+    return "\n".join(lines + ["quit", ""])
+
+
+def digits(line):
+    """Extra coordinate digits of a PDB record, as increments of x, y, z."""
+    s = line[60:62].strip()
+    code = int(s) if s else 0
+    inc = []
+    for k, col in enumerate((62, 64, 65)):
+        d = line[col] if len(line) > col and line[col] != " " else "0"
+        inc.append((-1 if code >> k & 1 else 1) * int(d) * 1e-4)
+    return inc
+
+
+def read_models(path):
+    """Models of a coordinate file: lists of (residue number, residue, atom, xyz)."""
+    models, cur, seen, last = [], [], set(), None
+    extra = False
+    with open(path) as f:
+        lines = f.read().splitlines()
+    own = path.endswith(".cor")
+    for i, line in enumerate(lines):
+        if own:
+            if i < 3 or not line.strip():
+                continue
+            atom, num, res = line[6:11].strip(), int(line[11:17]), line[18:23].strip()
+            xyz = [float(line[23:34]), float(line[34:45]), float(line[45:56])]
+        else:
+            if "B-FACTOR COLUMN STORES ADDITIONAL COORDINATE DIGITS" in line:
+                extra = True
+            if not line.startswith("ATOM "):
+                continue
+            atom, num, res = line[12:16].strip(), int(line[22:26]), line[17:21].strip()
+            xyz = [float(line[30:38]), float(line[38:46]), float(line[46:54])]
+            if extra:
+                xyz = [c + d for c, d in zip(xyz, digits(line))]
+        if num != last and num in seen:
+            models.append(cur)
+            cur, seen = [], set()
+        seen.add(num)
+        last = num
+        cur.append((num, res, atom, xyz))
+    models.append(cur)
+    return models
+
+
+def sub(a, b):
+    return [a[0] - b[0], a[1] - b[1], a[2] - b[2]]
+
+
+def dot(a, b):
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+
+
+def unit(a):
+    n = math.sqrt(dot(a, a))
+    return [c / n for c in a]
+
+
+def jacobi4(m):
+    """Eigenvalues and eigenvectors (columns) of a symmetric 4x4 matrix."""
+    a = [row[:] for row in m]
+    v = [[1.0 if i == j else 0.0 for j in range(4)] for i in range(4)]
+    for _ in range(100):
+        off = sum(a[i][j] ** 2 for i in range(4) for j in range(4) if i != j)
+        if off < 1e-30:
+            break
+        for p in range(3):
+            for q in range(p + 1, 4):
+                if abs(a[p][q]) < 1e-300:
+                    continue
+                th = (a[q][q] - a[p][p]) / (2 * a[p][q])
+                t = (1 if th >= 0 else -1) / (abs(th) + math.sqrt(th * th + 1))
+                c = 1 / math.sqrt(t * t + 1)
+                s = t * c
+                for k in range(4):
+                    akp, akq = a[k][p], a[k][q]
+                    a[k][p], a[k][q] = c * akp - s * akq, s * akp + c * akq
+                for k in range(4):
+                    apk, aqk = a[p][k], a[q][k]
+                    a[p][k], a[q][k] = c * apk - s * aqk, s * apk + c * aqk
+                for k in range(4):
+                    vkp, vkq = v[k][p], v[k][q]
+                    v[k][p], v[k][q] = c * vkp - s * vkq, s * vkp + c * vkq
+    return [a[i][i] for i in range(4)], v
+
+
+def superposer(fixed, moving):
+    """Function that maps points of moving onto fixed (least squares)."""
+    n = len(fixed)
+    cf = [sum(p[k] for p in fixed) / n for k in range(3)]
+    cm = [sum(p[k] for p in moving) / n for k in range(3)]
+    s = [[0.0] * 3 for _ in range(3)]
+    for p, q in zip(moving, fixed):
+        a, b = sub(p, cm), sub(q, cf)
+        for i in range(3):
+            for j in range(3):
+                s[i][j] += a[i] * b[j]
+    (xx, xy, xz), (yx, yy, yz), (zx, zy, zz) = s
+    k = [[xx + yy + zz, yz - zy, zx - xz, xy - yx],
+         [yz - zy, xx - yy - zz, xy + yx, zx + xz],
+         [zx - xz, xy + yx, -xx + yy - zz, yz + zy],
+         [xy - yx, zx + xz, yz + zy, -xx - yy + zz]]
+    w, v = jacobi4(k)
+    i = max(range(4), key=lambda j: w[j])
+    q0, q1, q2, q3 = (v[r][i] for r in range(4))
+    r = [[q0 * q0 + q1 * q1 - q2 * q2 - q3 * q3, 2 * (q1 * q2 - q0 * q3), 2 * (q1 * q3 + q0 * q2)],
+         [2 * (q1 * q2 + q0 * q3), q0 * q0 - q1 * q1 + q2 * q2 - q3 * q3, 2 * (q2 * q3 - q0 * q1)],
+         [2 * (q1 * q3 - q0 * q2), 2 * (q2 * q3 + q0 * q1), q0 * q0 - q1 * q1 - q2 * q2 + q3 * q3]]
+
+    def turn(a):
+        return [dot(r[m], a) for m in range(3)]
+
+    return turn, cm, cf
+
+
+def frame_axes(model, turn=None):
+    pos = {atom: xyz for _, res, atom, xyz in model if res == "ORI" and atom in FRAME}
+    axes = [unit(sub(pos[a], pos["A0"])) for a in ("AX", "AY", "AZ")]
+    return [turn(a) for a in axes] if turn else axes
+
+
+def nh_vectors(model, turn=None):
+    pos = {}
+    for num, res, atom, xyz in model:
+        if atom in ("N", "H"):
+            pos[(num, atom)] = xyz
+    out = []
+    for (num, atom), n in sorted(pos.items()):
+        if atom == "N" and (num, "H") in pos:
+            v = unit(sub(pos[(num, "H")], n))
+            out.append(turn(v) if turn else v)
+    return out
+
+
+def coupling(v, axes):
+    x, y, z = (dot(v, a) for a in axes)
+    return DA * ((3 * z * z - 1) + 1.5 * RH * (x * x - y * y))
+
+
+def compare(mx, my):
+    """Frame turn (degrees) and coupling changes of model my against mx."""
+    px = {(n, a): p for n, r, a, p in mx if r != "ORI"}
+    keys = [(n, a) for n, r, a, p in my if r != "ORI" and (n, a) in px]
+    py = {(n, a): p for n, r, a, p in my}
+    turn, cm, cf = superposer([px[k] for k in keys], [py[k] for k in keys])
+    ax, ay = frame_axes(mx), frame_axes(my, turn)
+    ang = max(math.degrees(math.acos(max(-1.0, min(1.0, dot(a, b))))) for a, b in zip(ax, ay))
+    vx, vy = nh_vectors(mx), nh_vectors(my, turn)
+    dframe = max(abs(coupling(v, ay) - coupling(v, ax)) for v in vx)
+    dbonds = max(abs(coupling(w, ax) - coupling(v, ax)) for v, w in zip(vx, vy))
+    rigid = all(px[k] == py[k] for k in keys)
+    a0x = [p for n, r, a, p in mx if a == "A0"][0]
+    a0y = turn(sub([p for n, r, a, p in my if a == "A0"][0], cm))
+    shift = math.sqrt(sum((a0y[k] + cf[k] - a0x[k]) ** 2 for k in range(3)))
+    return ang, dframe, dbonds, rigid, shift
+
+
+def run(prog, work, fmt, ensemble):
+    with open(os.path.join(work, "run.tlx"), "w") as f:
+        f.write(macro(fmt, ensemble))
+    env = dict(os.environ, TELVALIB=os.path.join(ROOT, "lib"), TELVAINIT="./run")
+    out = subprocess.run([prog], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                         capture_output=True, text=True)
+    ext = ".cor" if fmt == "cor" else ".pdb"
+    notes = [l.strip() for l in out.stdout.splitlines()
+             if "read," in l or "not defined" in l or "missing" in l or "rror" in l]
+    xs = read_models(os.path.join(work, "x" + ext))
+    ys = read_models(os.path.join(work, "y" + ext))
+    return [compare(a, b) for a, b in zip(xs, ys)], notes
+
+
+def main():
+    prog = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else \
+        os.path.join(ROOT, "build/release/duomark")
+    sizes = [int(s) for s in sys.argv[2:]] or [30, 150, 500]
+    print("%-5s %-8s %-5s %-6s %9s %9s %9s %8s %5s  %s" % (
+        "size", "kind", "fmt", "models", "turn(deg)", "dD frame", "dD bonds", "A0 shift", "rigid",
+        "read"))
+    for n in sizes:
+        for ensemble in (False, True):
+            for fmt in ("pdb3", "pdb", "cor"):
+                work = tempfile.mkdtemp()
+                with open(os.path.join(work, "s.seq"), "w") as f:
+                    f.write("\n".join(sequence(n, n)) + "\n")
+                res, notes = run(prog, work, fmt, ensemble)
+                print("%-5d %-8s %-5s %-6d %9.4f %9.4f %9.4f %8.4f %5d  %s" % (
+                    n, "ensemble" if ensemble else "single", fmt, len(res),
+                    max(r[0] for r in res), max(r[1] for r in res), max(r[2] for r in res),
+                    max(r[4] for r in res), sum(r[3] for r in res), notes[-1] if notes else ""),
+                    flush=True)
+                keep = os.environ.get("KEEP")
+                if keep:
+                    dest = os.path.join(keep, "%d-%s-%s" % (n, "ens" if ensemble else "one", fmt))
+                    shutil.rmtree(dest, ignore_errors=True)
+                    shutil.copytree(work, dest)
+                shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
