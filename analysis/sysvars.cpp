@@ -15,6 +15,7 @@
 #include "mervol/sysos.h"
 #include "mervol/vardata.h"
 #include "model/molecule.h"
+#include "model/quantities.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
 
@@ -39,6 +40,7 @@ struct Row {
   bool single = false;  // the default is kept in single precision
   int imin = INT_MIN;   // the lowest value an integer setting takes
   int imax = INT_MAX;   // the highest
+  int range = -1;       // the quantity a real setting is (quantity::Id), -1 for none
 };
 
 Row irow(const char* n, int* p, int d) { return {n, Kind::Int, 1, p, nullptr, {double(d)}}; }
@@ -57,6 +59,11 @@ Row formrow(const char* n, int* p, int d) {
   return r;
 }
 Row rrow(const char* n, double* p, double d) { return {n, Kind::Real, 1, nullptr, p, {d}}; }
+// A real setting that is one of the quantities with a range of their own.
+Row qrow(Row r, quantity::Id q) {
+  r.range = q;
+  return r;
+}
 // The orientation settings start from single-precision defaults; the
 // variable still shows the decimal text.
 Row srow(const char* n, double* p, float d) { return {n, Kind::Real, 1, nullptr, p, {double(d)}, true}; }
@@ -67,12 +74,12 @@ const std::vector<Row>& table() {
     Telvadata& t = telvadata;
     Gridset& g = gridset;
     return std::vector<Row>{
-        rrow("weight_upl", &t.wupl, 1.0),
-        rrow("weight_lol", &t.wlol, 1.0),
-        rrow("weight_vdw", &t.wvdw, 2.0),
-        rrow("weight_aco", &t.waco, 5.0),
-        rrow("weight_cco", &t.wcco, 0.05),
-        srow("weight_rdc", &t.wori, 0.001f),
+        qrow(rrow("weight_upl", &t.wupl, 1.0), quantity::kWeight),
+        qrow(rrow("weight_lol", &t.wlol, 1.0), quantity::kWeight),
+        qrow(rrow("weight_vdw", &t.wvdw, 2.0), quantity::kWeight),
+        qrow(rrow("weight_aco", &t.waco, 5.0), quantity::kWeight),
+        qrow(rrow("weight_cco", &t.wcco, 0.05), quantity::kWeight),
+        qrow(srow("weight_rdc", &t.wori, 0.001f), quantity::kWeight),
         srow("oi_k1", &t.oim_k1, 400.0f),
         srow("ois_k1", &t.ois_k1, 0.0f),
         srow("oie_k1", &t.oie_k1, 1.0f),
@@ -97,13 +104,13 @@ const std::vector<Row>& table() {
         srow("trad_end_k1", &t.ek1_dir_rdc, 1.0f),
         srow("pcs_start_k1", &t.pcs_start_k1, 0.0f),
         srow("pcs_end_k1", &t.pcs_end_k1, 0.9f),
-        srow("weight_pcs", &t.pcs_max_k1, 0.1f),
+        qrow(srow("weight_pcs", &t.pcs_max_k1, 0.1f), quantity::kWeight),
         irow("rdc_vts_on", &t.rdc_vts_on, 0),
         irow("rdc_vas1_on", &t.rdc_vas1_on, 0),
         irow("rdc_vas2_on", &t.rdc_vas2_on, 0),
         irow("pcs_ws_on", &t.pcs_ws_on, 0),
-        rrow("weight_ide", &t.wide, 0.1),
-        rrow("weight_sym", &t.wsyd, 0.0025),
+        qrow(rrow("weight_ide", &t.wide, 0.1), quantity::kWeight),
+        qrow(rrow("weight_sym", &t.wsyd, 0.0025), quantity::kWeight),
         irow("aco_type", &t.nactyp, 1),
         rrow("corr14", &t.corr14, 0.1),
         irow("level", &t.level, 0),
@@ -111,24 +118,24 @@ const std::vector<Row>& table() {
         irow("vdw_power", &t.nvpowr, 2),
         rrow("tf_asymptote", &t.tfasym, 1.0),
         rrow("tf_offset", &t.tfoffs, 5.0),
-        rrow("viocap", &t.viocap, 1.0E+20),
-        rrow("cut_upl", &t.cut[0], 0.2),
-        rrow("cut_lol", &t.cut[1], 0.2),
-        rrow("cut_vdw", &t.cut[2], 0.2),
-        rrow("cut_aco", &t.cut[3], 5.0),
-        rrow("cut_cco", &t.cut[4], 0.5),
-        srow("cut_rdc", &t.cut[5], 5.0f),
-        srow("cut_pcs", &t.cut[6], 0.5f),
-        rrow("cut_ide", &t.cut[7], 30.0),
-        rrow("cut_sym", &t.cut[8], 0.5),
-        rrow("cut_tflocal", &t.cutloc, 0.2),
+        qrow(rrow("viocap", &t.viocap, 1.0E+20), quantity::kCap),
+        qrow(rrow("cut_upl", &t.cut[0], 0.2), quantity::kCutoff),
+        qrow(rrow("cut_lol", &t.cut[1], 0.2), quantity::kCutoff),
+        qrow(rrow("cut_vdw", &t.cut[2], 0.2), quantity::kCutoff),
+        qrow(rrow("cut_aco", &t.cut[3], 5.0), quantity::kCutoff),
+        qrow(rrow("cut_cco", &t.cut[4], 0.5), quantity::kCutoff),
+        qrow(srow("cut_rdc", &t.cut[5], 5.0f), quantity::kCutoff),
+        qrow(srow("cut_pcs", &t.cut[6], 0.5f), quantity::kCutoff),
+        qrow(rrow("cut_ide", &t.cut[7], 30.0), quantity::kCutoff),
+        qrow(rrow("cut_sym", &t.cut[8], 0.5), quantity::kCutoff),
+        qrow(rrow("cut_tflocal", &t.cutloc, 0.2), quantity::kThreshold),
         seedrow("seed", &t.iseed, 3771),
         Row{"upl_values", Kind::List, 0, nullptr, nullptr, {2.4, 5.5}},
         irow("swap", &t.iswap, 0),
         irow("expand", &t.iexpnd, 1),
         irow("pseudo", &t.ipseud, 0),
-        Row{"tolerance", Kind::Real, 4, nullptr, t.tolppm, {0.02, 0.02, 0.4, 0.4}},
-        Row{"tolpeak", Kind::Real, 4, nullptr, t.tolpik, {0.02, 0.02, 0.4, 0.4}},
+        qrow(Row{"tolerance", Kind::Real, 4, nullptr, t.tolppm, {0.02, 0.02, 0.4, 0.4}}, quantity::kTolerance),
+        qrow(Row{"tolpeak", Kind::Real, 4, nullptr, t.tolpik, {0.02, 0.02, 0.4, 0.4}}, quantity::kTolerance),
         rrow("obsdis", &t.obsdis, 5.0),
         irow("nstep", &g.ngstep, 36),
         rrow("soft_upl", &g.soft[0], 0.1),
@@ -186,6 +193,9 @@ bool convert(const Row& r, std::string& value) {
     std::vector<double> v(r.rp, r.rp + r.count);
     int n = r.count;
     if (failed([&] { expr(text, v, n); })) return false;
+    if (r.range >= 0)
+      for (double x : v)
+        if (!quantity::check(quantity::Id(r.range), x)) return false;
     for (int i = 0; i < r.count; ++i) r.rp[i] = v[i];
   } else {
     std::vector<double> v;
@@ -200,6 +210,13 @@ bool convert(const Row& r, std::string& value) {
 }  // namespace
 
 void register_setlev(void (*fn)()) { g_setlev = fn; }
+
+std::vector<std::pair<std::string, int>> ranged_variables() {
+  std::vector<std::pair<std::string, int>> out;
+  for (const Row& r : table())
+    if (r.range >= 0) out.emplace_back(r.name, r.range);
+  return out;
+}
 
 void expvar(const std::string& name, std::string& value) {
   const Row* r = findrow(name);

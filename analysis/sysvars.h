@@ -2,6 +2,8 @@
 // copied back after assignments) and the registration of the program's hooks.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 // Gives every setting its default and defines the matching variable.
 void inivar();
@@ -11,6 +13,9 @@ void register_program_hooks();
 // Copies an assigned system variable into its setting; a bad value is
 // reported ("Illegal value ...") with the error flag set. Other names: nothing.
 void expvar(const std::string& name, std::string& value);
+// The system variables whose values are quantities with a range of their
+// own (weights, cutoffs, caps, tolerances): name and quantity::Id.
+std::vector<std::pair<std::string, int>> ranged_variables();
 
 // Grid-search settings mirrored by system variables. They stand here until
 // the grid-search data module exists; that module then takes them over.

@@ -11,6 +11,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/lookup.h"
+#include "model/quantities.h"
 #include "model/skipnote.h"
 #include "model/telvadata.h"
 
@@ -153,7 +154,8 @@ void getaco(std::istream& in, int mode, int type) {
     if (!type_and_or(w, t.iactyp(n), orlink)) return fail();
     t.inaco(n + 1) = orlink ? 1 : 0;
     t.weiaco(n) = 1.0;
-    if (w.size() > 5 && !textio::readreal(w[5], t.weiaco(n))) return fail();
+    if (w.size() > 5 && (!textio::readreal(w[5], t.weiaco(n)) || !quantity::check(quantity::kWeight, t.weiaco(n))))
+      return fail();
   }
   int first = 0;
   for (int i = base + 1; i <= n; ++i) {

@@ -13,6 +13,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/lookup.h"
+#include "model/quantities.h"
 #include "model/restrgroups.h"
 #include "model/skipnote.h"
 #include "model/telvadata.h"
@@ -71,7 +72,7 @@ bool line_values(const std::vector<std::string>& w, int n, bool first) {
     return false;
   }
   if (nw >= 8 && nw % 2 == 0 && w[7][0] != '<' && w[7][0] != '>')
-    if (!textio::readreal(w[7], t.weidco(n))) return false;
+    if (!textio::readreal(w[7], t.weidco(n)) || !quantity::check(quantity::kWeight, t.weidco(n))) return false;
   // A tag run together with its value ("#SUP100.00") does not read.
   for (int k = 7; k <= nw; ++k) {
     const std::string& x = w[size_t(k - 1)];
@@ -86,11 +87,11 @@ bool line_values(const std::vector<std::string>& w, int n, bool first) {
     if (tag == "@peak")
       ok = textio::readint(val, 10, t.idcpk(n));
     else if (tag == "@SUP")
-      ok = textio::readreal(val, t.supdco(n));
+      ok = textio::readreal(val, t.supdco(n)) && quantity::check(quantity::kSupport, t.supdco(n));
     else if (tag == "@QF")
-      ok = textio::readreal(val, t.qfdco(n));
+      ok = textio::readreal(val, t.qfdco(n)) && quantity::check(quantity::kQuality, t.qfdco(n));
     else if (tag == "@CAP")
-      ok = textio::readreal(val, t.dcocap(n));
+      ok = textio::readreal(val, t.dcocap(n)) && quantity::check(quantity::kCap, t.dcocap(n));
     if (!ok) return false;
   }
   return true;

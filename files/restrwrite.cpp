@@ -10,6 +10,7 @@
 #include "mervol/messages.h"
 #include "mervol/sysos.h"
 #include "mervol/params.h"
+#include "model/quantities.h"
 #include "model/telvadata.h"
 
 namespace restrwrite {
@@ -26,9 +27,13 @@ WriteSummary write_distances(std::ostream& out, const WriteCtx& c) {
   };
 }
 
+std::string angle_redac_spec() {
+  return "structures=@i=10 maxwidth=" + quantity::optionreal(quantity::kMaxWidth) + "=270.0";
+}
+
 WriteSummary write_angles(std::ostream& out, const WriteCtx& c) {
   bool xplor = option("xplor"), redac = option("redac");
-  params(*c.par, *c.count, redac ? kAngleRedacSpec : " ");
+  params(*c.par, *c.count, redac ? angle_redac_spec() : " ");
   if (haverr()) return {};
   int structures = redac ? iparam("structures") : -1;
   double maxwidth = redac ? rparam("maxwidth") : 0.0;

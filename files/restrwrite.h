@@ -19,13 +19,14 @@ inline const char* const kDistanceSpec = "sorted swapped xplor nocomments";
 WriteSummary write_distances(std::ostream& out, const WriteCtx& c);
 
 // `aco`: after kAngleSpec, write_angles parses the remaining words of the
-// context with kAngleRedacSpec under `redac` and a spec of one blank otherwise.
+// context with angle_redac_spec() under `redac` and a spec of one blank
+// otherwise: "structures=@i=10 maxwidth=0.0<@r<=360.0=270.0".
 // Summary:
 //   Angle restraint file "f" written, N restraints for M angles.
 // Errors: "Only standard angle restraints supported in X-PLOR format.",
 // "Angle statistics not initialized.".
 inline const char* const kAngleSpec = "redac xplor **";
-inline const char* const kAngleRedacSpec = "structures=@i=10 maxwidth=@r=270.0";
+std::string angle_redac_spec();
 WriteSummary write_angles(std::ostream& out, const WriteCtx& c);
 
 // `cco`. Summary:

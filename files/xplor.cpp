@@ -13,6 +13,7 @@
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "model/quantities.h"
 #include "model/skipnote.h"
 #include "model/telvadata.h"
 
@@ -103,11 +104,16 @@ struct XplorReader {
   }
 
   bool distance(Kind kind) {
+    if (kind == Kind::assign)
+      for (int k = 0; k < 3; ++k)
+        if (!quantity::check(quantity::kXplorNumber, num[k])) return error();
     double u = num[0] + num[2], l = num[0] - num[1];
     if (u >= 900.0 && l <= kTol) {
       if (kind == Kind::assign) dropping = true;
       return true;
     }
+    // An upper limit of 0 would read as a further assignment.
+    if (kind == Kind::assign && u < 900.0 && !quantity::check(quantity::kBound, u)) return error();
     int n = dbase + nd + 1;
     alodco(n, 1000);
     pending.resize(size_t(nd + 1));
@@ -160,6 +166,7 @@ struct XplorReader {
       skipnote::add("assignment", " skipped", std::to_string(lnum));
       return true;
     }
+    if (!quantity::check(quantity::kHalfWidth, num[2])) return error();
     if (!coords) gener(), coords = true;
     int n = abase + na + 1;
     aloaco(n, 1000);

@@ -2,6 +2,8 @@
 // macro command `syntax`.
 #include "mervol/params.h"
 
+#include <cmath>
+
 #include "mervol/expr.h"
 #include "mervol/expr_util.h"
 #include "mervol/messages.h"
@@ -365,7 +367,8 @@ bool convert(int k) {
   }
   if (fmt.find("@r") != std::string::npos) {
     double v = reva(val, flag);
-    if (flag != 0 || !within(bounds_of(fmt), v, v, false)) return false;
+    // No option takes an infinite or undefined number.
+    if (flag != 0 || !std::isfinite(v) || !within(bounds_of(fmt), v, v, false)) return false;
     p.rpar[0][k] = v;
     val = numstr(v, 6);
     return true;

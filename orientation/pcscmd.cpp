@@ -9,6 +9,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "model/lookup.h"
+#include "model/quantities.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
 #include "orientation/oricmds.h"
@@ -80,6 +81,8 @@ void set(Words& par, int& count, const Mask& mask) {
       errmsg("Illegal number " + strq(text[f]) + ".");
       return;
     }
+    if (f == 1 && !quantity::check(quantity::kTolerance, r)) return;
+    if (f == 2 && !quantity::check(quantity::kWeight, r)) return;
     if (f == 3 && !known_metal(m)) return;
     if (f == 3)
       for (int i = 1; i <= ori_data.n_pcs; ++i)
@@ -108,7 +111,8 @@ void remove(const Mask& mask) {
 void make(Words& par, int& count) {
   OriData& o = ori_data;
   const Telvadata& t = telvadata;
-  params(par, count, "first=* value=@r=1.0 tolerance=0.0<@r=1.0 weight=0.0<@r=1.0 experiment=@i=1");
+  params(par, count, "first=* value=@r=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
+                         "=1.0 weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 experiment=@i=1");
   if (haverr()) return;
   Mask atoms;
   getsel("first", 1, atoms);

@@ -15,6 +15,7 @@
 #include "mervol/sysos.h"
 #include "model/lookup.h"
 #include "model/skipnote.h"
+#include "model/quantities.h"
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
 #include "orientation/orilines.h"
@@ -169,7 +170,8 @@ void readpcs(std::istream& in, int mode) {
         continue;
       }
       if (!textio::readreal(w[3], p.value) || !textio::readreal(w[4], p.tolerance) ||
-          !textio::readreal(w[5], p.weight) || !metal_number(w[6], p.imetal))
+          !textio::readreal(w[5], p.weight) || !metal_number(w[6], p.imetal) ||
+          !quantity::check(quantity::kTolerance, p.tolerance) || !quantity::check(quantity::kWeight, p.weight))
         return cannot_read(lnum, line);
       added.push_back(p);
       added_lines.push_back(lnum);

@@ -14,6 +14,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/lookup.h"
+#include "model/quantities.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
 #include "orientation/oirestr.h"
@@ -72,7 +73,7 @@ bool valid_text(const std::string& text, int field) {
     errmsg("Orientation number " + intp(integer) + " out of range.");
     return false;
   }
-  return true;
+  return field == 4 || quantity::check(field == 2 ? quantity::kTolerance : quantity::kWeight, real);
 }
 
 // Adds step to the count of the orientation of every record in the mask.
@@ -111,6 +112,8 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
       errmsg("Illegal function " + strq(text[0]) + ".");
       return;
     }
+    for (int i = 1; i <= d.n_rdc; ++i)
+      if (mask(i) && !quantity::check(quantity::kValue, values[std::size_t(i - 1)])) return;
     for (int i = 1; i <= d.n_rdc; ++i) d.rdc_in(i).value = values[std::size_t(i - 1)];
     ori_readrdc::normalizedipoles();
     regenerate();
@@ -182,7 +185,8 @@ bool add_record(int a, int b, double value, double tol, double weight, int o) {
 
 void make(Words& par, int& count) {
   params(par, count,
-         "first=* second=* value=@r=1.0 tolerance=0.0<@r=0.5 weight=0.0<@r=1.0 orientation=@i=1");
+         "first=* second=* value=@r=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
+             "=0.5 weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 orientation=@i=1");
   if (haverr()) return;
   const Telvadata& t = telvadata;
   DArr<bool> first, second;

@@ -17,6 +17,7 @@
 #include "model/lookup.h"
 #include "model/molecule.h"
 #include "model/skipnote.h"
+#include "model/quantities.h"
 #include "model/telvadata.h"
 #include "orientation/orilines.h"
 #include "orientation/rdccalc.h"
@@ -98,6 +99,8 @@ bool read_rdc_line(const std::vector<std::string>& w, int mode, rdc_record& r, b
   }
   if (!textio::readreal(w[6], r.value) || !textio::readreal(w[7], r.tolerance) ||
       !textio::readreal(w[8], r.weight) || !textio::readint(w[9], 10, r.iori))
+    return false;
+  if (!quantity::check(quantity::kTolerance, r.tolerance) || !quantity::check(quantity::kWeight, r.weight))
     return false;
   keep = true;
   return true;

@@ -14,6 +14,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "mervol/vardata.h"
+#include "model/quantities.h"
 #include "model/telvadata.h"
 #include "structure/target.h"
 
@@ -90,13 +91,15 @@ void make() {
     errmsg("Illegal target function mode " + intp(d.modetf) + ".");
     return;
   }
-  if (havpar("threshold")) {
-    d.cutloc = rparam("threshold");
-    impr("cut_tflocal", {d.cutloc}, 1);
-  }
+  // A refused command changes nothing: the threshold is stored only when
+  // the statistics are there to take the structure.
   if (!hasstats()) {
     errmsg(kNotInit);
     return;
+  }
+  if (havpar("threshold")) {
+    d.cutloc = rparam("threshold");
+    impr("cut_tflocal", {d.cutloc}, 1);
   }
   std::vector<double> tres(size_t(std::max(d.nr, 0)) + 1, 0.0);
   gettfr(tres.data() + 1);
@@ -192,7 +195,7 @@ void acostt(Words& par, int& count, int) {
     params(par, count, " ");
     if (!haverr()) clear();
   } else if (action == "make") {
-    params(par, count, "threshold=@r=0.2");
+    params(par, count, "threshold=" + quantity::optionreal(quantity::kThreshold) + "=0.2");
     if (!haverr()) make();
   } else {
     params(par, count, " ");

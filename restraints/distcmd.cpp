@@ -17,6 +17,7 @@
 #include "model/drange.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
+#include "model/quantities.h"
 #include "model/restrgroups.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
@@ -103,8 +104,11 @@ bool newbounds(const std::string& expr, const DArr<bool>& mask, std::vector<doub
   // head line given it would merge into that restraint (or, as the first
   // line, have none to merge into).
   for (int k = 0; k < n; ++k)
-    if (!(res[k] > 0.0)) {
-      errmsg("Bound " + realf(res[k], 0, 2) + " of distance restraint line " + intp(rows[k]) + " is not above 0.");
+    if (!quantity::within(quantity::kBound, res[k])) {
+      if (std::isfinite(res[k]))
+        errmsg("Bound " + realf(res[k], 0, 2) + " of distance restraint line " + intp(rows[k]) + " is not above 0.");
+      else
+        quantity::check(quantity::kBound, res[k]);
       return false;
     }
   for (int k = 0; k < n; ++k) {
@@ -113,6 +117,14 @@ bool newbounds(const std::string& expr, const DArr<bool>& mask, std::vector<doub
     out[size_t(i - 1)] = d.dco(i) >= 0.0 ? v : -v;
   }
   count = n;
+  return true;
+}
+
+// Whether every selected value is within the range of q; the first that is
+// not is refused.
+bool inrange(quantity::Id q, const std::vector<double>& v, const std::vector<bool>& sel) {
+  for (size_t i = 0; i < v.size(); ++i)
+    if (sel[i] && !quantity::check(q, v[i])) return false;
   return true;
 }
 
@@ -147,11 +159,11 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
   if (!bnd.empty() && !newbounds(bnd, mask, bounds, nbound)) return;
   if (!wgt.empty()) {
     funcrm(wgt, "weight", weights.data(), sel, d.ndco, flag);
-    if (illegal(flag, wgt)) return;
+    if (illegal(flag, wgt) || !inrange(quantity::kWeight, weights, sel)) return;
   }
   if (!cap.empty()) {
     funcrm(cap, "confine", caps.data(), sel, d.ndco, flag);
-    if (illegal(flag, cap)) return;
+    if (illegal(flag, cap) || !inrange(quantity::kCap, caps, sel)) return;
   }
   if (!bnd.empty()) {
     std::copy(bounds.begin(), bounds.end(), d.dco.data());
@@ -311,7 +323,9 @@ void pairs(const PairSpec& p, F take) {
 void make(Words& par, int& count) {
   params(par, count,
          std::string("first=* second=* levels=@ii=-99999..99999 ") + "distance=@rr=0.0..99999.9 " +
-             "upl=0.0<@r=1.0 lol=0.0<@r=1.0 " + "weight=0.0<@r=1.0 confine=@r=1.0E20 ambiguous");
+             "upl=" + quantity::optionreal(quantity::kBound) + "=1.0 lol=" + quantity::optionreal(quantity::kBound) +
+             "=1.0 weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 confine=" +
+             quantity::optionreal(quantity::kCap) + "=1.0E20 ambiguous");
   if (haverr()) return;
   PairSpec p;
   if (!pairspec(p)) return;
@@ -411,7 +425,7 @@ std::string ownspec(const std::string& a) {
   if (a == "hbond")
     return std::string("donors=*=* acceptors=*=* distance=0.0<@r=3.5 angledonor=0.0<@r=90.0 ") +
            "angleacceptor=0.0<@r=75.0 " + "structures=0<@i=" + intstr(std::max(1, 3 * d.nsstr / 4)) +
-           " weight=@r=1.0 ambiguous append";
+           " weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 ambiguous append";
   if (a == "short") return "atoms=*=* distance=0.0<@r=9.0 structure append";
   // fraction: the share of the selected lines to pick, 0 to 1.
   if (a == "falsify") return "fraction=0.0<=@r<=1.0=0.05 shiftdev=@r=100000.0 resshift=@i=100000";

@@ -17,6 +17,7 @@
 #include "mervol/textutil.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
+#include "model/quantities.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
 
@@ -82,10 +83,11 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
     const char* name;
     double* a;
     const char* label;
+    quantity::Id range;
   };
-  const Field fields[3] = {{"value", d.cco.data(), "Value of "},
-                           {"tolerance", d.tolcco.data(), "Tolerance of "},
-                           {"weight", d.weicco.data(), "Weight of "}};
+  const Field fields[3] = {{"value", d.cco.data(), "Value of ", quantity::kValue},
+                           {"tolerance", d.tolcco.data(), "Tolerance of ", quantity::kTolerance},
+                           {"weight", d.weicco.data(), "Weight of ", quantity::kWeight}};
   // Every expression and the curve are evaluated into copies first: one that
   // fails leaves all values as they were.
   std::vector<double> copies[3];
@@ -100,6 +102,8 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
       errmsg("Illegal function " + strq(expr) + ".");
       return;
     }
+    for (int i = 1; i <= d.ncco; ++i)
+      if (mask(i) && !quantity::check(f.range, copies[k][size_t(i - 1)])) return;
   }
   const std::string curve = rtrim(getpar("karpluscurve"));
   double abc[3] = {0, 0, 0};
@@ -149,7 +153,8 @@ double meanj(int a, int b, const double abc[3]) {
 
 void make(Words& par, int& count) {
   params(par, count,
-         "first=* second=* value=@r=1.0 tolerance=0.0<@r=1.0 weight=0.0<@r=1.0 karpluscurve=*= ");
+         "first=* second=* value=@r=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
+             "=1.0 weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 karpluscurve=*= ");
   if (haverr()) return;
   Telvadata& d = telvadata;
   DArr<bool> first, second;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mervol/messages.h"
@@ -335,21 +337,54 @@ std::vector<std::pair<int, int>> grouppairs(int g) {
   return out;
 }
 
+// A distance restraint as the target function sees it: its bound and the
+// set of its unordered atom pairs, whatever the order of its lines and of
+// the two atoms on a line.
+using RestraintKey = std::pair<double, std::vector<std::pair<int, int>>>;
+
+RestraintKey restraintkey(double bound, const std::vector<std::pair<int, int>>& atoms) {
+  std::vector<std::pair<int, int>> p;
+  for (const auto& ab : atoms) p.emplace_back(std::min(ab.first, ab.second), std::max(ab.first, ab.second));
+  std::sort(p.begin(), p.end());
+  p.erase(std::unique(p.begin(), p.end()), p.end());
+  return {bound, p};
+}
+
+// The restraints (head lines) of the list and their keys.
+std::vector<RestraintKey> restraintkeys() {
+  const Telvadata& d = telvadata;
+  std::vector<RestraintKey> keys;
+  for (int h = 1; h <= d.ndco; ++h) {
+    if (d.indco(h) <= 0) continue;
+    std::vector<std::pair<int, int>> atoms;
+    for (int l = h; l < h + d.indco(h); ++l) atoms.emplace_back(d.idcoa(1, l), d.idcoa(2, l));
+    keys.push_back(restraintkey(d.dco(h), atoms));
+  }
+  return keys;
+}
+
+// Each restraint is replaced by its copies for the molecule pairs of its
+// contact groups. A copy equal to a restraint already made (the restraint
+// itself, an earlier copy, a copy of a restraint symmetrized before) is not
+// made again: it would count twice in the target function, and a second
+// symmetrize would double the list.
 void symmetrize() {
   Telvadata& d = telvadata;
   if (!firstmapped()) return;
   auto inmol = [&](int line) { return d.iamol(d.idcoa(1, line)) >= 1 && d.iamol(d.idcoa(2, line)) >= 1; };
   auto group = [&](int line) { return d.ipp(d.iamol(d.idcoa(1, line)), d.iamol(d.idcoa(2, line))); };
+  const std::vector<RestraintKey> old = restraintkeys();
+  const std::set<RestraintKey> before(old.begin(), old.end());
+  std::set<RestraintKey> made;
   const int n = d.ndco;
-  int lost = 0;
+  int lost = 0, added = 0, kept = 0;
   for (int h = 1; h <= n; ++h) {
     if (d.indco(h) <= 0) continue;
     const int k = d.indco(h);
     size_t rmax = 1;
     for (int l = h; l < h + k; ++l)
       if (inmol(l)) rmax = std::max(rmax, grouppairs(group(l)).size());
-    // The atom pairs of each copy made; lines whose equivalent is missing.
-    std::vector<std::vector<std::pair<int, int>>> copies;
+    // Lines whose equivalent is missing.
     std::vector<char> missing(size_t(k), 0);
     for (size_t r = 1; r <= rmax; ++r) {
       std::vector<std::pair<int, int>> atoms;
@@ -367,10 +402,9 @@ void symmetrize() {
         }
         atoms.push_back(ab);
       }
-      // A copy that repeats an earlier one (its lines kept unchanged for
-      // want of equivalents) would count the restraint twice.
-      if (std::find(copies.begin(), copies.end(), atoms) != copies.end()) continue;
-      copies.push_back(atoms);
+      const RestraintKey key = restraintkey(d.dco(h), atoms);
+      if (!made.insert(key).second) continue;
+      (before.count(key) ? kept : added) += 1;
       for (int l = h; l < h + k; ++l) {
         alodco(d.ndco + 1, 1000);
         copdco(l, ++d.ndco);
@@ -383,7 +417,11 @@ void symmetrize() {
   d.ndco -= n;
   alodco(d.ndco, 0);
   if (lost > 0) wrnmsg(plural(lost, "restraint line") + " without equivalent atoms kept unchanged.");
-  putlin(2, plural(d.ndco, "symmetrized multimer distance restraint") + ".");
+  putlin(2, plural(added, "symmetrized multimer distance restraint") + " added.");
+  // Restraints given twice, or not among their own copies (lines of one
+  // restraint in different contact groups), are not there any more.
+  const int gone = int(old.size()) - kept;
+  if (gone > 0) putlin(2, plural(gone, "distance restraint") + " merged into symmetric copies.");
 }
 
 // Moves the assignment (a1, a2) onto the first molecule pair of its contact

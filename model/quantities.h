@@ -1,0 +1,45 @@
+// The ranges of the quantities that enter from files, commands and variables
+// (weights, tolerances, bounds, caps, thresholds, widths): one table and one
+// check, so that a value refused on one path is refused on every other.
+#pragma once
+#include <string>
+
+namespace quantity {
+
+enum Id {
+  kValue,       // value of a coupling, RDC or PCS restraint: any finite number
+  kBound,       // distance bound, upper or lower limit (Angstrom)
+  kWeight,      // weight of a restraint or of a target-function term
+  kTolerance,   // tolerance of a coupling, RDC or PCS restraint
+  kCap,         // confinement cap of a distance restraint, violation cap
+  kQuality,     // quality factor of a distance restraint
+  kSupport,     // support of a distance-restraint assignment
+  kThreshold,   // local target-function threshold of the angle statistics
+  kCutoff,      // violation cutoff of the violation lists
+  kXplorNumber, // d, d-minus and d-plus of an XPLOR distance restraint
+  kHalfWidth,   // half-width of an XPLOR dihedral restraint (degrees)
+  kMaxWidth,    // largest width of a derived angle restraint (degrees)
+  kCount
+};
+
+struct Range {
+  const char* name;  // as the messages name the quantity
+  double lo, hi;
+  bool haslo, hashi;
+  bool lostrict, histrict;  // ends excluded
+};
+
+const Range& range(Id q);
+
+// True when v is a finite number within the range of q.
+bool within(Id q, double v);
+// The check every path calls: false, with the error "<Name> <value> out of
+// range (<range>).", when v is not within the range of q.
+bool check(Id q, double v);
+// The range in words ("at least 0", "above 0 and below 180").
+std::string describe(Id q);
+// The bound of an option spec that takes a real of the range: "0.0<=@r" for
+// "at least 0"; the caller appends "=default".
+std::string optionreal(Id q);
+
+}  // namespace quantity
