@@ -80,11 +80,14 @@ bool feed(const std::string& lines, bool scan = true) {
 
 std::vector<std::string> g_targets;  // files put in place, in order
 int g_fail_at = 0;                   // the commit that fails (0: none)
+std::string g_closed;                // the file whose folder takes no new file
 
 bool hook(const std::string& target) {
   g_targets.push_back(fs::path(target).filename().string());
   return int(g_targets.size()) == g_fail_at;
 }
+
+bool temphook(const std::string& target) { return fs::path(target).filename().string() == g_closed; }
 
 // ---- children ----
 
@@ -240,9 +243,11 @@ Run learn(const State& st, const std::string& lines) {
 std::string old_content(const std::string& name) { return "old content of " + name + "\n\x01\xff no newline"; }
 
 // Second pass: every file put in place holds old content, and commit k
-// fails; the k-th file keeps its old content, the failure is reported with
-// its name, and no temporary file stays.
-std::vector<std::string> provoke(const State& st, const std::string& lines, const Run& r, int k) {
+// fails (with `closed`, the k-th file's folder takes no new file instead);
+// the k-th file keeps its old content, the failure is reported with its
+// name, and no temporary file stays.
+std::vector<std::string> provoke(const State& st, const std::string& lines, const Run& r, int k,
+                                 bool closed = false) {
   std::vector<std::string> faults;
   const std::string target = r.targets[size_t(k) - 1];
   for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
@@ -250,7 +255,9 @@ std::vector<std::string> provoke(const State& st, const std::string& lines, cons
          for (const std::string& t : r.targets) std::ofstream(t, std::ios::binary) << old_content(t);
          const Files before = snapshot();
          g_targets.clear();
-         g_fail_at = k;
+         g_fail_at = closed ? 0 : k;
+         g_closed = closed ? target : "";
+         OutFile::set_temp_hook(temphook);
          const bool err = feed(lines);
          g_fail_at = 0;
          if (!err) report("no error reported");
@@ -265,35 +272,73 @@ std::vector<std::string> provoke(const State& st, const std::string& lines, cons
            if (line.find("ERROR") != std::string::npos && line.find(target) != std::string::npos) named = true;
          if (!named) report("no error naming the file");
        }))
-    faults.push_back(target + " (commit " + std::to_string(k) + "): " + l);
+    faults.push_back(target + (closed ? " (folder closed " : " (commit ") + std::to_string(k) + "): " + l);
   return faults;
 }
 
-// Both passes over one writer: the first state that writes it is used.
-void walk(const std::string& lines, std::vector<std::string>& faults, int& files) {
+// Both passes over one writer: the first state that writes it is used. With
+// `closed` each file is also written once with its folder closed to new
+// files. The names of the files put in place are added to `names`.
+void walk(const std::string& lines, std::vector<std::string>& faults, int& files, bool closed = false,
+          std::vector<std::string>* names = nullptr) {
   for (const State& st : states()) {
     const Run r = learn(st, lines);
     for (const std::string& f : r.faults) faults.push_back(lines + " [" + st.name + "]: " + f);
     if (!r.ok) continue;
     if (r.targets.empty()) faults.push_back(lines + " [" + st.name + "]: wrote no file");
+    if (names) names->insert(names->end(), r.targets.begin(), r.targets.end());
     for (int k = 1; k <= int(r.targets.size()); ++k) {
       ++files;
       for (const std::string& f : provoke(st, lines, r, k)) faults.push_back(lines + " [" + st.name + "]: " + f);
+      if (closed)
+        for (const std::string& f : provoke(st, lines, r, k, true))
+          faults.push_back(lines + " [" + st.name + "]: " + f);
     }
     return;
   }
   faults.push_back(lines + ": no state writes it without an error");
 }
 
-TEST_F(Writers, AFailedWriteLeavesTheOldFile) {
+// Every writer's lines, the write command's kinds found from its table.
+std::vector<std::string> writer_lines() {
   std::vector<std::string> lines;
   for (const std::string& kind : writekinds()) lines.push_back("write " + kind + " walk");
   lines.insert(lines.end(), kWriters.begin(), kWriters.end());
+  return lines;
+}
+
+TEST_F(Writers, AFailedWriteLeavesTheOldFile) {
+  const std::vector<std::string> lines = writer_lines();
   std::vector<std::string> faults;
   int files = 0;
   for (const std::string& l : lines) walk(l, faults, files);
   for (const std::string& f : faults) ADD_FAILURE() << f;
   EXPECT_GE(files, int(lines.size()));
+}
+
+// The same with the files named by the lines given names of 250 to 255
+// characters (a stem of 247 and extensions of 3 to 8), the longest a folder
+// holds, where a temporary name made from the file's own would not fit; and
+// with each file's folder closed to new files, where the write is refused.
+TEST_F(Writers, LongNamesAndClosedFoldersLeaveTheOldFile) {
+  const std::string stem(247, 'w');
+  std::vector<std::string> faults, names;
+  int files = 0, lines = 0;
+  for (std::string l : writer_lines()) {
+    for (size_t p = l.find("walk"); p != std::string::npos; p = l.find("walk", p + stem.size()))
+      l.replace(p, 4, stem);
+    walk(l, faults, files, true, &names);
+    ++lines;
+  }
+  for (const std::string& f : faults) ADD_FAILURE() << f.substr(0, 600);
+  EXPECT_GE(files, lines);
+  int longnames = 0;
+  for (const std::string& n : names) {
+    if (n.find(stem) == std::string::npos) continue;
+    ++longnames;
+    EXPECT_TRUE(n.size() >= 250 && n.size() <= 255) << n.size() << ": " << n;
+  }
+  EXPECT_GE(longnames, int(writekinds().size()));
 }
 
 // ---- values wider than the columns ----
@@ -445,10 +490,10 @@ TEST_F(Writers, WideValuesWrittenWholeOrRefused) {
 // ---- the sources ----
 
 // The places that may open a file for writing other than through the
-// helper: the helper itself and the interpreter's output units (protocol
-// file and redirection, which are appended or stream a command's screen
-// output).
-const std::set<std::string> kOwnOutput = {"mervol/outfile.cpp", "mervol/mervoldata.h"};
+// helper: the helper itself and the interpreter's output units (the
+// protocol file, appended, and redirection files, appended or written beside
+// the file and put in place when the command ends).
+const std::set<std::string> kOwnOutput = {"mervol/outfile.cpp", "mervol/mervoldata.h", "mervol/mervoldata.cpp"};
 
 TEST(WriterSources, EveryNewFileGoesThroughTheHelper) {
   const std::regex open_for_writing(
