@@ -79,12 +79,12 @@ bool feed(const std::string& lines, bool scan = true) {
 // ---- the hook ----
 
 std::vector<std::string> g_targets;  // files put in place, in order
-int g_fail_at = 0;                   // the commit that fails (0: none)
+std::string g_failing;               // the file whose every commit fails
 std::string g_closed;                // the file whose folder takes no new file
 
 bool hook(const std::string& target) {
   g_targets.push_back(fs::path(target).filename().string());
-  return int(g_targets.size()) == g_fail_at;
+  return g_targets.back() == g_failing;
 }
 
 bool temphook(const std::string& target) { return fs::path(target).filename().string() == g_closed; }
@@ -151,6 +151,8 @@ const std::vector<State>& states() {
        "rdc_potential := 0\nread rdc ubi\n",
        {"ubq.seq", "ubi.rdc"}},
       {"pcs", "read $telvalib/standard.lib\nread seq ubiori\nread pcs two\n", {"ubiori.seq", "two.pcs"}},
+      {"lab", "read $telvalib/standard.lib\nread seq pep\nreadlabel filename=other.lab\n",
+       {"pep.seq", "../../cases/lab_files_kept/other.lab"}},
   };
   return s;
 }
@@ -170,6 +172,14 @@ const std::vector<std::string> kWriters = {
     "score file=walk.txt",
 };
 
+// The labelling commands' writers, which write from a labelling read.
+const std::vector<std::string> kLabWriters = {
+    "writelabel filename=walk.lab",
+    "writesession",
+    "addbatch max=1",
+    "duomark iterations=0 seedvar=5 filename=walk.lab",
+};
+
 std::string g_dir;  // the states' folders and the trial copies
 
 class Writers : public testing::Test {
@@ -181,7 +191,8 @@ class Writers : public testing::Test {
     for (const State& s : states()) {
       fs::create_directory(g_dir + "/" + s.name);
       for (const std::string& f : s.files)
-        fs::copy_file(source() + "/tests/fuzz/session/" + f, g_dir + "/" + s.name + "/" + f);
+        fs::copy_file(source() + "/tests/fuzz/session/" + f,
+                      g_dir + "/" + s.name + "/" + fs::path(f).filename().string());
     }
     ASSERT_EQ(chdir(g_dir.c_str()), 0);
     setenv("TELVALIB", (source() + "/lib").c_str(), 1);
@@ -208,7 +219,7 @@ class Writers : public testing::Test {
 
 struct Run {
   bool ok = false;                   // set up and written without an error
-  std::vector<std::string> targets;  // files put in place
+  std::vector<std::string> targets;  // files put in place, each once
   std::vector<std::string> faults;
 };
 
@@ -220,7 +231,7 @@ Run learn(const State& st, const std::string& lines) {
          if (feed(st.setup)) return report("setup failed");
          const Files before = snapshot();
          g_targets.clear();
-         g_fail_at = 0;
+         g_failing.clear();
          if (feed(lines)) return report("error");
          const Files after = snapshot();
          std::set<std::string> put(g_targets.begin(), g_targets.end());
@@ -233,7 +244,11 @@ Run learn(const State& st, const std::string& lines) {
          report("ok");
        })) {
     if (l == "ok") r.ok = true;
-    else if (l.compare(0, 7, "target ") == 0) r.targets.push_back(l.substr(7));
+    else if (l.compare(0, 7, "target ") == 0) {
+      // A file written more than once is one target.
+      if (std::find(r.targets.begin(), r.targets.end(), l.substr(7)) == r.targets.end())
+        r.targets.push_back(l.substr(7));
+    }
     else if (l.compare(0, 6, "fault ") == 0) r.faults.push_back(l.substr(6));
     else if (l != "error" && l != "setup failed") r.faults.push_back(l);
   }
@@ -242,10 +257,10 @@ Run learn(const State& st, const std::string& lines) {
 
 std::string old_content(const std::string& name) { return "old content of " + name + "\n\x01\xff no newline"; }
 
-// Second pass: every file put in place holds old content, and commit k
-// fails (with `closed`, the k-th file's folder takes no new file instead);
-// the k-th file keeps its old content, the failure is reported with its
-// name, and no temporary file stays.
+// Second pass: every file put in place holds old content, and every commit
+// of the k-th file fails (with `closed`, its folder takes no new file
+// instead); the file keeps its old content, the failure is reported with
+// its name, and no temporary file stays.
 std::vector<std::string> provoke(const State& st, const std::string& lines, const Run& r, int k,
                                  bool closed = false) {
   std::vector<std::string> faults;
@@ -255,11 +270,11 @@ std::vector<std::string> provoke(const State& st, const std::string& lines, cons
          for (const std::string& t : r.targets) std::ofstream(t, std::ios::binary) << old_content(t);
          const Files before = snapshot();
          g_targets.clear();
-         g_fail_at = closed ? 0 : k;
+         g_failing = closed ? "" : target;
          g_closed = closed ? target : "";
          OutFile::set_temp_hook(temphook);
          const bool err = feed(lines);
-         g_fail_at = 0;
+         g_failing.clear();
          if (!err) report("no error reported");
          if (slurp(target) != old_content(target)) report("old content lost");
          const Files after = snapshot();
@@ -272,7 +287,7 @@ std::vector<std::string> provoke(const State& st, const std::string& lines, cons
            if (line.find("ERROR") != std::string::npos && line.find(target) != std::string::npos) named = true;
          if (!named) report("no error naming the file");
        }))
-    faults.push_back(target + (closed ? " (folder closed " : " (commit ") + std::to_string(k) + "): " + l);
+    faults.push_back(target + (closed ? " (folder closed " : " (file ") + std::to_string(k) + "): " + l);
   return faults;
 }
 
@@ -304,6 +319,7 @@ std::vector<std::string> writer_lines() {
   std::vector<std::string> lines;
   for (const std::string& kind : writekinds()) lines.push_back("write " + kind + " walk");
   lines.insert(lines.end(), kWriters.begin(), kWriters.end());
+  lines.insert(lines.end(), kLabWriters.begin(), kLabWriters.end());
   return lines;
 }
 
@@ -428,7 +444,7 @@ std::vector<std::string> wide_write(const State& st, const std::string& lines, c
          if (feed(st.setup)) return report("setup failed");
          const Files before = snapshot();
          g_targets.clear();
-         g_fail_at = 0;
+         g_failing.clear();
          const bool err = feed(lines);
          const Files after = snapshot();
          std::vector<std::string> changed;
