@@ -452,6 +452,9 @@ bool turn() {
   if (g_linehook) g_linehook();
   cyc.line.clear();
   usignl();
+  // The command before this turn has ended: its redirected output is put in
+  // place, or said to have failed (an error for the macro's error action).
+  endredir(false);
   mervoldata.infos = mervoldata.infos2;
   mervoldata.infof = mervoldata.infof2;
   int levunit = std::abs(cyc.lev[vardata::iunit].macred);

@@ -33,12 +33,20 @@ struct MervolData {
   // Open output files by unit number: the protocol file is kProtocolUnit,
   // redirection files take other positive numbers. A unit is open while it
   // has an entry here.
-  std::map<int, std::unique_ptr<std::ofstream>> units;
+  struct OutUnit {
+    std::unique_ptr<std::ofstream> file;
+    std::string target;   // a redirection file (links resolved); empty for others
+    std::string temp;     // a redirection written anew: the file beside the
+                          // target that holds it until the command ends
+    long long base = -1;  // a regular redirection file's length when the
+                          // command began, restored when its output fails
+  };
+  std::map<int, OutUnit> units;
 
   // Stream of an open unit, nullptr when the unit is not open.
   std::ofstream* unit(int u) {
     auto it = units.find(u);
-    return it == units.end() || !it->second ? nullptr : it->second.get();
+    return it == units.end() ? nullptr : it->second.file.get();
   }
   // Opens file `name` as unit `u` (appending when `append`), closing what the
   // unit held; returns false when the file cannot be opened.
@@ -46,15 +54,24 @@ struct MervolData {
     closeunit(u);
     auto f = std::make_unique<std::ofstream>(name, append ? std::ios::app : std::ios::trunc);
     if (!f->is_open()) return false;
-    units[u] = std::move(f);
+    units[u].file = std::move(f);
     return true;
   }
-  void closeunit(int u) {
-    auto it = units.find(u);
-    if (it == units.end()) return;
-    if (it->second) it->second->close();
-    units.erase(it);
-  }
+  // Opens a redirection file as unit `u`, by the rules of every writer: a
+  // file written anew is written beside it and put in place when the command
+  // ends (settle); an appended one is cut back to its length at the start of
+  // the command when its output fails. False when the file may not be
+  // written (a file nobody may write is kept) or cannot be opened.
+  bool openredir(int u, const std::string& name, bool append);
+  // Ends the command for redirection unit `u`: its output is flushed and a
+  // file written anew put in place, unless the unit is `held` (the
+  // redirection of a macro still running: its command has not ended). False
+  // when any output failed: the unit is then closed and the file holds what
+  // it held when the command began.
+  bool settle(int u, bool held);
+  // Closes the unit; output of a file written anew not yet put in place is
+  // dropped.
+  void closeunit(int u);
   // Documents written across several commands (the plot output): flushed
   // with the units, put in place when the session ends normally.
   std::vector<OutFile*> documents;

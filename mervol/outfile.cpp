@@ -10,11 +10,49 @@
 #include <filesystem>
 #include <vector>
 
+#include "mervol/messages.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 OutFile::CommitHook g_hook = nullptr;
+OutFile::TempHook g_temphook = nullptr;
+
+// A new file beside the target, opened; -1 when the folder takes none. The
+// name's length does not depend on the target's, so every name a folder
+// holds has room for it.
+int maketemp(const fs::path& dir, const std::string& target, std::string& temp) {
+  temp.clear();
+  if (g_temphook && g_temphook(target)) return -1;
+  std::string pattern = (dir.empty() ? std::string(".") : dir.string()) + "/.dmXXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  int fd = ::mkstemp(buf.data());
+  if (fd >= 0) temp = buf.data();
+  return fd;
+}
+
+void refused(const fs::path& dir) {
+  std::string d = dir.empty() ? std::string(".") : dir.string();
+  std::error_code ec;
+  if (fs::is_directory(d, ec)) errmsg("No file can be made in the folder " + strq(d) + ".");
+}
 }  // namespace
+
+OutFile::TempHook OutFile::set_temp_hook(TempHook hook) {
+  TempHook old = g_temphook;
+  g_temphook = hook;
+  return old;
+}
+
+bool OutFile::writable(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return true;
+  if (S_ISDIR(st.st_mode) || ::access(name.c_str(), W_OK) != 0) return false;
+  // A file nobody may write is kept also where the process could override
+  // its mode (the superuser): the mode says it is not to be replaced.
+  return !(S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0);
+}
 
 OutFile::CommitHook OutFile::set_commit_hook(CommitHook hook) {
   CommitHook old = g_hook;
@@ -24,43 +62,23 @@ OutFile::CommitHook OutFile::set_commit_hook(CommitHook hook) {
 
 OutFile::~OutFile() { discard(); }
 
-bool OutFile::open(const std::string& name, bool append) {
-  discard();
-  append_ = append;
-  direct_ = false;
+std::string OutFile::resolve(const std::string& name) {
   fs::path p(name);
-  if (p.empty()) return false;
   std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(p, ec))) {
+  if (!p.empty() && fs::is_symlink(fs::symlink_status(p, ec))) {
     p = fs::weakly_canonical(p, ec);
-    if (ec) return false;
+    if (ec) return "";
   }
-  target_ = p.string();
+  return p.string();
+}
+
+bool OutFile::beside(const std::string& target, std::string& temp) {
+  fs::path dir = fs::path(target).parent_path();
+  int fd = maketemp(dir, target, temp);
+  if (fd < 0) return refused(dir), false;
   struct stat st {};
-  bool exists = ::stat(target_.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return false;
-  if (exists && ::access(target_.c_str(), W_OK) != 0) return false;
-  // A file nobody may write is kept also where the process could override
-  // its mode (the superuser): the mode says it is not to be replaced.
-  if (exists && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return false;
-  fs::path dir = p.parent_path();
-  std::string pattern = (dir.empty() ? std::string(".") : dir.string()) + "/." +
-                        p.filename().string() + ".XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  int fd = exists && !S_ISREG(st.st_mode) ? -1 : ::mkstemp(buf.data());
-  if (fd < 0) {
-    if (!exists) return false;
-    // Devices, pipes and files in a directory closed to new files cannot be
-    // replaced: their output is held until commit.
-    direct_ = true;
-    buffer_.str("");
-    buffer_.clear();
-    return true;
-  }
-  temp_ = buf.data();
   mode_t mode;
-  if (exists) {
+  if (::stat(target.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
@@ -69,6 +87,26 @@ bool OutFile::open(const std::string& name, bool append) {
   }
   ::fchmod(fd, mode);
   ::close(fd);
+  return true;
+}
+
+bool OutFile::open(const std::string& name, bool append) {
+  discard();
+  append_ = append;
+  direct_ = false;
+  target_ = resolve(name);
+  if (target_.empty() || !writable(target_)) return false;
+  struct stat st {};
+  bool exists = ::stat(target_.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // Devices and pipes cannot be replaced and hold no contents to lose:
+    // their output is held until commit.
+    direct_ = true;
+    buffer_.str("");
+    buffer_.clear();
+    return true;
+  }
+  if (!beside(target_, temp_)) return false;
   file_.open(temp_, std::ios::binary | std::ios::trunc);
   if (!file_.is_open()) return discard(), false;
   if (append && exists) {

@@ -16,7 +16,10 @@ class OutFile {
 
   // Prepares the output: a temporary file beside the named one (holding the
   // current contents first with `append`). False when the named file cannot
-  // be written (a directory, a missing directory, no permission).
+  // be written (a directory, a missing directory, no permission, a file
+  // nobody may write) or when its folder takes no new file: a regular file is
+  // never written in place, where a failing write would leave it cut short;
+  // that refusal is said naming the folder.
   bool open(const std::string& name, bool append);
   std::ostream& stream();
   // Closes the output and puts it in place of the named file; false when any
@@ -33,6 +36,21 @@ class OutFile {
   // commit fail as a full disk would. Returns the hook it replaces.
   using CommitHook = bool (*)(const std::string& target);
   static CommitHook set_commit_hook(CommitHook hook);
+  // Test hook: asked at every open with the named file; true makes the
+  // temporary file beside it fail as in a folder closed to new files.
+  using TempHook = bool (*)(const std::string& target);
+  static TempHook set_temp_hook(TempHook hook);
+
+  // True when the named file may be written: not a directory, the process
+  // may write it, and an existing regular file has a write bit for someone.
+  static bool writable(const std::string& name);
+  // The file a write of `name` replaces: a link is followed to its file.
+  // Empty when the name is empty or the link cannot be followed.
+  static std::string resolve(const std::string& name);
+  // Makes an empty file beside the regular or missing file `target`, with
+  // the target's mode (a new file's for a missing one), and gives its name
+  // in `temp`; false, said naming the folder, when the folder takes none.
+  static bool beside(const std::string& target, std::string& temp);
 
  private:
   std::string target_, temp_;

@@ -199,6 +199,23 @@ void doecho(const std::string& cmd, const Words& par, int count) {
   mervoldata.iured0 = saved;
 }
 
+namespace {
+
+// True when unit k is the redirection of an open input level.
+bool levelunit(int k) {
+  for (int l = vardata::kTerm; l <= vardata::iunit; ++l)
+    if (std::abs(cyc.lev[l].macred) == k) return true;
+  return false;
+}
+
+void cannot_redirect(const std::string& name) {
+  errmsg("Cannot redirect output to " + strq(name) + ".");
+  mervoldata.iured = 0;
+  cyc.closit = false;
+}
+
+}  // namespace
+
 void redir(const Words& par, int count) {
   std::string w = rtrim(par[count - 1]);
   bool append = w.size() >= 2 && w[1] == '>';
@@ -219,7 +236,10 @@ void redir(const Words& par, int count) {
   lastredir[u] = name;
   for (int k = kFirstRedir; k <= kLastRedir; ++k) {
     if (cyc.rdfil[k] == name && mervoldata.unit(k)) {
-      if (!append) mervoldata.openunit(k, name, false);
+      if (!append && !mervoldata.openredir(k, name, false)) {
+        cyc.rdfil[k].clear();
+        return cannot_redirect(name);
+      }
       mervoldata.iured = k;
       return;
     }
@@ -228,10 +248,7 @@ void redir(const Words& par, int count) {
   for (int k = kFirstRedir; k <= kLastRedir && unit == 0; ++k)
     if (!mervoldata.unit(k)) unit = k;
   for (int k = kFirstRedir; k <= kLastRedir && unit == 0; ++k) {
-    bool used = false;
-    for (int l = vardata::kTerm; l <= u; ++l)
-      if (std::abs(cyc.lev[l].macred) == k) used = true;
-    if (!used) {
+    if (!levelunit(k)) {
       mervoldata.closeunit(k);
       cyc.rdfil[k].clear();
       unit = k;
@@ -244,14 +261,17 @@ void redir(const Words& par, int count) {
     return;
   }
   chknam(name);
-  if (!mervoldata.openunit(unit, name, append)) {
-    errmsg("Cannot redirect output to " + strq(name) + ".");
-    mervoldata.iured = 0;
-    cyc.closit = false;
-    return;
-  }
+  if (!mervoldata.openredir(unit, name, append)) return cannot_redirect(name);
   cyc.rdfil[unit] = name;
   mervoldata.iured = unit;
+}
+
+void endredir(bool stopping) {
+  for (int k = kFirstRedir; k <= kLastRedir; ++k) {
+    if (mervoldata.settle(k, !stopping && levelunit(k))) continue;
+    errmsg("Output file " + strq(cyc.rdfil[k]) + " cannot be written.");
+    cyc.rdfil[k].clear();
+  }
 }
 
 bool fileopen(const std::string& name0) {

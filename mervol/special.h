@@ -16,6 +16,11 @@ void updinf(std::string& text, int mode);
 void doecho(const std::string& cmd, const Words& par, int count);
 // Opens the redirection named by the last word, which begins with ">".
 void redir(const Words& par, int count);
+// Ends the command for every redirection file: a file written anew is put in
+// place, the redirection of a running macro when the macro has ended or the
+// session is `stopping`; a file whose output failed is said, closed and left
+// as it was when its command began.
+void endredir(bool stopping);
 // True when the program holds a file of that name open: the protocol file,
 // an output redirection file or a file of `readline`.
 bool fileopen(const std::string& name);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "mervol/mervoldata.h"
+#include "mervol/special.h"
 #include "mervol/numutil.h"
 #include "mervol/textutil.h"
 
@@ -42,6 +43,7 @@ bool sandboxed() { return g_sandbox; }
 
 void stopit(int status) {
   uflush(0);
+  endredir(true);
   // A document still open is put in place as far as it was written when the
   // session ends normally; a child of a parallel loop leaves it to its parent.
   if (!mervoldata.child)
@@ -112,7 +114,7 @@ void uflush(int unit) {
     std::cout.flush();
     std::fflush(stdout);
     for (auto& u : mervoldata.units)
-      if (u.second) u.second->flush();
+      if (u.second.file) u.second.file->flush();
     for (OutFile* d : mervoldata.documents)
       if (d->active()) d->stream().flush();
     return;

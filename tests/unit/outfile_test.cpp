@@ -2,6 +2,7 @@
 // or the whole new one, whatever ends the write, and no temporary file stays.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "mervol/outfile.h"
+#include "mervol/sysos.h"
 
 namespace fs = std::filesystem;
 
@@ -136,6 +138,87 @@ TEST_F(OutFileTest, TheHookSeesEveryCommitWithItsName) {
     EXPECT_TRUE(out.commit());
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// Names of 1 to 255 characters, the longest a folder holds: each is written
+// whole, and a failing commit leaves its old content.
+TEST_F(OutFileTest, EveryLegalNameHasRoomBesideIt) {
+  for (int len : {1, 200, 246, 247, 248, 250, 254, 255}) {
+    SCOPED_TRACE(len);
+    const std::string name(size_t(len), 'n');
+    const fs::path f = dir / name;
+    put(f, "old");
+    {
+      OutFile out;
+      ASSERT_TRUE(out.open(f.string(), false));
+      out.stream() << "new";
+      OutFile::set_commit_hook(fail_all);
+      EXPECT_FALSE(out.commit());
+      OutFile::set_commit_hook(nullptr);
+    }
+    EXPECT_EQ(slurp(f), "old");
+    OutFile out;
+    ASSERT_TRUE(out.open(f.string(), false));
+    out.stream() << "new";
+    EXPECT_TRUE(out.commit());
+    EXPECT_EQ(slurp(f), "new");
+    EXPECT_EQ(others(name), 0) << "a temporary file stayed";
+    fs::remove(f);
+  }
+}
+
+bool no_temp(const std::string&) { return true; }
+
+// A folder that takes no new file: the file in it is never written in place
+// (a failing write would leave it cut short); the write is refused, said
+// naming the folder, and the file keeps its content. Devices, which hold no
+// content to lose, are still written.
+TEST_F(OutFileTest, NoRoomBesideRefusesTheWrite) {
+  const fs::path f = dir / "kept.txt";
+  put(f, "old");
+  OutFile::set_temp_hook(no_temp);
+  clrerr();
+  for (bool append : {false, true}) {
+    OutFile out;
+    EXPECT_FALSE(out.open(f.string(), append));
+    EXPECT_FALSE(out.active());
+    EXPECT_TRUE(haverr());
+    clrerr();
+  }
+  OutFile dev;
+  EXPECT_TRUE(dev.open("/dev/null", false));
+  dev.stream() << "x";
+  EXPECT_TRUE(dev.commit());
+  OutFile::set_temp_hook(nullptr);
+  EXPECT_EQ(slurp(f), "old");
+  EXPECT_EQ(others("kept.txt"), 0);
+}
+
+// The same through the file system: a user who is not the superuser may
+// write the file but make none in its folder. Run in a child under another
+// user when the test runs as the superuser.
+TEST_F(OutFileTest, AFolderClosedToNewFilesKeepsItsFile) {
+  const fs::path f = dir / "shared.txt";
+  put(f, "old content");
+  ASSERT_EQ(chmod(f.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 ? setuid(65534) != 0 : chmod(dir.c_str(), 0555) != 0) _exit(2);
+    OutFile out;
+    if (out.open(f.string(), false)) {
+      out.stream() << "new";
+      out.commit();
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(slurp(f), "old content");
+  EXPECT_EQ(others("shared.txt"), 0);
 }
 
 }  // namespace

@@ -79,12 +79,15 @@ bool feed(const std::string& lines, bool scan = true) {
 // ---- the hook ----
 
 std::vector<std::string> g_targets;  // files put in place, in order
-int g_fail_at = 0;                   // the commit that fails (0: none)
+std::string g_failing;               // the file whose every commit fails
+std::string g_closed;                // the file whose folder takes no new file
 
 bool hook(const std::string& target) {
   g_targets.push_back(fs::path(target).filename().string());
-  return int(g_targets.size()) == g_fail_at;
+  return g_targets.back() == g_failing;
 }
+
+bool temphook(const std::string& target) { return fs::path(target).filename().string() == g_closed; }
 
 // ---- children ----
 
@@ -148,6 +151,8 @@ const std::vector<State>& states() {
        "rdc_potential := 0\nread rdc ubi\n",
        {"ubq.seq", "ubi.rdc"}},
       {"pcs", "read $telvalib/standard.lib\nread seq ubiori\nread pcs two\n", {"ubiori.seq", "two.pcs"}},
+      {"lab", "read $telvalib/standard.lib\nread seq pep\nreadlabel filename=other.lab\n",
+       {"pep.seq", "../../cases/lab_files_kept/other.lab"}},
   };
   return s;
 }
@@ -167,6 +172,14 @@ const std::vector<std::string> kWriters = {
     "score file=walk.txt",
 };
 
+// The labelling commands' writers, which write from a labelling read.
+const std::vector<std::string> kLabWriters = {
+    "writelabel filename=walk.lab",
+    "writesession",
+    "addbatch max=1",
+    "duomark iterations=0 seedvar=5 filename=walk.lab",
+};
+
 std::string g_dir;  // the states' folders and the trial copies
 
 class Writers : public testing::Test {
@@ -178,7 +191,8 @@ class Writers : public testing::Test {
     for (const State& s : states()) {
       fs::create_directory(g_dir + "/" + s.name);
       for (const std::string& f : s.files)
-        fs::copy_file(source() + "/tests/fuzz/session/" + f, g_dir + "/" + s.name + "/" + f);
+        fs::copy_file(source() + "/tests/fuzz/session/" + f,
+                      g_dir + "/" + s.name + "/" + fs::path(f).filename().string());
     }
     ASSERT_EQ(chdir(g_dir.c_str()), 0);
     setenv("TELVALIB", (source() + "/lib").c_str(), 1);
@@ -205,7 +219,7 @@ class Writers : public testing::Test {
 
 struct Run {
   bool ok = false;                   // set up and written without an error
-  std::vector<std::string> targets;  // files put in place
+  std::vector<std::string> targets;  // files put in place, each once
   std::vector<std::string> faults;
 };
 
@@ -217,7 +231,7 @@ Run learn(const State& st, const std::string& lines) {
          if (feed(st.setup)) return report("setup failed");
          const Files before = snapshot();
          g_targets.clear();
-         g_fail_at = 0;
+         g_failing.clear();
          if (feed(lines)) return report("error");
          const Files after = snapshot();
          std::set<std::string> put(g_targets.begin(), g_targets.end());
@@ -230,7 +244,11 @@ Run learn(const State& st, const std::string& lines) {
          report("ok");
        })) {
     if (l == "ok") r.ok = true;
-    else if (l.compare(0, 7, "target ") == 0) r.targets.push_back(l.substr(7));
+    else if (l.compare(0, 7, "target ") == 0) {
+      // A file written more than once is one target.
+      if (std::find(r.targets.begin(), r.targets.end(), l.substr(7)) == r.targets.end())
+        r.targets.push_back(l.substr(7));
+    }
     else if (l.compare(0, 6, "fault ") == 0) r.faults.push_back(l.substr(6));
     else if (l != "error" && l != "setup failed") r.faults.push_back(l);
   }
@@ -239,10 +257,12 @@ Run learn(const State& st, const std::string& lines) {
 
 std::string old_content(const std::string& name) { return "old content of " + name + "\n\x01\xff no newline"; }
 
-// Second pass: every file put in place holds old content, and commit k
-// fails; the k-th file keeps its old content, the failure is reported with
+// Second pass: every file put in place holds old content, and every commit
+// of the k-th file fails (with `closed`, its folder takes no new file
+// instead); the file keeps its old content, the failure is reported with
 // its name, and no temporary file stays.
-std::vector<std::string> provoke(const State& st, const std::string& lines, const Run& r, int k) {
+std::vector<std::string> provoke(const State& st, const std::string& lines, const Run& r, int k,
+                                 bool closed = false) {
   std::vector<std::string> faults;
   const std::string target = r.targets[size_t(k) - 1];
   for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
@@ -250,9 +270,11 @@ std::vector<std::string> provoke(const State& st, const std::string& lines, cons
          for (const std::string& t : r.targets) std::ofstream(t, std::ios::binary) << old_content(t);
          const Files before = snapshot();
          g_targets.clear();
-         g_fail_at = k;
+         g_failing = closed ? "" : target;
+         g_closed = closed ? target : "";
+         OutFile::set_temp_hook(temphook);
          const bool err = feed(lines);
-         g_fail_at = 0;
+         g_failing.clear();
          if (!err) report("no error reported");
          if (slurp(target) != old_content(target)) report("old content lost");
          const Files after = snapshot();
@@ -265,35 +287,74 @@ std::vector<std::string> provoke(const State& st, const std::string& lines, cons
            if (line.find("ERROR") != std::string::npos && line.find(target) != std::string::npos) named = true;
          if (!named) report("no error naming the file");
        }))
-    faults.push_back(target + " (commit " + std::to_string(k) + "): " + l);
+    faults.push_back(target + (closed ? " (folder closed " : " (file ") + std::to_string(k) + "): " + l);
   return faults;
 }
 
-// Both passes over one writer: the first state that writes it is used.
-void walk(const std::string& lines, std::vector<std::string>& faults, int& files) {
+// Both passes over one writer: the first state that writes it is used. With
+// `closed` each file is also written once with its folder closed to new
+// files. The names of the files put in place are added to `names`.
+void walk(const std::string& lines, std::vector<std::string>& faults, int& files, bool closed = false,
+          std::vector<std::string>* names = nullptr) {
   for (const State& st : states()) {
     const Run r = learn(st, lines);
     for (const std::string& f : r.faults) faults.push_back(lines + " [" + st.name + "]: " + f);
     if (!r.ok) continue;
     if (r.targets.empty()) faults.push_back(lines + " [" + st.name + "]: wrote no file");
+    if (names) names->insert(names->end(), r.targets.begin(), r.targets.end());
     for (int k = 1; k <= int(r.targets.size()); ++k) {
       ++files;
       for (const std::string& f : provoke(st, lines, r, k)) faults.push_back(lines + " [" + st.name + "]: " + f);
+      if (closed)
+        for (const std::string& f : provoke(st, lines, r, k, true))
+          faults.push_back(lines + " [" + st.name + "]: " + f);
     }
     return;
   }
   faults.push_back(lines + ": no state writes it without an error");
 }
 
-TEST_F(Writers, AFailedWriteLeavesTheOldFile) {
+// Every writer's lines, the write command's kinds found from its table.
+std::vector<std::string> writer_lines() {
   std::vector<std::string> lines;
   for (const std::string& kind : writekinds()) lines.push_back("write " + kind + " walk");
   lines.insert(lines.end(), kWriters.begin(), kWriters.end());
+  lines.insert(lines.end(), kLabWriters.begin(), kLabWriters.end());
+  return lines;
+}
+
+TEST_F(Writers, AFailedWriteLeavesTheOldFile) {
+  const std::vector<std::string> lines = writer_lines();
   std::vector<std::string> faults;
   int files = 0;
   for (const std::string& l : lines) walk(l, faults, files);
   for (const std::string& f : faults) ADD_FAILURE() << f;
   EXPECT_GE(files, int(lines.size()));
+}
+
+// The same with the files named by the lines given names of 250 to 255
+// characters (a stem of 247 and extensions of 3 to 8), the longest a folder
+// holds, where a temporary name made from the file's own would not fit; and
+// with each file's folder closed to new files, where the write is refused.
+TEST_F(Writers, LongNamesAndClosedFoldersLeaveTheOldFile) {
+  const std::string stem(247, 'w');
+  std::vector<std::string> faults, names;
+  int files = 0, lines = 0;
+  for (std::string l : writer_lines()) {
+    for (size_t p = l.find("walk"); p != std::string::npos; p = l.find("walk", p + stem.size()))
+      l.replace(p, 4, stem);
+    walk(l, faults, files, true, &names);
+    ++lines;
+  }
+  for (const std::string& f : faults) ADD_FAILURE() << f.substr(0, 600);
+  EXPECT_GE(files, lines);
+  int longnames = 0;
+  for (const std::string& n : names) {
+    if (n.find(stem) == std::string::npos) continue;
+    ++longnames;
+    EXPECT_TRUE(n.size() >= 250 && n.size() <= 255) << n.size() << ": " << n;
+  }
+  EXPECT_GE(longnames, int(writekinds().size()));
 }
 
 // ---- values wider than the columns ----
@@ -383,7 +444,7 @@ std::vector<std::string> wide_write(const State& st, const std::string& lines, c
          if (feed(st.setup)) return report("setup failed");
          const Files before = snapshot();
          g_targets.clear();
-         g_fail_at = 0;
+         g_failing.clear();
          const bool err = feed(lines);
          const Files after = snapshot();
          std::vector<std::string> changed;
@@ -445,10 +506,10 @@ TEST_F(Writers, WideValuesWrittenWholeOrRefused) {
 // ---- the sources ----
 
 // The places that may open a file for writing other than through the
-// helper: the helper itself and the interpreter's output units (protocol
-// file and redirection, which are appended or stream a command's screen
-// output).
-const std::set<std::string> kOwnOutput = {"mervol/outfile.cpp", "mervol/mervoldata.h"};
+// helper: the helper itself and the interpreter's output units (the
+// protocol file, appended, and redirection files, appended or written beside
+// the file and put in place when the command ends).
+const std::set<std::string> kOwnOutput = {"mervol/outfile.cpp", "mervol/mervoldata.h", "mervol/mervoldata.cpp"};
 
 TEST(WriterSources, EveryNewFileGoesThroughTheHelper) {
   const std::regex open_for_writing(
