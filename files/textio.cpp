@@ -4,10 +4,18 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "mervol/expr_util.h"
 
 namespace textio {
+
+bool openread(std::ifstream& in, const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) return false;
+  in.open(name, std::ios::binary);
+  return in.is_open() && in.good();
+}
 
 bool getline(std::istream& in, std::string& line, int /*width*/) {
   if (!std::getline(in, line)) return false;

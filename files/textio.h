@@ -1,6 +1,7 @@
 // Line and word handling shared by the readers of the text data files:
 // comment removal, splitting into words and the number forms of the files.
 #pragma once
+#include <fstream>
 #include <istream>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 
 namespace textio {
 
+// Opens an existing file to be read; false when it cannot be opened or is a
+// directory (which opens as a stream but reads nothing, so that a reader
+// would take it for an empty file).
+bool openread(std::ifstream& in, const std::string& name);
 // Reads the next line whole, however long; false at the end of the file. A
 // trailing carriage return is dropped. `width`, the line length a format
 // names, is no limit: records built from the first part of a line would

@@ -10,6 +10,7 @@
 #include "labelling/plainline.h"
 #include "labelling/uniquepairs.h"
 #include "mervol/messages.h"
+#include "mervol/outfile.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "model/telvadata.h"
@@ -146,6 +147,13 @@ void addbatch(Words& par, int& count, int /*len*/) {
   // After a parse error `max` and `multipair` are undefined: storing
   // labelling 3 and best.sched from them would replace a result unasked.
   if (haverr()) return;
+  // Every better order is written to best.sched: a file that cannot be
+  // written refuses the command before labelling 3 or the random sequence
+  // changes.
+  if (OutFile probe; !probe.open(kBestFile, false)) {
+    errmsg("Cannot open labelling file " + strq(kBestFile) + " for writing.");
+    return;
+  }
   iparam("front");
   iparam("rear");
   int multipair = iparam("multipair");

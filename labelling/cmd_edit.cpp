@@ -23,17 +23,14 @@ bool ranknumber(int k) {
 }
 
 bool knowntype(int type, const std::string& name) {
-  if (type >= 1) return true;
+  if (lab_utils::labtype(type)) return true;
   errmsg("Illegal residue type " + strq(name) + ".");
   return false;
 }
 
-// A code holds one bit per sample of a labelling; a wider one could not be
-// written to a labelling file nor turned into samples.
 bool fitscode(int code) {
-  if (code >= 0 && code <= (1 << uniquepairs::kSamples) - 1) return true;
-  errmsg("Code " + intp(code) + " does not fit the " + intp(uniquepairs::kSamples) +
-         " samples of a labelling.");
+  if (lab_utils::labcode(code)) return true;
+  errmsg(lab_utils::codefault(code) + ".");
   return false;
 }
 

@@ -14,11 +14,11 @@ constexpr double kMutation = 0.1;    // the mutation rate the other GA commands 
 }  // namespace
 
 // DUOMARK_STRAIGHTFORWARD=1 runs the straightforward form of the algorithm
-// (for comparison; both give the same output).
+// (for comparison; both give the same output). The program ends either way;
+// its status says whether the run and its log succeeded.
 void fastsched(Words&, int&, int) {
-  if (ugtenv("DUOMARK_STRAIGHTFORWARD") == "1")
-    uniquepairs::low_level_ga(kSeed, kPrinted, kPopulation, kSteps, kElite, kMutation);
-  else
-    uniquepairs::low_level_ga_fast(kSeed, kPrinted, kPopulation, kSteps, kElite, kMutation);
-  stopit(0);
+  bool done = ugtenv("DUOMARK_STRAIGHTFORWARD") == "1"
+                  ? uniquepairs::low_level_ga(kSeed, kPrinted, kPopulation, kSteps, kElite, kMutation)
+                  : uniquepairs::low_level_ga_fast(kSeed, kPrinted, kPopulation, kSteps, kElite, kMutation);
+  stopit(done ? 0 : 1);
 }

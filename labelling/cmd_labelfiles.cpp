@@ -1,6 +1,5 @@
 // Labelling and pattern-string files: the commands readlabel, writelabel and
 // readstr and the two readers they use.
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "files/textio.h"
 #include "labelling/commands.h"
 #include "labelling/labeldata.h"
+#include "labelling/labutil.h"
 #include "labelling/plainline.h"
 #include "labelling/uniquepairs_search.h"
 #include "mervol/messages.h"
@@ -46,15 +46,18 @@ bool field(const std::string& line, std::size_t from, std::size_t width, int& va
 
 bool openfile(const std::string& name, std::ifstream& in) {
   putlin(2, "opening file '" + strp(rtrim(name)) + "'");
-  std::error_code ec;
-  // A directory opens as a stream but reads nothing: refuse it like a
-  // missing file instead of reporting an empty labelling as read.
-  if (!std::filesystem::is_directory(rtrim(name), ec)) in.open(rtrim(name));
-  if (!in.is_open() || !in) {
+  if (!textio::openread(in, rtrim(name))) {
     errmsg("Input file " + strq(rtrim(name)) + " cannot be opened.");
     return false;
   }
   return true;
+}
+
+// A line that is no terminator holds an entry of a labelling: its types and
+// its code must be ones a stored labelling can hold.
+bool legalentry(int front, int end, int code) {
+  if (front < 1 || end < 1) return true;
+  return lab_utils::labtype(front) && lab_utils::labtype(end) && lab_utils::labcode(code);
 }
 
 // Reads a labelling file whole into `file`; `entry` reads front, end and
@@ -75,7 +78,7 @@ bool readentries(const std::string& filename, uniquepairs::labelfile& file, Entr
   std::size_t next = 0;
   for (; next < lines.size() && (int)file.labellings.size() < kLabCount; ++next) {
     int front, end, code;
-    if (!entry(lines[next], front, end, code)) {
+    if (!entry(lines[next], front, end, code) || !legalentry(front, end, code)) {
       errmsg("Cannot read line " + intp((int)next + 1) + " of file " + strq(rtrim(filename)) + ":@/" +
              strp(lines[next]));
       file.labellings.clear();
@@ -117,8 +120,9 @@ void store_labelings(const labelfile& file) {
 // A labelling line holds three integers: in their 5-column fields, or, when
 // one is wider than its field, each written whole after a blank (the forms
 // the writer makes). A blank line ends a labelling like the written
-// terminator; a line with a field missing or anything after the third, or
-// with a code beyond the samples of a labelling, is not read.
+// terminator; a line with a field missing or anything after the third, with
+// a code beyond the samples of a labelling, or an entry whose type is no
+// residue type, is not read.
 bool parse_labeling_file(const std::string& filename, labelfile& file) {
   return readentries(filename, file, [](const std::string& line, int& front, int& end, int& code) {
     if (line.find_first_not_of(" \t") == std::string::npos) {
@@ -128,9 +132,9 @@ bool parse_labeling_file(const std::string& filename, labelfile& file) {
     std::vector<int> v;
     if (!textio::readirow(line, 5, 3, v)) return false;
     front = v[0], end = v[1], code = v[2];
-    // A code has one bit per sample of a labelling: a wider one or a
-    // negative one is no code a labelling can hold.
-    return code >= 0 && code <= (1 << uniquepairs::kSamples) - 1;
+    // A code is checked also on a terminator line, which the writer makes
+    // with code 0.
+    return lab_utils::labcode(code);
   });
 }
 

@@ -12,6 +12,7 @@
 #include "files/textio.h"
 #include "labelling/commands.h"
 #include "labelling/labeldata.h"
+#include "labelling/labutil.h"
 #include "labelling/plainline.h"
 #include "mervol/messages.h"
 
@@ -47,6 +48,81 @@ void takeentry(LabLabeldata& d, int i, int k, const std::vector<int>& v, std::si
   d.ias_end(i, k) = v[j++];
   d.ioccur(i, k) = v[j++];
   d.ischedulenr(i, k) = v[j++];
+}
+
+std::string where(long long line) {
+  return "Line " + intp((int)line) + " of session file " + strq(kSessionFile);
+}
+
+// One value a line, in its 5 columns or wider after a blank; blanks, tabs
+// and a carriage return around it are allowed.
+bool readvalue(const std::string& text, int& v) {
+  size_t a = text.find_first_not_of(" \t\r");
+  size_t b = text.find_last_not_of(" \t\r");
+  if (a == std::string::npos) return false;
+  auto [ptr, ec] = std::from_chars(text.data() + a, text.data() + b + 1, v);
+  return ec == std::errc() && ptr == text.data() + b + 1;
+}
+
+// Reads every value of the file: as many lines as the sizes ask for, and
+// nothing after them but blank lines. "" when the file reads, else the message.
+std::string readvalues(std::istream& in, std::vector<int>& values) {
+  values.reserve(kLines);
+  long long needed = kLines;
+  std::string text;
+  while ((long long)values.size() < needed && std::getline(in, text)) {
+    int v = 0;
+    if (!readvalue(text, v)) return where((long long)values.size() + 1) + " holds no integer.";
+    values.push_back(v);
+    if ((int)values.size() != kEntryLines + kLabCount) continue;
+    // The sizes are known: check them and count the lines of the entries past 150.
+    const int* sizes = values.data() + kEntryLines;
+    for (int k = 0; k < kLabCount; ++k)
+      if (!lab_utils::labcount(sizes[k]))
+        return "Session file " + strq(kSessionFile) + " gives labelling " + intp(k + 1) +
+               " an illegal size " + intp(sizes[k]) + ".";
+    needed = neededlines(sizes);
+  }
+  if (values.empty()) return "Session file " + strq(kSessionFile) + " is empty.";
+  if ((long long)values.size() < needed)
+    return "Session file " + strq(kSessionFile) + " ends after " + intp((int)values.size()) + " of " +
+           intp((int)std::min<long long>(needed, 2147483647LL)) + " lines.";
+  for (long long line = needed + 1; std::getline(in, text); ++line)
+    if (text.find_first_not_of(" \t\r") != std::string::npos)
+      return where(line) + " follows the last of the " + intp((int)needed) + " lines the file needs.";
+  return "";
+}
+
+// The four values of one saved entry, from its first line on. An entry of a
+// labelling holds two residue types; one past the labelling's size is
+// what memory held there, 0 where nothing was ever stored.
+std::string checkentry(const std::vector<int>& values, long long line, bool inlabel) {
+  const int* v = values.data() + line - 1;
+  for (int f = 0; f < 2; ++f)
+    if (!lab_utils::labtype(v[f]) && (inlabel || v[f] != 0))
+      return where(line + f) + ": Illegal residue type " + intp(v[f]) + ".";
+  if (!lab_utils::labcount(v[2])) return where(line + 2) + ": Illegal occurrence count " + intp(v[2]) + ".";
+  if (!lab_utils::labcode(v[3])) return where(line + 3) + ": " + lab_utils::codefault(v[3]) + ".";
+  return "";
+}
+
+// Every saved entry against the values a stored labelling can hold, in file
+// order; the sizes are checked as they are read, ixtract and the allowed
+// duplicates may hold any integer (as setdupes sets them).
+std::string checkvalues(const std::vector<int>& values) {
+  const int* sizes = values.data() + kEntryLines;
+  for (int i = 1; i <= kSavedEntries; ++i)
+    for (int k = 1; k <= kLabCount; ++k) {
+      std::string fault = checkentry(values, ((i - 1) * kLabCount + k - 1) * 4LL + 1, i <= sizes[k - 1]);
+      if (!fault.empty()) return fault;
+    }
+  long long line = kLines + 1;
+  for (int k = 1; k <= kLabCount; ++k)
+    for (int i = kSavedEntries + 1; i <= sizes[k - 1]; ++i, line += 4) {
+      std::string fault = checkentry(values, line, true);
+      if (!fault.empty()) return fault;
+    }
+  return "";
 }
 
 // Line count printed after the first two blocks, then one more per table entry.
@@ -93,41 +169,16 @@ void writesession(Words&, int&, int) {
 void readsession(Words&, int&, int) {
   // The whole file is read and checked first, so that a damaged file
   // changes nothing in memory.
-  std::ifstream in(kSessionFile);
-  if (!in) {
+  std::ifstream in;
+  if (!textio::openread(in, kSessionFile)) {
     errmsg("Session file " + strq(kSessionFile) + " cannot be opened.");
     return;
   }
   std::vector<int> values;
-  values.reserve(kLines);
-  long long needed = kLines;
-  std::string text;
-  while ((long long)values.size() < needed && std::getline(in, text)) {
-    size_t a = text.find_first_not_of(" \t\r");
-    size_t b = text.find_last_not_of(" \t\r");
-    int v = 0;
-    auto [ptr, ec] = a == std::string::npos ? std::from_chars(text.data(), text.data(), v)
-                                            : std::from_chars(text.data() + a, text.data() + b + 1, v);
-    if (a == std::string::npos || ec != std::errc() || ptr != text.data() + b + 1) {
-      errmsg("Line " + intp((int)values.size() + 1) + " of session file " + strq(kSessionFile) +
-             " holds no integer.");
-      return;
-    }
-    values.push_back(v);
-    if ((int)values.size() != kEntryLines + kLabCount) continue;
-    // The sizes are known: check them and count the lines of the entries past 150.
-    const int* sizes = values.data() + kEntryLines;
-    for (int k = 0; k < kLabCount; ++k)
-      if (sizes[k] < 0) {
-        errmsg("Session file " + strq(kSessionFile) + " gives labelling " + intp(k + 1) +
-               " an illegal size " + intp(sizes[k]) + ".");
-        return;
-      }
-    needed = neededlines(sizes);
-  }
-  if ((long long)values.size() < needed) {
-    errmsg("Session file " + strq(kSessionFile) + " ends after " + intp((int)values.size()) +
-           " of " + intp((int)std::min<long long>(needed, 2147483647LL)) + " lines.");
+  std::string fault = readvalues(in, values);
+  if (fault.empty()) fault = checkvalues(values);
+  if (!fault.empty()) {
+    errmsg(fault);
     return;
   }
   LabLabeldata& d = lab_labeldata;

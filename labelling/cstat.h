@@ -2,6 +2,7 @@
 // counts in a shift box (scoreexppeaks), Monte Carlo overlap experiments
 // (montecarloverlap) and the Gaussian-density peak score (scoregauss).
 #pragma once
+#include <optional>
 #include <string>
 
 #include "mervol/words.h"
@@ -59,8 +60,11 @@ constexpr int kSeed = 981247;
 }  // namespace scoreexppeaks
 
 namespace montecarloverlap {
-// The overlap experiment; appends to "overlapped.txt" in the working directory.
-double moncarloverlap(int cycles, double d1, double d2, double d3, bool nonoise);
+// The overlap experiment; appends to "overlapped.txt" in the working
+// directory. Nothing (with an error, nothing drawn) when that file cannot be
+// written.
+inline constexpr char kOverlapFile[] = "overlapped.txt";
+std::optional<double> moncarloverlap(int cycles, double d1, double d2, double d3, bool nonoise);
 double normal_distribution(double x, double s);
 constexpr int kSeed = 10;
 }  // namespace montecarloverlap

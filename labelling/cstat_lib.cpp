@@ -107,8 +107,8 @@ std::string readstatline(const std::string& line, StatLine& s) {
 }
 
 bool readnewshifts(const std::string& file) {
-  std::ifstream in(file);
-  if (!in) {
+  std::ifstream in;
+  if (!textio::openread(in, file)) {
     errmsg("Cannot open shift-statistics file " + strq(file) + ".");
     return false;
   }

@@ -1,9 +1,9 @@
 // Observed sample patterns matched against stored labelling 1.
 #include "labelling/decifer.h"
 
-#include <filesystem>
 #include <fstream>
 
+#include "files/textio.h"
 #include "labelling/labeldata.h"
 #include "labelling/labutil.h"
 #include "labelling/plainline.h"
@@ -32,9 +32,7 @@ bool get_schedule_from_file(const std::string& filename) {
   std::string name = lab_utils::rtrim(filename);
   plain::line(name);
   std::ifstream in;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(name, ec)) in.open(name);
-  if (!in.is_open()) {
+  if (!textio::openread(in, name)) {
     errmsg("Input file " + strq(name) + " cannot be opened.");
     return false;
   }

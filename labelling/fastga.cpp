@@ -143,17 +143,15 @@ void reproduce(Population& pop, int n, int length, std::vector<char>& eval, int&
 // the same two members are evaluated every time: their fitness is taken from
 // the previous evaluation. The population is reordered through an index and
 // crossed over with a marker table instead of list searches.
-void low_level_ga_fast(int seed, int printed, int popsize, int evosteps, double elite,
+bool low_level_ga_fast(int seed, int printed, int popsize, int evosteps, double elite,
                        double mutation) {
   FreshRandom fresh;  // the run depends on its seed alone and leaves the caller's sequence
-  if (popsize < 2) {  // no room for two children: only the straightforward form applies
-    low_level_ga(seed, printed, popsize, evosteps, elite, mutation);
-    return;
-  }
+  // No room for two children: only the straightforward form applies.
+  if (popsize < 2) return low_level_ga(seed, printed, popsize, evosteps, elite, mutation);
   selection pairs;
   occmat uniqs(21);
-  std::ofstream log;
-  garun::startrun(pairs, uniqs, printed, seed, popsize, evosteps, elite, mutation, log);
+  OutFile log;
+  if (!garun::startrun(pairs, uniqs, printed, seed, popsize, evosteps, elite, mutation, log)) return false;
   dupesmat allowed;
   garun::loadallowed(allowed);
   std::vector<flagrecord> members(popsize);
@@ -188,7 +186,7 @@ void low_level_ga_fast(int seed, int printed, int popsize, int evosteps, double 
     garun::lastpopulation->resize(popsize);
     for (int m = 1; m <= popsize; ++m) (*garun::lastpopulation)[m - 1] = pop.member(m);
   }
-  garun::endrun(log, 100, best, mutation, popsize, evosteps, sch, uniqs);
+  return garun::endrun(log, 100, best, mutation, popsize, evosteps, sch, uniqs);
 }
 
 }  // namespace uniquepairs

@@ -1,19 +1,23 @@
 // Pieces shared by the straightforward and the fast form of the flag genetic
 // algorithm: start and end of a run, member set-up and evaluation, parent choice.
 #pragma once
-#include <fstream>
+#include "mervol/outfile.h"
 #include <vector>
 #include "labelling/uniquepairs_search.h"
 
 namespace uniquepairs {
 namespace garun {
-// Pair list, the printed argument, the display text lines and the log header.
-// With needpairs, a pair list without pairs is refused with an error before
-// anything else (false).
+// The run log the genetic algorithms append to, in the working directory.
+inline constexpr char kRunLog[] = "gaopout5";
+// Opens the run log (appended to, put in place when the run ends), then the
+// pair list, the printed argument, the display text lines and the log header.
+// A log that cannot be written and, with needpairs, a pair list without
+// pairs refuse the run with an error before anything else (false).
 bool startrun(selection& pairs, occmat& uniqs, int printed, int seed, int popsize, int steps,
-              double elite, double mutation, std::ofstream& log, bool needpairs = false);
-// Result line of the log, the schedule evaluated last and its pairs.
-void endrun(std::ofstream& log, int n, int best, double mutation, int popsize, int steps,
+              double elite, double mutation, OutFile& log, bool needpairs = false);
+// Result line of the log, the schedule evaluated last and its pairs; the log
+// is put in place (false, with an error, when that fails).
+bool endrun(OutFile& log, int n, int best, double mutation, int popsize, int steps,
             schedule& sch, const occmat& uniqs);
 void loadallowed(dupesmat& allowed);
 // Random flags for every member (second uniform generator), each converted,
@@ -30,7 +34,7 @@ extern lab_ga::population* lastpopulation;
 
 // The flag genetic algorithm with cheaper generations: the same random draws,
 // population and output as low_level_ga.
-void low_level_ga_fast(int seed, int printed, int popsize, int evosteps, double elite,
+bool low_level_ga_fast(int seed, int printed, int popsize, int evosteps, double elite,
                        double mutation);
 }  // namespace uniquepairs
 

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "labelling/uniquepairs_search.h"
 #include "mervol/messages.h"
 #include "mervol/numutil.h"
+#include "mervol/outfile.h"
 #include "mervol/sysos.h"
 
 namespace lab_ga {
@@ -220,10 +220,15 @@ std::string rstrip(std::string s) {
 
 }  // namespace
 
-// Start of a run: pair list, the printed argument, the display text, the
-// log header. Returns the open log.
+// Start of a run: the run log opened first (a run whose log cannot be
+// written is refused before it prints or computes anything), pair list, the
+// printed argument, the display text, the log header.
 bool startrun(selection& pairs, occmat& uniqs, int printed, int seed, int popsize, int steps,
-              double elite, double mutation, std::ofstream& log, bool needpairs) {
+              double elite, double mutation, OutFile& log, bool needpairs) {
+  if (!log.open(kRunLog, true)) {
+    errmsg("Cannot open the run log " + strq(kRunLog) + ".");
+    return false;
+  }
   std::string ban;
   initdata(pairs, uniqs, ban, 1);
   if (needpairs && pairs.count < 1) {
@@ -242,21 +247,21 @@ bool startrun(selection& pairs, occmat& uniqs, int printed, int seed, int popsiz
   text = rstrip(text + "_" + fitfield(r, 3));
   plain::Line().s("file:").s(text).put();
   plain::Line().s("Filestr : ").s(text).put();
-  log.open("gaopout5", std::ios::app);
-  if (!log) fatmsg("Cannot open the run log " + strq("gaopout5") + ".");
-  log << " population size: " << popsize << " seed: " << seed << " evolution steps: " << steps
+  log.stream() << " population size: " << popsize << " seed: " << seed << " evolution steps: " << steps
       << " elitefactor: " << elite << " Mutationrate: " << mutation << "\n";
   return true;
 }
 
-void endrun(std::ofstream& log, int n, int best, double mutation, int popsize, int steps,
+bool endrun(OutFile& log, int n, int best, double mutation, int popsize, int steps,
             schedule& sch, const occmat& uniqs) {
-  log << " OPT  Best sc: # " << n << " log(best) " << ceillog2(best) << " best: " << best
+  log.stream() << " OPT  Best sc: # " << n << " log(best) " << ceillog2(best) << " best: " << best
       << " log(min) " << ceillog2(n) << " mut: " << mutation << " pop " << popsize << " evo "
       << steps << "\n";
   outputschedule(sch, uniqs);
   outputpairs(sch, uniqs);
-  log.close();
+  if (log.commit()) return true;
+  errmsg("Error writing the run log " + strq(kRunLog) + ".");
+  return false;
 }
 
 // The allowed-duplicates table of the types 1..21.
@@ -346,13 +351,13 @@ void convert_logical_to_labeling(const flagrecord& flags, schedule& sch, const o
   sch.maxfront = sch.maxend = 21;
 }
 
-void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite,
+bool low_level_ga(int seed, int printed, int popsize, int evosteps, double elite,
                   double mutation) {
   FreshRandom fresh;  // the run depends on its seed alone and leaves the caller's sequence
   selection pairs;
   occmat uniqs(21);
-  std::ofstream log;
-  startrun(pairs, uniqs, printed, seed, popsize, evosteps, elite, mutation, log);
+  OutFile log;
+  if (!startrun(pairs, uniqs, printed, seed, popsize, evosteps, elite, mutation, log)) return false;
   dupesmat allowed;
   loadallowed(allowed);
   std::vector<flagrecord> members(popsize);
@@ -374,7 +379,7 @@ void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite
     nextgeneration(pop, popsize, fitness, eval, 100, seed, mutation);
   }
   if (garun::lastpopulation) *garun::lastpopulation = pop;
-  endrun(log, 100, best, mutation, popsize, evosteps, sch, uniqs);
+  return endrun(log, 100, best, mutation, popsize, evosteps, sch, uniqs);
 }
 
 namespace {
@@ -492,7 +497,7 @@ bool employga(int seed, int mask, int popsize, int evotime, double elite, double
   FreshRandom fresh;  // the run depends on its seed alone and leaves the caller's sequence
   selection pairs;
   occmat uniqs(21);
-  std::ofstream log;
+  OutFile log;
   // Genomes without genes cannot be crossed: refuse instead of reaching the
   // operators' range stop, which would end the session.
   if (!startrun(pairs, uniqs, mask, seed, popsize, evotime, elite, mutation, log, true)) return false;
@@ -506,8 +511,7 @@ bool employga(int seed, int mask, int popsize, int evotime, double elite, double
   employga_run<lab_ga::kGenes>(head, uniqs, allowed, seed, mask, popsize, evotime, mutation, sch,
                                best, last);
   if (pairs.count > head.count) growschedule(pairs, uniqs, allowed, last, mask, sch);
-  endrun(log, pairs.count, best, mutation, popsize, evotime, sch, uniqs);
-  return true;
+  return endrun(log, pairs.count, best, mutation, popsize, evotime, sch, uniqs);
 }
 
 }  // namespace uniquepairs

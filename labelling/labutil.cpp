@@ -79,4 +79,14 @@ bool samplenumber(int sample) {
   return false;
 }
 
+bool labcode(int code) { return code >= 0 && code <= (1 << uniquepairs::kSamples) - 1; }
+
+std::string codefault(int code) {
+  return "Code " + intp(code) + " does not fit the " + intp(uniquepairs::kSamples) + " samples of a labelling";
+}
+
+bool labtype(int type) { return type >= 1 && (telvadata.naa < 1 || type <= telvadata.naa); }
+
+bool labcount(int n) { return n >= 0; }
+
 }  // namespace lab_utils

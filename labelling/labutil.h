@@ -34,4 +34,19 @@ void remove_dups(int* list, int* uniq, int& count);
 // True for a sample of a schedule (1..20); else "Illegal sample number N.".
 bool samplenumber(int sample);
 
+// The values of a stored labelling entry, checked alike on every way into
+// the stored labellings (labelling, pattern-string and session files, the
+// editing commands). A code holds one bit per sample of a labelling: a wider
+// or negative one could not be written to a labelling file nor turned into
+// samples.
+bool labcode(int code);
+// "Code N does not fit the 20 samples of a labelling"
+std::string codefault(int code);
+// A residue type: 1 or more and, once a library is loaded, one of its types.
+// Labelling files are read also before any library; a type of 0 or below
+// ends a labelling in a labelling file, so no entry can hold one.
+bool labtype(int type);
+// An occurrence count or a labelling size: 0 or more.
+bool labcount(int n);
+
 }  // namespace lab_utils

@@ -2,7 +2,7 @@
 // selected peaks overlap when the shifts vary by their statistical spread;
 // setting shifts to their expected values and adding uniform noise.
 #include <cmath>
-#include <fstream>
+#include <optional>
 #include <vector>
 
 #include "labelling/cstat.h"
@@ -10,6 +10,7 @@
 #include "labelling/plainline.h"
 #include "mervol/messages.h"
 #include "mervol/numutil.h"
+#include "mervol/outfile.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/sysrand.h"
@@ -64,18 +65,21 @@ std::vector<char> takers() {
 
 double normal_distribution(double x, double s) { return std::exp(-0.5 * (x / s) * (x / s)); }
 
-double moncarloverlap(int cycles, double d1, double d2, double d3, bool nonoise) {
+std::optional<double> moncarloverlap(int cycles, double d1, double d2, double d3, bool nonoise) {
   const Telvadata& t = telvadata;
   if (cycles < 1) return 0.0;
+  // Opened before anything is drawn: a refused experiment leaves the random
+  // sequences as they were.
+  OutFile file;
+  if (!file.open(kOverlapFile, true)) {
+    errmsg("Cannot open " + strq(kOverlapFile) + " for appending.");
+    return std::nullopt;
+  }
+  std::ostream& out = file.stream();
   Noise noise(!nonoise);
   int init = -kSeed;
   gasdev(init);
   int idum = kSeed;
-  std::ofstream out("overlapped.txt", std::ios::app);
-  if (!out) {
-    errmsg("Cannot open " + strq("overlapped.txt") + " for appending.");
-    return 0.0;
-  }
   Delta delta(d1, d2, d3);
   int n = overlap::listdims(t.npkl);
   std::vector<char> take = takers();
@@ -124,6 +128,10 @@ double moncarloverlap(int cycles, double d1, double d2, double d3, bool nonoise)
   putlin(2, "Number of capped ovs         : " + v);
   v = realp(t.npeaks * (sum.mc / nc), 5);
   putlin(2, "Number of mc_ov              : " + v);
+  if (!file.commit()) {
+    errmsg("Error writing " + strq(kOverlapFile) + ".");
+    return std::nullopt;
+  }
   return sum.smooth / nc;
 }
 
@@ -144,8 +152,8 @@ void expoverlapmontecarlo(Words& par, int& count, int) {
     return;
   }
   plain::Line().s("Dim1:").s(dreal(d1)).s("Dim2").s(dreal(d2)).s("Dim3").s(dreal(d3)).s("Cycles:").i(cycles).put();
-  double score = montecarloverlap::moncarloverlap(cycles, d1, d2, d3, nonoise);
-  plain::Line().s("score:").s(dreal(score)).put();
+  std::optional<double> score = montecarloverlap::moncarloverlap(cycles, d1, d2, d3, nonoise);
+  if (score) plain::Line().s("score:").s(dreal(*score)).put();
 }
 
 void setshiftsexpected(Words&, int&, int) {

@@ -145,8 +145,8 @@ void initparser(const std::string& file, const automat& def, parser& p) {
 }
 
 bool parsefile(parser& p) {
-  std::ifstream in(p.file);
-  if (!in) {
+  std::ifstream in;
+  if (!textio::openread(in, p.file)) {
     errmsg("Pattern library " + strq(p.file) + " cannot be opened.");
     return false;
   }

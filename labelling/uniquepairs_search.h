@@ -180,9 +180,11 @@ struct flagrecord {
 };
 void convert_logical_to_labeling(const flagrecord& flags, schedule& sch, const occmat& uniqs,
                                  int nsamples);
-// False (with an error) when the pair list holds no pair: nothing runs.
+// False (with an error) when the run log "gaopout5" cannot be written or,
+// for employga, when the pair list holds no pair: nothing runs. Also false
+// when the log cannot be put in place at the end of the run.
 bool employga(int seed, int mask, int popsize, int evotime, double elite, double mutation);
-void low_level_ga(int seed, int printed, int popsize, int evosteps, double elite, double mutation);
+bool low_level_ga(int seed, int printed, int popsize, int evosteps, double elite, double mutation);
 
 }  // namespace uniquepairs
 

@@ -39,7 +39,7 @@ struct GaPoint {
 // The runs of a grid in their order (population outer, steps, rate inner).
 std::vector<GaPoint> gridpoints(const GaGrid& grid);
 // Runs employga at every point of the grid, each with a seed from `seed`;
-// a refused run (no pairs) ends the search.
+// a refused run (no pairs, a run log that cannot be written) ends the search.
 void paramsearch(const GaGrid& grid, const std::function<int()>& seed);
 
 // Merges labelling files base1..baseN: scores every labelling found and keeps

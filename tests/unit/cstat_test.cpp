@@ -267,7 +267,7 @@ TEST_F(Peaks, ExperimentCountsAndRestores) {
   double s;
   {
     Capture c;
-    s = montecarloverlap::moncarloverlap(1, 0.4, 0.4, 0.4, true);
+    s = montecarloverlap::moncarloverlap(1, 0.4, 0.4, 0.4, true).value();
   }
   // pairs (1,2), (2,1): 1; the four others: exp(-0.5 (0.09 + 0.1764 + 1.6384) / 0.16)
   EXPECT_NEAR(s, 2 + 4 * std::exp(-0.5 * 1.9048 / 0.16), 1e-12);
