@@ -80,7 +80,7 @@ double gettf(const std::string& line) {
   return textio::readreal(s, v) ? v : 0.0;
 }
 
-void getang(std::istream& in, double& tf, int& nline, int mode) {
+int getang(std::istream& in, double& tf, int& nline, int mode) {
   Telvadata& t = telvadata;
   bool kept = nline > 0;
   // The kept header line was counted when it ended the previous structure.
@@ -92,7 +92,7 @@ void getang(std::istream& in, double& tf, int& nline, int mode) {
   int res = -1;  // residue of the last numbered line; -1 before any
   for (;;) {
     if (!kept && !textio::getline(in, g_line)) {
-      if (in.bad()) return line_error(lnum + 1, "");
+      if (in.bad()) return line_error(lnum + 1, ""), 0;
       break;
     }
     kept = false;
@@ -114,13 +114,13 @@ void getang(std::istream& in, double& tf, int& nline, int mode) {
       wrnmsg("Line " + intp(lnum) + " has more than 10 words; the rest is ignored.");
       w.resize(kAngWords);
     }
-    if (w.size() % 2 != 0 || textio::stars(w[0])) return line_error(lnum, line);
+    if (w.size() % 2 != 0 || textio::stars(w[0])) return line_error(lnum, line), 0;
     size_t first = 2;
     if (std::string("-+0123456789").find(w[0][0]) != std::string::npos) {
       int num = 0;
-      if (!textio::readint(w[0], 10, num)) return line_error(lnum, line);
+      if (!textio::readint(w[0], 10, num)) return line_error(lnum, line), 0;
       res = iresid(num, w[1], mode);
-      if (haverr()) return;
+      if (haverr()) return 0;
       if (res < 1) {
         skipnote::add("residue number", " not in the sequence", std::to_string(num));
         continue;
@@ -128,18 +128,21 @@ void getang(std::istream& in, double& tf, int& nline, int mode) {
     } else {
       if (res < 0) {
         no_residue(mode, lnum);
-        if (haverr()) return;
+        if (haverr()) return 0;
         continue;
       }
       if (res == 0) continue;
       first = 0;
       if (w.size() > 8) w.resize(8);
     }
-    if (!read_pairs(w, first, res, mode, lnum, line, fixed, nfree)) return;
+    if (!read_pairs(w, first, res, mode, lnum, line, fixed, nfree)) return 0;
   }
+  // A structure without one angle of the molecule is for the caller to refuse.
+  if (nfree == 0 && !fixed) return 0;
   if (nfree < t.ndfree) wrnmsg(plural(t.ndfree - nfree, "free angle") + " not defined.");
   if (fixed) gencor(1);
   gener();
+  return nfree + int(fixed);
 }
 
 double angle_degrees(double rad) {

@@ -10,8 +10,10 @@
 // file; on return it is -1 when the file ended, otherwise the line number of
 // the header that opens the next structure (kept for the next call). `mode`
 // is the look-up mode (0 error, 1 warning, 2 skip). tf receives the header's
-// target-function value, 0 without one.
-void getang(std::istream& in, double& tf, int& nline, int mode);
+// target-function value, 0 without one. Returns 0 when the structure set no
+// angle of the molecule (then nothing is generated, for the caller to
+// refuse), else a positive number.
+int getang(std::istream& in, double& tf, int& nline, int mode);
 // Target-function value after "f=" (or else "f =") in a line; 0 when absent or
 // unreadable.
 double gettf(const std::string& line);

@@ -147,8 +147,12 @@ class Reader {
       Telvadata& t = telvadata;
       if (a < 1 || (t.iael(a) == 0 && t.ipseud == 0)) continue;
       for (int m = 0; m < 3; ++m) t.coo(m + 1, a) = r.x[m];
+      ++placed_;
     }
   }
+
+  // Records of the structure that gave an atom its coordinates.
+  int placed() const { return placed_; }
 
  private:
   std::istream& in_;
@@ -157,7 +161,7 @@ class Reader {
   double& tf_;
   int mode_;
   std::vector<char> seen_;
-  int last_ = 0;
+  int last_ = 0, placed_ = 0;
   char first_chain_ = ' ';
   int cnum_ = 0, ck_ = 0;
   std::string cname_;
@@ -306,8 +310,8 @@ void decide_flexible(int format) {
 
 }  // namespace
 
-void getcor(std::istream& in, int& format, const std::string& chains, double& tf, int& next,
-            int mode) {
+int getcor(std::istream& in, int& format, const std::string& chains, double& tf, int& next,
+           int mode) {
   Telvadata& t = telvadata;
   bool cont = next > 0;
   if (!cont) {
@@ -320,7 +324,9 @@ void getcor(std::istream& in, int& format, const std::string& chains, double& tf
   g.nstruct = (cont ? g.nstruct : 0) + 1;
   tf = 0.0;
   Reader reader(in, format, chains, tf, mode);
-  if (!reader.run(next, cont)) return;
+  if (!reader.run(next, cont)) return 0;
+  // A structure without one atom of the molecule is for the caller to refuse.
+  if (reader.placed() == 0) return 0;
   if (g.nstruct <= int(g.tfs.size()) && g.tfs[size_t(g.nstruct - 1)] >= 0.0)
     tf = g.tfs[size_t(g.nstruct - 1)];
   pseudo_positions();
@@ -334,7 +340,8 @@ void getcor(std::istream& in, int& format, const std::string& chains, double& tf
   if (defined == t.ndfree) fit_frame_torsions();
   if (t.i0styp == 1 || t.i0styp == 2) {
     gener();
-    return;
+    return reader.placed();
   }
   decide_flexible(format);
+  return reader.placed();
 }

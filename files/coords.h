@@ -16,9 +16,11 @@
 // -1 when the file is exhausted, else the line number of the first record of
 // the next structure, which is kept for the next call. mode: look-up mode
 // (0 error, 1 warning, 2 skip). With i0styp 0 the reader decides whether the
-// structure is flexible (1) or rigid (2).
-void getcor(std::istream& in, int& format, const std::string& chains, double& tf, int& next,
-            int mode);
+// structure is flexible (1) or rigid (2). Returns the number of atoms that
+// took coordinates from the file; at 0 the structure is left with every atom
+// missing and nothing derived, for the caller to refuse.
+int getcor(std::istream& in, int& format, const std::string& chains, double& tf, int& next,
+           int mode);
 
 // Output modes of the coordinate writers.
 enum CorMode { kCorOwn = 1, kCorConnect = 2, kCorPdb = 3, kCorPdbDigits = 4 };

@@ -56,15 +56,26 @@ struct Before {
   }
 };
 
-// Reads one structure into slot 0; false after an error.
-bool read_one(std::istream& in, Kind& k, int styp, double& tf, int& next, int mode) {
+// Reads structure n of the file into slot 0; false after an error. A
+// structure that holds no atom (no angle) of the molecule is refused: it
+// would stand in the ensemble with every coordinate missing, or as a copy of
+// the structure before it.
+bool read_one(std::istream& in, const std::string& file, Kind& k, int n, int styp, double& tf,
+              int& next, int mode) {
+  int got = 0;
   if (k.format == 0) {
-    getang(in, tf, next, mode);
+    got = getang(in, tf, next, mode);
   } else {
     telvadata.i0styp = styp;
-    getcor(in, k.format, g_chains, tf, next, mode);
+    got = getcor(in, k.format, g_chains, tf, next, mode);
   }
   if (haverr()) return false;
+  if (got == 0) {
+    std::string what = k.format == 0 ? "angle" : "atom";
+    errmsg(k.label + " " + strq(file) + " holds no " + what + " of the molecule" +
+           (n > 1 ? " in structure " + intp(n) : std::string()) + ".");
+    return false;
+  }
   // The readers set the current structure's value; slot 0 carries it.
   telvadata.tf = tf;
   return true;
@@ -82,7 +93,7 @@ void read_requested(std::istream& in, const std::string& file, Kind& k, int styp
       errmsg((k.format == 0 ? strp(file) : k.label) + " does not contain enough structures.");
       return;
     }
-    if (!read_one(in, k, styp, tf, next, mode)) return;
+    if (!read_one(in, file, k, s, styp, tf, next, mode)) return;
   }
   putlin(2, structure_kind() + strq(file) + " read, f = " + realp(telvadata.tf, 5) + ".");
 }
@@ -110,7 +121,7 @@ void read_all(std::istream& in, const std::string& file, Kind& k, int styp, int 
   bool ok = true;
   do {
     ++s;
-    if (!(ok = read_one(in, k, styp, tf, next, mode))) break;
+    if (!(ok = read_one(in, file, k, s - K, styp, tf, next, mode))) break;
     if (s > t.isstr.extent()) alostr(s, s);
     copstr(0, s);
     if (t.nsstr + 1 > t.isstr.extent()) alostr(t.nsstr + 1, -1);
@@ -141,16 +152,21 @@ void read_structures(std::istream& in, const std::string& file, const std::strin
     styp = option("rigid") ? 2 : option("flexible") ? 1 : 0;
   }
   // A molecule replaced by the file's own comes back whole when the file is
-  // refused: restraints, lists, peaks and every subsystem's data with it.
+  // refused: restraints, lists, peaks and every subsystem's data with it; a
+  // file read without a molecule leaves none.
   std::optional<SessionKeep> keep;
   if (t.nr == 0 || option("new")) {
-    if (t.nr > 0) keep.emplace();
+    keep.emplace();
     auto refused = [&] {
-      if (keep) keep->restore();
+      keep->restore();
       g_chains = before.chains;
     };
     extseq(in, k.format, g_chains);
     if (haverr()) return refused();
+    if (t.nr == 0) {
+      errmsg(k.label + " " + strq(file) + " holds no residue.");
+      return refused();
+    }
     iniseq();
     if (haverr()) return refused();
     putlin(2, "Sequence read from file " + strq(file) + ", " + plural(t.nr, "residue") + ".");

@@ -1,6 +1,7 @@
 // Sequence file reader and writer, and the sequence of structure files.
 #include "files/sequence.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "files/textio.h"
@@ -212,6 +213,32 @@ struct SeqScan {
   }
 };
 
+// Raises the residue numbers of a chain where they do not all lie above the
+// numbers of the chains before it, so that they would collide with or fall
+// among them: by the previous residue's number cut to a multiple of 100, plus
+// 100 (chains A 1-76 and B 1-76 become 1-76 and 101-176), and, should that
+// not lift them clear, past the largest number before them. A chain numbered
+// on from the chains before it keeps its numbers, so a file this program
+// wrote reads back with the numbers it holds.
+void renumber_chains() {
+  Telvadata& t = telvadata;
+  int top = 0;
+  for (int first = 1, last; first <= t.nr; first = last + 1) {
+    int low = t.ir(first);
+    last = first;
+    while (last < t.nr && t.rid(last + 1)[0] == t.rid(first)[0]) low = std::min(low, t.ir(++last));
+    int offset = 0;
+    if (first > 1 && low <= top) {
+      offset = (t.ir(first - 1) / 100) * 100 + 100;
+      if (low + offset <= top) offset = ((top - low) / 100) * 100 + 100;
+    }
+    for (int i = first; i <= last; ++i) {
+      t.ir(i) += offset;
+      top = i == 1 ? t.ir(i) : std::max(top, t.ir(i));
+    }
+  }
+}
+
 }  // namespace
 
 void extseq(std::istream& in, int format, const std::string& chains) {
@@ -231,11 +258,7 @@ void extseq(std::istream& in, int format, const std::string& chains) {
   }
   exact_size();
   t.rid.grow(t.nr, 0);
-  int offset = 0;
-  for (int i = 2; i <= t.nr; ++i) {
-    if (t.rid(i)[0] != t.rid(i - 1)[0]) offset = (t.ir(i - 1) / 100) * 100 + 100;
-    t.ir(i) += offset;
-  }
+  renumber_chains();
   build();
   if (haverr()) return clear_sequence();
   t.nlink0 = t.nlink;

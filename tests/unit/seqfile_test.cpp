@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "files/library.h"
 #include "files/sequence.h"
@@ -206,6 +208,40 @@ TEST_F(SeqFile, SequenceOfStructureFiles) {
   EXPECT_TRUE(haverr());
   EXPECT_NE(out.find("Cannot read line 1:"), std::string::npos);
   EXPECT_EQ(telvadata.nr, 0);
+}
+
+// A chain keeps its numbers when they all lie above those of the chains
+// before it (as in a file this program wrote); otherwise it is raised from
+// the previous residue's number, or past the largest number before it where
+// that is not enough. Every number then stays unique.
+TEST_F(SeqFile, ChainNumbersRaisedOnlyWhereTheyWouldCollide) {
+  struct Case {
+    std::vector<std::pair<char, int>> records;
+    std::vector<int> ir;
+  } cases[] = {
+      {{{'A', 1}, {'A', 2}, {'B', 1}, {'B', 2}}, {1, 2, 101, 102}},
+      {{{'A', 1}, {'A', 2}, {'B', 11}, {'B', 12}}, {1, 2, 11, 12}},
+      {{{'A', 1}, {'A', 2}, {'B', 101}, {'B', 102}}, {1, 2, 101, 102}},
+      {{{'A', 1}, {'B', 1}, {'C', 1}}, {1, 101, 201}},
+      {{{'A', 1}, {'B', 101}, {'C', 201}}, {1, 101, 201}},
+      {{{'A', 1}, {'A', 2}, {'B', 2}, {'B', 3}}, {1, 2, 102, 103}},
+      {{{'A', 1}, {'A', 2}, {'B', 3}, {'C', 2}}, {1, 2, 3, 102}},
+      {{{'A', 11}, {'A', 12}, {'B', 1}}, {11, 12, 101}},
+      {{{'A', 98}, {'A', 99}, {'B', -5}, {'B', -4}}, {98, 99, 195, 196}},
+      {{{'A', 500}, {'A', 1}, {'B', 1}}, {500, 1, 501}},
+      {{{'A', 1}, {'B', 3}, {'A', 2}}, {1, 3, 102}},
+  };
+  for (const Case& c : cases) {
+    clrerr();
+    std::string text;
+    for (const auto& [chain, num] : c.records) text += atom("ALA", chain, num);
+    std::istringstream in(text);
+    extseq(in, 3, "*");
+    ASSERT_FALSE(haverr()) << text;
+    const Telvadata& t = telvadata;
+    ASSERT_EQ(t.nr, int(c.ir.size())) << text;
+    for (int i = 1; i <= t.nr; ++i) EXPECT_EQ(t.ir(i), c.ir[size_t(i - 1)]) << text;
+  }
 }
 
 }  // namespace
