@@ -13,6 +13,7 @@
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "mervol/textcheck.h"
 #include "mervol/textutil.h"
 
 namespace {
@@ -54,7 +55,7 @@ bool openfile(const std::string& name, std::ifstream& in) {
     errmsg("Input file " + strq(rtrim(name)) + " cannot be opened.");
     return false;
   }
-  return true;
+  return textcheck::checkfile(in, rtrim(name));
 }
 
 // Reads a labelling file whole into `file`; `entry` reads front, end and

@@ -14,6 +14,7 @@
 #include "labelling/labeldata.h"
 #include "labelling/plainline.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ void readsession(Words&, int&, int) {
     errmsg("Session file " + strq(kSessionFile) + " cannot be opened.");
     return;
   }
+  if (!textcheck::checkfile(in, kSessionFile)) return;
   std::vector<int> values;
   values.reserve(kLines);
   long long needed = kLines;
