@@ -8,6 +8,7 @@
 
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/lookup.h"
@@ -98,7 +99,7 @@ void getaco(std::istream& in, int mode, int type) {
   t.inaco(base + 1) = 0;
   std::string line;
   auto fail = [&]() {
-    errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+    textcheck::cannotread(lnum, line);
     aloaco(base, 0);
   };
   while (textio::getline(in, line, 200)) {

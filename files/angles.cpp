@@ -8,6 +8,7 @@
 
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/sysos.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
@@ -24,7 +25,7 @@ constexpr int kAngWords = 10;
 std::string g_line;
 
 void line_error(int lnum, const std::string& line) {
-  errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+  textcheck::cannotread(lnum, line);
 }
 
 // Pairs of one data line: false after an error (message given).

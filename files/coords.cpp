@@ -11,6 +11,7 @@
 #include "files/framefit.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/geometry.h"
@@ -41,7 +42,7 @@ struct Record {
 };
 
 void line_error(int lnum, const std::string& line) {
-  errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+  textcheck::cannotread(lnum, line);
 }
 
 bool present(int a) {

@@ -6,6 +6,7 @@
 
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/sysos.h"
 #include "model/lookup.h"
 #include "model/quantities.h"
@@ -61,7 +62,7 @@ void getcco(std::istream& in, int mode) {
   std::string rnam1;
   std::string line;
   auto fail = [&]() {
-    errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+    textcheck::cannotread(lnum, line);
     alocco(base, 0);
   };
   while (textio::getline(in, line, 200)) {

@@ -10,6 +10,7 @@
 
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/lookup.h"
@@ -35,7 +36,7 @@ bool numeric_start(const std::string& w) {
 }
 
 void cannot_read(int lnum, const std::string& line) {
-  errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+  textcheck::cannotread(lnum, line);
 }
 
 // The comment tags survive comment removal with "@" in place of "#".

@@ -6,6 +6,7 @@
 
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/vardata.h"
 #include "model/skipnote.h"
 #include "model/spectradata.h"
@@ -23,7 +24,7 @@ constexpr int kLineLen = 100;
 const char* const kResid = "RESID";
 
 void line_error(int lnum, const std::string& line) {
-  errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(rtrim(line)));
+  textcheck::cannotread(lnum, line);
 }
 
 bool blank8(const std::string& line) {

@@ -10,6 +10,7 @@
 #include "files/pikfmt.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
@@ -126,7 +127,7 @@ class PeakReader {
 };
 
 void PeakReader::fail() {
-  errmsg("Cannot read line " + intp(lnum_) + ":@/" + strp(rtrim(line_)));
+  textcheck::cannotread(lnum_, line_);
   throw Failed{};
 }
 

@@ -16,7 +16,9 @@
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "mervol/textcheck.h"
 #include "mervol/textutil.h"
+#include "model/keep.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
 #include "model/skipnote.h"
@@ -189,8 +191,15 @@ void readf(Words& par, int& count, int) {
   }
   params(par, count, spec);
   if (haverr()) return;
+  // Structure files that hold nothing are refused by their own reader.
+  if (!textcheck::checkfile(in, file, molecule_kind && action != "lib" && action != "seq")) return;
+  textcheck::Reading reading(file);
+  // A read refused part-way leaves the session as it was: every list,
+  // table, restraint set, the molecule and the settings of the kind.
+  SessionKeep keep;
   skipnote::start();
   read_kind(in, file, action, mode);
+  if (haverr()) keep.restore();
   // In skip mode the entries passed over were not reported one by one.
   if (mode == 2 && !haverr()) skipnote::report();
   skipnote::stop();

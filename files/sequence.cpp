@@ -6,6 +6,7 @@
 
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/molecule.h"
@@ -21,7 +22,7 @@ constexpr int kMargin = 500;
 constexpr int kNumberChars = 6;  // the reader takes a residue number's first 6 characters
 
 void line_error(int lnum, const std::string& line) {
-  errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(rtrim(line)));
+  textcheck::cannotread(lnum, line);
 }
 
 // Appends a residue to the sequence arrays, which grow with a margin.

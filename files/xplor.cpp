@@ -8,6 +8,7 @@
 #include "files/anglerestr.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/geometry.h"
@@ -99,7 +100,7 @@ struct XplorReader {
   std::string line;
 
   bool error() {
-    errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+    textcheck::cannotread(lnum, line);
     return false;
   }
 

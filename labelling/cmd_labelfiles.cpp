@@ -13,6 +13,7 @@
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "mervol/textcheck.h"
 #include "mervol/textutil.h"
 
 namespace {
@@ -50,7 +51,7 @@ bool openfile(const std::string& name, std::ifstream& in) {
     errmsg("Input file " + strq(rtrim(name)) + " cannot be opened.");
     return false;
   }
-  return true;
+  return textcheck::checkfile(in, rtrim(name));
 }
 
 // A line that is no terminator holds an entry of a labelling: its types and

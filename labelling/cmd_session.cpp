@@ -15,6 +15,7 @@
 #include "labelling/labutil.h"
 #include "labelling/plainline.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 
 namespace {
 
@@ -174,6 +175,7 @@ void readsession(Words&, int&, int) {
     errmsg("Session file " + strq(kSessionFile) + " cannot be opened.");
     return;
   }
+  if (!textcheck::checkfile(in, kSessionFile)) return;
   std::vector<int> values;
   std::string fault = readvalues(in, values);
   if (fault.empty()) fault = checkvalues(values);

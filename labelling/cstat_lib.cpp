@@ -10,6 +10,7 @@
 #include "labelling/overlap.h"
 #include "labelling/plainline.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/numutil.h"
 #include "model/telvadata.h"
 
@@ -112,6 +113,7 @@ bool readnewshifts(const std::string& file) {
     errmsg("Cannot open shift-statistics file " + strq(file) + ".");
     return false;
   }
+  if (!textcheck::checkfile(in, file)) return false;
   std::vector<StatLine> lines;
   std::string line;
   for (int n = 1; textio::getline(in, line, kLineLen); ++n) {

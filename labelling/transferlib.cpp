@@ -7,6 +7,7 @@
 #include "labelling/labutil.h"
 #include "labelling/plainline.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 
 namespace listautomatclass {
 
@@ -150,6 +151,7 @@ bool parsefile(parser& p) {
     errmsg("Pattern library " + strq(p.file) + " cannot be opened.");
     return false;
   }
+  if (!textcheck::checkfile(in, p.file)) return false;
   std::string line;
   for (int lnum = 1;; ++lnum) {
     automat a;

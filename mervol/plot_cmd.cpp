@@ -54,8 +54,9 @@ void open_document(const std::string& sub, Words& words, int& count) {
 void open_plot_file(Words& words, int& count) {
   if (nested_plot_file()) return;
   if (!paramsok(words, count, "file=@f.grf")) return;
+  // List mode goes off when the file runs: a file refused for its form
+  // leaves it as it was.
   gfile(value("file"));
-  grafdata.list = false;
 }
 
 void apply_text_group() {

@@ -16,6 +16,7 @@
 #include "mervol/plot_eps.h"
 #include "mervol/plot_scale.h"
 #include "mervol/sysos.h"
+#include "mervol/textcheck.h"
 #include "mervol/textutil.h"
 
 namespace {
@@ -170,30 +171,104 @@ bool grfnumber(const std::string& word0, double& value) {
   return end == w.c_str() + w.size() && errno == 0 && std::isfinite(value);
 }
 
+namespace {
+
+// The next line of the file cut to its length and without its comment, split
+// into words; false at the end of the file or after an error.
+bool next_words(std::istream& in, GrfRun& r, Words& words, int& count) {
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  ++r.line;
+  line = line.substr(0, kLineLen);
+  const size_t hash = line.find('#');
+  if (hash != std::string::npos) line.resize(hash);
+  if (grfwords(line, words, count, kMaxWords)) return true;
+  errmsg("More than " + intp(kMaxWords) + " words" + where(r));
+  return false;
+}
+
+bool is_data(const Words& words) { return std::string("0123456789.+-").find(words[0][0]) != std::string::npos; }
+
+// The form of every line, checked before any line is run, so that a file
+// refused for its form changes nothing: the run's own message and false at
+// the first line the run would refuse.
+bool check_form(std::istream& in, const std::string& name, Words& words) {
+  if (!textcheck::checkfile(in, name)) return false;
+  GrfRun r;
+  r.name = name;
+  int count = 0;
+  while (next_words(in, r, words, count)) {
+    if (count == 0) continue;
+    if (!is_data(words)) {
+      if (textutil::rtrim(words[0]) == "file") {
+        errmsg("Illegal nested plot file" + where(r));
+        return false;
+      }
+      r.newblock = true;
+      continue;
+    }
+    if (r.newblock) r.newblock = false, r.c = count;
+    if (count != r.c) {
+      errmsg("Different number of columns" + where(r));
+      return false;
+    }
+    for (int k = 0; k < count; ++k) {
+      double v;
+      if (!grfnumber(words[k], v)) {
+        errmsg("Illegal number " + strq(words[k]) + where(r));
+        return false;
+      }
+    }
+  }
+  if (haverr()) return false;
+  in.clear();
+  in.seekg(0);
+  return true;
+}
+
+DynArray<double> copy(const DynArray<double>& a) {
+  DynArray<double> b;
+  if (!a.allocated()) return b;
+  b.allocate2(a.extent(1), a.extent(2));
+  std::copy(a.data(), a.data() + std::size_t(a.extent(1)) * std::size_t(a.extent(2)), b.data());
+  return b;
+}
+
+// What the lines of data change, put back when a command line of the file
+// is refused: the table, list mode and the user window it was fitted to.
+struct TableKeep {
+  DynArray<double> ydat = copy(grafdata.ydat);
+  int ndat = grafdata.ndat, ncrv = grafdata.ncrv;
+  bool list = grafdata.list;
+  double xu0 = grafdata.xu0, xu1 = grafdata.xu1, yu0 = grafdata.yu0, yu1 = grafdata.yu1;
+  void restore() {
+    GrafData& g = grafdata;
+    g.ydat = std::move(ydat);
+    g.ndat = ndat, g.ncrv = ncrv, g.list = list;
+    g.xu0 = xu0, g.xu1 = xu1, g.yu0 = yu0, g.yu1 = yu1;
+  }
+};
+
+}  // namespace
+
 void getgrf(Words& words, int& count, int len) {
   std::istream* in = grfin();
   if (!in) return;
   GrfRun r;
   r.name = grfname();
+  if (!check_form(*in, r.name, words)) return grfclose();
+  TableKeep keep;
+  grafdata.list = false;
   grafdata.ncrv = 0;
   reading = &r;
-  std::string line;
-  while (std::getline(*in, line)) {
-    ++r.line;
-    line = line.substr(0, kLineLen);
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    if (!grfwords(line, words, count, kMaxWords)) {
-      errmsg("More than " + intp(kMaxWords) + " words" + where(r));
-      break;
-    }
+  while (next_words(*in, r, words, count)) {
     if (count == 0) continue;
-    const bool data = std::string("0123456789.+-").find(words[0][0]) != std::string::npos;
-    const bool ok = data ? data_line(r, words, count) : command_line(r, words, count, len);
+    const bool ok = is_data(words) ? data_line(r, words, count) : command_line(r, words, count, len);
     if (!ok) break;
   }
   reading = nullptr;
   grfclose();
   complete_block(r);
   if (r.own_document && !grafdata.closed) gclose();
+  if (haverr()) keep.restore();
 }

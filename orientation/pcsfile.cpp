@@ -11,6 +11,7 @@
 #include "files/textio.h"
 #include "files/writecmd.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "model/lookup.h"
@@ -30,7 +31,7 @@ std::vector<std::string> words(const std::string& line) {
 }
 
 void cannot_read(int lnum, const std::string& line) {
-  errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+  textcheck::cannotread(lnum, line);
 }
 
 // A metal number: readable and at least 1.

@@ -10,6 +10,7 @@
 #include "files/textio.h"
 #include "files/writecmd.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
@@ -55,7 +56,7 @@ bool same_name(const std::string& a, const std::string& b) {
 }
 
 void cannot_read(int lnum, const std::string& line) {
-  errmsg("Cannot read line " + intp(lnum) + ":@/" + strp(textio::rtrim(line)));
+  textcheck::cannotread(lnum, line);
 }
 
 // Lines of the file, each cut to 200 characters.

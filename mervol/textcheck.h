@@ -1,0 +1,42 @@
+// What every reader of a data file shares: the check that the file is text
+// with something in it before anything is read, and the message of a line
+// that does not read, which names the file being read.
+#pragma once
+#include <istream>
+#include <string>
+
+namespace textcheck {
+
+// The file that the readers called within its lifetime read from, named by
+// cannotread. Scopes nest; the innermost names the file.
+class Reading {
+ public:
+  explicit Reading(const std::string& file);
+  ~Reading();
+  Reading(const Reading&) = delete;
+  Reading& operator=(const Reading&) = delete;
+
+ private:
+  std::string previous_;
+  bool had_ = false;
+};
+
+// " of file "NAME"" (the name pushed as a message argument) for the file
+// being read; empty outside a Reading.
+std::string where();
+// The error "Cannot read line N of file "NAME":" followed by the line, its
+// control characters shown as ^@, ^A and so on.
+void cannotread(int lnum, const std::string& line);
+// The line as it may be shown in a message.
+std::string shown(const std::string& line);
+// Position (1-based) of the first control character of a line of text (any
+// byte below 32 or 127 other than a tab, or a carriage return at its end);
+// 0 when there is none.
+size_t controlchar(const std::string& line);
+// Checks the whole file before a reader takes it: a line holding a control
+// character refuses it naming the file and the line, and so does a file with
+// no line holding anything but blanks unless `empty_ok`. The stream is put
+// back to its start. False, with the error given, when the file is refused.
+bool checkfile(std::istream& in, const std::string& file, bool empty_ok = false);
+
+}  // namespace textcheck
