@@ -27,12 +27,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # data set NAME: couplings, Da (Hz), R, seed
-declare -A spec=([15]="15 -5.5 0.2 1" [30]="30 -5.5 0.0 2" [60]="60 10 0.4 3")
+declare -A setdef=([15]="15 -5.5 0.2 1" [30]="30 -5.5 0.0 2" [60]="60 10 0.4 3")
 # dataset NAME [OUTLIER]: folder with prot.seq and nh.rdc
 dataset() {
   local d="$work/$1${2:+_out}"
   mkdir -p "$d"
-  set -- $1 ${spec[$1]} "${2:-}"
+  set -- $1 ${setdef[$1]} "${2:-}"
   (cd "$d" && python3 "$root/bench/fitdata/make.py" $(($2 + 1)) "$2" "$3" "$4" "$5" ${6:+"$6"} > /dev/null)
   echo "$d"
 }
