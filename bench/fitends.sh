@@ -7,9 +7,10 @@
 # coupling for the outlier rows), the simplex's evaluations where the program
 # reports them (information level full), the fitted Da (Hz) and R; for each
 # reference driver (for example a build of an older commit) its seconds and
-# the ratio reference/this, a run cut at TIMEOUT seconds shown as ">TIMEOUT".
+# the ratio reference/this, a run cut at TIMEOUT seconds of wall time (on a
+# loaded machine far more than its processor seconds) shown as ">TIMEOUT".
 #   usage: bench/fitends.sh [driver [reference driver ...]]
-# Environment: REPEATS (default 3), TIMEOUT (default 120), GRID=0 leaves out
+# Environment: REPEATS (default 3), TIMEOUT (default 600), GRID=0 leaves out
 # the grid search, SETS to choose the data sets (default "15 30 60").
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,17 +22,17 @@ for r in "${@:2}"; do
   refs+=("$(realpath "$r")")
 done
 repeats=${REPEATS:-3}
-limit=${TIMEOUT:-120}
+limit=${TIMEOUT:-600}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # data set NAME: couplings, Da (Hz), R, seed
-declare -A spec=([15]="15 -5.5 0.2 1" [30]="30 -5.5 0.0 2" [60]="60 10 0.4 3")
+declare -A setdef=([15]="15 -5.5 0.2 1" [30]="30 -5.5 0.0 2" [60]="60 10 0.4 3")
 # dataset NAME [OUTLIER]: folder with prot.seq and nh.rdc
 dataset() {
   local d="$work/$1${2:+_out}"
   mkdir -p "$d"
-  set -- $1 ${spec[$1]} "${2:-}"
+  set -- $1 ${setdef[$1]} "${2:-}"
   (cd "$d" && python3 "$root/bench/fitdata/make.py" $(($2 + 1)) "$2" "$3" "$4" "$5" ${6:+"$6"} > /dev/null)
   echo "$d"
 }

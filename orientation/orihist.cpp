@@ -34,11 +34,15 @@ constexpr double kLow = static_cast<double>(0.6f), kHigh = static_cast<double>(1
 // tolerance column, so the pattern is practically unbroadened, yet the
 // broadening integrals keep a width to integrate over.
 constexpr double kNoToleranceWidth = 0.001;
-// Most axial steps of one sign in the grid search: beyond 0.1 Hz times this
-// over 0.8 |Da| the step widens, so that the grid's work stays bounded
-// however large the couplings (a single wrong coupling of thousands of Hz
-// would otherwise make tens of thousands of steps).
-constexpr int kGridSteps = 100;
+// Axial steps of one sign in the grid search: 0.1 Hz steps over 0.6 to 1.4
+// times the largest coupling's Da, as many as the spread of the other
+// couplings needs (twice the steps the second largest would take) but at
+// least kMinGridSteps, and never more than kGridSteps; beyond them the step
+// widens. So a single wrong coupling of thousands of Hz, which would make
+// tens of thousands of steps, costs at most about twice the grid of the
+// list without it, and the grid's work stays bounded however large the
+// couplings.
+constexpr int kMinGridSteps = 40, kGridSteps = 100;
 // Absolute accuracy of one log density of the score: the broadened density
 // and the pattern's integral each settle to about 1.2e-7 of themselves.
 constexpr double kLogAccuracy = 2.4e-7;
@@ -237,6 +241,22 @@ struct Fitted {
   double axial, rhombic;
 };
 
+// Most axial steps of the grid over the RDCs in ori_indexes for the 0.1 Hz
+// step (normalised): twice the steps of the second largest coupling's Da,
+// between kMinGridSteps and kGridSteps.
+int grid_steps(double step) {
+  double first = 0.0, second = 0.0;
+  for (int k = 1; k <= ori_indexes.extent(); ++k) {
+    const double v = std::fabs(ori_data.rdc_in(ori_indexes(k)).norm_value);
+    if (v > first)
+      second = first, first = v;
+    else if (v > second)
+      second = v;
+  }
+  const double spread = 2.0 * (1.4 - 0.6) * 0.5 * second / step + 1.0;
+  return static_cast<int>(std::clamp(spread, double(kMinGridSteps), double(kGridSteps)));
+}
+
 Fitted grid_orientation(int io) {
   const auto& o = ori_data;
   double da, rh;
@@ -244,11 +264,12 @@ Fitted grid_orientation(int io) {
   const double sg = da < 0.0 ? -1.0 : 1.0;
   double step = 0.1 / o.hn_max;
   const double steps = (1.4 - 0.6) * da / step * sg;
-  int n = steps > 0.0 ? static_cast<int>(std::min(steps, double(kGridSteps))) : 0;
-  if (steps > kGridSteps) {
-    step = (1.4 - 0.6) * std::fabs(da) / kGridSteps;
+  const int most = grid_steps(step);
+  int n = steps > 0.0 ? static_cast<int>(std::min(steps, double(most))) : 0;
+  if (steps > most) {
+    step = (1.4 - 0.6) * std::fabs(da) / most;
     wrnmsg("Grid search of orientation " + intp(io) + ": axial step widened to " + realp(step * o.hn_max, 4) +
-           " Hz, " + intp(kGridSteps) + " steps.");
+           " Hz, " + intp(most) + " steps.");
   }
   broadening();
   double best = -9999999.0, bestda = -1.0, bestrh = -1.0;
