@@ -199,7 +199,7 @@ Moves moves(const FrameFit& f) {
 // first angle's axis, and where the frame's axes come close to not spanning
 // every turn, keeping the orientation exactly would swing it far round.
 double deviation(const FrameFit& f, std::vector<double>& a, std::vector<double>& b) {
-  constexpr double kLever = 100.0;
+  constexpr double kLever = 70.0;
   gener();
   Moves v = moves(f);
   size_t n = f.atoms.size(), m = f.angles.size();
