@@ -6,10 +6,14 @@ structures and ensembles, this writes the structure in each coordinate format
 (PDB with three decimals, PDB with extra digits, the own format), reads the
 file back and writes it again, then compares the two written files:
 
-  turn     the largest angle (degrees) between a frame axis of the second
+  axes     the largest angle (degrees) between a frame axis of the second
            file and the same axis of the first, after the protein of the
            second is superposed onto the protein of the first (least squares
            over every protein atom, quaternion method)
+  frame    the angle (degrees) of the rotation that best turns the three axes
+           of the second file so placed onto those of the first: less touched
+           by the rounding of single atoms (with three decimals an axis, 1 A
+           long, is off by up to 0.0017 A, some 0.1 degree, in each file)
   dD frame the largest change of a predicted N-H coupling (Da 10 Hz, R 0.4)
            when the bond vectors of the first file are taken in the frame of
            the second instead of their own
@@ -21,13 +25,20 @@ file back and writes it again, then compares the two written files:
            reader kept them rigid, so nothing was rebuilt)
 
 The frame alone should move the couplings less than the protein's own bonds.
+The frame's three torsion angles turn it about three axes; where the third
+axis comes to lie along the first (gimbal lock) the axes no longer span
+every turn, and keeping the orientation exactly would swing the frame centre
+A0 far round. With SCAN=1 a further table walks the second frame angle ORI2
+round the circle (steps of 4 degrees, ORI3 at 0 and 60) on the 150-residue
+protein and gives the worst figures of each format.
 Plain python3, nothing else needed.
   usage: bench/frameturn.py [program] [sizes...]    (default 30 150 500)
-Environment: KEEP=dir keeps the files written there.
+Environment: KEEP=dir keeps the files written there; SCAN=1 (see above).
 """
 import math
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -173,6 +184,7 @@ def superposer(fixed, moving):
     def turn(a):
         return [dot(r[m], a) for m in range(3)]
 
+    turn.angle = math.degrees(2 * math.acos(min(1.0, abs(q0))))
     return turn, cm, cf
 
 
@@ -207,6 +219,7 @@ def compare(mx, my):
     py = {(n, a): p for n, r, a, p in my}
     turn, cm, cf = superposer([px[k] for k in keys], [py[k] for k in keys])
     ax, ay = frame_axes(mx), frame_axes(my, turn)
+    whole = superposer([[0, 0, 0]] + ax, [[0, 0, 0]] + ay)[0].angle
     ang = max(math.degrees(math.acos(max(-1.0, min(1.0, dot(a, b))))) for a, b in zip(ax, ay))
     vx, vy = nh_vectors(mx), nh_vectors(my, turn)
     dframe = max(abs(coupling(v, ay) - coupling(v, ax)) for v in vx)
@@ -215,7 +228,7 @@ def compare(mx, my):
     a0x = [p for n, r, a, p in mx if a == "A0"][0]
     a0y = turn(sub([p for n, r, a, p in my if a == "A0"][0], cm))
     shift = math.sqrt(sum((a0y[k] + cf[k] - a0x[k]) ** 2 for k in range(3)))
-    return ang, dframe, dbonds, rigid, shift
+    return ang, dframe, dbonds, rigid, shift, whole
 
 
 def run(prog, work, fmt, ensemble):
@@ -232,13 +245,51 @@ def run(prog, work, fmt, ensemble):
     return [compare(a, b) for a, b in zip(xs, ys)], notes
 
 
+def scan(prog):
+    """Worst figures over frames set round the circle of ORI2, per format."""
+    work = tempfile.mkdtemp()
+    with open(os.path.join(work, "s.seq"), "w") as f:
+        f.write("\n".join(sequence(150, 150)) + "\n")
+    env = dict(os.environ, TELVALIB=os.path.join(ROOT, "lib"), TELVAINIT="./run")
+
+    def program(lines):
+        with open(os.path.join(work, "run.tlx"), "w") as f:
+            f.write("\n".join(["read lib %s/lib/standard" % ROOT, "read seq s"] + lines +
+                              ["quit", ""]))
+        subprocess.run([prog], cwd=work, env=env, stdin=subprocess.DEVNULL, capture_output=True)
+
+    program(["randomize seed=4", "write ang base"])
+    with open(os.path.join(work, "base.ang")) as f:
+        base = f.read()
+    print("ORI2 round the circle, 150 residues: worst of each format")
+    print("%-5s %8s %8s %9s %9s %8s %5s" % ("fmt", "axes", "frame", "dD frame", "dD bonds",
+                                           "A0 shift", "rigid"))
+    for fmt, opt in (("pdb3", " bfactor=0"), ("pdb", ""), ("cor", "")):
+        kind = "cor" if fmt == "cor" else "pdb"
+        worst = [0.0] * 6
+        for ori2 in range(-180, 180, 4):
+            for ori3 in (0, 60):
+                a = re.sub(r"ORI2 +-?[0-9.]+", "ORI2 %8.3f" % ori2, base)
+                a = re.sub(r"ORI3 +-?[0-9.]+", "ORI3 %8.3f" % ori3, a)
+                with open(os.path.join(work, "g.ang"), "w") as f:
+                    f.write(a)
+                program(["read ang g", "write %s x%s" % (kind, opt), "read %s x" % kind,
+                         "write %s y%s" % (kind, opt)])
+                r = compare(read_models(os.path.join(work, "x." + kind))[0],
+                            read_models(os.path.join(work, "y." + kind))[0])
+                worst = [max(w, float(v)) for w, v in zip(worst, r)]
+        print("%-5s %8.4f %8.4f %9.4f %9.4f %8.4f %5d" % (
+            fmt, worst[0], worst[5], worst[1], worst[2], worst[4], worst[3]), flush=True)
+    shutil.rmtree(work)
+
+
 def main():
     prog = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else \
         os.path.join(ROOT, "build/release/duomark")
     sizes = [int(s) for s in sys.argv[2:]] or [30, 150, 500]
-    print("%-5s %-8s %-5s %-6s %9s %9s %9s %8s %5s  %s" % (
-        "size", "kind", "fmt", "models", "turn(deg)", "dD frame", "dD bonds", "A0 shift", "rigid",
-        "read"))
+    print("%-5s %-8s %-5s %-6s %8s %8s %9s %9s %8s %5s" % (
+        "size", "kind", "fmt", "models", "axes", "frame", "dD frame", "dD bonds", "A0 shift",
+        "rigid"))
     for n in sizes:
         for ensemble in (False, True):
             for fmt in ("pdb3", "pdb", "cor"):
@@ -246,17 +297,21 @@ def main():
                 with open(os.path.join(work, "s.seq"), "w") as f:
                     f.write("\n".join(sequence(n, n)) + "\n")
                 res, notes = run(prog, work, fmt, ensemble)
-                print("%-5d %-8s %-5s %-6d %9.4f %9.4f %9.4f %8.4f %5d  %s" % (
+                print("%-5d %-8s %-5s %-6d %8.4f %8.4f %9.4f %9.4f %8.4f %5d" % (
                     n, "ensemble" if ensemble else "single", fmt, len(res),
-                    max(r[0] for r in res), max(r[1] for r in res), max(r[2] for r in res),
-                    max(r[4] for r in res), sum(r[3] for r in res), notes[-1] if notes else ""),
+                    max(r[0] for r in res), max(r[5] for r in res), max(r[1] for r in res),
+                    max(r[2] for r in res), max(r[4] for r in res), sum(r[3] for r in res)),
                     flush=True)
+                if notes and "read," not in notes[-1]:
+                    print("      " + notes[-1])
                 keep = os.environ.get("KEEP")
                 if keep:
                     dest = os.path.join(keep, "%d-%s-%s" % (n, "ens" if ensemble else "one", fmt))
                     shutil.rmtree(dest, ignore_errors=True)
                     shutil.copytree(work, dest)
                 shutil.rmtree(work)
+    if os.environ.get("SCAN"):
+        scan(prog)
 
 
 if __name__ == "__main__":

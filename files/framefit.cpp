@@ -128,129 +128,185 @@ bool read_onto_generated(const std::vector<char>& moved_unit, const std::vector<
   return true;
 }
 
-// Turns the angles of one frame, parents first, each by its best turn about
-// its own axis, until the frame's orientation stops changing. Used where the
-// angles do not form the chain of three that three_turns solves at once.
-void sweep_turns(const std::vector<int>& angles, const std::vector<std::vector<int>>& atoms,
-                 const std::vector<double>& z) {
+// Turns each angle of one frame that is measured apart, parents first, by
+// its best turn about its own axis: a start near the read orientation for
+// the least-squares fit, the angles measured as usual kept as they are.
+void sweep_turns(const std::vector<int>& angles, const std::vector<char>& odd,
+                 const std::vector<std::vector<int>>& moved, const std::vector<double>& z) {
   Telvadata& t = telvadata;
-  constexpr int kSweeps = 200;
-  for (int sweep = 0; sweep < kSweeps; ++sweep) {
-    double most = 0.0;
-    for (int j : angles) {
-      double turn = 0.0;
-      gener();
-      if (!best_turn(j, atoms[size_t(j)], z, turn)) continue;
-      t.dval(j) = std::remainder(t.dval(j) + turn, 2.0 * kPi);
-      most = std::max(most, std::fabs(turn));
-    }
-    if (most < kDone) break;
+  for (int j : angles) {
+    double turn = 0.0;
+    if (!odd[size_t(j)]) continue;
+    gener();
+    if (!best_turn(j, moved[size_t(j)], z, turn)) continue;
+    t.dval(j) = std::remainder(t.dval(j) + turn, 2.0 * kPi);
   }
 }
 
-struct M3 {
-  double m[3][3];
+// The least-squares problem of one frame: its fitted angles (parents first)
+// and its read atoms, with which angles move which atom.
+struct FrameFit {
+  std::vector<int> angles, atoms;
+  std::vector<std::vector<char>> below;  // by atom, then angle
+  const std::vector<double>* z = nullptr;
 };
 
-V3 turned(const V3& u, double f, const V3& v) {
-  double c = std::cos(f), s = std::sin(f), uv = dot3(u, v);
-  V3 w = cross3(u, v), r;
-  for (int k = 0; k < 3; ++k) r.x[k] = v.x[k] * c + w.x[k] * s + u.x[k] * uv * (1.0 - c);
-  return r;
-}
-
-V3 apply(const M3& r, const V3& v) {
-  V3 w;
-  for (int i = 0; i < 3; ++i) w.x[i] = r.m[i][0] * v.x[0] + r.m[i][1] * v.x[1] + r.m[i][2] * v.x[2];
-  return w;
-}
-
-// Turn about the unit axis u that takes the direction p to the direction q
-// as far as they are alike seen along u.
-double turn_between(const V3& u, V3 p, V3 q) {
-  double pu = dot3(p, u), qu = dot3(q, u);
-  for (int k = 0; k < 3; ++k) p.x[k] -= pu * u.x[k], q.x[k] -= qu * u.x[k];
-  return std::atan2(dot3(cross3(p, q), u), dot3(p, q));
-}
-
-// The rotation that takes the generated atoms onto the read ones, each about
-// their centre; false with fewer than four atoms.
-bool rotation_onto_read(const std::vector<int>& atoms, const std::vector<double>& z, M3& r) {
-  if (atoms.size() < 4) return false;
-  std::vector<double> x, y;
-  for (int a : atoms)
-    for (int c = 0; c < 3; ++c) x.push_back(telvadata.coo(c + 1, a)), y.push_back(z[size_t(3 * a + c)]);
-  double e[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
-  rmsd(x.data(), y.data(), int(atoms.size()), 1, e, 4);
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) r.m[i][k] = e[3 * (k + 1) + i] - e[i];
-  return true;
-}
-
-// Turns f about the axes u[0], u[1], u[2] of a chain, parents first, whose
-// product R(u0,f0) R(u1,f1) R(u2,f2) is r: the direction u[2] fixes the first
-// two (two rotations taking a direction onto another, of which the smaller
-// pair is taken), the rest of r the third. False when the first two axes are
-// parallel.
-bool three_turns(const V3 u[3], const M3& r, double f[3]) {
-  double c12 = dot3(u[0], u[1]), den = 1.0 - c12 * c12;
-  if (!(den > 1e-12)) return false;
-  V3 w = apply(r, u[2]), n = cross3(u[0], u[1]);
-  double a = dot3(u[0], w), b = dot3(u[1], u[2]);
-  double al = (a - c12 * b) / den, be = (b - c12 * a) / den;
-  double g = std::sqrt(std::max(0.0, (1.0 - al * al - be * be - 2.0 * al * be * c12) / den));
-  // A direction off the third axis, to find the third turn with.
-  V3 q = cross3(u[2], std::fabs(u[2].x[0]) < 0.9 ? V3{{1, 0, 0}} : V3{{0, 1, 0}});
-  double best = -1.0;
-  for (double sg : {1.0, -1.0}) {
-    V3 c;
-    for (int k = 0; k < 3; ++k) c.x[k] = al * u[0].x[k] + be * u[1].x[k] + sg * g * n.x[k];
-    double t[3] = {turn_between(u[0], c, w), turn_between(u[1], u[2], c), 0.0};
-    V3 rq = turned(u[1], -t[1], turned(u[0], -t[0], apply(r, q)));
-    t[2] = turn_between(u[2], q, rq);
-    double size = std::fabs(t[0]) + std::fabs(t[1]) + std::fabs(t[2]);
-    if (best >= 0.0 && size >= best) continue;
-    best = size;
-    for (int k = 0; k < 3; ++k) f[k] = t[k];
-  }
-  return true;
-}
-
-// Sets a chain of three angles, parents first, so that the atoms they move
-// take the read orientation; false when it cannot be found at once.
-bool chain_turns(const std::vector<int>& angles, const std::vector<std::vector<int>>& atoms,
-                 const std::vector<double>& z) {
-  Telvadata& t = telvadata;
-  if (angles.size() != 3 || t.iprev(angles[1]) != angles[0] || t.iprev(angles[2]) != angles[1])
-    return false;
-  constexpr int kRounds = 4;
-  for (int round = 0; round < kRounds; ++round) {
-    gener();
-    M3 r;
-    V3 u[3];
-    double f[3];
-    for (int k = 0; k < 3; ++k) u[k] = {{t.g1(1, angles[k]), t.g2(1, angles[k]), t.g3(1, angles[k])}};
-    if (!rotation_onto_read(atoms[size_t(angles[0])], z, r) || !three_turns(u, r, f)) return false;
-    double most = 0.0;
-    for (int k = 0; k < 3; ++k) {
-      t.dval(angles[k]) = std::remainder(t.dval(angles[k]) + f[k], 2.0 * kPi);
-      most = std::max(most, std::fabs(f[k]));
-    }
-    if (most < kDone) break;
-  }
-  return true;
-}
-
-// Fits the angles of each frame residue to the read orientation.
-void fit_orientation(const std::vector<char>& fit, const std::vector<double>& z) {
+FrameFit frame_fit(const std::vector<int>& angles, const std::vector<int>& atoms,
+                   const std::vector<double>& z) {
   const Telvadata& t = telvadata;
-  std::vector<std::vector<int>> atoms = atoms_moved(fit, z), frames(size_t(t.nr) + 1);
+  FrameFit f{angles, atoms, {}, &z};
+  for (int a : atoms) {
+    std::vector<char> b(angles.size(), 0);
+    for (int u = t.iaunit(a); u >= 1; u = t.iprev(u))
+      for (size_t k = 0; k < angles.size(); ++k) b[k] = b[k] || angles[k] == u;
+    f.below.push_back(b);
+  }
+  return f;
+}
+
+// The generated frame against the read one: the centres of the atoms and,
+// by atom and angle (d[i m + k]) and for the centre (dc[k]), how the
+// generated positions move as the angle turns.
+struct Moves {
+  V3 cg = {{0, 0, 0}}, cr = {{0, 0, 0}};
+  std::vector<V3> d, dc;
+};
+
+Moves moves(const FrameFit& f) {
+  const Telvadata& t = telvadata;
+  size_t n = f.atoms.size(), m = f.angles.size();
+  Moves v;
+  v.d.assign(n * m, V3{{0, 0, 0}}), v.dc.assign(m, V3{{0, 0, 0}});
+  for (size_t i = 0; i < n; ++i) {
+    V3 p = generated(f.atoms[i]), q = as_read(*f.z, f.atoms[i]);
+    for (int c = 0; c < 3; ++c) v.cg.x[c] += p.x[c] / double(n), v.cr.x[c] += q.x[c] / double(n);
+    for (size_t k = 0; k < m; ++k) {
+      if (!f.below[i][k]) continue;
+      int u = f.angles[k];
+      V3 e = {{t.g1(1, u), t.g2(1, u), t.g3(1, u)}}, o = {{t.g1(4, u), t.g2(4, u), t.g3(4, u)}};
+      v.d[i * m + k] = cross3(e, sub(p, o));
+      for (int c = 0; c < 3; ++c) v.dc[k].x[c] += v.d[i * m + k].x[c] / double(n);
+    }
+  }
+  return v;
+}
+
+// Generates the molecule and gives the weighted sum of squares by which the
+// frame's atoms miss the read ones, with the normal equations a x = b of a
+// Gauss-Newton step x of the angles. The atoms taken about their centre
+// (the frame's orientation) count fully, the place of the centre as if seen
+// from kLever Angstrom away: the centre can only move on a circle about the
+// first angle's axis, and where the frame's axes come close to not spanning
+// every turn, keeping the orientation exactly would swing it far round.
+double deviation(const FrameFit& f, std::vector<double>& a, std::vector<double>& b) {
+  constexpr double kLever = 70.0;
+  gener();
+  Moves v = moves(f);
+  size_t n = f.atoms.size(), m = f.angles.size();
+  double wc = double(n) / (kLever * kLever);
+  a.assign(m * m, 0.0), b.assign(m, 0.0);
+  V3 rc = sub(v.cr, v.cg);
+  double sum = wc * dot3(rc, rc);
+  for (size_t k = 0; k < m; ++k) {
+    b[k] += wc * dot3(v.dc[k], rc);
+    for (size_t l = 0; l < m; ++l) a[k * m + l] += wc * dot3(v.dc[k], v.dc[l]);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    V3 r = sub(sub(as_read(*f.z, f.atoms[i]), v.cr), sub(generated(f.atoms[i]), v.cg));
+    sum += dot3(r, r);
+    for (size_t k = 0; k < m; ++k) {
+      V3 jk = sub(v.d[i * m + k], v.dc[k]);
+      b[k] += dot3(jk, r);
+      for (size_t l = 0; l < m; ++l) a[k * m + l] += dot3(jk, sub(v.d[i * m + l], v.dc[l]));
+    }
+  }
+  return sum;
+}
+
+// Solves a x = b (m unknowns) by elimination with row pivoting; false when
+// a is singular.
+bool solve(std::vector<double> a, std::vector<double> b, std::vector<double>& x) {
+  size_t m = b.size();
+  for (size_t c = 0; c < m; ++c) {
+    size_t p = c;
+    for (size_t r = c + 1; r < m; ++r)
+      if (std::fabs(a[r * m + c]) > std::fabs(a[p * m + c])) p = r;
+    if (!(std::fabs(a[p * m + c]) > 1e-300)) return false;
+    for (size_t k = 0; k < m; ++k) std::swap(a[c * m + k], a[p * m + k]);
+    std::swap(b[c], b[p]);
+    for (size_t r = c + 1; r < m; ++r) {
+      double q = a[r * m + c] / a[c * m + c];
+      for (size_t k = c; k < m; ++k) a[r * m + k] -= q * a[c * m + k];
+      b[r] -= q * b[c];
+    }
+  }
+  x.assign(m, 0.0);
+  for (size_t c = m; c-- > 0;) {
+    double s = b[c];
+    for (size_t k = c + 1; k < m; ++k) s -= a[c * m + k] * x[k];
+    x[c] = s / a[c * m + c];
+  }
+  return true;
+}
+
+// Minimises the deviation of one frame by damped Gauss-Newton steps
+// (Levenberg-Marquardt), a step that does not lower it being taken back.
+void least_squares(const FrameFit& f) {
+  Telvadata& t = telvadata;
+  constexpr int kSteps = 100;
+  constexpr double kStep = 0.05;
+  size_t m = f.angles.size();
+  std::vector<double> a, b, a2, b2, x, old(m);
+  double sum = deviation(f, a, b), damp = 1e-3;
+  for (int step = 0; step < kSteps && damp < 1e12; ++step) {
+    std::vector<double> ad = a;
+    for (size_t k = 0; k < m; ++k) ad[k * m + k] += damp * std::max(a[k * m + k], 1e-12);
+    if (!solve(ad, b, x)) break;
+    // Small steps follow the minimum nearest to the start.
+    double most = 0.0, big = 0.0;
+    for (double v : x) big = std::max(big, std::fabs(v));
+    if (big > kStep)
+      for (double& v : x) v *= kStep / big;
+    for (size_t k = 0; k < m; ++k) {
+      old[k] = t.dval(f.angles[k]);
+      t.dval(f.angles[k]) = old[k] + x[k];
+      most = std::max(most, std::fabs(x[k]));
+    }
+    double next = deviation(f, a2, b2);
+    if (next <= sum) {
+      sum = next, a = a2, b = b2, damp = std::max(damp / 10.0, 1e-12);
+      if (most < kDone) break;
+    } else {
+      for (size_t k = 0; k < m; ++k) t.dval(f.angles[k]) = old[k];
+      damp *= 10.0;
+    }
+  }
+  for (int j : f.angles) t.dval(j) = std::remainder(t.dval(j), 2.0 * kPi);
+}
+
+// Fits the angles of each frame residue to the read frame.
+void fit_orientation(const std::vector<char>& odd, const std::vector<char>& fit,
+                     const std::vector<double>& z) {
+  const Telvadata& t = telvadata;
+  std::vector<std::vector<int>> angles(size_t(t.nr) + 1);
   for (int p = 1; p <= t.ndfree; ++p) {
     int j = t.idgen(p);
-    if (fit[size_t(j)]) frames[size_t(t.idr(j))].push_back(j);
+    if (fit[size_t(j)]) angles[size_t(t.idr(j))].push_back(j);
   }
-  for (const auto& angles : frames)
-    if (!angles.empty() && !chain_turns(angles, atoms, z)) sweep_turns(angles, atoms, z);
+  std::vector<std::vector<int>> moved = atoms_moved(fit, z);
+  for (int i = 1; i <= t.nr; ++i) {
+    const std::vector<int>& own = angles[size_t(i)];
+    if (own.empty()) continue;
+    std::vector<char> in(size_t(t.na) + 1, 0);
+    for (int j : own)
+      for (int a : moved[size_t(j)]) in[size_t(a)] = 1;
+    std::vector<int> group;
+    for (int a = 1; a <= t.na; ++a)
+      if (in[size_t(a)]) group.push_back(a);
+    if (group.size() < 2) continue;
+    sweep_turns(own, odd, moved, z);
+    least_squares(frame_fit(own, group, z));
+  }
 }
 
 }  // namespace
@@ -266,7 +322,7 @@ void fit_frame_torsions() {
   t.i0styp = 1;
   // The placement of the whole molecule does not matter here.
   for (int k = -6; k <= 0; ++k) t.dval(k) = k == 0 ? 1.0 : 0.0;
-  std::vector<char> fit = frame_angles(measured_apart());
+  std::vector<char> odd = measured_apart(), fit = frame_angles(odd);
   for (int k = 1; k <= t.ndfree; ++k) t.dval(k) = dv[size_t(k + 6)];
   std::vector<char> moved(size_t(t.ndfree) + 1, 0);
   bool any = false;
@@ -278,7 +334,7 @@ void fit_frame_torsions() {
   std::vector<double> z;
   if (any) {
     gener();
-    if (read_onto_generated(moved, read, z)) fit_orientation(fit, z);
+    if (read_onto_generated(moved, read, z)) fit_orientation(odd, fit, z);
   }
   for (int k = -6; k <= 0; ++k) t.dval(k) = dv[size_t(k + 6)];
   t.i0styp = styp;

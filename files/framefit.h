@@ -8,7 +8,8 @@
 // the residue before it) get their free torsion angles fitted together: the
 // atoms of such a residue take the orientation they have in slot 0 as read,
 // relative to the rest of the molecule as generated and superimposed onto
-// the read coordinates by least squares. Expects slot 0 to hold the read
-// coordinates, dval the angles measured from them and the unit frames built
-// (gencor); leaves slot 0 as read.
+// the read coordinates by least squares, while their centre stays near its
+// read place. Expects slot 0 to hold the read coordinates, dval the angles
+// measured from them and the unit frames built (gencor); leaves slot 0 as
+// read.
 void fit_frame_torsions();
