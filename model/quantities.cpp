@@ -16,7 +16,7 @@ namespace {
 // is above 0, since a bound of 0 marks a further assignment of a restraint;
 // a threshold of 0 takes no residue (the local target function is never
 // below 0).
-constexpr Range kTable[kCount] = {
+constexpr Range kTable[] = {
     {"value", 0.0, 0.0, false, false, false, false},
     {"distance bound", 0.0, 0.0, true, false, true, false},
     {"weight", 0.0, 0.0, true, false, false, false},
@@ -30,6 +30,8 @@ constexpr Range kTable[kCount] = {
     {"half-width", 0.0, 180.0, true, true, true, true},
     {"maximal width", 0.0, 360.0, true, true, true, false},
 };
+
+static_assert(sizeof kTable / sizeof kTable[0] == kCount, "one row per quantity");
 
 std::string number(double v) { return numstr(v, 6); }
 
