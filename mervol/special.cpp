@@ -245,8 +245,10 @@ void redir(const Words& par, int count) {
     }
   }
   int unit = 0;
+  // A unit closed after its output failed stays the redirection of the
+  // macro level that holds it: its output now goes to the screen.
   for (int k = kFirstRedir; k <= kLastRedir && unit == 0; ++k)
-    if (!mervoldata.unit(k)) unit = k;
+    if (!mervoldata.unit(k) && !levelunit(k)) unit = k;
   for (int k = kFirstRedir; k <= kLastRedir && unit == 0; ++k) {
     if (!levelunit(k)) {
       mervoldata.closeunit(k);
