@@ -41,7 +41,7 @@ void pairlabelschedule(Words& par, int& count, int /*len*/) {
   }
   if (seed == 0) seed_init_time(seed);
   plain::Line().s("Seed:").i(seed).put();
-  if (!uniquepairs::employga(seed, mask, popsize, evotime, elite, mutation)) return;
+  uniquepairs::employga(seed, mask, popsize, evotime, elite, mutation);
   uniquepairs::timethis();
 }
 
