@@ -109,7 +109,10 @@ bool command_line(GrfRun& r, Words& words, int& count, int len) {
     return false;
   }
   cmdplo(words, count, len);
-  if (haverr()) return false;
+  if (haverr()) {
+    errmsg("Command refused" + where(r));
+    return false;
+  }
   r.newblock = true;
   return true;
 }
