@@ -164,6 +164,7 @@ void getseq(std::istream& in) {
   if (t.nr == 0) {
     // An empty sequence would leave a molecule without torsion angles.
     errmsg("The sequence file holds no residues.");
+    textcheck::told();
     return clear_sequence();
   }
   t.nlink0 = t.nlink;

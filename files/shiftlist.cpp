@@ -113,6 +113,7 @@ bool ShiftReader::bad() {
     std::string text = "Cannot read line " + intp(lnum_) + where + ":@/" + strp(rtrim(raw_));
     if (mode_ == 0) {
       errmsg(text);
+      textcheck::told();
       return true;
     }
     wrnmsg(text);
@@ -411,7 +412,7 @@ void readshifts(std::istream& in, const std::string& file, int mode, int layout)
   // A list that gave no entry at all is most often a file of another layout
   // or one damaged: it replaces nothing.
   if (s == 0 && info.found == 0) {
-    textcheck::wholefile();
+    textcheck::told();
     if (info.star3)
       errmsg("No chemical shift read from " + strq(file) +
              ": NMR-STAR version 3 files are not read,@/version 2.1 files are.");

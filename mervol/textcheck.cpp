@@ -28,7 +28,7 @@ Reading::~Reading() { reading().pop_back(); }
 
 std::string where() { return reading().empty() ? std::string() : " of file " + strq(reading().back().name); }
 
-void wholefile() {
+void told() {
   if (!reading().empty()) reading().back().named = true;
 }
 

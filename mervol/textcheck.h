@@ -21,9 +21,9 @@ class Reading {
 // line N of file "NAME"." for the last line the reader took from `in`
 // (nothing when it took none).
 void refused(std::istream& in);
-// A refusal of the file being read as a whole (nothing usable in it): no
-// line is named after it.
-void wholefile();
+// The refusal of the file being read has been told (a message naming the
+// line, or one about the whole file): no line is named after it.
+void told();
 // " of file "NAME"" (the name pushed as a message argument) for the file
 // being read; empty outside a Reading.
 std::string where();
