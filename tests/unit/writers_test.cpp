@@ -369,7 +369,12 @@ std::vector<std::string> wide_write(const State& st, const std::string& lines, c
            return report("refused");
          }
          for (const std::string& c : changed) scan_written(c, after.at(c), [](std::string f) { report("fault " + f); });
-         if (!kind.empty() && g_targets.size() == 1) {
+         // A file without a line led by a number holds no entry (a session
+         // with nothing of the kind): every reader refuses it.
+         const bool entries = !g_targets.empty() &&
+             std::regex_search(after.count(g_targets[0]) ? after.at(g_targets[0]) : std::string(),
+                               std::regex("(^|\n)[ \t]*[-+0-9]"));
+         if (!kind.empty() && g_targets.size() == 1 && entries) {
            const std::string file = g_targets[0];
            std::string again = lines;
            again.replace(again.find(" walk"), 5, " walk2");
