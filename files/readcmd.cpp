@@ -69,13 +69,10 @@ void read_library(std::istream& in, const std::string& file, int mode) {
     before = 0;
   }
   getlib(in, mode);
-  // Without append the old library is gone even when the read fails, and
-  // with it the molecule built from it.
-  if (haverr() && append) return;
+  if (haverr()) return;
   nomolecule();
   if (haverr()) return;
   putlin(2, "Library file " + strq(file) + " read, " + plural(t.naa - before, "residue type") + ".");
-  libchk();
 }
 
 void read_sequence(std::istream& in, const std::string& file) {
@@ -199,7 +196,12 @@ void readf(Words& par, int& count, int) {
   SessionKeep keep;
   skipnote::start();
   read_kind(in, file, action, mode);
-  if (haverr()) keep.restore();
+  if (haverr()) {
+    textcheck::refused(in);
+    keep.restore();
+  }
+  // The check of a library read reports what it finds in the library kept.
+  else if (action == "lib") libchk();
   // In skip mode the entries passed over were not reported one by one.
   if (mode == 2 && !haverr()) skipnote::report();
   skipnote::stop();

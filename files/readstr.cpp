@@ -14,6 +14,7 @@
 #include "files/sequence.h"
 #include "mervol/messages.h"
 #include "mervol/sysos.h"
+#include "mervol/textcheck.h"
 #include "mervol/params.h"
 #include "model/keep.h"
 #include "model/molecule.h"
@@ -91,6 +92,7 @@ void read_requested(std::istream& in, const std::string& file, Kind& k, int styp
     if (s > 1 && next < 0) {
       // An angle file is named by its file name, a coordinate file by its kind.
       errmsg((k.format == 0 ? strp(file) : k.label) + " does not contain enough structures.");
+      textcheck::told();
       return;
     }
     if (!read_one(in, file, k, s, styp, tf, next, mode)) return;

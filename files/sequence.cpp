@@ -79,6 +79,15 @@ int link_atom(const std::string& aword, const std::string& rword) {
   return 0;
 }
 
+// Whether the library holds a residue type of the name (the molecule
+// build looks it up the same way).
+bool library_residue(const std::string& name) {
+  const Telvadata& t = telvadata;
+  for (int k = 1; k <= t.naa; ++k)
+    if (t.aanam(k) == name && t.aatyp(k) == "RESID") return true;
+  return false;
+}
+
 bool is_number_word(const std::string& w) {
   return std::string("0123456789+-").find(w[0]) != std::string::npos;
 }
@@ -102,6 +111,10 @@ bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
     }
     bool cis = word.size() >= 2 && word[0] == 'c' && word[1] >= 'A' && word[1] <= 'Z';
     std::string name = textio::upper(cis ? word.substr(1, 5) : cut(word, 5));
+    if (!library_residue(name)) {
+      errmsg("Illegal residue type " + strq(name) + ".");
+      return line_error(lnum, line), false;
+    }
     add_residue(name, t.nr == 0 ? 1 : t.ir(t.nr) + 1, cis, nullptr);
   }
   return true;
@@ -152,6 +165,7 @@ void getseq(std::istream& in) {
   if (t.nr == 0) {
     // An empty sequence would leave a molecule without torsion angles.
     errmsg("The sequence file holds no residues.");
+    textcheck::told();
     return clear_sequence();
   }
   t.nlink0 = t.nlink;

@@ -14,6 +14,7 @@
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "mervol/textcheck.h"
 #include "mervol/textutil.h"
 #include "model/chkcsl.h"
 #include "model/entrynumbers.h"
@@ -112,6 +113,7 @@ bool ShiftReader::bad() {
     std::string text = "Cannot read line " + intp(lnum_) + where + ":@/" + strp(rtrim(raw_));
     if (mode_ == 0) {
       errmsg(text);
+      textcheck::told();
       return true;
     }
     wrnmsg(text);
@@ -407,6 +409,17 @@ void readshifts(std::istream& in, const std::string& file, int mode, int layout)
   ShiftFileInfo info;
   int s = getpro(in, layout, option("add"), mode, c, option("multiple"), option("index"), &info, file);
   if (haverr()) return;
+  // A list that gave no entry at all is most often a file of another layout
+  // or one damaged: it replaces nothing.
+  if (s == 0 && info.found == 0) {
+    textcheck::told();
+    if (info.star3)
+      errmsg("No chemical shift read from " + strq(file) +
+             ": NMR-STAR version 3 files are not read,@/version 2.1 files are.");
+    else
+      errmsg("No chemical shift read from " + strq(file) + ".");
+    return;
+  }
   t.cslnam(c) = file;
   for (int j = c; j <= std::max(c, t.npkl); ++j) {
     for (int a = 1; a <= t.na; ++a) {
@@ -420,11 +433,4 @@ void readshifts(std::istream& in, const std::string& file, int mode, int layout)
     t.cslnam(j) = t.cslnam(c);
   }
   putlin(2, "Chemical shift list " + strq(file) + " read, " + plural(s, "chemical shift") + ".");
-  // A list that gave no entry at all is most often a file of another layout.
-  if (s > 0 || info.found > 0) return;
-  if (info.star3)
-    wrnmsg("No chemical shift read from " + strq(file) +
-           ": NMR-STAR version 3 files are not read,@/version 2.1 files are.");
-  else
-    wrnmsg("No chemical shift read from " + strq(file) + ".");
 }

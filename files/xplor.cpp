@@ -285,6 +285,8 @@ struct XplorReader {
       text.clear();
       if (!statement(k, sel, words)) return false;
     }
+    // A statement the file ends in the middle of is a line cut short.
+    if (kind != Kind::none) return error();
     lower_copies();
     replace();
     return true;

@@ -151,6 +151,9 @@ bool str_read_labeling_from_disk(const std::string& filename) {
   labelfile file;
   bool ok = readentries(filename, file, [](const std::string& line, int& front, int& end, int& code) {
     if (!field(line, 0, 3, front) || !field(line, 3, 5, end)) return false;
+    // The pattern of an entry fills its 20 columns: a shorter one is a line
+    // cut short.
+    if (front >= 1 && end >= 1 && line.size() < 28) return false;
     std::string pattern = line.size() > 8 ? line.substr(8, 20) : std::string();
     pattern.resize(20, ' ');
     code = texttobinary(pattern, 'X');

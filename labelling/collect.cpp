@@ -106,13 +106,6 @@ void collectresults(const std::string& basename, int count) {
     errmsg("No run file of the base name " + strq(base) + " could be read; the stored labellings are kept.");
     return;
   }
-  // A run file that could not be read refuses the merge: the result would
-  // lack its labellings.
-  if (read < count) {
-    errmsg("Of the " + plural(count, "run file") + " of the base name " + strq(base) + ", " + intp(count - read) +
-           " could not be read; the stored labellings are kept.");
-    return;
-  }
   if (held == 0) {
     errmsg("The run files of the base name " + strq(base) +
            " hold no labelling; the stored labellings are kept.");

@@ -109,7 +109,10 @@ bool command_line(GrfRun& r, Words& words, int& count, int len) {
     return false;
   }
   cmdplo(words, count, len);
-  if (haverr()) return false;
+  if (haverr()) {
+    errmsg("Command refused" + where(r));
+    return false;
+  }
   r.newblock = true;
   return true;
 }
@@ -200,7 +203,9 @@ bool check_form(std::istream& in, const std::string& name, Words& words) {
   while (next_words(in, r, words, count)) {
     if (count == 0) continue;
     if (!is_data(words)) {
-      if (textutil::rtrim(words[0]) == "file") {
+      // The sub-command file, also abbreviated, may not run from a file.
+      const std::string first = textutil::rtrim(words[0]);
+      if (first.size() >= 3 && std::string("file").compare(0, first.size(), first) == 0) {
         errmsg("Illegal nested plot file" + where(r));
         return false;
       }

@@ -2,28 +2,50 @@
 // read.
 #include "mervol/textcheck.h"
 
+#include <vector>
+
 #include "mervol/messages.h"
 #include "mervol/textutil.h"
 
 namespace textcheck {
 
 namespace {
-const std::string* g_file = nullptr;  // the file of the innermost Reading
-std::string g_name;
+// The files being read, the innermost last: the name, the lines read and
+// whether a message has named a line.
+struct Current {
+  std::string name;
+  bool named = false;
+};
+std::vector<Current>& reading() {
+  static std::vector<Current> r;
+  return r;
+}
 }  // namespace
 
-Reading::Reading(const std::string& file) : had_(g_file != nullptr) {
-  if (had_) previous_ = g_name;
-  g_name = textutil::rtrim(file);
-  g_file = &g_name;
+Reading::Reading(const std::string& file) { reading().push_back({textutil::rtrim(file)}); }
+
+Reading::~Reading() { reading().pop_back(); }
+
+std::string where() { return reading().empty() ? std::string() : " of file " + strq(reading().back().name); }
+
+void told() {
+  if (!reading().empty()) reading().back().named = true;
 }
 
-Reading::~Reading() {
-  if (had_) g_name = previous_;
-  else g_file = nullptr;
+void refused(std::istream& in) {
+  if (reading().empty() || reading().back().named) return;
+  // The line the reader stopped in: the last one it took from the stream.
+  in.clear();
+  const std::streamoff end = in.tellg();
+  if (end <= 0) return;
+  in.seekg(0);
+  int lines = 0;
+  char c = '\n';
+  for (std::streamoff i = 0; i < end && in.get(c); ++i) lines += c == '\n';
+  if (c != '\n') ++lines;
+  std::string text = "Cannot read line " + intp(lines);
+  errmsg(text + where() + ".");
 }
-
-std::string where() { return g_file ? " of file " + strq(*g_file) : std::string(); }
 
 std::string shown(const std::string& line) {
   std::string out;
@@ -43,6 +65,7 @@ void cannotread(int lnum, const std::string& line) {
   std::string text = "Cannot read line " + intp(lnum);
   text += where();
   errmsg(text + ":@/" + strp(shown(line)));
+  if (!reading().empty()) reading().back().named = true;
 }
 
 size_t controlchar(const std::string& line) {

@@ -15,12 +15,15 @@ class Reading {
   ~Reading();
   Reading(const Reading&) = delete;
   Reading& operator=(const Reading&) = delete;
-
- private:
-  std::string previous_;
-  bool had_ = false;
 };
 
+// After a refused read: when no message named a line, the error "Cannot read
+// line N of file "NAME"." for the last line the reader took from `in`
+// (nothing when it took none).
+void refused(std::istream& in);
+// The refusal of the file being read has been told (a message naming the
+// line, or one about the whole file): no line is named after it.
+void told();
 // " of file "NAME"" (the name pushed as a message argument) for the file
 // being read; empty outside a Reading.
 std::string where();

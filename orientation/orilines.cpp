@@ -2,6 +2,7 @@
 // word, and the readers' test for damaged lines.
 #include "orientation/orilines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -75,7 +76,11 @@ bool refused(const std::string& bad) {
   return true;
 }
 
-bool garbled(const std::vector<std::string>& words) {
+bool garbled(const std::vector<std::string>& words, const std::vector<std::size_t>& counts) {
+  int lead = 0;
+  if (!words.empty() && textio::readint(words[0], 10, lead) &&
+      std::find(counts.begin(), counts.end(), words.size()) == counts.end())
+    return true;
   for (const std::string& w : words) {
     if (w.find('*') != std::string::npos) return true;
     bool digit = false, numeric = true;

@@ -37,6 +37,8 @@ bool refused(const std::string& bad);
 // line rather than one to pass over: a word with asterisks (a field that
 // overflowed) or numbers run together (a word made of the characters of
 // numbers that reads as none).
-bool garbled(const std::vector<std::string>& words);
+// A line led by an integer (the number of a data line) with a word count
+// none of `counts` is a data line cut short or run on.
+bool garbled(const std::vector<std::string>& words, const std::vector<std::size_t>& counts);
 
 }  // namespace ori_lines

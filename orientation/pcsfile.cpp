@@ -122,7 +122,7 @@ void readpcs(std::istream& in, int mode) {
     int m = 0;
     // A line damaged by an overflowing or run-together field is not passed
     // over as a line of another kind.
-    if (w.size() != 7 && ori_lines::garbled(w)) return cannot_read(int(l) + 1, lines[l]);
+    if (w.size() != 7 && ori_lines::garbled(w, {4, 7})) return cannot_read(int(l) + 1, lines[l]);
     if (w.size() == 7) {
       if (!metal_number(w[6], m)) return cannot_read(int(l) + 1, lines[l]);
       maxmetal = std::max(maxmetal, m);

@@ -237,7 +237,7 @@ void readrdc(std::istream& in, int append, int mode) {
     norilines += w.size() == 3 || w.size() == 4;
     // A line damaged by an overflowing or run-together field is not passed
     // over as a line of another kind.
-    if (w.size() != 10 && ori_lines::garbled(w)) {
+    if (w.size() != 10 && ori_lines::garbled(w, {3, 4, 10})) {
       cannot_read(int(l) + 1, lines[l]);
       return;
     }

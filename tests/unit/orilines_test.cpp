@@ -85,11 +85,19 @@ TEST(OriLines, DamagedLines) {
       {{"-", "+", "E", "HD1", "1HD1", "QQG"}, false},
       {{}, false},
   };
+  // Counted as a line of a count the reader takes, only the words decide.
   for (const Case& c : cases) {
     std::string text;
     for (const std::string& w : c.words) text += w + ' ';
-    EXPECT_EQ(ori_lines::garbled(c.words), c.garbled) << text;
+    EXPECT_EQ(ori_lines::garbled(c.words, {c.words.size()}), c.garbled) << text;
   }
+  // A line led by a number with a count the reader does not take is a data
+  // line cut short or run on; other lines are passed over.
+  const std::vector<std::size_t> rdc = {3, 4, 10};
+  EXPECT_TRUE(ori_lines::garbled({"3", "SER", "N", "3", "SER"}, rdc));
+  EXPECT_TRUE(ori_lines::garbled({"1", "2", "3", "4", "5"}, rdc));
+  EXPECT_FALSE(ori_lines::garbled({"this", "line", "has", "five", "words"}, rdc));
+  EXPECT_FALSE(ori_lines::garbled({"1", "-9.8", "0.25"}, rdc));
 }
 
 }  // namespace

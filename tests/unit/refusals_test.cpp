@@ -60,52 +60,10 @@ bool feed(const std::string& lines, bool* err = nullptr) {
 
 // ---- fingerprint of the state ----
 
-struct Hash {
-  unsigned long long h = 1469598103934665603ull;
-  void bytes(const void* p, std::size_t n) {
-    const unsigned char* c = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
-  }
-  template <class T>
-  void val(const T& x) {
-    bytes(&x, sizeof x);
-  }
-  void str(const std::string& s) {
-    val(s.size());
-    bytes(s.data(), s.size());
-  }
-  template <class T>
-  void arr(const DArr<T>& a) {
-    val(a.allocated());
-    if (!a.allocated()) return;
-    std::size_t n = std::size_t(a.extent(1)) * std::size_t(a.rank() == 2 ? a.extent(2) : 1);
-    val(n);
-    if constexpr (std::is_same_v<T, std::string>) {
-      for (std::size_t i = 0; i < n; ++i) str(a.data()[i]);
-    } else {
-      bytes(a.data(), n * sizeof(T));
-    }
-  }
-};
-
-// Molecule, structures, restraints, peaks and lists, settings, orientation
-// data and the files of the working directory.
+// The session and the files of the working directory.
 unsigned long long fingerprint() {
-  const Telvadata& d = telvadata;
   Hash h;
-  h.val(d.nr), h.val(d.na), h.arr(d.rnam), h.arr(d.anam), h.arr(d.amass), h.arr(d.arad), h.arr(d.asel);
-  h.val(d.masmod), h.arr(d.iasym), h.arr(d.cstat);
-  h.val(d.nsstr), h.arr(d.coo), h.arr(d.dval), h.arr(d.ssel), h.arr(d.istyp);
-  h.val(d.ndco), h.arr(d.idcoa), h.arr(d.dco), h.arr(d.weidco), h.arr(d.dcocap), h.arr(d.dcosel);
-  h.val(d.naco), h.arr(d.iacod), h.arr(d.aco), h.arr(d.weiaco), h.arr(d.acowid);
-  h.val(d.ncco), h.arr(d.iccoa), h.arr(d.cco), h.arr(d.tolcco), h.arr(d.weicco), h.arr(d.ckar), h.arr(d.ccosel);
-  h.val(d.npeaks), h.arr(d.npk), h.arr(d.ipkl), h.arr(d.ppm), h.arr(d.ipa), h.arr(d.vol), h.arr(d.icolor);
-  h.arr(d.qf), h.arr(d.pupl), h.arr(d.intmod), h.arr(d.psel);
-  h.val(d.npkl), h.arr(d.pklnam), h.arr(d.cslnam), h.arr(d.shift), h.arr(d.dshift), h.arr(d.iprot);
-  h.val(d.modetf), h.val(d.wupl), h.val(d.wlol), h.val(d.wvdw), h.val(d.waco), h.val(d.wcco), h.val(d.wori);
-  h.bytes(d.cut, sizeof d.cut), h.val(d.rdc_pot), h.val(d.use_svd);
-  const OriData& o = ori_data;
-  h.val(o.n_rdc), h.val(o.n_orientations), h.val(o.n_pcs), h.val(o.n_metals), h.val(o.n_dtypes);
+  hash_state(h);
   for (const auto& e : fs::directory_iterator(".")) {
     h.str(e.path().filename().string());
     std::ifstream f(e.path(), std::ios::binary);
@@ -118,40 +76,12 @@ unsigned long long fingerprint() {
 
 // ---- children ----
 
-int g_report = -1;  // the child's end of the report pipe
-void report(const std::string& line) {
-  std::string l = line + "\n";
-  if (write(g_report, l.data(), l.size()) < 0) _exit(3);
-}
 void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
 
-// Runs f in a child process with its reports through a pipe; a child that
-// takes longer than the limit is ended. The reports, and "timeout" when it
-// was ended.
+// Runs f in a child process working in a fresh copy of the files, its
+// output dropped; a child that takes longer than the limit is ended.
 std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms = 4000) {
-  int p[2];
-  if (pipe(p) != 0) return {"no pipe"};
-  std::fflush(nullptr);
-  std::cout.flush();
-  // Each child works in a fresh copy of the files: what one writes, the
-  // next does not see.
-  std::error_code ec;
-  fs::remove_all("../trial", ec);
-  fs::copy(".", "../trial", ec);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(p[0]);
-    if (chdir("../trial") != 0) _exit(4);
-    g_report = p[1];
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    f();
-    std::cout.flush();
-    std::fflush(nullptr);
-    _exit(0);
-  }
-  close(p[1]);
-  return child_lines(pid, p[0], limit_ms);
+  return ::in_child(fs::current_path().string(), "/dev/null", f, limit_ms);
 }
 
 // ---- which words are labelling commands ----

@@ -768,6 +768,7 @@ TEST_F(RestrFiles, XplorStatementsLinesAndLowerCopies) {
   }
 }
 
+// A statement the file ends in the middle of refuses the file.
 TEST_F(RestrFiles, XplorStatementWordsBracesAndCutFiles) {
   struct Case {
     const char* text;
@@ -779,9 +780,9 @@ TEST_F(RestrFiles, XplorStatementWordsBracesAndCutFiles) {
       {"a (resid 5 and name HA) (resid 6 and name H) 4 4 1\n", 0, true},
       {"assign (resid 5 and name HA) {x {y} (z)} (resid 6 and name H) 4 4 1\n", 1, true},
       {"assign (resid 5 and name HA) (resid 6 and name H) 4 4 1 ! or (resid 1)\n", 1, true},
-      {"assign (resid 5 and name HA) (resid 6 and name H) 4 4\n", 0, true},
-      {"assign (resid 5 and name HA)\n", 0, true},
-      {"assign (resid 5 and name HA) (resid 6 and name H\n", 0, true},
+      {"assign (resid 5 and name HA) (resid 6 and name H) 4 4\n", 0, false},
+      {"assign (resid 5 and name HA)\n", 0, false},
+      {"assign (resid 5 and name HA) (resid 6 and name H\n", 0, false},
       {"assign (resid 5 and name HA) (resid 6 and name H)) 4 4 1\n", 0, false},
       {"assign 4 (resid 5 and name HA) (resid 6 and name H) 0 1\n", 0, false},
   };

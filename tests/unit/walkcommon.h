@@ -1,6 +1,7 @@
 // What the tests that walk the command tables share: the driver's words, the
 // entries of option specs, the source tree, the end of the program turned
-// into an exception, and the report lines of a forked child.
+// into an exception, forked children with their report lines, and the
+// fingerprint of the session.
 #pragma once
 #include <poll.h>
 #include <signal.h>
@@ -8,12 +9,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fcntl.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "labelling/labeldata.h"
+#include "mervol/grafdata.h"
+#include "model/spectradata.h"
+#include "model/telvadata.h"
+#include "orientation/oridata.h"
 #include "tests/driver/driver_table.h"
 
 // The entries of a handler's option spec, as the parser reads them.
@@ -116,4 +129,114 @@ inline std::vector<std::string> child_lines(pid_t pid, int fd, int limit_ms) {
   if (timeout) lines.push_back("timeout");
   else if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) lines.push_back("crashed " + std::to_string(st));
   return lines;
+}
+
+// The child's end of its report pipe, and a report line written to it.
+inline int g_report = -1;
+inline void report(const std::string& line) {
+  std::string l = line + "\n";
+  if (write(g_report, l.data(), l.size()) < 0) _exit(3);
+}
+
+// Runs f in a child process that works in a fresh copy of the folder `base`
+// (made beside it as "trial": what one child writes, the next does not see),
+// with its standard output going to `out` (a path from the trial folder). The
+// child's reports, as child_lines gives them.
+inline std::vector<std::string> in_child(const std::string& base, const std::string& out,
+                                         const std::function<void()>& f, int limit_ms) {
+  namespace fs = std::filesystem;
+  int p[2];
+  if (pipe(p) != 0) return {"no pipe"};
+  std::fflush(nullptr);
+  std::cout.flush();
+  const fs::path trial = fs::absolute(base).parent_path() / "trial";
+  std::error_code ec;
+  fs::remove_all(trial, ec);
+  fs::copy(base, trial, ec);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    if (chdir(trial.c_str()) != 0) _exit(4);
+    g_report = p[1];
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    f();
+    std::cout.flush();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  close(p[1]);
+  return child_lines(pid, p[0], limit_ms);
+}
+
+// ---- fingerprint of the session ----
+
+struct Hash {
+  unsigned long long h = 1469598103934665603ull;
+  void bytes(const void* p, std::size_t n) {
+    const unsigned char* c = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void val(const T& x) {
+    bytes(&x, sizeof x);
+  }
+  void str(const std::string& s) {
+    val(s.size());
+    bytes(s.data(), s.size());
+  }
+  template <class T>
+  void arr(const DArr<T>& a) {
+    val(a.allocated());
+    if (!a.allocated()) return;
+    std::size_t n = std::size_t(a.extent(1)) * std::size_t(a.rank() == 2 ? a.extent(2) : 1);
+    val(n);
+    if constexpr (std::is_same_v<T, std::string>) {
+      for (std::size_t i = 0; i < n; ++i) str(a.data()[i]);
+    } else {
+      bytes(a.data(), n * sizeof(T));
+    }
+  }
+};
+
+// Library, molecule, structures, restraints, peaks and lists, settings, the
+// orientation data, the stored labellings and the plot table.
+inline void hash_state(Hash& h) {
+  const Telvadata& d = telvadata;
+  h.val(d.naa), h.val(spectradata.nspec);
+  h.val(d.nr), h.val(d.na), h.arr(d.rnam), h.arr(d.anam), h.arr(d.amass), h.arr(d.arad), h.arr(d.asel);
+  h.val(d.masmod), h.arr(d.iasym), h.arr(d.cstat);
+  h.val(d.nsstr), h.arr(d.coo), h.arr(d.dval), h.arr(d.ssel), h.arr(d.istyp);
+  h.val(d.ndco), h.arr(d.idcoa), h.arr(d.dco), h.arr(d.weidco), h.arr(d.dcocap), h.arr(d.dcosel);
+  h.val(d.naco), h.arr(d.iacod), h.arr(d.aco), h.arr(d.weiaco), h.arr(d.acowid);
+  h.val(d.ncco), h.arr(d.iccoa), h.arr(d.cco), h.arr(d.tolcco), h.arr(d.weicco), h.arr(d.ckar), h.arr(d.ccosel);
+  h.val(d.npeaks), h.arr(d.npk), h.arr(d.ipkl), h.arr(d.ppm), h.arr(d.ipa), h.arr(d.vol), h.arr(d.icolor);
+  h.arr(d.qf), h.arr(d.pupl), h.arr(d.intmod), h.arr(d.psel);
+  h.val(d.npkl), h.arr(d.pklnam), h.arr(d.cslnam), h.arr(d.shift), h.arr(d.dshift), h.arr(d.iprot);
+  h.val(d.ncu), h.arr(d.iacu), h.arr(d.cu), h.arr(d.dcu), h.val(d.refcsl), h.arr(d.iprotr), h.arr(d.shiftr);
+  h.val(d.modetf), h.val(d.wupl), h.val(d.wlol), h.val(d.wvdw), h.val(d.waco), h.val(d.wcco), h.val(d.wori);
+  h.bytes(d.cut, sizeof d.cut), h.val(d.rdc_pot), h.val(d.use_svd);
+  const OriData& o = ori_data;
+  h.val(o.n_rdc), h.val(o.n_orientations), h.val(o.n_pcs), h.val(o.n_metals), h.val(o.n_dtypes);
+  for (int i = 1; i <= o.n_rdc; ++i) {
+    const rdc_record& r = o.rdc_in(i);
+    h.val(r.iat(1)), h.val(r.iat(2)), h.val(r.value), h.val(r.tolerance), h.val(r.weight), h.val(r.iori);
+  }
+  for (int i = 1; i <= o.n_pcs; ++i) {
+    const pcs_record& r = o.pcs_in(i);
+    h.val(r.iat), h.val(r.value), h.val(r.tolerance), h.val(r.weight), h.val(r.imetal);
+  }
+  const LabLabeldata& l = lab_labeldata;
+  h.val(l.ixtract);
+  for (int k = 1; k <= kLabCount; ++k) {
+    h.val(l.ilabelsize[k]);
+    for (int i = 1; i <= l.ilabelsize[k]; ++i)
+      h.val(l.ias_front(i, k)), h.val(l.ias_end(i, k)), h.val(l.ischedulenr(i, k)), h.val(l.ioccur(i, k));
+  }
+  for (int a = 1; a <= kLabTypes; ++a)
+    for (int b = 1; b <= kLabTypes; ++b) h.val(l.iallowed_dupes(a, b));
+  const GrafData& g = grafdata;
+  h.val(g.ndat), h.val(g.ncrv), h.val(g.list), h.val(g.xu0), h.val(g.xu1), h.val(g.yu0), h.val(g.yu1);
+  if (g.ydat.allocated())
+    h.bytes(g.ydat.data(), sizeof(double) * std::size_t(g.ydat.extent(1)) * std::size_t(g.ydat.extent(2)));
 }

@@ -91,37 +91,10 @@ bool temphook(const std::string& target) { return fs::path(target).filename().st
 
 // ---- children ----
 
-int g_report = -1;
-void report(const std::string& line) {
-  std::string l = line + "\n";
-  if (write(g_report, l.data(), l.size()) < 0) _exit(3);
-}
-
 // Runs f in a child process that works in a fresh copy of the state's files
 // with its standard output in "../stdout"; returns the child's reports.
 std::vector<std::string> in_child(const std::string& base, const std::function<void()>& f) {
-  int p[2];
-  if (pipe(p) != 0) return {"no pipe"};
-  std::fflush(nullptr);
-  std::cout.flush();
-  const fs::path trial = fs::path(base).parent_path() / "trial";
-  std::error_code ec;
-  fs::remove_all(trial, ec);
-  fs::copy(base, trial, ec);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(p[0]);
-    if (chdir(trial.c_str()) != 0) _exit(4);
-    g_report = p[1];
-    int out = open("../stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    f();
-    std::cout.flush();
-    std::fflush(nullptr);
-    _exit(0);
-  }
-  close(p[1]);
-  return child_lines(pid, p[0], 60000);
+  return ::in_child(base, "../stdout", f, 60000);
 }
 
 using Files = std::map<std::string, std::string>;
@@ -457,7 +430,12 @@ std::vector<std::string> wide_write(const State& st, const std::string& lines, c
            return report("refused");
          }
          for (const std::string& c : changed) scan_written(c, after.at(c), [](std::string f) { report("fault " + f); });
-         if (!kind.empty() && g_targets.size() == 1) {
+         // A file without a line led by a number holds no entry (a session
+         // with nothing of the kind): every reader refuses it.
+         const bool entries = !g_targets.empty() &&
+             std::regex_search(after.count(g_targets[0]) ? after.at(g_targets[0]) : std::string(),
+                               std::regex("(^|\n)[ \t]*[-+0-9]"));
+         if (!kind.empty() && g_targets.size() == 1 && entries) {
            const std::string file = g_targets[0];
            std::string again = lines;
            again.replace(again.find(" walk"), 5, " walk2");

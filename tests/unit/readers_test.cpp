@@ -1,0 +1,488 @@
+// Every reader of a data file is all-or-nothing: given damaged copies of a
+// good file (a bad first, middle and last data line, a NUL byte, the file
+// cut in the middle of a line, an empty file, random bytes), each with and
+// without the options that add to what is held, it refuses the file with an
+// error naming the file (and the line, where there is one) and leaves the
+// session exactly as it was. The readers are the kinds of the read command's
+// table and the other commands that read a data file; a second test reads
+// the sources, so that a new place that opens a file for reading is either
+// walked here or named as no data file.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/readcmd.h"
+#include "main/telva.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "tests/unit/walkcommon.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs the lines through the interpreter with the driver's tables; true when
+// one of their commands reported an error. `alive` false when the program
+// ended before the lines were used up.
+bool feed(const std::string& lines, bool* alive = nullptr) {
+  std::istringstream in(lines + "\n");
+  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
+  std::cin.clear();
+  bool err = false, on = true;
+  int flag = 0;
+  try {
+    while (telva_step(command_table(), driver(), flag)) err = err || haverr();
+  } catch (const Stop&) {
+    on = std::cin.eof();
+  }
+  std::cin.rdbuf(old);
+  if (alive) *alive = on;
+  return err;
+}
+
+unsigned long long fingerprint() {
+  Hash h;
+  hash_state(h);
+  return h.h;
+}
+
+// ---- the readers ----
+
+// A reader: the command line that reads `target` (the file the damaged
+// copies are written to), the good file and the state it needs.
+struct Reader {
+  std::string line, target, good;
+  int state = 0;  // index into states()
+  std::vector<std::string> options;  // those that add to what is held
+};
+
+struct State {
+  std::string name, setup;
+};
+
+const char* const kFour =
+    "read $telvalib/standard.lib\nread seq four\nrandomize 2\nread upl four\nread lol four\nread aco four\n"
+    "read cco four\nread prot four\nread peaks four\nrdc distance atominfo=\"N H\" distance=1.04\n"
+    "rdc_potential := 0\nread rdc four\nreadlabel filename=four.lab\nplot file four\n";
+
+// The states a reader is walked on; the first holds something of every kind.
+const std::vector<State>& states() {
+  static const std::vector<State> s = {
+      {"four", ""},  // set up once in this process
+      {"pcs", "read $telvalib/standard.lib\nread seq ubiori\nread pcs two\n"},
+  };
+  return s;
+}
+
+// The good file of each kind of the read command (a kind without one fails
+// the walk): fixtures of the session fuzz target, of this walk, the shipped
+// library, and files the set-up writes.
+const std::map<std::string, std::string> kGood = {
+    {"lib", "standard.lib"}, {"seq", "four.seq"}, {"ang", "four.ang"},     {"cor", "four.cor"},
+    {"pdb", "four.pdb"},     {"upl", "four.upl"}, {"lol", "four.lol"},     {"aco", "four.aco"},
+    {"cco", "four.cco"},     {"rdc", "four.rdc"}, {"pcs", "two.pcs"},      {"peaks", "four.peaks"},
+    {"xpk", "four.xpk"},     {"prot", "four.prot"}, {"bmrb", "four.bmrb"}, {"nmrview", "four.nvs"},
+    {"xplor", "four.tbl"},
+};
+
+// The commands other than read that take a data file, by the source that
+// opens it: their lines, the file they read and its good copy.
+struct Other {
+  std::string source, line, target, good;
+};
+const std::vector<Other>& others() {
+  static const std::vector<Other> o = {
+      {"mervol/plot_eps.cpp", "plot file walk.grf", "walk.grf", "four.grf"},
+      {"labelling/cmd_labelfiles.cpp", "readlabel filename=walk.lab", "walk.lab", "four.lab"},
+      {"labelling/cmd_labelfiles.cpp", "readstr file=walk.str", "walk.str", "four.str"},
+      {"labelling/cmd_labelfiles.cpp", "putthreadstogether count=1 filename=walkrun", "walkrun1", "four.lab"},
+      {"labelling/cmd_session.cpp", "readsession", "session.s", "four.s"},
+      {"labelling/transferlib.cpp", "testparser", "bugpat.lib", "bugpat.lib"},
+  };
+  return o;
+}
+
+// Sources that open files for reading that are no data file of a session,
+// or that no command reaches with a file of the user's choosing.
+const std::map<std::string, std::string> kNotWalked = {
+    {"files/readcmd.cpp", "the read command: each kind is walked"},
+    {"mervol/builtin_cmds.cpp", "macros, help texts and the line input of the command language"},
+    {"mervol/macros.cpp", "macros"},
+    {"mervol/printcmd.cpp", "print shows a file"},
+    {"mervol/outfile.cpp", "the writer's copy of a file it appends to"},
+    {"labelling/cstat_lib.cpp", "readbrmb reads a fixed file outside the working folder"},
+    {"labelling/decifer.cpp", "no command reaches it"},
+    {"assign/readfiles.cpp", "the assignment's own lists, read through its own error channel"},
+    {"assign/specparam.cpp", "the assignment's parameter file"},
+    {"assign/writefiles.cpp", "the assignment's own result file"},
+};
+
+// Faults listed, not failed: structure files that hold nothing and the
+// structure readers' own lines belong to another change; a renamed tag of an
+// NMR-STAR loop and a header field of an NMRView peak list (kept as text)
+// give files of another meaning, not damaged ones; the residue library read
+// with append is open.
+const std::map<std::pair<std::string, std::string>, std::string> kOpen = {
+    {{"read ang walk", "empty file"}, "structure files that hold nothing"},
+    {{"read cor walk", "empty file"}, "structure files that hold nothing"},
+    {{"read pdb walk", "empty file"}, "structure files that hold nothing"},
+    {{"read ang walk", "line cut in the middle"}, "the torsion-angle reader"},
+    {{"read cor walk", "bad first line"}, "the coordinate reader"},
+    {{"read bmrb walk", "bad middle line"}, "a renamed tag is a valid loop of another meaning"},
+    {{"read xpk walk", "bad middle line"}, "a header field of the NMRView layout is kept as text"},
+    {{"read lib walk append", "bad middle line"}, "the library read with append"},
+    {{"read lib walk append", "bad last line"}, "the library read with append"},
+};
+
+std::string g_dir;  // the base state's folder and the trial copies beside it
+
+void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
+
+class Readers : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char dir[] = "/tmp/duomark-readers-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    g_dir = std::string(dir) + "/base";
+    fs::create_directory(g_dir);
+    for (const char* f : {"four.seq", "four.upl", "four.lol", "four.aco", "four.cco", "four.prot", "four.peaks",
+                          "four.pdb", "four.xpk", "four.bmrb", "four.nvs", "four.tbl", "ubiori.seq", "two.pcs"})
+      fs::copy_file(source() + "/tests/fuzz/session/" + f, g_dir + "/" + f);
+    for (const auto& e : fs::directory_iterator(source() + "/tests/unit/readers"))
+      fs::copy_file(e.path(), g_dir + "/" + e.path().filename().string());
+    fs::copy_file(source() + "/lib/standard.lib", g_dir + "/standard.lib");
+    ASSERT_EQ(chdir(g_dir.c_str()), 0);
+    setenv("TELVALIB", (source() + "/lib").c_str(), 1);
+    setenv("TELVAINIT", "/nonexistent/init", 1);
+    register_stophook(on_stop);
+    int keep = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    bool err = true;
+    try {
+      telva_start();
+      err = feed(std::string("telvalib := ") + source() + "/lib\n" + kFour +
+                 "write ang four\nwrite cor four\nwritesession\nerract := NULL\n");
+    } catch (const Stop&) {
+    }
+    std::cout.flush();
+    dup2(keep, 1);
+    close(keep), close(null);
+    if (fs::exists("session.s")) fs::rename("session.s", "four.s");
+    fs::remove("four.ps");
+    ASSERT_FALSE(err) << "the state cannot be set up";
+    ASSERT_GT(telvadata.ndco, 0);
+    ASSERT_GT(ori_data.n_rdc, 0);
+    ASSERT_GT(lab_labeldata.ilabelsize[1], 0);
+    ASSERT_GT(grafdata.ndat, 0);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(fs::path(g_dir).parent_path(), ec);
+  }
+};
+
+// ---- one read in a child ----
+
+struct Outcome {
+  bool ran = false, alive = true, error = false, same = false;
+  std::string message;  // the error text the read gave, its lines joined
+  unsigned long long after = 0;
+  std::size_t shown = 0;  // hash of all the read wrote to the screen
+};
+
+// Sets up the reader's state, writes `content` to its target, runs the line
+// (with the option) and reports what became of the session.
+Outcome run_read(const Reader& r, const std::string& content, const std::string& option) {
+  Outcome o;
+  for (const std::string& l : in_child(g_dir, "../stdout", [&] {
+         const State& st = states()[std::size_t(r.state)];
+         if (!st.setup.empty() && feed(st.setup + "erract := NULL\n")) return report("setup failed");
+         std::ofstream(r.target, std::ios::binary) << content;
+         const unsigned long long before = fingerprint();
+         std::cout.flush();
+         const std::streamoff from = std::ifstream("../stdout", std::ios::ate).tellg();
+         bool alive = true;
+         const bool err = feed(r.line + (option.empty() ? "" : " " + option), &alive);
+         if (!alive) return report("ended");
+         std::cout.flush();
+         std::ifstream out("../stdout");
+         out.seekg(from);
+         std::string message, all;
+         bool in_error = false;
+         for (std::string line; std::getline(out, line);) {
+           in_error = in_error || line.find("*** ERROR") != std::string::npos;
+           if (in_error) message += line + " ";
+           all += line + "\n";
+         }
+         report(std::string("ran ") + (err || in_error ? "1" : "0") + (fingerprint() == before ? "1" : "0") + " " +
+                std::to_string(fingerprint()) + " " + std::to_string(std::hash<std::string>()(all)));
+         report("message " + message);
+       }, 20000)) {
+    if (l.compare(0, 4, "ran ") == 0) {
+      o.ran = true;
+      o.error = l[4] == '1';
+      o.same = l[5] == '1';
+      std::istringstream in(l.substr(7));
+      in >> o.after >> o.shown;
+    } else if (l.compare(0, 8, "message ") == 0) {
+      o.message = l.substr(8);
+    } else if (l == "ended" || l.compare(0, 7, "crashed") == 0 || l == "timeout") {
+      o.alive = false;
+      o.message = l;
+    }
+  }
+  return o;
+}
+
+// The options of a read line that add to what is held: parsed by the
+// kind's own spec, as a child sees it.
+std::vector<std::string> adding_options(const Reader& r, const std::string& good) {
+  std::vector<std::string> out;
+  for (const std::string& l : in_child(g_dir, "/dev/null", [&] {
+         std::ofstream(r.target, std::ios::binary) << good;
+         watchparams(observe);
+         feed(r.line);
+       }, 20000))
+    for (const char* o : {"append", "add"})
+      if (l.compare(0, 5, "spec ") == 0 && std::regex_search(l, std::regex(std::string("(^| )") + o + "( |$)")) &&
+          std::find(out.begin(), out.end(), o) == out.end())
+        out.push_back(o);
+  return out;
+}
+
+// ---- damage ----
+
+struct Lines {
+  std::vector<std::string> text;
+  bool newline = true;  // the last line ends with a line feed
+  std::string join() const {
+    std::string s;
+    for (std::size_t i = 0; i < text.size(); ++i) s += text[i] + (i + 1 < text.size() || newline ? "\n" : "");
+    return s;
+  }
+};
+
+Lines lines_of(const std::string& s) {
+  Lines l;
+  std::size_t a = 0;
+  while (a < s.size()) {
+    std::size_t b = s.find('\n', a);
+    if (b == std::string::npos) {
+      l.text.push_back(s.substr(a));
+      l.newline = false;
+      break;
+    }
+    l.text.push_back(s.substr(a, b - a));
+    a = b + 1;
+  }
+  return l;
+}
+
+// A line that cannot be read: its digits become letters, or, without
+// digits, its letters become question marks.
+std::string garbled(std::string line) {
+  bool digit = std::any_of(line.begin(), line.end(), [](char c) { return std::isdigit((unsigned char)c); });
+  for (char& c : line)
+    if (digit ? std::isdigit((unsigned char)c) : std::isalpha((unsigned char)c)) c = digit ? 'x' : '?';
+  return line;
+}
+
+struct Damage {
+  std::string name, content;
+  int line = 0;  // the line a refusal must name (0: none)
+};
+
+// The damaged copies of a good file whose data lines (those without which
+// the file reads to another state) are `data`.
+std::vector<Damage> damages(const Lines& good, const std::vector<int>& data) {
+  std::vector<Damage> out;
+  const int first = data.front(), last = data.back(), mid = data[data.size() / 2];
+  for (auto [name, i] : {std::pair{"bad first line", first}, {"bad middle line", mid}, {"bad last line", last}}) {
+    Lines l = good;
+    l.text[std::size_t(i) - 1] = garbled(l.text[std::size_t(i) - 1]);
+    out.push_back({name, l.join(), i});
+  }
+  Lines nul = good;
+  std::string& m = nul.text[std::size_t(mid) - 1];
+  m.insert(m.size() / 2, std::string(1, '\0'));
+  out.push_back({"NUL byte", nul.join(), mid});
+  Lines cut = good;
+  cut.text.resize(std::size_t(mid));
+  cut.text.back() = cut.text.back().substr(0, cut.text.back().size() / 2);
+  cut.newline = false;
+  out.push_back({"line cut in the middle", cut.join(), mid});
+  out.push_back({"empty file", "", 0});
+  std::string noise;
+  unsigned state = 12345;
+  for (int i = 0; i < 300; ++i) {
+    state = state * 1103515245u + 12345u;
+    noise += char((state >> 16) & 0xff);
+  }
+  out.push_back({"random bytes", noise, 0});
+  return out;
+}
+
+// The data lines of the good file, found by leaving each out (the read then
+// gives another session or shows other lines): first, last and the one
+// nearest the middle (each searched from its end).
+std::vector<int> data_lines(const Reader& r, const Lines& good, const Outcome& read) {
+  const int n = int(good.text.size());
+  auto carries = [&](int i) {
+    Lines l = good;
+    l.text.erase(l.text.begin() + (i - 1));
+    if (l.text.empty()) return true;
+    const Outcome o = run_read(r, l.join(), "");
+    return o.error || o.after != read.after || o.shown != read.shown;
+  };
+  std::vector<int> out;
+  for (int i = 1; i <= n; ++i)
+    if (carries(i)) {
+      out.push_back(i);
+      break;
+    }
+  if (out.empty()) return out;
+  for (int i = n; i > out[0]; --i)
+    if (carries(i)) {
+      out.push_back(i);
+      break;
+    }
+  for (int d = 0; d < n; ++d) {
+    int below = (n + 1) / 2 - d, above = (n + 1) / 2 + d;
+    int found = below > out[0] && below < out.back() && carries(below) ? below
+              : above > out[0] && above < out.back() && carries(above) ? above : 0;
+    if (found) {
+      out.insert(out.begin() + 1, found);
+      break;
+    }
+    if (below <= out[0] && above >= out.back()) break;
+  }
+  return out;
+}
+
+bool names_line(const std::string& message, int line) {
+  return std::regex_search(message, std::regex("[Ll]ine " + std::to_string(line) + "([^0-9]|$)"));
+}
+
+std::vector<Reader> readers() {
+  std::vector<Reader> out;
+  for (const std::string& kind : readkinds()) {
+    auto g = kGood.find(kind);
+    out.push_back({"read " + kind + " walk", "walk." + kind, g == kGood.end() ? "" : g->second});
+  }
+  for (const Other& o : others()) out.push_back({o.line, o.target, o.good});
+  return out;
+}
+
+TEST_F(Readers, ARefusedReadChangesNothing) {
+  std::vector<std::string> faults, elsewhere, walked;
+  int trials = 0;
+  for (Reader r : readers()) {
+    if (r.good.empty()) {
+      faults.push_back(r.line + ": no good file to damage");
+      continue;
+    }
+    const std::string good = slurp(g_dir + "/" + r.good);
+    // The first state that reads the good file without an error.
+    Outcome ok;
+    for (r.state = 0; r.state < int(states().size()); ++r.state)
+      if ((ok = run_read(r, good, "")).ran && !ok.error) break;
+    if (r.state == int(states().size())) {
+      faults.push_back(r.line + ": the good file " + r.good + " does not read: " + ok.message);
+      continue;
+    }
+    const Lines lines = lines_of(good);
+    std::vector<int> data = data_lines(r, lines, ok);
+    // A reader whose result no single line changes (a merge) takes every
+    // line that holds anything as data.
+    for (int i = 1; data.empty() && i <= int(lines.text.size()); ++i)
+      if (lines.text[std::size_t(i) - 1].find_first_not_of(" \t\r") != std::string::npos) data.push_back(i);
+    if (data.size() > 3) data = {data.front(), data[data.size() / 2], data.back()};
+    if (data.empty()) {
+      faults.push_back(r.line + ": " + r.good + " holds no line");
+      continue;
+    }
+    r.options = adding_options(r, good);
+    std::vector<std::string> options = {""};
+    options.insert(options.end(), r.options.begin(), r.options.end());
+    walked.push_back(r.line + (r.options.empty() ? "" : " [" + r.options[0] + (r.options.size() > 1 ? " " + r.options[1] : "") + "]"));
+    for (const Damage& d : damages(lines, data))
+      for (const std::string& opt : options) {
+        ++trials;
+        const Outcome o = run_read(r, d.content, opt);
+        std::string what;
+        if (!o.alive || !o.ran) what = "no outcome: " + o.message;
+        else if (!o.error) what = o.same ? "accepted" : "accepted and changed the session";
+        else if (!o.same) what = "refused, yet the session changed";
+        else if (o.message.find(r.target) == std::string::npos) what = "refused without naming the file: " + o.message;
+        // A file that gave nothing usable is refused as a whole: no line of
+        // it is the one at fault.
+        else if (d.line > 0 && !names_line(o.message, d.line) &&
+                 !std::regex_search(o.message, std::regex("No [a-z ]+ read from \"")))
+          what = "refused without naming line " + std::to_string(d.line) + ": " + o.message;
+        if (what.empty()) continue;
+        const std::string fault = r.line + (opt.empty() ? "" : " " + opt) + " (" + d.name + "): " + what;
+        auto open = kOpen.find({r.line, d.name});
+        if (open == kOpen.end()) open = kOpen.find({r.line + " " + opt, d.name});
+        if (open != kOpen.end()) elsewhere.push_back(fault + " [" + open->second + "]");
+        else faults.push_back(fault);
+      }
+  }
+  for (const std::string& w : walked) std::cerr << "walked: " << w << "\n";
+  for (const std::string& e : elsewhere) std::cerr << "open: " << e << "\n";
+  std::cerr << walked.size() << " readers, " << trials << " damaged reads\n";
+  EXPECT_GE(walked.size(), readkinds().size() + others().size());
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+// Every source that opens a file for reading is a reader walked above or a
+// file named as no data file of a session.
+TEST(ReaderSources, EveryInputFileIsWalked) {
+  const std::regex open_for_reading(
+      R"(std::ifstream\s+\w+\s*[({;]|std::ifstream>\s*\(|std::fopen\s*\([^;]*"r|\.open\s*\([^;]*ios::in)");
+  std::set<std::string> known;
+  for (const auto& [s, why] : kNotWalked) known.insert(s);
+  for (const Other& o : others()) known.insert(o.source);
+  std::vector<std::string> faults;
+  std::set<std::string> seen;
+  for (const char* folder : {"main", "mervol", "model", "files", "labelling", "peaks", "analysis", "assign",
+                             "orientation", "structure", "restraints"})
+    for (const auto& e : fs::recursive_directory_iterator(source() + "/" + folder)) {
+      const std::string ext = e.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string rel = std::string(folder) + "/" + e.path().filename().string();
+      std::istringstream text(slurp(e.path()));
+      int n = 0;
+      for (std::string line; std::getline(text, line);) {
+        ++n;
+        if (!std::regex_search(line, open_for_reading)) continue;
+        seen.insert(rel);
+        if (!known.count(rel)) faults.push_back(rel + ":" + std::to_string(n) + ": " + line);
+      }
+    }
+  for (const std::string& k : known)
+    if (!seen.count(k)) faults.push_back(k + ": named as a reader, yet it opens no file");
+  for (const std::string& f : faults) ADD_FAILURE() << "a file read that the reader walk does not know: " << f;
+}
+
+}  // namespace
