@@ -75,6 +75,7 @@ bool read_one(std::istream& in, const std::string& file, Kind& k, int n, int sty
     std::string what = k.format == 0 ? "angle" : "atom";
     errmsg(k.label + " " + strq(file) + " holds no " + what + " of the molecule" +
            (n > 1 ? " in structure " + intp(n) : std::string()) + ".");
+    textcheck::told();
     return false;
   }
   // The readers set the current structure's value; slot 0 carries it.
@@ -167,6 +168,7 @@ void read_structures(std::istream& in, const std::string& file, const std::strin
     if (haverr()) return refused();
     if (t.nr == 0) {
       errmsg(k.label + " " + strq(file) + " holds no residue.");
+      textcheck::told();
       return refused();
     }
     iniseq();
