@@ -138,15 +138,12 @@ const std::map<std::string, std::string> kNotWalked = {
     {"assign/writefiles.cpp", "the assignment's own result file"},
 };
 
-// Faults listed, not failed: structure files that hold nothing and the
-// structure readers' own lines belong to another change; a renamed tag of an
+// Faults listed, not failed: a cut torsion-angle line and a garbled first
+// line of a coordinate file still read as data; a renamed tag of an
 // NMR-STAR loop and a header field of an NMRView peak list (kept as text)
 // give files of another meaning, not damaged ones; the residue library read
 // with append is open.
 const std::map<std::pair<std::string, std::string>, std::string> kOpen = {
-    {{"read ang walk", "empty file"}, "structure files that hold nothing"},
-    {{"read cor walk", "empty file"}, "structure files that hold nothing"},
-    {{"read pdb walk", "empty file"}, "structure files that hold nothing"},
     {{"read ang walk", "line cut in the middle"}, "the torsion-angle reader"},
     {{"read cor walk", "bad first line"}, "the coordinate reader"},
     {{"read bmrb walk", "bad middle line"}, "a renamed tag is a valid loop of another meaning"},
