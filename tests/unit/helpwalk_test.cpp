@@ -231,6 +231,14 @@ class HelpWalk : public testing::Test {
 };
 std::string HelpWalk::g_dir;
 
+// Time one word's examples may take; the sanitizer build runs several times
+// slower (the overlap scores of the peak fixture take over a minute there).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kExampleLimitMs = 600000;
+#else
+constexpr int kExampleLimitMs = 60000;
+#endif
+
 TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
   std::vector<std::string> words;
   std::set<std::string> seen;
@@ -276,7 +284,7 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
           if (!feed(ex, failed)) return report("ended");
           report(failed < 0 ? "ok" : "error in: " + ex[std::size_t(failed)]);
         },
-        60000);
+        kExampleLimitMs);
     EXPECT_EQ(got, std::vector<std::string>{"ok"}) << "the examples fail:\n" << slurp("../stdout");
   }
 }
