@@ -102,37 +102,12 @@ bool feed(const std::vector<std::string>& lines, int& failed) {
   return alive;
 }
 
-int g_report = -1;
-void report(const std::string& line) {
-  std::string l = line + "\n";
-  if (write(g_report, l.data(), l.size()) < 0) _exit(3);
-}
 void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
 
 // Runs f in a child that works in a fresh copy of the session's files, its
 // standard output in "../stdout"; the child's reports.
 std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms) {
-  int p[2];
-  if (pipe(p) != 0) return {"no pipe"};
-  std::fflush(nullptr);
-  std::cout.flush();
-  std::error_code ec;
-  fs::remove_all("../trial", ec);
-  fs::copy(".", "../trial", ec);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(p[0]);
-    if (chdir("../trial") != 0) _exit(4);
-    g_report = p[1];
-    int out = open("../stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    f();
-    std::cout.flush();
-    std::fflush(nullptr);
-    _exit(0);
-  }
-  close(p[1]);
-  return child_lines(pid, p[0], limit_ms);
+  return ::in_child(fs::current_path().string(), "../stdout", f, limit_ms);
 }
 
 // The specs that a command line parses by, in order (the interpreter's own
