@@ -25,10 +25,16 @@ std::ifstream open_or_stop(const std::string& name) {
   return in;
 }
 
-// The next line as a text of 80 characters; false at the end of the file.
+// A line of the layout is 80 characters: a shorter one is padded with
+// blanks, a longer one is kept whole, so that no field loses characters.
+void pad(std::string& line) {
+  if (line.size() < size_t(kLineLen)) line.resize(size_t(kLineLen), ' ');
+}
+
+// The next line, at least 80 characters; false at the end of the file.
 bool next_line(std::ifstream& in, std::string& line) {
   if (!textio::getline(in, line, kLineLen)) return false;
-  line = textio::fmta(line, kLineLen);
+  pad(line);
   return true;
 }
 
@@ -43,29 +49,35 @@ void detab(std::string& line) {
 // Left-adjusts the line; the position of its first blank (0 when none).
 int left_adjust(std::string& line) {
   const size_t p = line.find_first_not_of(' ');
-  line = p == std::string::npos ? std::string(kLineLen, ' ') : textio::fmta(line.substr(p), kLineLen);
+  line = p == std::string::npos ? std::string(kLineLen, ' ') : line.substr(p);
+  pad(line);
   const size_t b = line.find(' ');
   return b == std::string::npos ? 0 : int(b) + 1;
 }
 
-// The field of the first k characters (the whole line when k is 0), read
-// by an edit of width w: only its first w characters count.
-std::string field(const std::string& line, int k, int w) {
-  const std::string f = k > 0 ? line.substr(0, k) : line;
-  return textio::cut(f, w);
-}
+// The field of the first k characters (the whole line when k is 0). Its
+// edit width is that of the layout, no limit of the value: a number is read
+// from the whole field, and a longer name does not fit and is refused.
+std::string field(const std::string& line, int k) { return k > 0 ? line.substr(0, size_t(k)) : line; }
 
 // A blank integer field reads as 0.
-bool read_i(const std::string& f, int w, int& v) {
-  const std::string t = textio::cut(f, w);
-  if (is_blank(t)) {
+bool read_i(const std::string& f, int& v) {
+  if (is_blank(f)) {
     v = 0;
     return true;
   }
-  return textio::readintbn(t, w, v);
+  return textio::readintbn(f, v);
 }
 
-bool read_f(const std::string& f, int w, double& v) { return textio::readfixreal(textio::cut(f, w), 3, v); }
+bool read_f(const std::string& f, double& v) { return textio::readfixreal(f, 3, v); }
+
+// A text field of w characters: a shorter one is padded with blanks.
+bool read_a(const std::string& f, int w, std::string& v) {
+  const std::string t = textio::rtrim(f);
+  if (t.size() > size_t(w)) return false;
+  v = textio::fmta(t, w);
+  return true;
+}
 
 void bad_field(const std::string& name, int line) {
   error_class::print_err("Bad field in line " + std::to_string(line) + " of file \"" + fname(name) + "\"");
@@ -83,15 +95,15 @@ bool sep_line(std::string& line, int& number, double& shift, double& dev, std::s
               int& resnr) {
   detab(line);
   int k = left_adjust(line);
-  bool ok = read_i(field(line, k, 4), 4, number);
+  bool ok = read_i(field(line, k), number);
   rem_blanks(line, k);
-  ok = read_f(field(line, k, 7), 7, shift) && ok;
+  ok = read_f(field(line, k), shift) && ok;
   rem_blanks(line, k);
-  ok = read_f(field(line, k, 5), 5, dev) && ok;
+  ok = read_f(field(line, k), dev) && ok;
   rem_blanks(line, k);
-  atomname = textio::fmta(field(line, k, 5), 5);
+  ok = read_a(field(line, k), 5, atomname) && ok;
   rem_blanks(line, k);
-  ok = read_i(field(line, k, 3), 3, resnr) && ok;
+  ok = read_i(field(line, k), resnr) && ok;
   return ok;
 }
 
@@ -99,17 +111,17 @@ bool sep_line2(std::string& line, int& number, double* shifts, int ndims, double
                std::string& atomname, int& resnr) {
   detab(line);
   int k = left_adjust(line);
-  bool ok = read_i(field(line, k, 4), 4, number);
+  bool ok = read_i(field(line, k), number);
   rem_blanks(line, k);
   double v = 0.0;
-  ok = read_f(field(line, k, 7), 7, v) && ok;
+  ok = read_f(field(line, k), v) && ok;
   for (int d = 0; d < ndims; ++d) shifts[d] = v;
   rem_blanks(line, k);
-  ok = read_f(field(line, k, 5), 5, dev) && ok;
+  ok = read_f(field(line, k), dev) && ok;
   rem_blanks(line, k);
-  atomname = textio::fmta(field(line, k, 5), 5);
+  ok = read_a(field(line, k), 5, atomname) && ok;
   rem_blanks(line, k);
-  ok = read_i(field(line, k, 3), 3, resnr) && ok;
+  ok = read_i(field(line, k), resnr) && ok;
   return ok;
 }
 

@@ -38,7 +38,7 @@ bool read_field(const std::string& line, int from, int w, int& v) {
     v = 0;
     return true;
   }
-  return textio::readintbn(digits, int(digits.size()), v);
+  return textio::readintbn(digits, v);
 }
 
 }  // namespace

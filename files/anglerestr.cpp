@@ -41,7 +41,7 @@ bool type_and_or(std::vector<std::string>& w, int& type, bool& orlink) {
   std::vector<std::string> kept(w.begin(), w.begin() + std::min<size_t>(w.size(), 5));
   for (size_t k = 5; k < w.size(); ++k) {
     if (w[k].compare(0, 5, "type=") == 0) {
-      if (!textio::readint(w[k].substr(5), 20, type)) return false;
+      if (!textio::readint(w[k].substr(5), type)) return false;
     } else {
       kept.push_back(w[k]);
     }
@@ -112,7 +112,7 @@ void getaco(std::istream& in, int mode, int type) {
       w.insert(w.begin(), 2, std::string());
       if (w.size() > 8) w.resize(8);
     } else {
-      if (w.size() < 2 || !textio::readint(w[0], 10, resnum)) return fail();
+      if (w.size() < 2 || !textio::readint(w[0], resnum)) return fail();
       rnam = textio::cut(w[1], 5);
     }
     if (w.size() == 2) continue;

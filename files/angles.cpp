@@ -119,7 +119,7 @@ int getang(std::istream& in, double& tf, int& nline, int mode) {
     size_t first = 2;
     if (std::string("-+0123456789").find(w[0][0]) != std::string::npos) {
       int num = 0;
-      if (!textio::readint(w[0], 10, num)) return line_error(lnum, line), 0;
+      if (!textio::readint(w[0], num)) return line_error(lnum, line), 0;
       res = iresid(num, w[1], mode);
       if (haverr()) return 0;
       if (res < 1) {

@@ -60,7 +60,7 @@ bool read_own(std::string p, Record& r) {
   p.resize(56, ' ');
   r.atom = textutil::trim(p.substr(6, 5));
   r.res = textutil::trim(p.substr(18, 5));
-  if (!textio::readint(p.substr(11, 6), 6, r.num)) return false;
+  if (!textio::readint(p.substr(11, 6), r.num)) return false;
   return field_real(p, 24, 11, r.x[0]) && field_real(p, 35, 11, r.x[1]) &&
          field_real(p, 46, 11, r.x[2]);
 }
@@ -76,7 +76,7 @@ bool digit_at(char c, int& d) {
 bool read_digits(const std::string& p, Record& r) {
   int code = 0, dig[3];
   std::string s = p.substr(60, 2);
-  if (s != "  " && !textio::readintbn(s, 2, code)) return false;
+  if (s != "  " && !textio::readintbn(s, code)) return false;
   if (!digit_at(p[62], dig[0]) || !digit_at(p[64], dig[1]) || !digit_at(p[65], dig[2])) return false;
   for (int k = 0; k < 3; ++k) r.x[k] += corfield::digit_increment(code, k, dig[k]);
   return true;
@@ -91,7 +91,7 @@ void pdb_remark(const std::string& line) {
   if (c != std::string::npos) rest.resize(c);
   int k = 0;
   // A structure number outside 1..100000 names no structure of a file.
-  if (!textio::readint(rest, 10, k) || k < 1 || k > 100000) return;
+  if (!textio::readint(rest, k) || k < 1 || k > 100000) return;
   if (int(g.tfs.size()) < k) g.tfs.resize(size_t(k), -1.0);
   g.tfs[size_t(k - 1)] = gettf(line);
 }
@@ -188,7 +188,7 @@ class Reader {
     std::string p = line;
     p.resize(66, ' ');
     char chain = p[21] == ' ' ? 'A' : p[21];
-    if (!textio::readintbn(p.substr(22, 4), 4, r.num) || !field_real(p, 31, 8, r.x[0]) ||
+    if (!textio::readintbn(p.substr(22, 4), r.num) || !field_real(p, 31, 8, r.x[0]) ||
         !field_real(p, 39, 8, r.x[1]) || !field_real(p, 47, 8, r.x[2]))
       return line_error(lnum, line), -1;
     if (format_ == 3 && !read_digits(p, r)) return line_error(lnum, line), -1;

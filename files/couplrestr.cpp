@@ -75,7 +75,7 @@ void getcco(std::istream& in, int mode) {
       w.insert(w.begin(), 2, std::string());
       if (w.size() > 12) w.resize(12);
     } else {
-      if (w.size() < 2 || !textio::readint(w[0], 10, res1)) return fail();
+      if (w.size() < 2 || !textio::readint(w[0], res1)) return fail();
       rnam1 = textio::cut(w[1], 5);
     }
     if (w.size() == 2) continue;
@@ -85,7 +85,7 @@ void getcco(std::istream& in, int mode) {
     int res2 = 0;
     std::string rnam2;
     if (second) {
-      if (!textio::readint(w[3], 10, res2)) return fail();
+      if (!textio::readint(w[3], res2)) return fail();
       rnam2 = textio::cut(w[4], 5);
     } else {
       w.insert(w.begin() + 3, 2, std::string());

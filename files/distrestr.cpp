@@ -86,7 +86,7 @@ bool line_values(const std::vector<std::string>& w, int n, bool first) {
     const std::string& val = w[size_t(k)];
     bool ok = true;
     if (tag == "@peak")
-      ok = textio::readint(val, 10, t.idcpk(n));
+      ok = textio::readint(val, t.idcpk(n));
     else if (tag == "@SUP")
       ok = textio::readreal(val, t.supdco(n)) && quantity::check(quantity::kSupport, t.supdco(n));
     else if (tag == "@QF")
@@ -130,7 +130,7 @@ void getdco(std::istream& in, int mode) {
       w.insert(w.begin(), 2, std::string());
       if (w.size() > size_t(kWords)) w.resize(size_t(kWords));
     } else {
-      if (w.size() < 2 || !textio::readint(w[0], 10, res1)) return fail();
+      if (w.size() < 2 || !textio::readint(w[0], res1)) return fail();
       rnam1 = textio::cut(w[1], 5);
     }
     if (w.size() == 2) continue;
@@ -138,7 +138,7 @@ void getdco(std::istream& in, int mode) {
     std::string anam1 = textio::cut(w[2], 5), rnam2 = textio::cut(w[4], 5);
     std::string anam2 = textio::cut(w[5], 5);
     int res2 = 0;
-    if (!textio::readint(w[3], 10, res2)) return fail();
+    if (!textio::readint(w[3], res2)) return fail();
     bool cont = continuation_line(w);
     if (dropping && cont) {
       skipnote::add("assignment", " skipped", std::to_string(lnum));

@@ -147,7 +147,7 @@ bool Reader::run() {
 bool Reader::atomtypes(const std::string& line, const std::vector<std::string>& w) {
   Telvadata& t = telvadata;
   int n = 0;
-  if (w.size() < 2 || !readint(w[1], 20, n) || n < 0) return fail(line);
+  if (w.size() < 2 || !readint(w[1], n) || n < 0) return fail(line);
   if (w.size() >= 3) {
     if (!readreal(w[2], t.corr14)) return fail(line);
     impr("corr14", std::vector<double>{t.corr14}, 1);
@@ -158,7 +158,7 @@ bool Reader::atomtypes(const std::string& line, const std::vector<std::string>& 
     std::vector<std::string> v = split(l, 5);
     double rad = 0;
     int hb = 0, el = 0;
-    if (v.size() < 5 || !readreal(v[2], rad) || !readint(v[3], 20, hb) || !readint(v[4], 20, el))
+    if (v.size() < 5 || !readreal(v[2], rad) || !readint(v[3], hb) || !readint(v[4], el))
       return fail(l);
     std::string name = cut(v[1], 5);
     bool known = false;
@@ -177,8 +177,8 @@ bool Reader::atomtypes(const std::string& line, const std::vector<std::string>& 
 bool Reader::residue(const std::string& line, const std::vector<std::string>& w) {
   Telvadata& t = telvadata;
   int nd = 0, na = 0, first = 0, last = 0;
-  if (w.size() < 6 || !readint(w[2], 20, nd) || !readint(w[3], 20, na) ||
-      !readint(w[4], 20, first) || !readint(w[5], 20, last) || nd < 0 || na < 0)
+  if (w.size() < 6 || !readint(w[2], nd) || !readint(w[3], na) ||
+      !readint(w[4], first) || !readint(w[5], last) || nd < 0 || na < 0)
     return fail(line);
   const int hdr = lnum_;
   std::string name = cut(w[1], 5);
@@ -302,7 +302,7 @@ bool Reader::residue_body(int r, int hdr, const std::vector<std::string>& lines)
 bool Reader::cstable(const std::string& line, const std::vector<std::string>& w) {
   Telvadata& t = telvadata;
   int n = 0;
-  if (w.size() < 2 || !readint(w[1], 20, n) || n < 0) return fail(line);
+  if (w.size() < 2 || !readint(w[1], n) || n < 0) return fail(line);
   std::string l;
   for (int i = 0; i < n; ++i) {
     if (!block_line(l)) return true;
@@ -340,7 +340,7 @@ bool Reader::cstable(const std::string& line, const std::vector<std::string>& w)
     }
     int cnt = 0;
     double x[6] = {0, 0, 0, 0, 0, 0};
-    if (!readint(v[3], 20, cnt)) return fail(l);
+    if (!readint(v[3], cnt)) return fail(l);
     for (size_t m = 0; m < 6 && m + 4 < v.size(); ++m)
       if (!readreal(v[m + 4], x[m])) return fail(l);
     if (v.size() >= 10 && l.size() >= 66 && l[65] == '.') x[3] = x[5];
@@ -354,7 +354,7 @@ bool Reader::cstable(const std::string& line, const std::vector<std::string>& w)
 bool Reader::spectrum(const std::string& line) {
   std::vector<std::string> w = split(line, 20);
   specrec rec;
-  if (w.size() < 4 || !readint(w[2], 20, rec.ndim) || !readint(w[3], 20, rec.npath) ||
+  if (w.size() < 4 || !readint(w[2], rec.ndim) || !readint(w[3], rec.npath) ||
       rec.npath < 0)
     return fail(line);
   if (spectradata.nspec >= spectradata.spec.extent()) return fail(line);
@@ -402,16 +402,16 @@ bool count_pass(std::istream& in, Counts& c) {
     if (w.empty()) continue;
     int a = 0, b = 0;
     if (w[0] == "ATOMTYPES") {
-      if (w.size() < 2 || !readint(w[1], 20, a) || a < 0) return line_error(lnum, line), false;
+      if (w.size() < 2 || !readint(w[1], a) || a < 0) return line_error(lnum, line), false;
       claims.push_back({nonblank, 0, a});
     } else if (w[0] == "RESIDUE") {
-      if (w.size() < 4 || !readint(w[2], 20, a) || !readint(w[3], 20, b))
+      if (w.size() < 4 || !readint(w[2], a) || !readint(w[3], b))
         return line_error(lnum, line), false;
       ++c.naa;
       claims.push_back({nonblank, 1, a});
       claims.push_back({nonblank, 2, b});
     } else if (w[0] == "CSTABLE") {
-      if (w.size() < 2 || !readint(w[1], 20, a)) return line_error(lnum, line), false;
+      if (w.size() < 2 || !readint(w[1], a)) return line_error(lnum, line), false;
     } else if (w[0] == "SPECTRUM") {
       ++c.nspec;
     }
@@ -445,9 +445,11 @@ int libat(const std::string& word, const std::vector<std::string>& names, int r)
   std::string ref = cut(word, 5);
   int nat = t.nat(r);
   if (ref == "-") return 0;
-  if (ref.find_first_not_of("0123456789") == std::string::npos) {
+  if (word.find_first_not_of("0123456789") == std::string::npos) {
+    // An atom number is read whole, never from its first characters.
+    ref = word;
     int v = 0;
-    if (readint(ref, 5, v) && v >= 0 && v <= nat) return v;
+    if (readint(ref, v) && v >= 0 && v <= nat) return v;
   } else {
     int lo = t.ifirat(r), hi = t.lasat(r);
     std::string nm = ref;

@@ -44,10 +44,10 @@ std::string lefted(std::string s) {
 }
 
 // Integer field: blanks ignored.
-bool ifield(const std::string& s, int& v) { return textio::readintbn(s, int(s.size()), v); }
-// Integer of a word (first 10 characters) and real of the whole word: the
-// writers give a real more than 20 characters where its value needs them.
-bool iword(const std::string& w, int& v) { return textio::readint(w, 10, v); }
+bool ifield(const std::string& s, int& v) { return textio::readintbn(s, v); }
+// Integer and real of the whole word: the writers give a number more
+// characters than its columns where its value needs them.
+bool iword(const std::string& w, int& v) { return textio::readint(w, v); }
 bool rword(const std::string& w, double& v) { return textio::readreal(w, v); }
 
 // The NMRView column map of header line 6: column numbers of the label,
@@ -196,7 +196,7 @@ bool PeakReader::header_line() {
   if (!s.empty() && s[0] == '#') {
     if (starts(s, "# Number of dimensions")) {
       int n;
-      if (!ifield(s.size() > 22 ? s.substr(22, 20) : std::string(), n)) fail();
+      if (!ifield(s.size() > 22 ? s.substr(22) : std::string(), n)) fail();
       dimension_count(n);
       apply_format();
     } else if (s.find("ELVAFORMAT") != std::string::npos) {
@@ -213,7 +213,7 @@ bool PeakReader::header_line() {
       }
       apply_format();
     } else if (s.find("TOLERANCE") != std::string::npos) {
-      auto w = textio::split(s, ndim_ + 1, 200);
+      auto w = textio::split(s, ndim_ + 1);
       if (int(w.size()) < ndim_ + 1) fail();
       for (int k = 1; k <= ndim_; ++k)
         if (!rword(w[k], t.tolpkl(k, l_))) fail();
@@ -298,10 +298,10 @@ void PeakReader::nmrview_header() {
     t.specnam(l_) = lefted(textio::cut(s, 40));
   } else if (lnum_ == 4 || lnum_ == 5) {
     naked(s, "{}");
-    auto w = textio::split(s, 4, 20);
+    auto w = textio::split(s, 4);
     for (int k = 1; k <= int(w.size()); ++k) (lnum_ == 4 ? t.sw : t.sf)(k, l_) = w[k - 1];
   } else {
-    auto w = textio::split(s, kAllWords, 200);
+    auto w = textio::split(s, kAllWords);
     for (int c = 1; c <= int(w.size()); ++c) {
       size_t dot = w[c - 1].find('.');
       std::string name = dot == std::string::npos ? w[c - 1] : w[c - 1].substr(dot + 1);
@@ -369,7 +369,7 @@ void PeakReader::comment_line() {
 // One XEASY assignment word: an atom number (number true, 0 or less
 // unassigned), "?" and other single characters unassigned, or NAME.RESIDUE.
 int PeakReader::assignment(const std::string& word0, bool& number, bool& unknown) {
-  std::string w = rtrim(textio::cut(word0, 20));
+  std::string w = rtrim(word0);
   number = unknown = false;
   if (w.empty()) return 0;
   if (w[0] == '-' || (w[0] >= '0' && w[0] <= '9')) {
@@ -398,7 +398,7 @@ void PeakReader::note_unknown(int column, int k) {
 
 void PeakReader::xeasy_line(int p) {
   auto& t = telvadata;
-  auto w = textio::split(line_, kAllWords, 200);
+  auto w = textio::split(line_, kAllWords);
   stored_ = false;
   const int n = ndim_;
   double x;
@@ -469,7 +469,7 @@ void PeakReader::xeasy_line(int p) {
 // Brace fields of an NMRView line joined into one field each; field 1 is the
 // peak number, the column named by word c of header line 6 is field c + 1.
 std::vector<std::string> nmrview_fields(const std::string& line) {
-  auto w = textio::split(line, kAllWords, 200);
+  auto w = textio::split(line, kAllWords);
   for (size_t i = 0; i < w.size(); ++i) {
     if (w[i].find('{') == std::string::npos) continue;
     for (size_t j = i + 1; w[i].find('}') == std::string::npos && j < w.size(); ++j) {
@@ -495,7 +495,7 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
   std::vector<std::vector<int>> poss(n);
   std::vector<std::pair<int, int>> unknown;  // column and name within it
   for (int k = 0; k < n; ++k) {
-    for (std::string sub : textio::split(field(f, cols_.lab[k] + 1), 1 << 30, 20)) {
+    for (std::string sub : textio::split(field(f, cols_.lab[k] + 1), 1 << 30)) {
       naked(sub, "{}");
       sub = lefted(sub);
       size_t dot = sub.find('.');
@@ -556,7 +556,7 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
     }
     size_t tol = c.find("TOLERANCE");
     if (tol != std::string::npos) {
-      auto w = textio::split(c, n + 1, 200);
+      auto w = textio::split(c, n + 1);
       if (int(w.size()) < n + 1) fail();
       for (int k = 1; k <= n; ++k)
         if (!rword(w[k], t.tolpkl(k, l_))) fail();

@@ -103,7 +103,7 @@ void read_xplor(std::istream& in, const std::string& file, int mode) {
   std::vector<int> offsets;
   for (const std::string& w : offwords) {
     int v = 0;
-    if (!textio::readintbn(textio::fmta(w, 20), 20, v)) {
+    if (!textio::readintbn(w, v)) {
       errmsg("Illegal segment offset " + strq(w) + ".");
       return;
     }

@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kAllWords = 1 << 30;
 constexpr int kMargin = 500;
-constexpr int kNumberChars = 6;  // the reader takes a residue number's first 6 characters
+// The residue-number field of the sequence layout that the writer keeps to;
+// the reader takes a number of any length whole.
+constexpr int kNumberChars = 6;
 
 void line_error(int lnum, const std::string& line) {
   textcheck::cannotread(lnum, line);
@@ -70,7 +72,7 @@ int residue_of(int num) {
 int link_atom(const std::string& aword, const std::string& rword) {
   const Telvadata& t = telvadata;
   int num = 0;
-  if (!textio::readint(rword, 10, num)) return 0;
+  if (!textio::readint(rword, num)) return 0;
   int r = residue_of(num);
   if (!r) return 0;
   std::string name = cut(aword, 5);
@@ -100,7 +102,7 @@ bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
     if (word == "link" || built) return line_error(lnum, line), false;
     if (is_number_word(word)) {
       int v = 0;
-      if (t.nr == 0 || !textio::readintbn(word, kNumberChars, v)) return line_error(lnum, line), false;
+      if (t.nr == 0 || !textio::readintbn(word, v)) return line_error(lnum, line), false;
       t.ir(t.nr) = v;
       for (int i = 1; i < t.nr; ++i)
         if (t.ir(i) == v) {
@@ -157,7 +159,7 @@ void getseq(std::istream& in) {
   if (in.bad()) return line_error(lnum + 1, ""), clear_sequence();
   exact_size();
   t.rid.grow(t.nr, 0);
-  for (int i = 1; i <= t.nr; ++i) t.rid(i) = cut(intstr(t.ir(i)), 5);
+  for (int i = 1; i <= t.nr; ++i) t.rid(i) = intstr(t.ir(i));
   if (!built) {
     build();
     if (haverr()) return clear_sequence();
@@ -188,8 +190,8 @@ struct SeqScan {
       std::vector<std::string> w = textio::split(l, 2);
       if (w.size() < 2 || std::string("-+0123456789").find(w[0][0]) == std::string::npos) return 1;
       int num = 0;
-      if (!textio::readint(w[0], 10, num)) return -1;
-      std::string rid = std::string("A").append(cut(intstr(num), 4));
+      if (!textio::readint(w[0], num)) return -1;
+      std::string rid = "A" + intstr(num);
       add_residue(cut(w[1], 5), num, false, &rid);
       return 1;
     }
@@ -198,10 +200,10 @@ struct SeqScan {
       std::vector<std::string> w = textio::split(l, 7);
       if (w.size() < 7) return 1;
       int num = 0;
-      if (!textio::readint(w[2], 10, num)) return -1;
+      if (!textio::readint(w[2], num)) return -1;
       if (t.nr > 0 && num == t.ir(t.nr)) return 1;
       if (t.nr > 0 && num < t.ir(t.nr)) return 0;
-      std::string rid = std::string("A").append(cut(intstr(num), 4));
+      std::string rid = "A" + intstr(num);
       add_residue(cut(w[3], 5), num, false, &rid);
       return 1;
     }
@@ -212,7 +214,7 @@ struct SeqScan {
     std::string name = rtrim(p.substr(17, 4));
     char chain = p[21] == ' ' ? 'A' : p[21];
     int num = 0;
-    if (!textio::readintbn(p.substr(22, 4), 4, num) || chain < 'A' || chain > 'Z') return -1;
+    if (!textio::readintbn(p.substr(22, 4), num) || chain < 'A' || chain > 'Z') return -1;
     if (first_chain == ' ') first_chain = chain;
     std::string sel = rtrim(chains);
     if (sel == "first") {
@@ -220,7 +222,7 @@ struct SeqScan {
     } else if (sel != "*" && sel != "all" && !match(sel, std::string(1, chain))) {
       return 1;
     }
-    std::string rid = std::string(1, chain) + cut(intstr(num), 4);
+    std::string rid = std::string(1, chain) + intstr(num);
     if (t.nr > 0 && rid == t.rid(t.nr)) return 1;
     if (t.nr > 0 && rid == t.rid(1)) return 0;
     add_residue(name, num, false, &rid);

@@ -29,7 +29,7 @@ using textio::rtrim;
 constexpr int kLineWidth = 200;
 constexpr int kNoEntry = -999999;
 
-bool iword(const std::string& w, int& v) { return textio::readint(w, 10, v); }
+bool iword(const std::string& w, int& v) { return textio::readint(w, v); }
 bool rword(const std::string& w, double& v) { return textio::readreal(w, v); }
 
 // Column numbers of the NMR-STAR 2.1 tags of the current loop (0: absent).
@@ -127,7 +127,7 @@ int ShiftReader::multiple() {
   auto& t = telvadata;
   t.ncu = 0;
   while (next()) {
-    auto w = textio::split(line_, 25, 20);
+    auto w = textio::split(line_, 25);
     double v, dv;
     int res;
     if (w.size() < 5 || !rword(w[1], v) || !rword(w[2], dv) || !iword(w[4], res)) {
@@ -152,7 +152,7 @@ int ShiftReader::multiple() {
 }
 
 ShiftReader::Row ShiftReader::xeasy_row(Entry& e) {
-  auto w = textio::split(line_, 25, 20);
+  auto w = textio::split(line_, 25);
   if (w.size() < 5 || !iword(w[0], e.num) || !rword(w[1], e.shift) || !rword(w[2], e.dev) ||
       !iword(w[4], e.res))
     return Row::bad;
@@ -161,7 +161,7 @@ ShiftReader::Row ShiftReader::xeasy_row(Entry& e) {
 }
 
 ShiftReader::Row ShiftReader::nmrview_row(Entry& e) {
-  auto w = textio::split(line_, 25, 20);
+  auto w = textio::split(line_, 25);
   if (w.size() < 2) return Row::bad;
   size_t dot = w[0].find('.');
   if (dot == std::string::npos || !iword(w[0].substr(0, dot), e.res) || !rword(w[1], e.shift))
@@ -176,7 +176,7 @@ ShiftReader::Row ShiftReader::star_row(Entry& e) {
   std::string s = line_;
   lefstr(s);
   // A line of control characters only splits into no word at all.
-  auto head = textio::split(s, 1, 400);
+  auto head = textio::split(s, 1);
   std::string first = head.empty() ? std::string() : head[0];
   if (first == "loop_") {
     ntag_ = 0;
@@ -206,7 +206,7 @@ ShiftReader::Row ShiftReader::star_row(Entry& e) {
   int m1 = std::min({g.dev, g.shift, g.name, g.auth + g.seq, g.num});
   int m2 = std::min({g.label, g.seq, g.auth});
   if (m1 + m2 <= 0) return Row::skip;
-  auto w = textio::split(s, 25, 20);
+  auto w = textio::split(s, 25);
   auto word = [&](int c) -> const std::string& { return w[size_t(c - 1)]; };
   if (g.label && g.seq && g.auth && !g.shift) {
     // A residue loop may hold several rows on one line (5 in the files

@@ -38,7 +38,7 @@ std::vector<std::string> split(const std::string& line, int maxw, int wlen) {
     if (i >= n) break;
     size_t j = i;
     while (j < n && static_cast<unsigned char>(line[j]) > 32) ++j;
-    w.push_back(line.substr(i, std::min<size_t>(j - i, size_t(wlen))));
+    w.push_back(line.substr(i, wlen > 0 ? std::min<size_t>(j - i, size_t(wlen)) : j - i));
     i = j;
   }
   return w;
@@ -57,16 +57,16 @@ bool stars(const std::string& word) {
   return !word.empty() && word.find_first_not_of('*') == std::string::npos;
 }
 
-bool readint(const std::string& word, int ncols, int& value) {
-  std::string t = cut(word, ncols);
+bool readint(const std::string& word, int& value) {
+  const std::string& t = word;
   size_t b = t.find_first_not_of(' ');
   if (b == std::string::npos) return false;
   return exprutil::digitsint(rtrim(t.substr(b)), value);
 }
 
-bool readintbn(const std::string& word, int ncols, int& value) {
+bool readintbn(const std::string& word, int& value) {
   std::string t;
-  for (char c : cut(word, ncols))
+  for (char c : word)
     if (c != ' ') t += c;
   if (t.empty()) return false;
   return exprutil::digitsint(t, value);
@@ -100,7 +100,7 @@ bool readfixreal(const std::string& field, int d, double& value) {
   if (i < n) {
     if (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd') ++i;
     else if (s[i] != '+' && s[i] != '-') return false;
-    if (!readint(s.substr(i), int(n - i), exp)) return false;
+    if (!readint(s.substr(i), exp)) return false;
   }
   long long scale = (long long)exp - (frac >= 0 ? frac : d);
   std::string text = (neg ? "-" : "") + digits + "e" + std::to_string(scale);
@@ -108,35 +108,7 @@ bool readfixreal(const std::string& field, int d, double& value) {
   return std::isfinite(value);
 }
 
-bool readreal(const std::string& word, double& value) {
-  std::string t = rtrim(word);
-  size_t b = t.find_first_not_of(' ');
-  if (b == std::string::npos) return false;
-  t = t.substr(b);
-  size_t i = 0, n = t.size();
-  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-  int nd = 0;
-  while (i < n && t[i] >= '0' && t[i] <= '9') ++i, ++nd;
-  if (i < n && t[i] == '.') {
-    ++i;
-    while (i < n && t[i] >= '0' && t[i] <= '9') ++i, ++nd;
-  }
-  if (nd == 0) return false;
-  if (i < n && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
-    t[i] = 'e';
-    ++i;
-    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-    int ne = 0;
-    while (i < n && t[i] >= '0' && t[i] <= '9') ++i, ++ne;
-    if (ne == 0) return false;
-  }
-  if (i != n) return false;
-  errno = 0;  // a range error left by an earlier call must not count here
-  double v = std::strtod(t.c_str(), nullptr);
-  if (errno == ERANGE && (v > 1.0 || v < -1.0)) return false;
-  value = v;
-  return true;
-}
+bool readreal(const std::string& word, double& value) { return exprutil::wordreal(word, value); }
 
 }  // namespace textio
 
@@ -234,7 +206,7 @@ bool readirow(const std::string& line, int w, int n, std::vector<int>& values) {
     }
     return ok;
   }
-  std::vector<std::string> words = split(t, n + 1, int(t.size()) + 1);
+  std::vector<std::string> words = split(t, n + 1);
   if (int(words.size()) != n) return false;
   for (int i = 0; i < n; ++i)
     if (!exprutil::digitsint(words[size_t(i)], values[size_t(i)])) return false;

@@ -21,9 +21,12 @@ bool openread(std::ifstream& in, const std::string& name);
 bool getline(std::istream& in, std::string& line, int width = 0);
 // Blanks everything from the first `mark` character on; true when one was found.
 bool uncomment(std::string& line, char mark = '#');
-// Words separated by characters of code 32 or less, each cut to `wlen`
-// characters; at most `maxw` words (the rest are ignored).
-std::vector<std::string> split(const std::string& line, int maxw, int wlen = 20);
+// Words separated by characters of code 32 or less, at most `maxw` (the rest
+// are ignored). Each word is whole: a number is read from all its characters
+// (readint, readreal), never from a first part that would be another value.
+// A positive `wlen` cuts each word to that many characters; only texts of
+// the command language that are not file data ask for that.
+std::vector<std::string> split(const std::string& line, int maxw, int wlen = 0);
 // Text without trailing blanks.
 using textutil::rtrim;
 // First n characters (fewer when the text is shorter).
@@ -32,12 +35,15 @@ std::string upper(std::string s);
 
 // A word of asterisks only: a number that did not fit its field when written.
 bool stars(const std::string& word);
-// Free-format integer from the first `ncols` characters of a word: optional
-// sign and digits, surrounding blanks allowed. False when it does not read.
-bool readint(const std::string& word, int ncols, int& value);
-// Integer field of `ncols` columns with blanks ignored (the sequence file's
-// residue numbers). False when it does not read.
-bool readintbn(const std::string& word, int ncols, int& value);
+// The number routines of every reader. Each reads the whole text it is given
+// (a word, or the columns of a fixed field) or fails: a word is never cut to
+// a first part that reads as another value, and a value outside the range
+// of its type fails instead of being changed.
+// Free-format integer: optional sign and digits, surrounding blanks allowed.
+bool readint(const std::string& word, int& value);
+// Integer field with blanks ignored (the residue numbers of the sequence
+// file and of fixed-column records).
+bool readintbn(const std::string& word, int& value);
 // Free-format real in fixed or exponent form ("1", "-2.5", ".5", "1e3", "1.0D-2").
 bool readreal(const std::string& word, double& value);
 // Real of a fixed-column field with d implied decimals: blanks are ignored, a

@@ -34,7 +34,7 @@ bool readcount(const std::string& field, int& v) {
     v = 0;
     return true;
   }
-  return textio::readint(t, 11, v);
+  return textio::readint(t, v);
 }
 
 void tableline(int j, int t) {

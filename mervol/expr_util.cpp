@@ -74,6 +74,36 @@ bool toreal(const std::string& text, double& value, size_t maxc) {
   return true;
 }
 
+bool wordreal(const std::string& word, double& value) {
+  std::string t = ltrim(rtrim(word));
+  size_t i = 0, n = t.size();
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+  int nd = 0;
+  bool nonzero = false;
+  auto digits = [&] {
+    for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i, ++nd) nonzero = nonzero || t[i] != '0';
+  };
+  digits();
+  if (i < n && t[i] == '.') {
+    ++i;
+    digits();
+  }
+  if (nd == 0) return false;
+  if (i < n && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
+    t[i++] = 'e';
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    int ne = 0;
+    for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i) ++ne;
+    if (ne == 0) return false;
+  }
+  if (i != n) return false;
+  errno = 0;  // a range error left by an earlier call must not count here
+  double v = std::strtod(t.c_str(), nullptr);
+  if (!std::isfinite(v) || (errno == ERANGE && (v > 1.0 || v < -1.0)) || (nonzero && v == 0.0)) return false;
+  value = v;
+  return true;
+}
+
 std::string numstr(double x, int ndig) { return ::numstr(x, ndig); }
 
 std::string gform(double x) {

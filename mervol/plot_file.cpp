@@ -10,6 +10,7 @@
 #include <istream>
 
 #include "mervol/dynarray.h"
+#include "mervol/expr_util.h"
 #include "mervol/grafdata.h"
 #include "mervol/messages.h"
 #include "mervol/plot_cmd.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr size_t kLineLen = 400;
-constexpr size_t kNumberField = 20;
 
 // One run of the open plot file.
 struct GrfRun {
@@ -163,26 +162,17 @@ bool grfwords(const std::string& line, Words& words, int& count, int maxn) {
   return finish();
 }
 
-bool grfnumber(const std::string& word0, double& value) {
-  std::string w = textutil::trim(word0.substr(0, kNumberField));
-  for (char& c : w)
-    if (c == 'd' || c == 'D') c = 'e';
-  if (w.empty() || w.find_first_not_of("0123456789.+-eE") != std::string::npos) return false;
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtod(w.c_str(), &end);
-  return end == w.c_str() + w.size() && errno == 0 && std::isfinite(value);
-}
+bool grfnumber(const std::string& word, double& value) { return exprutil::wordreal(word, value); }
 
 namespace {
 
-// The next line of the file cut to its length and without its comment, split
-// into words; false at the end of the file or after an error.
+// The next line of the file, whole, without its comment, split into words;
+// false at the end of the file or after an error. A line is never cut to the
+// length of the layout: a number at the cut would read as another value.
 bool next_words(std::istream& in, GrfRun& r, Words& words, int& count) {
   std::string line;
   if (!std::getline(in, line)) return false;
   ++r.line;
-  line = line.substr(0, kLineLen);
   const size_t hash = line.find('#');
   if (hash != std::string::npos) line.resize(hash);
   if (grfwords(line, words, count, kMaxWords)) return true;

@@ -17,5 +17,5 @@ bool nested_plot_file();
 // keeps a following double quote as a plain character. false when the line
 // has more than maxn words (words then holds the first maxn).
 bool grfwords(const std::string& line, Words& words, int& count, int maxn);
-// A number of a data line (the first 20 characters of the word count).
+// A number of a data line, read from the whole word.
 bool grfnumber(const std::string& word, double& value);

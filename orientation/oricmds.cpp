@@ -12,7 +12,7 @@ bool setvalues(int kind, int field, const DArr<bool>& mask, int n, const std::st
   const std::string t = textio::rtrim(text);
   double r = 0.0;
   int i = 0;
-  bool ok = field == 4 ? textio::readint(t, 10, i) : textio::readreal(t, r);
+  bool ok = field == 4 ? textio::readint(t, i) : textio::readreal(t, r);
   if (!ok) {
     errmsg("Illegal number " + strq(t) + ".");
     return false;

@@ -78,7 +78,7 @@ bool refused(const std::string& bad) {
 
 bool garbled(const std::vector<std::string>& words, const std::vector<std::size_t>& counts) {
   int lead = 0;
-  if (!words.empty() && textio::readint(words[0], 10, lead) &&
+  if (!words.empty() && textio::readint(words[0], lead) &&
       std::find(counts.begin(), counts.end(), words.size()) == counts.end())
     return true;
   for (const std::string& w : words) {

@@ -76,7 +76,7 @@ void set(Words& par, int& count, const Mask& mask) {
     if (text[f].find_first_not_of(' ') == std::string::npos) continue;
     double r = 0.0;
     int m = 0;
-    bool ok = f == 3 ? textio::readint(text[f], 10, m) : textio::readreal(text[f], r);
+    bool ok = f == 3 ? textio::readint(text[f], m) : textio::readreal(text[f], r);
     if (!ok) {
       errmsg("Illegal number " + strq(text[f]) + ".");
       return;

@@ -27,7 +27,7 @@ namespace {
 // Words of a file line: none for a comment line.
 std::vector<std::string> words(const std::string& line) {
   if (!line.empty() && line[0] == '#') return {};
-  return textio::split(line, 99, 20);
+  return textio::split(line, 99);
 }
 
 void cannot_read(int lnum, const std::string& line) {
@@ -35,7 +35,7 @@ void cannot_read(int lnum, const std::string& line) {
 }
 
 // A metal number: readable and at least 1.
-bool metal_number(const std::string& w, int& m) { return textio::readint(w, 10, m) && m >= 1; }
+bool metal_number(const std::string& w, int& m) { return textio::readint(w, m) && m >= 1; }
 
 void read_kind(std::istream& in, const std::string& file, int mode) {
   if (!option("append")) ori_readpcs::clearpcs();
@@ -147,7 +147,7 @@ void readpcs(std::istream& in, int mode) {
       int m = 0, cres = 0;
       double ax = 0.0, rh = 0.0;
       if (!metal_number(w[0], m) || !textio::readreal(w[1], ax) || !textio::readreal(w[2], rh) ||
-          !textio::readint(w[3], 10, cres))
+          !textio::readint(w[3], cres))
         return cannot_read(lnum, line);
       metal_record& mm = metals[m];
       mm.axial = ax * kPcsAxialScale;
@@ -158,7 +158,7 @@ void readpcs(std::istream& in, int mode) {
     } else if (w.size() == 7) {
       pcs_record p;
       int resnum = 0;
-      if (!textio::readint(w[0], 10, resnum)) return cannot_read(lnum, line);
+      if (!textio::readint(w[0], resnum)) return cannot_read(lnum, line);
       p.res_name = textio::cut(w[1], 5);
       p.atom_name = textio::cut(w[2], 5);
       p.ires = iresid(resnum, p.res_name, mode);

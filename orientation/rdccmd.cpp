@@ -64,7 +64,7 @@ bool valid_orientation(int o) { return o >= 1 && o <= std::max(ori_data.n_orient
 bool valid_text(const std::string& text, int field) {
   double real = 0.0;
   int integer = 0;
-  bool ok = field == 4 ? textio::readint(text, 10, integer) : textio::readreal(text, real);
+  bool ok = field == 4 ? textio::readint(text, integer) : textio::readreal(text, real);
   if (!ok) {
     errmsg("Illegal number " + strq(text) + ".");
     return false;
@@ -313,7 +313,7 @@ bool analysediptypestring(const std::string& text, std::string& name1, std::stri
     return false;
   }
   name1 = w[0], name2 = w[1];
-  if ((w.size() > 2 && !textio::readint(w[2], 5, off1)) || (w.size() > 3 && !textio::readint(w[3], 5, off2))) {
+  if ((w.size() > 2 && !textio::readint(w[2], off1)) || (w.size() > 3 && !textio::readint(w[3], off2))) {
     errmsg("Illegal dipole type " + strq(textutil::rtrim(text)) + ".");
     return false;
   }

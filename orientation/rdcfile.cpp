@@ -76,7 +76,7 @@ bool skipped(const std::string& line, const std::vector<std::string>& w) {
 bool lookup_atom(const std::vector<std::string>& w, int first, int mode, int& res, int& atom,
                  std::string& rname, std::string& aname, bool& ok) {
   int num = 0;
-  ok = textio::readint(w[std::size_t(first)], 10, num);
+  ok = textio::readint(w[std::size_t(first)], num);
   if (!ok) return false;
   rname = textio::cut(w[std::size_t(first + 1)], 4);
   aname = textio::cut(w[std::size_t(first + 2)], 4);
@@ -99,7 +99,7 @@ bool read_rdc_line(const std::vector<std::string>& w, int mode, rdc_record& r, b
     r.ires(k) = res, r.res_name(k) = rname, r.atom_name(k) = aname, r.iat(k) = atom;
   }
   if (!textio::readreal(w[6], r.value) || !textio::readreal(w[7], r.tolerance) ||
-      !textio::readreal(w[8], r.weight) || !textio::readint(w[9], 10, r.iori))
+      !textio::readreal(w[8], r.weight) || !textio::readint(w[9], r.iori))
     return false;
   if (!quantity::check(quantity::kTolerance, r.tolerance) || !quantity::check(quantity::kWeight, r.weight))
     return false;
@@ -232,7 +232,7 @@ void readrdc(std::istream& in, int append, int mode) {
   int count = 0, maxori = 0, norilines = 0;
   std::size_t maxline = 0;
   for (std::size_t l = 0; l < lines.size(); ++l) {
-    std::vector<std::string> w = textio::split(lines[l], 99, 20);
+    std::vector<std::string> w = textio::split(lines[l], 99);
     if (skipped(lines[l], w)) continue;
     norilines += w.size() == 3 || w.size() == 4;
     // A line damaged by an overflowing or run-together field is not passed
@@ -243,7 +243,7 @@ void readrdc(std::istream& in, int append, int mode) {
     }
     if (w.size() != 10) continue;
     int o = 0;
-    if (!textio::readint(w[9], 10, o)) {
+    if (!textio::readint(w[9], o)) {
       cannot_read(int(l) + 1, lines[l]);
       return;
     }
@@ -270,7 +270,7 @@ void readrdc(std::istream& in, int append, int mode) {
   bool failed = false;
   for (; l < lines.size() && !failed; ++l) {
     const std::string& line = lines[l];
-    std::vector<std::string> w = textio::split(line, 99, 20);
+    std::vector<std::string> w = textio::split(line, 99);
     if (skipped(line, w)) continue;
     if (w.size() == 3 && tensor_potential()) {
       errmsg("Orientation center needs to be defined with direct RDC refinement:@/" + strp(textio::rtrim(line)));
@@ -281,8 +281,8 @@ void readrdc(std::istream& in, int append, int mode) {
       int o = 0, c = -1;
       double da = 0.0, r = 0.0;
       bool centre = w.size() == 4 && tensor_potential();
-      if (!textio::readint(w[0], 10, o) || !textio::readreal(w[1], da) || !textio::readreal(w[2], r) ||
-          (centre && !textio::readint(w[3], 10, c))) {
+      if (!textio::readint(w[0], o) || !textio::readreal(w[1], da) || !textio::readreal(w[2], r) ||
+          (centre && !textio::readint(w[3], c))) {
         failed = true;
         break;
       }

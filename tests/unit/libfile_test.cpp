@@ -212,12 +212,16 @@ TEST(Library, NumberWords) {
     }
   }
   int i = 0;
-  EXPECT_TRUE(textio::readint("12345678901", 10, i));
-  EXPECT_EQ(i, 1234567890);
-  EXPECT_FALSE(textio::readint("1.5", 10, i));
-  EXPECT_FALSE(textio::readint("-", 10, i));
-  EXPECT_TRUE(textio::readintbn("1 2x", 3, i));
+  // A word is read whole: a value beyond the integers does not read as its
+  // first ten digits.
+  EXPECT_FALSE(textio::readint("12345678901", i));
+  EXPECT_TRUE(textio::readint("0000000000000000000012", i));
   EXPECT_EQ(i, 12);
+  EXPECT_FALSE(textio::readint("1.5", i));
+  EXPECT_FALSE(textio::readint("-", i));
+  EXPECT_TRUE(textio::readintbn("1 2", i));
+  EXPECT_EQ(i, 12);
+  EXPECT_FALSE(textio::readintbn("1 2x", i));
 }
 
 }  // namespace

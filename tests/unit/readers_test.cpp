@@ -482,4 +482,116 @@ TEST(ReaderSources, EveryInputFileIsWalked) {
   for (const std::string& f : faults) ADD_FAILURE() << "a file read that the reader walk does not know: " << f;
 }
 
+
+// ---- numbers of more than 20 characters ----
+
+// A number word of a data file: digits with an optional sign, point and
+// exponent.
+bool number_word(const std::string& w) {
+  static const std::regex number(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)");
+  return std::regex_match(w, number);
+}
+
+// The same value as the word `w` in a word of `len` characters (21 to 25): an
+// integer with leading zeros, a real as 0.000ddd with an exponent. The first
+// 20 characters of such a word read as another value (or not at all), so a
+// reader that cuts the word takes a changed value.
+std::string widened(const std::string& w, std::size_t len) {
+  std::size_t i = 0;
+  std::string sign;
+  if (w[0] == '+' || w[0] == '-') sign = w.substr(0, 1), i = 1;
+  std::size_t e = w.find_first_of("eE");
+  const std::string mant = w.substr(i, e == std::string::npos ? std::string::npos : e - i);
+  const bool real = mant.find('.') != std::string::npos || e != std::string::npos;
+  if (!real) return sign + std::string(len - sign.size() - mant.size(), '0') + mant;
+  const std::size_t dot = mant.find('.');
+  std::string digits = mant;
+  long long exp = e == std::string::npos ? 0 : std::stoll(w.substr(e + 1));
+  if (dot != std::string::npos) digits.erase(dot, 1), exp -= (long long)(mant.size() - dot - 1);
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  // value = digits * 10^exp = 0.{z zeros}digits * 10^(exp + z + |digits|)
+  std::string best;
+  for (std::size_t z = 0; z < 30; ++z) {
+    std::string t = sign + "0." + std::string(z, '0') + digits + "e" +
+                    std::to_string(exp + (long long)(z + digits.size()));
+    if (t.size() >= len) return t.size() <= 25 ? t : best;
+    best = t;
+  }
+  return best;
+}
+
+// The widened words of a line: for each numeric word, the line with that
+// word replaced, the word and its replacement.
+struct Widened {
+  int line;
+  std::string before, after, content;
+};
+
+// Every reader is given, in each numeric field of its good file, the same
+// value in a word of 21 to 25 characters: it reads the value (the session is
+// that of the good file), or it refuses the file naming the file and the line
+// and keeps what it held. A field is a word position of a line form (the
+// count of words and the kind of its first character); each is tried once.
+TEST_F(Readers, EveryNumberIsReadWhole) {
+  // Layouts of columns, where a longer word moves every field after it.
+  const std::set<std::string> columns = {"read cor walk", "read pdb walk"};
+  std::vector<std::string> faults, walked;
+  int trials = 0;
+  for (Reader r : readers()) {
+    if (r.good.empty() || columns.count(r.line)) continue;
+    const std::string good = slurp(g_dir + "/" + r.good);
+    Outcome ok;
+    for (r.state = 0; r.state < int(states().size()); ++r.state)
+      if ((ok = run_read(r, good, "")).ran && !ok.error) break;
+    if (r.state == int(states().size())) continue;  // the walk above reports it
+    const Lines lines = lines_of(good);
+    std::set<std::string> fields;
+    std::vector<Widened> cases;
+    for (std::size_t l = 0; l < lines.text.size(); ++l) {
+      const std::string& text = lines.text[l];
+      std::vector<std::pair<std::size_t, std::size_t>> words;  // start, length
+      for (std::size_t a = 0; a < text.size();) {
+        while (a < text.size() && (unsigned char)text[a] <= 32) ++a;
+        std::size_t b = a;
+        while (b < text.size() && (unsigned char)text[b] > 32) ++b;
+        if (b > a) words.emplace_back(a, b - a);
+        a = b;
+      }
+      if (words.empty()) continue;
+      const char lead = text[words[0].first];
+      const std::string form = std::to_string(words.size()) + (std::isdigit((unsigned char)lead) ? "9" : std::string(1, lead));
+      for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::string w = text.substr(words[k].first, words[k].second);
+        if (!number_word(w) || !fields.insert(form + ":" + std::to_string(k)).second) continue;
+        const std::string wide = widened(w, 21 + cases.size() % 5);
+        // The widened word holds the value of the word, by another routine
+        // than the readers' own.
+        ASSERT_EQ(std::strtod(wide.c_str(), nullptr), std::strtod(w.c_str(), nullptr)) << w << " " << wide;
+        ASSERT_GE(wide.size(), 21u) << w;
+        ASSERT_LE(wide.size(), 25u) << w;
+        Lines changed = lines;
+        changed.text[l] = text.substr(0, words[k].first) + wide + text.substr(words[k].first + words[k].second);
+        cases.push_back({int(l) + 1, w, wide, changed.join()});
+      }
+    }
+    walked.push_back(r.line + ": " + std::to_string(cases.size()) + " fields");
+    for (const Widened& c : cases) {
+      ++trials;
+      const Outcome o = run_read(r, c.content, "");
+      std::string what;
+      if (!o.alive || !o.ran) what = "no outcome: " + o.message;
+      else if (!o.error && o.after != ok.after) what = "read to another value";
+      else if (o.error && !o.same) what = "refused, yet the session changed";
+      else if (o.error && o.message.find(r.target) == std::string::npos) what = "refused without naming the file: " + o.message;
+      else if (o.error && !names_line(o.message, c.line)) what = "refused without naming the line: " + o.message;
+      if (!what.empty())
+        faults.push_back(r.line + " line " + std::to_string(c.line) + " " + c.before + " as " + c.after + ": " + what);
+    }
+  }
+  for (const std::string& w : walked) std::cerr << "walked: " << w << "\n";
+  std::cerr << walked.size() << " readers, " << trials << " widened numbers\n";
+  EXPECT_GE(walked.size(), readkinds().size() + others().size() - columns.size());
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
 }  // namespace
