@@ -191,7 +191,7 @@ struct SeqScan {
       if (w.size() < 2 || std::string("-+0123456789").find(w[0][0]) == std::string::npos) return 1;
       int num = 0;
       if (!textio::readint(w[0], num)) return -1;
-      std::string rid = "A" + intstr(num);
+      std::string rid = std::string("A").append(intstr(num));
       add_residue(cut(w[1], 5), num, false, &rid);
       return 1;
     }
@@ -203,7 +203,7 @@ struct SeqScan {
       if (!textio::readint(w[2], num)) return -1;
       if (t.nr > 0 && num == t.ir(t.nr)) return 1;
       if (t.nr > 0 && num < t.ir(t.nr)) return 0;
-      std::string rid = "A" + intstr(num);
+      std::string rid = std::string("A").append(intstr(num));
       add_residue(cut(w[3], 5), num, false, &rid);
       return 1;
     }
