@@ -70,7 +70,7 @@ double gettf(const std::string& line) {
   size_t len = 2;
   if (p == std::string::npos) p = line.find("f ="), len = 3;
   if (p == std::string::npos) return 0.0;
-  std::string s = textio::cut(line.substr(p + len), 20);
+  std::string s = line.substr(p + len);
   size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return 0.0;
   s = s.substr(b);

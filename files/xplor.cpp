@@ -21,6 +21,7 @@
 namespace {
 
 constexpr double kTol = double(0.001f);
+constexpr size_t kStatementLen = 100000;
 
 enum class Kind { none, assign, orstat };
 
@@ -68,7 +69,7 @@ bool scan_groups(const std::string& s, size_t from, std::vector<std::string>& se
     } else if (c == ')' && --depth == 0) {
       if (i == start || textio::rtrim(s.substr(start, i - start)).empty() || sel.size() == 4)
         return false;
-      sel.push_back(s.substr(start, std::min<size_t>(i - start, 200)));
+      sel.push_back(s.substr(start, i - start));
       after = i + 1;
     }
   }
@@ -266,7 +267,9 @@ struct XplorReader {
       } else {
         text += " " + up;
       }
-      if (text.size() > 400) text.resize(400);
+      // A statement is taken whole (a number at a cut would read as another
+      // value); one that runs on past any real statement is a damaged file.
+      if (text.size() > kStatementLen) return error();
       std::vector<std::string> sel;
       bool open = false;
       size_t after = 0;

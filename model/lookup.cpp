@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdio>
 
+#include "mervol/expr_util.h"
 #include "mervol/messages.h"
 #include "mervol/textutil.h"
 #include "model/skipnote.h"
@@ -138,7 +139,9 @@ namespace {
 int xplor_atom(const std::string& sel, const std::vector<std::string>& segids,
                const std::vector<int>& segoff, int nseg) {
   const Telvadata& t = telvadata;
-  std::string work = sel.substr(0, std::min<size_t>(sel.size(), 200));
+  // The selection and its words are taken whole: a residue number is read
+  // from all its digits, never from a first part that names another residue.
+  std::string work = sel;
   for (char& c : work) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     if (c == '"') c = ' ';
@@ -149,7 +152,7 @@ int xplor_atom(const std::string& sel, const std::vector<std::string>& segids,
     if (i >= work.size()) break;
     size_t j = i;
     while (j < work.size() && static_cast<unsigned char>(work[j]) > 32) ++j;
-    w.push_back(work.substr(i, std::min<size_t>(j - i, 20)));
+    w.push_back(work.substr(i, j - i));
     i = j;
   }
   if (w.empty()) return 0;
@@ -160,11 +163,7 @@ int xplor_atom(const std::string& sel, const std::vector<std::string>& segids,
     bool resword = x.size() >= 5 && std::string("RESIDUE").compare(0, x.size(), x) == 0;
     if (resword && res == 0) {
       if (k + 1 >= w.size()) return 0;
-      std::string nw = w[k + 1].substr(0, std::min<size_t>(w[k + 1].size(), 10));
-      char* end = nullptr;
-      long v = std::strtol(nw.c_str(), &end, 10);
-      if (end == nw.c_str() || *end != '\0') return 0;
-      num = int(v);
+      if (!exprutil::digitsint(w[k + 1], num)) return 0;
       res = iresid(num, "*", 2);
       if (res == 0) return 0;
       ++k;

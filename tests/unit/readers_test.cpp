@@ -534,11 +534,14 @@ struct Widened {
 // count of words and the kind of its first character); each is tried once.
 TEST_F(Readers, EveryNumberIsReadWhole) {
   // Layouts of columns, where a longer word moves every field after it.
-  const std::set<std::string> columns = {"read cor walk", "read pdb walk"};
-  std::vector<std::string> faults, walked;
+  const std::set<std::string> columns = {"read cor walk", "read pdb walk", "readstr file=walk.str"};
+  // Good files with numbers where the walk's own has none.
+  const std::map<std::string, std::string> numbered = {{"read seq walk", "ubiori.seq"}};
+  std::vector<std::string> faults, walked, refused;
   int trials = 0;
   for (Reader r : readers()) {
     if (r.good.empty() || columns.count(r.line)) continue;
+    if (numbered.count(r.line)) r.good = numbered.at(r.line);
     const std::string good = slurp(g_dir + "/" + r.good);
     Outcome ok;
     for (r.state = 0; r.state < int(states().size()); ++r.state)
@@ -584,12 +587,14 @@ TEST_F(Readers, EveryNumberIsReadWhole) {
       else if (o.error && !o.same) what = "refused, yet the session changed";
       else if (o.error && o.message.find(r.target) == std::string::npos) what = "refused without naming the file: " + o.message;
       else if (o.error && !names_line(o.message, c.line)) what = "refused without naming the line: " + o.message;
-      if (!what.empty())
-        faults.push_back(r.line + " line " + std::to_string(c.line) + " " + c.before + " as " + c.after + ": " + what);
+      const std::string where = r.line + " line " + std::to_string(c.line) + " " + c.before + " as " + c.after;
+      if (!what.empty()) faults.push_back(where + ": " + what);
+      else if (o.error) refused.push_back(where + ": " + o.message);
     }
   }
   for (const std::string& w : walked) std::cerr << "walked: " << w << "\n";
-  std::cerr << walked.size() << " readers, " << trials << " widened numbers\n";
+  for (const std::string& w : refused) std::cerr << "refused: " << w << "\n";
+  std::cerr << walked.size() << " readers, " << trials << " widened numbers, " << refused.size() << " refused\n";
   EXPECT_GE(walked.size(), readkinds().size() + others().size() - columns.size());
   for (const std::string& f : faults) ADD_FAILURE() << f;
 }
