@@ -1,5 +1,5 @@
-// Shift-list and peak-list text readers of the assignment: lines of 80
-// characters, fields separated by blanks, each read with a fixed edit.
+// Shift-list and peak-list text readers of the assignment: lines of at least
+// 80 characters, fields separated by blanks, each read whole by its kind.
 #include "assign/readfiles.h"
 
 #include <algorithm>

@@ -34,10 +34,11 @@ TEST(ShiftListLine, FieldsWithTheirEdits) {
   const Case cases[] = {
       {"  7 121.5 0.1 N 12", 7, 121.5, 0.1, "N    ", 12},
       {"1 8 0.02 HA 3", 1, 0.008, 0.02, "HA   ", 3},            // no point: three implied decimals
-      {"2 4.25 0.03 H 1234", 2, 4.25, 0.03, "H    ", 123},      // residue read by (I3)
-      {"3 0.95 0.03 HG2112 7", 3, 0.95, 0.03, "HG211", 7},     // name read by (A5)
+      {"2 4.25 0.03 H 1234", 2, 4.25, 0.03, "H    ", 1234},     // a number is its whole field
+      {"3 1.181234567890123e+02 0.000000000000000000000352E+04 HG21 7", 3, 118.1234567890123, 3.52e-18,
+       "HG21 ", 7},                                              // not the first 7 or 5 characters
       {"4\t58.123\t0.4\tCA\t9\r", 4, 58.123, 0.4, "CA   ", 9},  // tabs separate like blanks
-      {"12345 1.5 0.1 QB 2", 1234, 1.5, 0.1, "QB   ", 2},       // number read by (I4)
+      {"12345 1.5 0.1 QB 2", 12345, 1.5, 0.1, "QB   ", 2},      // wider than the (I4) edit
       {"5 999.000 0.000 CB 8", 5, 999.0, 0.0, "CB   ", 8},
   };
   for (const Case& c : cases) {
@@ -52,11 +53,14 @@ TEST(ShiftListLine, FieldsWithTheirEdits) {
     EXPECT_EQ(name, c.name) << c.line;
     EXPECT_EQ(resnr, c.resnr) << c.line;
   }
-  std::string bad = "1 x.5 0.1 N 1";
-  int n, r;
-  double s, d;
-  std::string name;
-  EXPECT_FALSE(readfiles_class::sep_line(bad, n, s, d, name, r));
+  // A field that is no number, and a name longer than the (A5) field, which
+  // cut to 5 characters would name another atom.
+  for (std::string bad : {"1 x.5 0.1 N 1", "3 0.95 0.03 HG2112 7"}) {
+    int n, r;
+    double s, d;
+    std::string name;
+    EXPECT_FALSE(readfiles_class::sep_line(bad, n, s, d, name, r)) << bad;
+  }
 }
 
 TEST(ShiftListLine, RemBlanksMovesToTheNextField) {
