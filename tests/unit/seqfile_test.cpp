@@ -55,7 +55,7 @@ TEST_F(SeqFile, NamesNumbersAndCisMarks) {
     std::vector<std::string> names;
   } cases[] = {
       {"ALA GLY 10 ALA\n", {1, 10, 11}, {false, false, false}, {"ALA", "GLY", "ALA"}},
-      {"ala\n# comment GLY\n gly 1234567\n", {1, 123456}, {false, false}, {"ALA", "GLY"}},
+      {"ala\n# comment GLY\n gly 1234567\n", {1, 1234567}, {false, false}, {"ALA", "GLY"}},
       {"cALA 3 -2 GLY\nGLY\n", {-2, -1, 0}, {true, false, false}, {"ALA", "GLY", "GLY"}},
       {"cLONGA GLY 5\n", {1, 5}, {true, false}, {"LONGA", "GLY"}},
       {"ala\t1\r\nGly 2 # c\r\n\r\ncAla\t+10\r\n", {1, 2, 10}, {false, false, true}, {"ALA", "GLY", "ALA"}},
@@ -68,7 +68,7 @@ TEST_F(SeqFile, NamesNumbersAndCisMarks) {
       EXPECT_EQ(t.ir(i), c.ir[size_t(i - 1)]) << c.text;
       EXPECT_EQ(t.cis(i), c.cis[size_t(i - 1)]) << c.text;
       EXPECT_EQ(t.rnam(i), c.names[size_t(i - 1)]) << c.text;
-      EXPECT_EQ(t.rid(i), std::to_string(t.ir(i)).substr(0, 5));
+      EXPECT_EQ(t.rid(i), std::to_string(t.ir(i)));
     }
     EXPECT_EQ(t.nlink0, 0);
   }
