@@ -59,7 +59,7 @@ void cannot_read(int lnum, const std::string& line) {
   textcheck::cannotread(lnum, line);
 }
 
-// Lines of the file, each cut to 200 characters.
+// Lines of the file, each whole.
 std::vector<std::string> read_lines(std::istream& in) {
   std::vector<std::string> lines;
   std::string line;
