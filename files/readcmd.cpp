@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -189,15 +190,18 @@ void readf(Words& par, int& count, int) {
   params(par, count, spec);
   if (haverr()) return;
   // Structure files that hold nothing are refused by their own reader.
-  if (!textcheck::checkfile(in, file, molecule_kind && action != "lib" && action != "seq")) return;
+  // Read whole once, so that a pipe reads like a file.
+  std::istringstream text;
+  if (!textcheck::loadfile(in, file, text, molecule_kind && action != "lib" && action != "seq")) return;
+  in.close();
   textcheck::Reading reading(file);
   // A read refused part-way leaves the session as it was: every list,
   // table, restraint set, the molecule and the settings of the kind.
   SessionKeep keep;
   skipnote::start();
-  read_kind(in, file, action, mode);
+  read_kind(text, file, action, mode);
   if (haverr()) {
-    textcheck::refused(in);
+    textcheck::refused(text);
     keep.restore();
   }
   // The check of a library read reports what it finds in the library kept.
