@@ -1,5 +1,6 @@
 #!/bin/sh
-# Times a small read (an upper-limit file of 5 lines) in a session that holds
+# Times a small read (an upper-limit file of 5 lines, or with KIND=aco a
+# torsion-angle restraint file of 5 lines) in a session that holds
 # only a sequence of 150 residues and in one that also holds 100,000 peaks
 # and 100,000 distance restraints: the processor time of one read (READS
 # reads in a loop, less the same run without them), the ratio of the large
@@ -19,6 +20,8 @@ if [ -z "${DUOMARK:-}" ]; then
   cmake --build "$build" -j2 --target duomark >/dev/null
   DUOMARK=$build/duomark
 fi
+DUOMARK=$(realpath "$DUOMARK")
+[ -z "${REFERENCE:-}" ] || REFERENCE=$(realpath "$REFERENCE")
 repeats=${REPEATS:-3}
 reads=${READS:-500}
 work=$(mktemp -d)
@@ -29,6 +32,8 @@ protons p.seq p.prot
 upllist 100000 p.seq big.upl
 upllist 5 p.seq small.upl
 xeasy 100000
+awk 'NR > 1 && NR <= 6 { printf "%4d %-5s PHI   -150.0  -60.0\n", NR, $1 }' "$work/p.seq" >"$work/small.aco"
+kind=${KIND:-upl}
 run() {  # prints "seconds kilobytes": best processor time and memory of program $1 on the macro body $3
   printf "read %s/lib/standard.lib\nread seq p\n%bquit\n" "$src" "$3" >"$work/$2.tlx"
   k=0
@@ -38,12 +43,12 @@ run() {  # prints "seconds kilobytes": best processor time and memory of program
       "$1" </dev/null 2>&1 >"$work/$2.out" | tail -1) | awk '{ printf "%.3f %s\n", $1 + $2, $3 }'
   done | sort -n | head -1
 }
-loop="do i 1 $reads\nread upl small\nend do\n"
+loop="do i 1 $reads\nread $kind small\nend do\n"
 large="read prot p\nread peaks x100000\nread upl big\n"
 figures() {  # $1 program, $2 label: prints the figures and leaves them in ps pl pm
   e0=$(run "$1" e0 ''); e1=$(run "$1" e1 "$loop")
-  l0=$(run "$1" l0 "$large"); l1=$(run "$1" l1 "$large$loop"); m1=$(run "$1" m1 "${large}read upl small\n")
-  grep -q '"small.upl" read, ' "$work/l1.out" || { echo "the small read failed" >&2; exit 1; }
+  l0=$(run "$1" l0 "$large"); l1=$(run "$1" l1 "$large$loop"); m1=$(run "$1" m1 "${large}read $kind small\n")
+  grep -q "\"small.$kind\" read, " "$work/l1.out" || { echo "the small read failed" >&2; exit 1; }
   ps=$(echo "${e1% *} ${e0% *} $reads" | awk '{ printf "%.4f", ($1 - $2) * 1000 / $3 }')
   pl=$(echo "${l1% *} ${l0% *} $reads" | awk '{ printf "%.4f", ($1 - $2) * 1000 / $3 }')
   pm=$(echo "${m1#* } ${l0#* }" | awk '{ printf "%.2f", $1 / $2 }')
