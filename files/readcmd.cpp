@@ -123,12 +123,12 @@ void read_kind(std::istream& in, const std::string& file, const std::string& act
 }
 
 // The parts of telvadata a read of the kind can change; a kind that may
-// make a new molecule can change them all.
+// make a new molecule can change them all. (Distance-restraint files add
+// behind the set held and are kept by its length.)
 std::vector<Part> changed_parts(const std::string& action) {
   const std::vector<Part> all = {Part::library,  Part::molecule, Part::structures, Part::distances,
                                  Part::angles,   Part::couplings, Part::pairs,     Part::symmetry,
                                  Part::swapping, Part::steric,   Part::peaks,      Part::lists};
-  if (action == "upl" || action == "lol") return {Part::distances};
   if (action == "aco") return {Part::angles};
   if (action == "cco") return {Part::couplings};
   if (action == "xplor") return {Part::distances, Part::angles, Part::couplings};
@@ -217,7 +217,8 @@ void readf(Words& par, int& count, int) {
   textcheck::Reading reading(file);
   // A read refused part-way leaves the session as it was: every list,
   // table, restraint set, the molecule and the settings of the kind.
-  SessionKeep keep(changed_parts(action));
+  SessionKeep keep = action == "upl" || action == "lol" ? SessionKeep::appending_distances({})
+                                                        : SessionKeep(changed_parts(action));
   skipnote::start();
   read_kind(text, file, action, mode);
   if (haverr()) {

@@ -102,7 +102,34 @@ Restorer keeppart(const std::vector<Part>& changed) {
     back(*now);
   };
 }
+// Cuts the distance restraints back to the n held now; none when their
+// arrays are longer than the set.
+Restorer keeptail() {
+  const Telvadata& t = telvadata;
+  const int n = t.ndco;
+  const bool exact = t.dco.allocated() ? t.dco.extent() == n && n > 0 : n == 0;
+  if (!exact) return nullptr;
+  return [n] {
+    if (n > 0) {
+      alodco(n, 0);
+      return;
+    }
+    Telvadata fresh;
+    swapper(Part::distances)(telvadata, fresh);
+  };
+}
 }  // namespace
+
+SessionKeep SessionKeep::appending_distances(std::vector<Part> changed) {
+  Restorer tail = keeptail();
+  if (!tail) {
+    changed.push_back(Part::distances);
+    return SessionKeep(changed);
+  }
+  SessionKeep k(changed);
+  k.back_.insert(k.back_.begin() + 1, std::move(tail));
+  return k;
+}
 
 void regkeep(std::function<Restorer()> take) { takers().push_back(std::move(take)); }
 

@@ -27,6 +27,12 @@ class SessionKeep {
   // which the command leaves as they are: its cost follows what the
   // command can change, not what the session holds.
   explicit SessionKeep(const std::vector<Part>& changed);
+  // The same for a command that adds distance restraints behind those held
+  // and changes none of them before it has read its whole input (a refused
+  // read of a distance-restraint file): the set is put back by cutting it
+  // to its old length, not from a copy. Where the set's arrays are longer
+  // than the set, it is copied as a changed part.
+  static SessionKeep appending_distances(std::vector<Part> changed);
   void restore();
 
  private:
