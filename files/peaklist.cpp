@@ -193,6 +193,9 @@ PeakReader::Went PeakReader::read_lines() {
 bool PeakReader::header_line() {
   auto& t = telvadata;
   const std::string& s = line_;
+  // Blank lines between the lines of an XEASY header keep it open, so that
+  // a header line after one is taken, not read as a comment.
+  if (blank(s) && !nmrview_ && !ansig_) return true;
   if (!s.empty() && s[0] == '#') {
     if (starts(s, "# Number of dimensions")) {
       int n;
@@ -330,6 +333,8 @@ PeakReader::Went PeakReader::data_line() {
   if (blank(line_)) return Went::on;
   size_t b = line_.find_first_not_of(" \t");
   if (!ansig_ && b != std::string::npos && line_[b] == '#') {
+    // A header line among the peaks would change the list read before it.
+    if (!nmrview_ && (starts(line_, "# Number of dimensions") || starts(line_, "#TOLERANCE"))) fail();
     comment_line();
     return Went::on;
   }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,26 @@ void read_kind(std::istream& in, const std::string& file, const std::string& act
     errmsg("Files of type " + strq(action) + " cannot be read yet.");
 }
 
+// The parts of telvadata a read of the kind can change; a kind that may
+// make a new molecule can change them all. (Distance-restraint files add
+// behind the set held and are kept by its length.)
+std::vector<Part> changed_parts(const std::string& action) {
+  const std::vector<Part> all = {Part::library,  Part::molecule, Part::structures, Part::distances,
+                                 Part::angles,   Part::couplings, Part::pairs,     Part::symmetry,
+                                 Part::swapping, Part::steric,   Part::peaks,      Part::lists};
+  if (action == "aco") return {Part::angles};
+  if (action == "cco") return {Part::couplings};
+  if (action == "xplor") return {Part::distances, Part::angles, Part::couplings};
+  if (action == "peaks" || action == "xpk") return {Part::peaks, Part::lists};
+  if (action == "prot" || action == "bmrb" || action == "nmrview") return {Part::lists};
+  // Orientation restraints are the orientation module's own data.
+  if (action == "rdc" || action == "pcs") return {};
+  // Structures read into the molecule present (a new one makes its own copy).
+  if ((action == "ang" || action == "cor" || action == "pdb") && telvadata.nr > 0 && !option("new"))
+    return {Part::structures, Part::molecule};
+  return all;
+}
+
 }  // namespace
 
 std::vector<std::string> readkinds() {
@@ -189,15 +210,19 @@ void readf(Words& par, int& count, int) {
   params(par, count, spec);
   if (haverr()) return;
   // Structure files that hold nothing are refused by their own reader.
-  if (!textcheck::checkfile(in, file, molecule_kind && action != "lib" && action != "seq")) return;
+  // Read whole once, so that a pipe reads like a file.
+  std::istringstream text;
+  if (!textcheck::loadfile(in, file, text, molecule_kind && action != "lib" && action != "seq")) return;
+  in.close();
   textcheck::Reading reading(file);
   // A read refused part-way leaves the session as it was: every list,
   // table, restraint set, the molecule and the settings of the kind.
-  SessionKeep keep;
+  SessionKeep keep = action == "upl" || action == "lol" ? SessionKeep::appending_distances({})
+                                                        : SessionKeep(changed_parts(action));
   skipnote::start();
-  read_kind(in, file, action, mode);
+  read_kind(text, file, action, mode);
   if (haverr()) {
-    textcheck::refused(in);
+    textcheck::refused(text);
     keep.restore();
   }
   // The check of a library read reports what it finds in the library kept.

@@ -20,6 +20,8 @@ bool openread(std::ifstream& in, const std::string& name) {
 bool getline(std::istream& in, std::string& line, int /*width*/) {
   if (!std::getline(in, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (char& c : line)
+    if (c == '\t') c = ' ';
   return true;
 }
 

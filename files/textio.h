@@ -17,7 +17,8 @@ bool openread(std::ifstream& in, const std::string& name);
 // Reads the next line whole, however long; false at the end of the file. A
 // trailing carriage return is dropped. `width`, the line length a format
 // names, is no limit: records built from the first part of a line would
-// silently lose or change what the rest of it holds.
+// silently lose or change what the rest of it holds. A tab reads as one
+// blank, in free and in fixed-column layouts alike.
 bool getline(std::istream& in, std::string& line, int width = 0);
 // Blanks everything from the first `mark` character on; true when one was found.
 bool uncomment(std::string& line, char mark = '#');

@@ -45,13 +45,14 @@ bool field(const std::string& line, std::size_t from, std::size_t width, int& va
   }
 }
 
-bool openfile(const std::string& name, std::ifstream& in) {
+bool openfile(const std::string& name, std::istringstream& text) {
   putlin(2, "opening file '" + strp(rtrim(name)) + "'");
+  std::ifstream in;
   if (!textio::openread(in, rtrim(name))) {
     errmsg("Input file " + strq(rtrim(name)) + " cannot be opened.");
     return false;
   }
-  return textcheck::checkfile(in, rtrim(name));
+  return textcheck::loadfile(in, rtrim(name), text);
 }
 
 // A line that is no terminator holds an entry of a labelling: its types and
@@ -70,7 +71,7 @@ bool legalentry(int front, int end, int code) {
 template <class Entry>
 bool readentries(const std::string& filename, uniquepairs::labelfile& file, Entry entry) {
   file.labellings.clear();
-  std::ifstream in;
+  std::istringstream in;
   if (!openfile(filename, in)) return false;
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(rtrim(line));

@@ -170,12 +170,13 @@ void writesession(Words&, int&, int) {
 void readsession(Words&, int&, int) {
   // The whole file is read and checked first, so that a damaged file
   // changes nothing in memory.
-  std::ifstream in;
-  if (!textio::openread(in, kSessionFile)) {
+  std::ifstream file;
+  if (!textio::openread(file, kSessionFile)) {
     errmsg("Session file " + strq(kSessionFile) + " cannot be opened.");
     return;
   }
-  if (!textcheck::checkfile(in, kSessionFile)) return;
+  std::istringstream in;
+  if (!textcheck::loadfile(file, kSessionFile, in)) return;
   std::vector<int> values;
   std::string fault = readvalues(in, values);
   if (fault.empty()) fault = checkvalues(values);

@@ -108,12 +108,13 @@ std::string readstatline(const std::string& line, StatLine& s) {
 }
 
 bool readnewshifts(const std::string& file) {
-  std::ifstream in;
-  if (!textio::openread(in, file)) {
+  std::ifstream raw;
+  if (!textio::openread(raw, file)) {
     errmsg("Cannot open shift-statistics file " + strq(file) + ".");
     return false;
   }
-  if (!textcheck::checkfile(in, file)) return false;
+  std::istringstream in;
+  if (!textcheck::loadfile(raw, file, in)) return false;
   std::vector<StatLine> lines;
   std::string line;
   for (int n = 1; textio::getline(in, line, kLineLen); ++n) {

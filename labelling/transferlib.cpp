@@ -146,12 +146,13 @@ void initparser(const std::string& file, const automat& def, parser& p) {
 }
 
 bool parsefile(parser& p) {
-  std::ifstream in;
-  if (!textio::openread(in, p.file)) {
+  std::ifstream file;
+  if (!textio::openread(file, p.file)) {
     errmsg("Pattern library " + strq(p.file) + " cannot be opened.");
     return false;
   }
-  if (!textcheck::checkfile(in, p.file)) return false;
+  std::istringstream in;
+  if (!textcheck::loadfile(file, p.file, in)) return false;
   std::string line;
   for (int lnum = 1;; ++lnum) {
     automat a;

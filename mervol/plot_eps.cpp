@@ -13,6 +13,7 @@
 #include "mervol/mervoldata.h"
 #include "mervol/messages.h"
 #include "mervol/plot_set.h"
+#include "mervol/textcheck.h"
 #include "mervol/textutil.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr size_t kLineText = 400;
 std::string g_outname;      // file name of the open document
 bool g_outfailed = false;   // a write or close failure was reported
 
-std::unique_ptr<std::ifstream> g_grf;
+std::unique_ptr<std::istream> g_grf;
 std::string g_grfname;
 
 // Extent of what the document draws, page points (empty while lo > hi).
@@ -280,12 +281,16 @@ void gopen(const std::string& file0, const std::string& format, const std::strin
 void gfile(const std::string& file0) {
   const std::string file = textutil::trim(file0);
   chknam(file);
-  auto in = std::make_unique<std::ifstream>(file);
-  if (file.empty() || is_directory(file) || !in->is_open()) {
+  std::ifstream in(file, std::ios::binary);
+  if (file.empty() || is_directory(file) || !in.is_open()) {
     errmsg("Cannot open input plot file " + strq(file) + ".");
     return;
   }
-  g_grf = std::move(in);
+  // Read whole once, so that a pipe reads like a file; the plot file's
+  // own check comes before it is run.
+  std::string text;
+  if (!textcheck::readwhole(in, file, text)) return;
+  g_grf = std::make_unique<std::istringstream>(std::move(text));
   g_grfname = file;
   grafdata.iugrf = kGrfUnit;
 }

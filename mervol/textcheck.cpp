@@ -78,12 +78,76 @@ size_t controlchar(const std::string& line) {
   return 0;
 }
 
+namespace {
+const std::string kBom = "\xEF\xBB\xBF";
+
+// Drops the last line when it holds nothing but Ctrl-Z (and a line end).
+void dropeofmark(std::string& text) {
+  size_t end = text.size();
+  if (end > 0 && text[end - 1] == '\n') --end;
+  if (end > 0 && text[end - 1] == '\r') --end;
+  if (end == 0 || text[end - 1] != '\x1a') return;
+  --end;
+  if (end == 0 || text[end - 1] == '\n') text.resize(end);
+}
+
+void unreadable(const std::string& file) {
+  errmsg("Input file " + strq(textutil::rtrim(file)) + " cannot be read.");
+}
+}  // namespace
+
+bool readwhole(std::istream& in, const std::string& file, std::string& text) {
+  text.clear();
+  std::ostringstream all;
+  if (in.peek() != std::istream::traits_type::eof()) all << in.rdbuf();
+  if (in.bad()) {
+    unreadable(file);
+    return false;
+  }
+  text = std::move(all).str();
+  if (text.compare(0, kBom.size(), kBom) == 0) text.erase(0, kBom.size());
+  dropeofmark(text);
+  return true;
+}
+
+bool checktext(const std::string& text, const std::string& file, bool empty_ok) {
+  bool filled = false;
+  int lnum = 0;
+  for (size_t a = 0; a < text.size();) {
+    size_t b = text.find('\n', a);
+    if (b == std::string::npos) b = text.size();
+    const std::string line = text.substr(a, b - a);
+    a = b + 1;
+    ++lnum;
+    if (controlchar(line) > 0) {
+      Reading reading(file);
+      cannotread(lnum, line);
+      return false;
+    }
+    filled = filled || line.find_first_not_of(" \t\r") != std::string::npos;
+  }
+  if (!filled && !empty_ok) {
+    errmsg("Input file " + strq(textutil::rtrim(file)) + " is empty.");
+    return false;
+  }
+  return true;
+}
+
+bool loadfile(std::istream& in, const std::string& file, std::istringstream& text, bool empty_ok) {
+  std::string all;
+  if (!readwhole(in, file, all) || !checktext(all, file, empty_ok)) return false;
+  text.str(std::move(all));
+  text.clear();
+  return true;
+}
+
 bool checkfile(std::istream& in, const std::string& file, bool empty_ok) {
   bool text = false;
   int lnum = 0;
   std::string line;
   while (std::getline(in, line)) {
     ++lnum;
+    if (lnum == 1 && line.compare(0, kBom.size(), kBom) == 0) line.erase(0, kBom.size());
     if (controlchar(line) > 0) {
       Reading reading(file);
       cannotread(lnum, line);
@@ -92,15 +156,24 @@ bool checkfile(std::istream& in, const std::string& file, bool empty_ok) {
     text = text || line.find_first_not_of(" \t\r") != std::string::npos;
   }
   if (in.bad()) {
-    errmsg("Input file " + strq(textutil::rtrim(file)) + " cannot be read.");
+    unreadable(file);
     return false;
   }
   if (!text && !empty_ok) {
     errmsg("Input file " + strq(textutil::rtrim(file)) + " is empty.");
     return false;
   }
+  // An input that cannot be put back (a pipe) would read as empty.
   in.clear();
   in.seekg(0);
+  char bom[3] = {};
+  if (in.good() && in.read(bom, 3) && std::string(bom, 3) == kBom) return true;
+  in.clear();
+  in.seekg(0);
+  if (!in.good()) {
+    errmsg("Input file " + strq(textutil::rtrim(file)) + " cannot be read twice: read it from a file.");
+    return false;
+  }
   return true;
 }
 

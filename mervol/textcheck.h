@@ -3,6 +3,7 @@
 // that does not read, which names the file being read.
 #pragma once
 #include <istream>
+#include <sstream>
 #include <string>
 
 namespace textcheck {
@@ -36,10 +37,23 @@ std::string shown(const std::string& line);
 // byte below 32 or 127 other than a tab, or a carriage return at its end);
 // 0 when there is none.
 size_t controlchar(const std::string& line);
+// Reads what is left of an input whole, once, so that a pipe, a FIFO or a
+// terminal reads like a file: a UTF-8 byte-order mark at its start is
+// dropped, and so is a last line holding only a DOS end-of-file mark
+// (Ctrl-Z). False, with the error naming the file, when it cannot be read.
+bool readwhole(std::istream& in, const std::string& file, std::string& text);
+// The check of checkfile on a text already read whole.
+bool checktext(const std::string& text, const std::string& file, bool empty_ok = false);
+// The way every reader takes its file: readwhole, then checktext; `text`
+// holds the file to be read from its start. False, with the error given,
+// when the file is refused.
+bool loadfile(std::istream& in, const std::string& file, std::istringstream& text, bool empty_ok = false);
 // Checks the whole file before a reader takes it: a line holding a control
 // character refuses it naming the file and the line, and so does a file with
 // no line holding anything but blanks unless `empty_ok`. The stream is put
-// back to its start. False, with the error given, when the file is refused.
+// back to its start (past a byte-order mark); an input that cannot be put
+// back is refused. False, with the error given, when the file is refused.
+// Readers take loadfile, which also reads pipes.
 bool checkfile(std::istream& in, const std::string& file, bool empty_ok = false);
 
 }  // namespace textcheck

@@ -9,6 +9,8 @@
 // walked here or named as no data file.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -210,12 +212,15 @@ struct Outcome {
 
 // Sets up the reader's state, writes `content` to its target, runs the line
 // (with the option) and reports what became of the session.
-Outcome run_read(const Reader& r, const std::string& content, const std::string& option) {
+void write_fifo(const std::string& target, const std::string& content);
+
+Outcome run_read(const Reader& r, const std::string& content, const std::string& option, bool fifo = false) {
   Outcome o;
   for (const std::string& l : in_child(g_dir, "../stdout", [&] {
          const State& st = states()[std::size_t(r.state)];
          if (!st.setup.empty() && feed(st.setup + "erract := NULL\n")) return report("setup failed");
-         std::ofstream(r.target, std::ios::binary) << content;
+         if (fifo) write_fifo(r.target, content);
+         else std::ofstream(r.target, std::ios::binary) << content;
          const unsigned long long before = fingerprint();
          std::cout.flush();
          const std::streamoff from = std::ifstream("../stdout", std::ios::ate).tellg();
@@ -596,6 +601,87 @@ TEST_F(Readers, EveryNumberIsReadWhole) {
   for (const std::string& w : refused) std::cerr << "refused: " << w << "\n";
   std::cerr << walked.size() << " readers, " << trials << " widened numbers, " << refused.size() << " refused\n";
   EXPECT_GE(walked.size(), readkinds().size() + others().size() - columns.size());
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+}  // namespace
+
+// ---- text as other programs write it, from any kind of input ----
+namespace {
+
+// Makes `target` a named pipe and starts a process that writes `content`
+// into it once a reader opens it (it gives up after half a minute).
+void write_fifo(const std::string& target, const std::string& content) {
+  fs::remove(target);
+  if (mkfifo(target.c_str(), 0644) != 0) return report("no fifo");
+  if (fork() != 0) return;
+  close(g_report);
+  signal(SIGPIPE, SIG_DFL);
+  alarm(30);
+  const int fd = open(target.c_str(), O_WRONLY);
+  for (std::size_t done = 0; fd >= 0 && done < content.size();) {
+    const ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+  _exit(0);
+}
+
+// Every separator of blanks becomes a tab at its last blank (so that the
+// columns stay where they were), and every line that holds anything ends in
+// a tab; blanks inside double quotes (texts) are kept.
+std::string tabbed(const std::string& text) {
+  Lines l = lines_of(text);
+  for (std::string& line : l.text) {
+    bool quoted = false;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      if (line[i] == '"') quoted = !quoted;
+      if (!quoted && line[i] == ' ' && line[i + 1] != ' ' && line[i + 1] != '\r') line[i] = '\t';
+    }
+    const bool cr = !line.empty() && line.back() == '\r';
+    if (line.find_first_not_of(" \t\r") != std::string::npos) line.insert(line.size() - (cr ? 1 : 0), "\t");
+  }
+  return l.join();
+}
+
+// The good file in the forms other programs and systems give it; each reads
+// to the very session the good file reads to.
+TEST_F(Readers, TextOfOtherProgramsAndAnyInputReadAsTheFile) {
+  std::vector<std::string> faults, walked;
+  for (Reader r : readers()) {
+    if (r.good.empty()) continue;
+    const std::string good = slurp(g_dir + "/" + r.good);
+    Outcome ok;
+    for (r.state = 0; r.state < int(states().size()); ++r.state)
+      if ((ok = run_read(r, good, "")).ran && !ok.error) break;
+    if (r.state == int(states().size())) {
+      faults.push_back(r.line + ": the good file " + r.good + " does not read: " + ok.message);
+      continue;
+    }
+    walked.push_back(r.line);
+    const struct {
+      const char* name;
+      std::string content;
+      bool fifo;
+    } forms[] = {
+        {"byte-order mark", "\xEF\xBB\xBF" + good, false},
+        {"tab in every separator", tabbed(good), false},
+        {"last line of Ctrl-Z", good + "\x1a", false},
+        {"last line of Ctrl-Z and CR LF", good + "\x1a\r\n", false},
+        {"named pipe", good, true},
+        {"named pipe with a byte-order mark", "\xEF\xBB\xBF" + good, true},
+    };
+    for (const auto& f : forms) {
+      const Outcome o = run_read(r, f.content, "", f.fifo);
+      std::string what;
+      if (!o.alive || !o.ran) what = "no outcome: " + o.message;
+      else if (o.error) what = "refused: " + o.message;
+      else if (o.after != ok.after) what = "read to another session";
+      if (!what.empty()) faults.push_back(r.line + " (" + f.name + "): " + what);
+    }
+  }
+  for (const std::string& w : walked) std::cerr << "walked: " << w << "\n";
+  EXPECT_GE(walked.size(), readkinds().size() + others().size());
   for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
