@@ -5,10 +5,8 @@ ln -s nowhere/f.txt dl.txt
 chown 12345 own.txt sp.txt
 chmod 640 own.txt
 chmod 6777 sp.txt
-mkdir st logs
+mkdir st
 chmod 1777 st
 echo old > st/f.txt
 chown 12345 st/f.txt
 chmod 666 st/f.txt
-echo "old log" > logs/run.log
-ln -s logs/run.log gaopout5
