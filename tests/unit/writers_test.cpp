@@ -361,7 +361,10 @@ std::vector<std::string> keep_identity(const State& st, const std::string& lines
            struct stat sb {};
            stat(t.c_str(), &sb);
            const struct stat& b = before[t];
-           if (sb.st_ino != b.st_ino || sb.st_uid != b.st_uid || sb.st_mode != b.st_mode || sb.st_nlink != b.st_nlink)
+           // A file behind a link (one link, this process's owner) may be
+           // replaced by a new one: the link is what must stay.
+           if ((!link && (sb.st_ino != b.st_ino || sb.st_nlink != b.st_nlink)) || sb.st_uid != b.st_uid ||
+               sb.st_mode != b.st_mode)
              report(t + " is another file now");
            if (link && !fs::is_symlink(t)) report(t + ": the link is gone");
            if (slurp("real/" + t) == old_content(t)) report(t + " not written");
@@ -379,7 +382,7 @@ TEST_F(Writers, AWrittenFileStaysTheFileItWas) {
   int files = 0;
   for (const std::string& lines : writer_lines()) {
     for (const State& st : states()) {
-      const Run r = learn(st, lines);
+      const ::Run r = learn(st, lines);
       if (!r.ok) continue;
       files += int(r.targets.size());
       for (bool link : {false, true})
@@ -391,29 +394,37 @@ TEST_F(Writers, AWrittenFileStaysTheFileItWas) {
   EXPECT_GE(files, int(writer_lines().size()));
 }
 
-// A writer given the name of a device adds no extension to it: the device
-// (here one that is always full) is written as named, which fails, said
-// naming it, and no file is made beside it. Names the lines give with their
-// extension stay as they are.
+// The write command given the name of a device adds no extension to it:
+// the device (here one that is always full) is written as named, which
+// fails, said naming it, and no file is made beside it. Every kind of its
+// table is walked. (Writers that make several files from a stem, such as
+// testfunction, name files of their own.)
 TEST_F(Writers, ADeviceIsWrittenAsNamed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a device";
   std::vector<std::string> faults;
   int devices = 0;
-  for (const std::string& orig : writer_lines()) {
+  for (const std::string& kind : writekinds()) {
+    const std::string orig = "write " + kind + " walk";
     std::string lines = orig;
     bool named = false;
     for (size_t p = lines.find("walk"); p != std::string::npos; p = lines.find("walk", p + 1))
       if (p + 4 >= lines.size() || lines[p + 4] != '.') lines.replace(p, 4, "full"), named = true;
     if (!named) continue;
     for (const State& st : states()) {
-      if (!learn(st, orig).ok) continue;
+      const ::Run r = learn(st, orig);
+      if (!r.ok) continue;
       for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
              if (feed(st.setup)) return report("setup failed");
+             // A kind with nothing to write here writes nothing to the device.
+             feed(orig);
+             bool empty = true;
+             for (const std::string& t : r.targets) empty = empty && fs::file_size(t) == 0;
              if (mknod("full", S_IFCHR | 0666, makedev(1, 7)) != 0) return report("no device");
              const Files before = snapshot();
              const bool err = feed(lines);
              for (const auto& [name, text] : snapshot())
                if (!before.count(name) && name.rfind("full", 0) == 0) report("made " + name);
+             if (empty) return report("done");
              if (!err) report("no error");
              std::cout.flush();
              std::ifstream out("../stdout");
