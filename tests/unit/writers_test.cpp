@@ -401,6 +401,9 @@ TEST_F(Writers, AWrittenFileStaysTheFileItWas) {
 // testfunction, name files of their own.)
 TEST_F(Writers, ADeviceIsWrittenAsNamed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a device";
+  const std::string probe = g_dir + "/probe-device";
+  if (mknod(probe.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "no device can be made here";
+  ::unlink(probe.c_str());
   std::vector<std::string> faults;
   int devices = 0;
   for (const std::string& kind : writekinds()) {
