@@ -3,6 +3,7 @@
 #include "main/telva.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include "analysis/sysvars.h"
 #include "assign/score.h"
@@ -129,6 +130,9 @@ Setup g_setup;
 }  // namespace
 
 void telva_start() {
+  // A write past the file-size limit fails like a full disk, said naming
+  // the file, instead of ending the session.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Taken whole: a directory cut short names another directory.
   std::string libdir = trim_right(ugtenv("TELVALIB"));
   telvadata.libdir = libdir;

@@ -93,7 +93,7 @@ void startparallel(int k, int n, int nproc) {
 }  // namespace
 
 void childexit() {
-  uflush(0);
+  endoutputs(0);
   std::fflush(nullptr);
   _exit(0);
 }

@@ -34,20 +34,23 @@ struct MervolData {
   // redirection files take other positive numbers. A unit is open while it
   // has an entry here.
   struct OutUnit {
-    std::unique_ptr<std::ofstream> file;
-    std::string target;   // a redirection file (links resolved); empty for others
-    std::string temp;     // a redirection written anew: the file beside the
-                          // target that holds it until the command ends
-    long long base = -1;  // a regular redirection file's length when the
-                          // command began, restored when its output fails
+    std::unique_ptr<std::ofstream> file;  // the protocol file
+    std::unique_ptr<OutFile> out;         // a redirection file
+    std::string target;                   // the redirection file as named
   };
   std::map<int, OutUnit> units;
 
-  // Stream of an open unit, nullptr when the unit is not open.
-  std::ofstream* unit(int u) {
+  // Stream of an open unit, nullptr when the unit is not open or is a
+  // redirection file whose command has ended.
+  std::ostream* unit(int u) {
     auto it = units.find(u);
-    return it == units.end() ? nullptr : it->second.file.get();
+    if (it == units.end()) return nullptr;
+    if (it->second.file) return it->second.file.get();
+    return it->second.out && it->second.out->active() ? &it->second.out->stream() : nullptr;
   }
+  // True while unit `u` is open: a redirection file stays open across
+  // commands until it is closed.
+  bool isopen(int u) const { return units.count(u) != 0; }
   // Opens file `name` as unit `u` (appending when `append`), closing what the
   // unit held; returns false when the file cannot be opened.
   bool openunit(int u, const std::string& name, bool append) {
@@ -57,20 +60,20 @@ struct MervolData {
     units[u].file = std::move(f);
     return true;
   }
-  // Opens a redirection file as unit `u`, by the rules of every writer: a
-  // file written anew is written beside it and put in place when the command
-  // ends (settle); an appended one is cut back to its length at the start of
-  // the command when its output fails. False when the file may not be
-  // written (a file nobody may write is kept) or cannot be opened.
+  // Opens a redirection file as unit `u`, through the output of every
+  // writer (OutFile): what a command writes is put in place when the command
+  // ends (settle). False when the file may not be written or opened.
   bool openredir(int u, const std::string& name, bool append);
-  // Ends the command for redirection unit `u`: its output is flushed and a
-  // file written anew put in place, unless the unit is `held` (the
-  // redirection of a macro still running: its command has not ended). False
-  // when any output failed: the unit is then closed and the file holds what
-  // it held when the command began.
+  // Continues an open redirection unit whose command has ended: its file is
+  // appended to. False when it cannot be written.
+  bool resume(int u);
+  // Ends the command for redirection unit `u`: its output is put in place,
+  // unless the unit is `held` (the redirection of a macro still running: its
+  // command has not ended) when it is only flushed. False when any output
+  // failed: the unit is then closed and the file holds what it held when the
+  // command began.
   bool settle(int u, bool held);
-  // Closes the unit; output of a file written anew not yet put in place is
-  // dropped.
+  // Closes the unit; output not yet put in place is dropped.
   void closeunit(int u);
   // Documents written across several commands (the plot output): flushed
   // with the units, put in place when the session ends normally.

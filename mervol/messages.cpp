@@ -136,7 +136,7 @@ void writeline(int level, int t, const std::string& line) {
   MervolData& m = mervoldata;
   if (level == -2) m.erflag = -1;
   if (m.iured > 0) {
-    if (std::ofstream* r = m.unit(m.iured)) {
+    if (std::ostream* r = m.unit(m.iured)) {
       if (t <= m.infos) {
         *r << line << '\n';
         if (flush_on) r->flush();
@@ -146,7 +146,7 @@ void writeline(int level, int t, const std::string& line) {
   }
   if (t <= m.infos) std::cout << line << '\n';
   if (t <= m.infof) {
-    if (std::ofstream* p = m.unit(kProtocolUnit)) {
+    if (std::ostream* p = m.unit(kProtocolUnit)) {
       *p << line << '\n';
       if (flush_on) p->flush();
     }

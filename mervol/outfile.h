@@ -1,10 +1,14 @@
 // An output file that replaces (or extends) the named file only when the
 // whole write succeeded, so that a failing command leaves an existing file
-// as it was. Every writer of a data file goes through it.
+// as it was, and that stays the file it was: links, owner and mode are kept.
+// Every writer of a data file goes through it.
 #pragma once
+#include <sys/types.h>
+
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 class OutFile {
@@ -14,21 +18,30 @@ class OutFile {
   OutFile& operator=(const OutFile&) = delete;
   ~OutFile();
 
-  // Prepares the output: a temporary file beside the named one (holding the
-  // current contents first with `append`). False when the named file cannot
-  // be written (a directory, a missing directory, no permission, a file
-  // nobody may write) or when its folder takes no new file: a regular file is
-  // never written in place, where a failing write would leave it cut short;
-  // that refusal is said naming the folder.
+  // Prepares the output. A link is followed to its file. The program's own
+  // standard output and error are written through in order with its other
+  // output; devices and pipes are written as named. A regular file that a
+  // new file can replace unchanged (one link, this process's owner and
+  // group, no special mode bits) is written beside and renamed over it; any
+  // other existing regular file is written in place, its old contents kept
+  // beside it and put back if the write fails; an append extends the file in
+  // place and cuts it back if the write fails. False when the named file
+  // cannot be written (a directory, a missing folder, no permission, a file
+  // nobody may write, the session's standard input, a file this process is
+  // already writing) or when its folder takes no needed new file (said
+  // naming the folder).
   bool open(const std::string& name, bool append);
   std::ostream& stream();
-  // Closes the output and puts it in place of the named file; false when any
-  // write failed (the named file then stays as it was).
+  // Ends the output and puts it in place of the named file; false when any
+  // write failed (the named file then stays as it was). In a child process
+  // the output of its parent is only flushed: the parent puts it in place.
   bool commit();
   // Drops what was written; the named file stays as it was.
   void discard();
   // True between a successful open and the commit or discard.
-  bool active() const { return direct_ || !temp_.empty(); }
+  bool active() const { return mode_ != Mode::none; }
+  // True when this process opened the output (not a parent before a fork).
+  bool owned() const;
   // The file that commit replaces.
   const std::string& target() const { return target_; }
 
@@ -44,18 +57,34 @@ class OutFile {
   // True when the named file may be written: not a directory, the process
   // may write it, and an existing regular file has a write bit for someone.
   static bool writable(const std::string& name);
-  // The file a write of `name` replaces: a link is followed to its file.
-  // Empty when the name is empty or the link cannot be followed.
+  // The file a write of `name` replaces: links are followed to the file they
+  // name (which need not exist). Empty when the name is empty or the links
+  // run in a circle.
   static std::string resolve(const std::string& name);
   // Makes an empty file beside the regular or missing file `target`, with
   // the target's mode (a new file's for a missing one), and gives its name
   // in `temp`; false, said naming the folder, when the folder takes none.
   static bool beside(const std::string& target, std::string& temp);
+  // 1 or 2 when the name is the program's own standard output or error
+  // (whatever the name: /dev/stdout, the file it goes to, the terminal), 0
+  // when it is the standard input, -1 otherwise.
+  static int stdstream(const std::string& name);
 
  private:
-  std::string target_, temp_;
+  enum class Mode { none, stream, direct, rename, inplace };
+  bool open_regular(bool exists, bool append);
+  bool restore();
+  bool finish();
+  void release();
+
+  Mode mode_ = Mode::none;
+  std::string target_, temp_, backup_, key_;
   bool append_ = false;
-  bool direct_ = false;  // a device or pipe: written through at commit
-  std::ofstream file_;
-  std::ostringstream buffer_;
+  off_t base_ = 0;  // an appended file's length before the write
+  int fd_ = -1;     // the device or the file written in place
+  int std_ = 1;     // the standard stream written through
+  pid_t owner_ = 0;
+  std::ofstream file_;  // the file beside, renamed over the target
+  std::unique_ptr<std::streambuf> fdbuf_;
+  std::unique_ptr<std::ostream> fdstream_;
 };

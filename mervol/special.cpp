@@ -235,8 +235,8 @@ void redir(const Words& par, int count) {
   }
   lastredir[u] = name;
   for (int k = kFirstRedir; k <= kLastRedir; ++k) {
-    if (cyc.rdfil[k] == name && mervoldata.unit(k)) {
-      if (!append && !mervoldata.openredir(k, name, false)) {
+    if (cyc.rdfil[k] == name && mervoldata.isopen(k)) {
+      if (append ? !mervoldata.resume(k) : !mervoldata.openredir(k, name, false)) {
         cyc.rdfil[k].clear();
         return cannot_redirect(name);
       }
@@ -248,7 +248,7 @@ void redir(const Words& par, int count) {
   // A unit closed after its output failed stays the redirection of the
   // macro level that holds it: its output now goes to the screen.
   for (int k = kFirstRedir; k <= kLastRedir && unit == 0; ++k)
-    if (!mervoldata.unit(k) && !levelunit(k)) unit = k;
+    if (!mervoldata.isopen(k) && !levelunit(k)) unit = k;
   for (int k = kFirstRedir; k <= kLastRedir && unit == 0; ++k) {
     if (!levelunit(k)) {
       mervoldata.closeunit(k);
@@ -279,9 +279,9 @@ void endredir(bool stopping) {
 bool fileopen(const std::string& name0) {
   std::string name = rtrim(name0);
   if (name.empty()) return false;
-  if (mervoldata.unit(kProtocolUnit) && samefile(name, protname)) return true;
+  if (mervoldata.isopen(kProtocolUnit) && samefile(name, protname)) return true;
   for (int k = kFirstRedir; k <= kLastRedir; ++k)
-    if (mervoldata.unit(k) && !cyc.rdfil[k].empty() && samefile(name, cyc.rdfil[k])) return true;
+    if (mervoldata.isopen(k) && !cyc.rdfil[k].empty() && samefile(name, cyc.rdfil[k])) return true;
   for (const std::string& f : rlnnames())
     if (samefile(name, f)) return true;
   return false;

@@ -41,14 +41,17 @@ void register_stophook(StopHook hook) { g_stophook = hook; }
 void sandbox(bool on) { g_sandbox = on; }
 bool sandboxed() { return g_sandbox; }
 
-void stopit(int status) {
+void endoutputs(int status) {
   uflush(0);
   endredir(true);
   // A document still open is put in place as far as it was written when the
-  // session ends normally; a child of a parallel loop leaves it to its parent.
-  if (!mervoldata.child)
-    for (OutFile* d : mervoldata.documents)
-      if (d->active()) status == 0 ? void(d->commit()) : d->discard();
+  // process ends normally; one its parent opened is left to the parent.
+  for (OutFile* d : mervoldata.documents)
+    if (d->active()) status == 0 || !d->owned() ? void(d->commit()) : d->discard();
+}
+
+void stopit(int status) {
+  endoutputs(status);
   if (g_stophook) g_stophook(status);
   // A process of a parallel loop shares the standard input with its parent:
   // ending it without the library's clean-up leaves the parent's read
@@ -114,12 +117,12 @@ void uflush(int unit) {
     std::cout.flush();
     std::fflush(stdout);
     for (auto& u : mervoldata.units)
-      if (u.second.file) u.second.file->flush();
+      if (std::ostream* f = mervoldata.unit(u.first)) f->flush();
     for (OutFile* d : mervoldata.documents)
       if (d->active()) d->stream().flush();
     return;
   }
-  if (std::ofstream* f = mervoldata.unit(unit)) f->flush();
+  if (std::ostream* f = mervoldata.unit(unit)) f->flush();
 }
 
 void uxslip(int seconds) {

@@ -5,6 +5,9 @@
 
 // Ends the process with the exit status after flushing standard output, the
 // protocol file and every redirection file.
+// Ends the outputs of the process: redirections put in place, documents
+// still open put in place (status 0) or dropped.
+void endoutputs(int status);
 [[noreturn]] void stopit(int status = 0);
 // The same end of the process; a child of a parallel loop ends through it.
 [[noreturn]] void uexit(int status);

@@ -1,6 +1,8 @@
 // Text, list and range utilities.
 #include "mervol/textutil.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -289,6 +291,12 @@ void appext(std::string& name, const std::string& ext) {
     return;
   }
   if (name == "*" || ext.empty()) return;
+  // A device, pipe or the session's own output is named as it is: it is
+  // written or read as named, never a file made beside it.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+      (!S_ISREG(st.st_mode) || OutFile::stdstream(name) >= 0))
+    return;
   size_t cut = name.find_last_of("/:]");
   size_t from = cut == std::string::npos ? 0 : cut + 1;
   if (name.find(ext[0], from) != std::string::npos) return;

@@ -1,11 +1,14 @@
 // The write-beside-and-rename output: the named file holds its old content
 // or the whole new one, whatever ends the write, and no temporary file stays.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -169,21 +172,31 @@ TEST_F(OutFileTest, EveryLegalNameHasRoomBesideIt) {
 
 bool no_temp(const std::string&) { return true; }
 
-// A folder that takes no new file: the file in it is never written in place
-// (a failing write would leave it cut short); the write is refused, said
-// naming the folder, and the file keeps its content. Devices, which hold no
-// content to lose, are still written.
+// A folder that takes no new file: a file written anew is never written
+// without its old content kept beside it (a failing write would leave it
+// cut short); the write is refused, said naming the folder, and the file
+// keeps its content. An append, cut back to its old length when it fails,
+// and devices, which hold no content to lose, are still written.
 TEST_F(OutFileTest, NoRoomBesideRefusesTheWrite) {
   const fs::path f = dir / "kept.txt";
   put(f, "old");
   OutFile::set_temp_hook(no_temp);
   clrerr();
-  for (bool append : {false, true}) {
+  {
     OutFile out;
-    EXPECT_FALSE(out.open(f.string(), append));
+    EXPECT_FALSE(out.open(f.string(), false));
     EXPECT_FALSE(out.active());
     EXPECT_TRUE(haverr());
     clrerr();
+  }
+  {
+    OutFile out;
+    ASSERT_TRUE(out.open(f.string(), true));
+    out.stream() << "+";
+    OutFile::set_commit_hook(fail_all);
+    EXPECT_FALSE(out.commit());
+    OutFile::set_commit_hook(nullptr);
+    EXPECT_EQ(slurp(f), "old");
   }
   OutFile dev;
   EXPECT_TRUE(dev.open("/dev/null", false));
@@ -219,6 +232,162 @@ TEST_F(OutFileTest, AFolderClosedToNewFilesKeepsItsFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(slurp(f), "old content");
   EXPECT_EQ(others("shared.txt"), 0);
+}
+
+struct Ident {
+  dev_t dev;
+  ino_t ino;
+  nlink_t links;
+  uid_t uid;
+  mode_t mode;
+  bool operator==(const Ident&) const = default;
+};
+
+Ident ident(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+  return {st.st_dev, st.st_ino, st.st_nlink, st.st_uid, st.st_mode};
+}
+
+// A written file stays the file it was: a second hard link shows the new
+// content, a link is written through to its file, another user's file keeps
+// its owner and mode (special bits too), whether the write is put in place,
+// fails (its old content back) or appends; nothing stays beside it.
+TEST_F(OutFileTest, AFileWrittenStaysTheFileItWas) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& name, const fs::path& file)> make;
+  };
+  const Case cases[] = {
+      {"second hard link", [](const fs::path& n, const fs::path&) { fs::create_hard_link(n, n.string() + ".2"); }},
+      {"link to the file",
+       [](const fs::path& n, const fs::path& f) {
+         fs::rename(n, f);
+         fs::create_symlink(f.filename(), n);
+       }},
+      {"another owner", [](const fs::path& n, const fs::path&) {
+         ASSERT_EQ(lchown(n.c_str(), 12345, 12345), 0);
+         ASSERT_EQ(chmod(n.c_str(), 0640), 0);
+       }},
+      {"special bits", [](const fs::path& n, const fs::path&) {
+         ASSERT_EQ(lchown(n.c_str(), 12345, 0), 0);
+         ASSERT_EQ(chmod(n.c_str(), 06777), 0);
+       }},
+      {"sticky folder", [](const fs::path& n, const fs::path&) {
+         ASSERT_EQ(chmod(n.parent_path().c_str(), 01777), 0);
+         ASSERT_EQ(lchown(n.c_str(), 12345, 12345), 0);
+         ASSERT_EQ(chmod(n.c_str(), 0666), 0);
+       }},
+  };
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to give files to another user";
+  for (const Case& c : cases)
+    for (int end : {0, 1, 2}) {  // 0 written, 1 failed, 2 appended
+      SCOPED_TRACE(std::string(c.what) + " end " + std::to_string(end));
+      std::error_code ec;
+      fs::remove_all(dir / "w", ec);
+      fs::create_directory(dir / "w");
+      const fs::path name = dir / "w" / "data.txt", file = dir / "w" / "real.txt";
+      put(name, "old\n");
+      c.make(name, file);
+      const fs::path real = fs::is_symlink(name) ? file : name;
+      Ident before = ident(real);
+      const std::string linkto = fs::is_symlink(name) ? fs::read_symlink(name).string() : "";
+      {
+        OutFile out;
+        ASSERT_TRUE(out.open(name.string(), end == 2));
+        out.stream() << "new\n";
+        if (end == 1) OutFile::set_commit_hook(fail_all);
+        EXPECT_EQ(out.commit(), end != 1);
+        OutFile::set_commit_hook(nullptr);
+      }
+      EXPECT_EQ(slurp(real), end == 0 ? "new\n" : end == 1 ? "old\n" : "old\nnew\n");
+      Ident after = ident(real);
+      // A file behind a link, with one link and this process's owner, may be
+      // replaced by a new one: the link is what must stay.
+      if (!linkto.empty()) after.dev = before.dev, after.ino = before.ino;
+      EXPECT_TRUE(after == before) << "the file is another one now";
+      if (!linkto.empty()) EXPECT_EQ(fs::read_symlink(name).string(), linkto);
+      if (fs::exists(name.string() + ".2")) EXPECT_EQ(slurp(name.string() + ".2"), slurp(real));
+      for (const auto& e : fs::directory_iterator(dir / "w"))
+        EXPECT_NE(e.path().filename().string().rfind(".dm", 0), 0u) << "left beside: " << e.path();
+    }
+}
+
+// A link into a missing folder is refused and stays a link; a link to a
+// missing file in an existing folder makes that file.
+TEST_F(OutFileTest, ALinkIsWrittenThroughOrRefused) {
+  fs::create_symlink("nowhere/f.txt", dir / "dangling");
+  fs::create_symlink("made.txt", dir / "tonew");
+  OutFile out;
+  EXPECT_FALSE(out.open((dir / "dangling").string(), false));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+  ASSERT_TRUE(out.open((dir / "tonew").string(), false));
+  out.stream() << "x";
+  ASSERT_TRUE(out.commit());
+  EXPECT_TRUE(fs::is_symlink(dir / "tonew"));
+  EXPECT_EQ(slurp(dir / "made.txt"), "x");
+}
+
+// One file is written by one output at a time: a second output to it (the
+// write command aimed at the file its own output is redirected to) is
+// refused and the first goes on.
+TEST_F(OutFileTest, AFileBeingWrittenIsRefusedToASecondOutput) {
+  const fs::path f = dir / "busy.txt";
+  for (bool exists : {false, true}) {
+    SCOPED_TRACE(exists);
+    if (exists) put(f, "old");
+    OutFile first, second;
+    ASSERT_TRUE(first.open(f.string(), false));
+    EXPECT_FALSE(second.open((dir / "." / "busy.txt").string(), false));
+    first.stream() << "first";
+    ASSERT_TRUE(first.commit());
+    EXPECT_EQ(slurp(f), "first");
+    ASSERT_TRUE(second.open(f.string(), true));
+    second.stream() << "+";
+    EXPECT_TRUE(second.commit());
+    EXPECT_EQ(slurp(f), "first+");
+    clrerr();
+  }
+}
+
+// The process's own standard output, a file or a pipe, is written through
+// in order with the rest of its output: the file is not replaced.
+TEST_F(OutFileTest, TheOwnStandardOutputIsWrittenThrough) {
+  for (bool pipe_out : {false, true}) {
+    SCOPED_TRACE(pipe_out);
+    const fs::path log = dir / "log";
+    int fds[2] = {-1, -1};
+    if (pipe_out) ASSERT_EQ(pipe(fds), 0);
+    std::cout.flush();
+    pid_t pid = fork();
+    if (pid == 0) {
+      int fd = pipe_out ? fds[1] : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      std::cout << "before\n";
+      bool ok = true;
+      for (const char* n : {"/dev/stdout", "/proc/self/fd/1"}) {
+        OutFile out;
+        ok = ok && out.open(n, false);
+        if (ok) out.stream() << n << "\n";
+        ok = ok && out.commit();
+      }
+      std::cout << "after\n";
+      std::cout.flush();
+      _exit(ok ? 0 : 1);
+    }
+    std::string got;
+    if (pipe_out) {
+      close(fds[1]);
+      char buf[256];
+      for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+      close(fds[0]);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (!pipe_out) got = slurp(log);
+    EXPECT_EQ(got, "before\n/dev/stdout\n/proc/self/fd/1\nafter\n");
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -328,6 +330,121 @@ TEST_F(Writers, LongNamesAndClosedFoldersLeaveTheOldFile) {
     EXPECT_TRUE(n.size() >= 250 && n.size() <= 255) << n.size() << ": " << n;
   }
   EXPECT_GE(longnames, int(writekinds().size()));
+}
+
+// Every file a writer puts in place is given, before the writer runs, a
+// second hard link, another owner and the mode 640 (or, with `link`, is
+// reached through a link to a file in a subfolder): after the write it is
+// the same file with the same owner, mode and links, both names show the new
+// content (the link still points at it), and nothing stays beside it.
+std::vector<std::string> keep_identity(const State& st, const std::string& lines, const Run& r, bool link) {
+  std::vector<std::string> faults;
+  for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
+         if (feed(st.setup)) return report("setup failed");
+         std::map<std::string, struct stat> before;
+         fs::create_directory("real");
+         for (const std::string& t : r.targets) {
+           std::ofstream(t, std::ios::binary) << old_content(t);
+           if (link) {
+             fs::rename(t, "real/" + t);
+             fs::create_symlink("real/" + t, t);
+           } else {
+             fs::create_hard_link(t, "real/" + t);
+             if (chown(t.c_str(), 12345, 12345) != 0 || chmod(t.c_str(), 0640) != 0) report("setup of " + t);
+           }
+           struct stat sb {};
+           stat(t.c_str(), &sb);
+           before[t] = sb;
+         }
+         if (feed(lines)) report("error");
+         for (const std::string& t : r.targets) {
+           struct stat sb {};
+           stat(t.c_str(), &sb);
+           const struct stat& b = before[t];
+           // A file behind a link (one link, this process's owner) may be
+           // replaced by a new one: the link is what must stay.
+           if ((!link && (sb.st_ino != b.st_ino || sb.st_nlink != b.st_nlink)) || sb.st_uid != b.st_uid ||
+               sb.st_mode != b.st_mode)
+             report(t + " is another file now");
+           if (link && !fs::is_symlink(t)) report(t + ": the link is gone");
+           if (slurp("real/" + t) == old_content(t)) report(t + " not written");
+         }
+         for (const auto& e : fs::directory_iterator("."))
+           if (e.path().filename().string().rfind(".dm", 0) == 0) report("temporary file left");
+       }))
+    faults.push_back(lines + " [" + st.name + "]" + (link ? " (link): " : " (hard link, owner): ") + l);
+  return faults;
+}
+
+TEST_F(Writers, AWrittenFileStaysTheFileItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to give files to another user";
+  std::vector<std::string> faults;
+  int files = 0;
+  for (const std::string& lines : writer_lines()) {
+    for (const State& st : states()) {
+      const ::Run r = learn(st, lines);
+      if (!r.ok) continue;
+      files += int(r.targets.size());
+      for (bool link : {false, true})
+        for (const std::string& f : keep_identity(st, lines, r, link)) faults.push_back(f);
+      break;
+    }
+  }
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+  EXPECT_GE(files, int(writer_lines().size()));
+}
+
+// The write command given the name of a device adds no extension to it:
+// the device (here one that is always full) is written as named, which
+// fails, said naming it, and no file is made beside it. Every kind of its
+// table is walked. (Writers that make several files from a stem, such as
+// testfunction, name files of their own.)
+TEST_F(Writers, ADeviceIsWrittenAsNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to make a device";
+  const std::string probe = g_dir + "/probe-device";
+  if (mknod(probe.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "no device can be made here";
+  ::unlink(probe.c_str());
+  std::vector<std::string> faults;
+  int devices = 0;
+  for (const std::string& kind : writekinds()) {
+    const std::string orig = "write " + kind + " walk";
+    std::string lines = orig;
+    bool named = false;
+    for (size_t p = lines.find("walk"); p != std::string::npos; p = lines.find("walk", p + 1))
+      if (p + 4 >= lines.size() || lines[p + 4] != '.') lines.replace(p, 4, "full"), named = true;
+    if (!named) continue;
+    for (const State& st : states()) {
+      const ::Run r = learn(st, orig);
+      if (!r.ok) continue;
+      for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
+             if (feed(st.setup)) return report("setup failed");
+             // A kind with nothing to write here writes nothing to the device.
+             feed(orig);
+             bool empty = true;
+             for (const std::string& t : r.targets) empty = empty && fs::file_size(t) == 0;
+             if (mknod("full", S_IFCHR | 0666, makedev(1, 7)) != 0) return report("no device");
+             const Files before = snapshot();
+             const bool err = feed(lines);
+             for (const auto& [name, text] : snapshot())
+               if (!before.count(name) && name.rfind("full", 0) == 0) report("made " + name);
+             if (empty) return report("done");
+             if (!err) report("no error");
+             std::cout.flush();
+             std::ifstream out("../stdout");
+             bool said = false;
+             for (std::string line; std::getline(out, line);)
+               said = said || (line.find("ERROR") != std::string::npos && line.find("full") != std::string::npos);
+             if (!said) report("no error naming the device");
+             report("done");
+           })) {
+        if (l == "done") ++devices;
+        else faults.push_back(lines + " [" + st.name + "]: " + l);
+      }
+      break;
+    }
+  }
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+  EXPECT_GE(devices, int(writekinds().size()));
 }
 
 // ---- values wider than the columns ----
