@@ -122,8 +122,10 @@ bool name_agrees(const std::string& name, int i) {
 // another residue of the chain (B 101 of B 1-4, 101-104), taking it as the
 // identifier would put the records on the wrong residues. Each chain goes by
 // the reading under which more of its residues exist with the names the
-// records give, the identifiers where both agree as well. The first structure
-// of the file decides; the stream is put back where it was.
+// records give; where both find as many, the identifiers, unless the header
+// says this program wrote the file (a part of a chain written, B 101-104 of
+// B 1-4, 101-104). The first structure of the file decides; the stream is
+// put back where it was.
 std::string own_numbered_chains(std::istream& in) {
   const Telvadata& t = telvadata;
   std::map<std::string, int> by_id;
@@ -142,7 +144,11 @@ std::string own_numbered_chains(std::istream& in) {
   if (start == std::streampos(-1)) return "";
   std::map<char, std::set<std::pair<int, std::string>>> keys;
   std::string line;
+  bool ours = false;
   while (textio::getline(in, line, kLineLen)) {
+    // The header as this program writes it, plain or with its details.
+    ours = ours || (line.compare(0, 6, "HEADER") == 0 && line.find(" FROM TELVA ") != std::string::npos) ||
+           (line.compare(0, 6, "REMARK") == 0 && line.find("PROGRAM     : TELVA ") != std::string::npos);
     if (line.compare(0, 6, "ENDMDL") == 0) break;
     if (line.compare(0, 5, "ATOM ") != 0) continue;
     line.resize(66, ' ');
@@ -165,7 +171,7 @@ std::string own_numbered_chains(std::istream& in) {
       ids += i > 0 && name_agrees(name, i);
       numbers += j > 0 && name_agrees(name, j);
     }
-    if (differ && numbers > ids) own += chain;
+    if (differ && (numbers > ids || (ours && numbers == ids && numbers > 0))) own += chain;
   }
   return own;
 }
