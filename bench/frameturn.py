@@ -29,11 +29,14 @@ The frame's three torsion angles turn it about three axes; where the third
 axis comes to lie along the first (gimbal lock) the axes no longer span
 every turn, and keeping the orientation exactly would swing the frame centre
 A0 far round. With SCAN=1 a further table walks the second frame angle ORI2
-round the circle (steps of 4 degrees, ORI3 at 0 and 60) on the 150-residue
-protein and gives the worst figures of each format.
+round the circle (steps of 4 degrees, ORI3 at 0 and 60) and gives the worst
+figures of each size and format: SCAN_SIZES (default 150), SCAN_KINDS
+("single", "ensemble" or both), SCAN_FORMATS (default "pdb3 pdb cor"),
+SCAN_STEP (degrees), JOBS (programs run at once, default 3).
 Plain python3, nothing else needed.
   usage: bench/frameturn.py [program] [sizes...]    (default 30 150 500)
-Environment: KEEP=dir keeps the files written there; SCAN=1 (see above).
+Environment: KEEP=dir keeps the files written there; SCAN=1 (see above);
+SCAN_ONLY=1 gives the scan alone.
 """
 import math
 import os
@@ -245,11 +248,11 @@ def run(prog, work, fmt, ensemble):
     return [compare(a, b) for a, b in zip(xs, ys)], notes
 
 
-def scan(prog):
-    """Worst figures over frames set round the circle of ORI2, per format."""
+def scan_point(args):
+    """Figures of one frame set at (ori2, ori3) on one size, single or ensemble."""
+    prog, size, ensemble, fmt, ori2, ori3 = args
+    kind, opt = {"pdb3": ("pdb", " bfactor=0"), "pdb": ("pdb", ""), "cor": ("cor", "")}[fmt]
     work = tempfile.mkdtemp()
-    with open(os.path.join(work, "s.seq"), "w") as f:
-        f.write("\n".join(sequence(150, 150)) + "\n")
     env = dict(os.environ, TELVALIB=os.path.join(ROOT, "lib"), TELVAINIT="./run")
 
     def program(lines):
@@ -258,35 +261,63 @@ def scan(prog):
                               ["quit", ""]))
         subprocess.run([prog], cwd=work, env=env, stdin=subprocess.DEVNULL, capture_output=True)
 
-    program(["randomize seed=4", "write ang base"])
-    with open(os.path.join(work, "base.ang")) as f:
-        base = f.read()
-    print("ORI2 round the circle, 150 residues: worst of each format")
-    print("%-5s %8s %8s %9s %9s %8s %5s" % ("fmt", "axes", "frame", "dD frame", "dD bonds",
-                                           "A0 shift", "rigid"))
-    for fmt, opt in (("pdb3", " bfactor=0"), ("pdb", ""), ("cor", "")):
-        kind = "cor" if fmt == "cor" else "pdb"
-        worst = [0.0] * 6
-        for ori2 in range(-180, 180, 4):
-            for ori3 in (0, 60):
-                a = re.sub(r"ORI2 +-?[0-9.]+", "ORI2 %8.3f" % ori2, base)
-                a = re.sub(r"ORI3 +-?[0-9.]+", "ORI3 %8.3f" % ori3, a)
-                with open(os.path.join(work, "g.ang"), "w") as f:
-                    f.write(a)
-                program(["read ang g", "write %s x%s" % (kind, opt), "read %s x" % kind,
-                         "write %s y%s" % (kind, opt)])
-                r = compare(read_models(os.path.join(work, "x." + kind))[0],
-                            read_models(os.path.join(work, "y." + kind))[0])
-                worst = [max(w, float(v)) for w, v in zip(worst, r)]
-        print("%-5s %8.4f %8.4f %9.4f %9.4f %8.4f %5d" % (
-            fmt, worst[0], worst[5], worst[1], worst[2], worst[4], worst[3]), flush=True)
+    with open(os.path.join(work, "s.seq"), "w") as f:
+        f.write("\n".join(sequence(size, size)) + "\n")
+    seeds = range(4, 4 + (MODELS if ensemble else 1))
+    program(["randomize seed=%d\nwrite ang base%d" % (k, k) for k in seeds])
+    reads = []
+    for k in seeds:
+        with open(os.path.join(work, "base%d.ang" % k)) as f:
+            a = f.read()
+        a = re.sub(r"ORI2 +-?[0-9.]+", "ORI2 %8.3f" % ori2, a)
+        a = re.sub(r"ORI3 +-?[0-9.]+", "ORI3 %8.3f" % ori3, a)
+        with open(os.path.join(work, "g%d.ang" % k), "w") as f:
+            f.write(a)
+        reads.append("read ang g%d%s" % (k, " append" if reads else ""))
+    every = " all" if ensemble else ""
+    program(reads + ["write %s x%s%s" % (kind, every, opt), "read %s x" % kind,
+                     "write %s y%s%s" % (kind, every, opt)])
+    xs = read_models(os.path.join(work, "x." + kind))
+    ys = read_models(os.path.join(work, "y." + kind))
     shutil.rmtree(work)
+    return ori2, ori3, [compare(a, b) for a, b in zip(xs, ys)]
+
+
+def scan(prog):
+    """Worst figures over frames set round the circle of ORI2, per size and format."""
+    from concurrent.futures import ProcessPoolExecutor
+    sizes = [int(v) for v in os.environ.get("SCAN_SIZES", "150").split()]
+    step = int(os.environ.get("SCAN_STEP", "4"))
+    fmts = os.environ.get("SCAN_FORMATS", "pdb3 pdb cor").split()
+    kinds = [k == "ensemble" for k in os.environ.get("SCAN_KINDS", "single").split()]
+    jobs = int(os.environ.get("JOBS", "3"))
+    print("ORI2 round the circle (steps of %d degrees, ORI3 at 0 and 60): worst of each" % step)
+    print("%-5s %-8s %-5s %8s %8s %9s %9s %8s %5s  %s" % (
+        "size", "kind", "fmt", "axes", "frame", "dD frame", "dD bonds", "A0 shift", "rigid",
+        "ORI2 of the worst frame"))
+    with ProcessPoolExecutor(jobs) as pool:
+        for size in sizes:
+            for ensemble in kinds:
+                for fmt in fmts:
+                    points = [(prog, size, ensemble, fmt, o2, o3)
+                              for o2 in range(-180, 180, step) for o3 in (0, 60)]
+                    worst, at = [0.0] * 6, None
+                    for o2, o3, res in pool.map(scan_point, points):
+                        for r in res:
+                            if float(r[5]) > worst[5]:
+                                at = (o2, o3)
+                            worst = [max(w, float(v)) for w, v in zip(worst, r)]
+                    print("%-5d %-8s %-5s %8.4f %8.4f %9.4f %9.4f %8.4f %5d  %s" % (
+                        size, "ensemble" if ensemble else "single", fmt, worst[0], worst[5],
+                        worst[1], worst[2], worst[4], worst[3], at), flush=True)
 
 
 def main():
     prog = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else \
         os.path.join(ROOT, "build/release/duomark")
     sizes = [int(s) for s in sys.argv[2:]] or [30, 150, 500]
+    if os.environ.get("SCAN_ONLY"):
+        return scan(prog)
     print("%-5s %-8s %-5s %-6s %8s %8s %9s %9s %8s %5s" % (
         "size", "kind", "fmt", "models", "axes", "frame", "dD frame", "dD bonds", "A0 shift",
         "rigid"))

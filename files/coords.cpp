@@ -4,6 +4,8 @@
 #include "files/coords.h"
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +34,7 @@ struct CorState {
   int nstruct = 0;           // number of the structure within the file
   bool digits = false;       // the file announced extra coordinate digits
   std::vector<double> tfs;   // target-function values by structure number, -1 unset
+  std::string own_chains;    // chains numbered as the molecule numbers its residues
 } g;
 
 // One atom record, whichever the format.
@@ -103,6 +106,74 @@ const std::unordered_map<std::string, int>& rid_numbers() {
   const Telvadata& t = telvadata;
   for (int i = 1; i <= t.nr; ++i) m.emplace(textio::rtrim(t.rid(i)), t.ir(i));
   return m;
+}
+
+// A residue name of a record agrees with the molecule's, also where the
+// record holds its first three characters only.
+bool name_agrees(const std::string& name, int i) {
+  std::string own = textutil::trim(telvadata.rnam(i));
+  return name == own || (name.size() == 3 && own.compare(0, 3, name) == 0);
+}
+
+// The chains of a PDB file that carry the molecule's own residue numbers
+// rather than the numbers of its residue identifiers. A file this program
+// wrote holds the numbers of chains raised past the chains before them (B 1-4
+// written as B 101-104); where such a number is also the identifier of
+// another residue of the chain (B 101 of B 1-4, 101-104), taking it as the
+// identifier would put the records on the wrong residues. Each chain goes by
+// the reading under which more of its residues exist with the names the
+// records give; where both find as many, the identifiers, unless the header
+// says this program wrote the file (a part of a chain written, B 101-104 of
+// B 1-4, 101-104). The first structure of the file decides; the stream is
+// put back where it was.
+std::string own_numbered_chains(std::istream& in) {
+  const Telvadata& t = telvadata;
+  std::map<std::string, int> by_id;
+  std::map<std::pair<char, int>, int> by_number;
+  bool raised = false;
+  for (int i = 1; i <= t.nr; ++i) {
+    std::string id = textio::rtrim(t.rid(i));
+    if (id.empty()) continue;
+    by_id.emplace(id, i);
+    by_number.emplace(std::make_pair(id[0], t.ir(i)), i);
+    int n = 0;
+    raised = raised || !textio::readint(id.substr(1), 10, n) || n != t.ir(i);
+  }
+  if (!raised) return "";
+  std::streampos start = in.tellg();
+  if (start == std::streampos(-1)) return "";
+  std::map<char, std::set<std::pair<int, std::string>>> keys;
+  std::string line;
+  bool ours = false;
+  while (textio::getline(in, line, kLineLen)) {
+    // The header as this program writes it, plain or with its details.
+    ours = ours || (line.compare(0, 6, "HEADER") == 0 && line.find(" FROM TELVA ") != std::string::npos) ||
+           (line.compare(0, 6, "REMARK") == 0 && line.find("PROGRAM     : TELVA ") != std::string::npos);
+    if (line.compare(0, 6, "ENDMDL") == 0) break;
+    if (line.compare(0, 5, "ATOM ") != 0) continue;
+    line.resize(66, ' ');
+    int num = 0;
+    if (!textio::readintbn(line.substr(22, 4), 4, num)) continue;
+    char chain = line[21] == ' ' ? 'A' : line[21];
+    keys[chain].emplace(num, textutil::trim(line.substr(17, 4)));
+  }
+  in.clear();
+  in.seekg(start);
+  std::string own;
+  for (const auto& [chain, set] : keys) {
+    int ids = 0, numbers = 0;
+    bool differ = false;
+    for (const auto& [num, name] : set) {
+      auto a = by_id.find(std::string(1, chain) + textio::cut(intstr(num), 4));
+      auto b = by_number.find({chain, num});
+      int i = a == by_id.end() ? 0 : a->second, j = b == by_number.end() ? 0 : b->second;
+      differ = differ || i != j;
+      ids += i > 0 && name_agrees(name, i);
+      numbers += j > 0 && name_agrees(name, j);
+    }
+    if (differ && (numbers > ids || (ours && numbers == ids && numbers > 0))) own += chain;
+  }
+  return own;
 }
 
 // One call's reading of the lines of one structure.
@@ -201,8 +272,10 @@ class Reader {
     } else if (chains_ != "*" && chains_ != "all" && !match(chains_, std::string(1, chain))) {
       return 0;
     }
-    auto it = rids.find(std::string(1, chain) + textio::cut(intstr(r.num), 4));
-    if (it != rids.end()) r.num = it->second;
+    if (g.own_chains.find(chain) == std::string::npos) {
+      auto it = rids.find(std::string(1, chain) + textio::cut(intstr(r.num), 4));
+      if (it != rids.end()) r.num = it->second;
+    }
     if (!corfield::read_name(p.substr(12, 5), r.atom)) return 0;
     r.res = textutil::trim(p.substr(17, 4));
     return 1;
@@ -319,6 +392,7 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
     // Remarks and the digits announcement of one file do not carry over to the next.
     g.tfs.clear();
     g.digits = false;
+    g.own_chains = format == 1 ? std::string() : own_numbered_chains(in);
   }
   for (int a = 1; a <= t.na; ++a)
     for (int c = 1; c <= 3; ++c) t.coo(c, a) = kNoCoord;

@@ -144,17 +144,22 @@ void sweep_turns(const std::vector<int>& angles, const std::vector<char>& odd,
 }
 
 // The least-squares problem of one frame: its fitted angles (parents first)
-// and its read atoms, with which angles move which atom.
+// and its read atoms, with which angles move which atom. The first `held`
+// angles are those of the chain the frame hangs on: they may move, at a
+// price, from their values as measured (`start`).
 struct FrameFit {
   std::vector<int> angles, atoms;
   std::vector<std::vector<char>> below;  // by atom, then angle
   const std::vector<double>* z = nullptr;
+  size_t held = 0;
+  std::vector<double> start;
 };
 
 FrameFit frame_fit(const std::vector<int>& angles, const std::vector<int>& atoms,
-                   const std::vector<double>& z) {
+                   const std::vector<double>& z, size_t held) {
   const Telvadata& t = telvadata;
-  FrameFit f{angles, atoms, {}, &z};
+  FrameFit f{angles, atoms, {}, &z, held, {}};
+  for (size_t k = 0; k < held; ++k) f.start.push_back(t.dval(angles[k]));
   for (int a : atoms) {
     std::vector<char> b(angles.size(), 0);
     for (int u = t.iaunit(a); u >= 1; u = t.iprev(u))
@@ -210,6 +215,15 @@ double deviation(const FrameFit& f, std::vector<double>& a, std::vector<double>&
   for (size_t k = 0; k < m; ++k) {
     b[k] += wc * dot3(v.dc[k], rc);
     for (size_t l = 0; l < m; ++l) a[k * m + l] += wc * dot3(v.dc[k], v.dc[l]);
+  }
+  // A turn of the chain the frame hangs on costs as much as a turn of the
+  // frame by a tenth of it: used where the frame's own angles would have to
+  // swing the centre far round, hardly elsewhere.
+  constexpr double kHeld = 0.01;
+  for (size_t k = 0; k < f.held; ++k) {
+    double r = std::remainder(f.start[k] - telvadata.dval(f.angles[k]), 2.0 * kPi);
+    double w = kHeld * double(n);
+    sum += w * r * r, b[k] += w * r, a[k * m + k] += w;
   }
   for (size_t i = 0; i < n; ++i) {
     V3 r = sub(sub(as_read(*f.z, f.atoms[i]), v.cr), sub(generated(f.atoms[i]), v.cg));
@@ -284,6 +298,31 @@ void least_squares(const FrameFit& f) {
   for (int j : f.angles) t.dval(j) = std::remainder(t.dval(j), 2.0 * kPi);
 }
 
+// The free angles of the residue before frame residue i that the frame
+// hangs on (psi and phi of the residue it follows), children first: where
+// the frame's axes come close to not spanning every turn, these turn the
+// frame the way its own angles cannot without swinging its centre round.
+// None where such an angle also carries another residue (a frame between
+// chains): turning it would move the chain after the frame.
+std::vector<int> carriers(int first, int i) {
+  const Telvadata& t = telvadata;
+  std::vector<int> out;
+  for (int u = t.iprev(first); u >= 1 && out.size() < 2; u = t.iprev(u)) {
+    if (t.idr(u) == i) continue;
+    if (t.idr(u) != i - 1) break;
+    out.push_back(u);
+  }
+  if (out.empty()) return out;
+  std::vector<char> below(size_t(t.ndfree) + 1, 0);
+  below[size_t(out.back())] = 1;
+  for (int p = 1; p <= t.ndfree; ++p) {
+    int j = t.idgen(p), up = t.iprev(j);
+    if (up >= 1 && below[size_t(up)]) below[size_t(j)] = 1;
+    if (below[size_t(j)] && t.idr(j) != i && t.idr(j) != i - 1) return {};
+  }
+  return out;
+}
+
 // Fits the angles of each frame residue to the read frame.
 void fit_orientation(const std::vector<char>& odd, const std::vector<char>& fit,
                      const std::vector<double>& z) {
@@ -305,7 +344,9 @@ void fit_orientation(const std::vector<char>& odd, const std::vector<char>& fit,
       if (in[size_t(a)]) group.push_back(a);
     if (group.size() < 2) continue;
     sweep_turns(own, odd, moved, z);
-    least_squares(frame_fit(own, group, z));
+    std::vector<int> held = carriers(own.front(), i), all(held.rbegin(), held.rend());
+    all.insert(all.end(), own.begin(), own.end());
+    least_squares(frame_fit(all, group, z, held.size()));
   }
 }
 

@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""Walk of chain layouts through the program's own PDB files.
+
+For each layout (two to four chains: overlapping, colliding once their
+numbers are raised, disjoint, descending, negative, with gaps) this writes a
+PDB file of small residues, lets the program take the molecule from it and
+write it back (three decimals, and extra digits), then reads each written
+file onto the molecule in every read mode (plain, rigid, new, one structure
+of an ensemble) and writes it again. From the written files alone it checks
+that every residue keeps its chain, number, name and atoms, record for
+record, and that the file from elsewhere still reads onto the molecule by its
+own numbers.
+  usage: chain_numbers.py PROGRAM LIBDIR
+"""
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+# Residues of one small peptide, hand-placed (ALA, LEU, SER, GLY).
+TEMPLATES = {
+    "ALA": [(" N  ", 1.371, 0.079, -2.021), (" H  ", 0.492, -0.080, -2.477),
+            (" CA ", 2.605, 0.080, -2.779), (" HA ", 3.180, 0.816, -2.483),
+            (" CB ", 3.440, -1.152, -2.429), (" HB1", 4.392, -1.295, -2.998),
+            (" HB2", 3.672, -1.145, -1.360), (" HB3", 2.913, -2.213, -2.664),
+            (" C  ", 2.310, 0.123, -4.258), (" O  ", 3.268, -0.232, -5.087)],
+    "LEU": [(" N  ", 1.052, 0.386, -4.610), (" H  ", 0.424, 0.388, -3.923),
+            (" CA ", 0.650, 0.456, -6.005), (" HA ", 1.632, 0.443, -6.642),
+            (" CB ", -0.045, -0.844, -6.428), (" HB2", -0.774, -1.171, -5.788),
+            (" HB3", -0.450, -0.694, -7.424), (" CG ", 0.926, -2.237, -6.522),
+            (" HG ", 1.820, -1.813, -6.125), (" CD1", 0.377, -3.301, -5.598),
+            ("HD11", 0.898, -4.060, -5.553), ("HD12", 0.354, -2.913, -4.583),
+            ("HD13", -0.753, -3.448, -5.822), (" CD2", 0.998, -2.801, -7.944),
+            ("HD21", 1.494, -3.586, -7.840), ("HD22", -0.004, -3.060, -8.276),
+            ("HD23", 1.282, -1.960, -8.514), (" C  ", -0.159, 1.528, -6.338),
+            (" O  ", -0.072, 2.708, -5.703)],
+    "SER": [(" N  ", -1.201, 1.311, -7.132), (" H  ", -1.488, 0.461, -7.388),
+            (" CA ", -2.155, 2.370, -7.458), (" HA ", -3.203, 1.957, -7.728),
+            (" CB ", -2.538, 3.154, -6.201), (" HB2", -3.652, 3.698, -6.220),
+            (" HB3", -2.625, 2.466, -5.368), (" OG ", -1.718, 4.173, -5.739),
+            (" HG ", -1.821, 4.618, -5.100), (" C  ", -1.752, 3.362, -8.364),
+            (" O  ", -0.679, 4.125, -8.244)],
+    "GLY": [(" N  ", -2.305, 3.286, -9.569), (" H  ", -2.893, 2.622, -9.889),
+            (" CA ", -1.861, 4.133, -10.664), (" HA2", -0.622, 4.044, -10.908),
+            (" HA3", -2.502, 3.685, -11.981), (" C  ", -2.149, 5.539, -10.409),
+            (" O  ", -2.082, 6.490, -11.438)],
+}
+NAMES = ["ALA", "LEU", "SER", "GLY"]
+
+
+def span(a, b):
+    return list(range(a, b + 1)) if a <= b else list(range(a, b - 1, -1))
+
+
+# Layouts: name, then chains as (identifier, residue numbers, first type).
+LAYOUTS = [
+    ("overlap", [("A", span(1, 4), 0), ("B", span(1, 4), 1)]),
+    ("collide", [("A", span(1, 4), 0), ("B", span(1, 4) + span(101, 104), 0)]),
+    ("collide_names", [("A", span(6, 9), 0), ("B", span(6, 9) + span(106, 108), 1)]),
+    ("disjoint", [("A", span(1, 4), 0), ("B", span(11, 14), 2)]),
+    ("descending", [("A", span(11, 14), 0), ("B", span(1, 4) + span(101, 102), 3)]),
+    ("negative", [("A", span(-3, 0), 0), ("B", span(-3, 0) + span(97, 99), 1)]),
+    ("gaps", [("A", [1, 3, 5, 7], 0), ("B", [2, 4, 102, 104, 204], 2)]),
+    ("letters_down", [("B", span(1, 3), 0), ("A", span(1, 3) + span(101, 103), 1)]),
+    ("three", [("A", span(1, 3), 0), ("B", span(1, 3), 1),
+               ("C", span(1, 2) + span(101, 102) + span(201, 202), 2)]),
+    ("four", [("A", span(1, 2), 0), ("B", span(1, 2), 1), ("C", span(101, 102), 2),
+              ("D", span(1, 2) + span(201, 202) + span(401, 402), 3)]),
+]
+
+# Read modes of a written file: the read command's options.
+MODES = [("plain", ""), ("rigid", " rigid"), ("new", " new"), ("one", " structure=2")]
+
+
+def fixture(chains):
+    """PDB text of a layout: residues placed apart along z, chains along y."""
+    lines, serial = ["HEADER    CHAIN LAYOUT"], 0
+    for c, (ident, nums, first) in enumerate(chains):
+        for i, num in enumerate(nums):
+            name = NAMES[(first + i) % len(NAMES)]
+            for atom, x, y, z in TEMPLATES[name]:
+                serial += 1
+                lines.append("ATOM  %5d %-4s %3s %s%4d    %8.3f%8.3f%8.3f  1.00  0.00"
+                             % (serial, atom, name, ident, num, x, y + 25.0 * c, z - 8.0 * i))
+        lines.append("TER")
+    return "\n".join(lines + ["END", ""])
+
+
+def digits(line):
+    s = line[60:62].strip()
+    code = int(s) if s else 0
+    out = []
+    for k, col in enumerate((62, 64, 65)):
+        d = line[col] if len(line) > col and line[col] != " " else "0"
+        out.append((-1 if code >> k & 1 else 1) * int(d) * 1e-4)
+    return out
+
+
+def models(path):
+    """Models of a PDB file: lists of residues (chain, number, name, {atom: xyz})."""
+    out, cur, extra = [], [], False
+    with open(path) as f:
+        for line in f.read().splitlines():
+            if "B-FACTOR COLUMN STORES ADDITIONAL COORDINATE DIGITS" in line:
+                extra = True
+            if line.startswith("ENDMDL"):
+                out.append(cur)
+                cur = []
+            if not line.startswith("ATOM "):
+                continue
+            key = (line[21], int(line[22:26]), line[17:20])
+            xyz = [float(line[30:38]), float(line[38:46]), float(line[46:54])]
+            if extra:
+                xyz = [a + b for a, b in zip(xyz, digits(line))]
+            if not cur or cur[-1][:3] != key:
+                cur.append(key + ({},))
+            atom = line[12:16].strip()
+            if atom in cur[-1][3]:
+                raise ValueError("%s: atom %s twice in residue %s" % (path, atom, key))
+            cur[-1][3][atom] = xyz
+    if cur:
+        out.append(cur)
+    return out
+
+
+def raised(chains):
+    """Residue numbers as the program numbers the chains it takes from a file:
+    a chain whose numbers do not all lie above those before it is raised by
+    the last number before it cut to a multiple of 100, plus 100, or past the
+    largest number before it should that not lift it clear."""
+    out, top = [], None
+    for c, (ident, nums, _) in enumerate(chains):
+        offset = 0
+        if c > 0 and min(nums) <= top:
+            prev = out[-1][1]
+            offset = int(prev / 100) * 100 + 100
+            if min(nums) + offset <= top:
+                offset = int((top - min(nums)) / 100) * 100 + 100
+        new = [n + offset for n in nums]
+        top = max([top] + new) if top is not None else max(new)
+        out.extend((ident, n) for n in new)
+    return out
+
+
+def distances(models):
+    """Models with each atom's place given by its distances to the first atoms
+    of the first, middle and last residues: what stays when a new molecule
+    places the structure anew."""
+    out = []
+    for m in models:
+        refs = [next(iter(m[i][3].values())) for i in (0, len(m) // 2, -1)]
+        out.append([r[:3] + ({a: [math.dist(x, q) for q in refs] for a, x in r[3].items()},)
+                    for r in m])
+    return out
+
+
+def compare(a, b, tol, what, placed=True):
+    """Faults of file b against file a, residue by residue and atom by atom;
+    unless placed, by the distances of each atom to three others."""
+    if not placed and len(a) == len(b):
+        a, b = distances(a), distances(b)
+    faults = []
+    if len(a) != len(b):
+        return ["%s: %d models, expected %d" % (what, len(b), len(a))]
+    for m, (ma, mb) in enumerate(zip(a, b)):
+        na, nb = sum(len(r[3]) for r in ma), sum(len(r[3]) for r in mb)
+        if na != nb:
+            faults.append("%s model %d: %d atoms, expected %d" % (what, m + 1, nb, na))
+        if [r[:3] for r in ma] != [r[:3] for r in mb]:
+            faults.append("%s model %d: residues %s, expected %s"
+                          % (what, m + 1, [r[:3] for r in mb], [r[:3] for r in ma]))
+            continue
+        for ra, rb in zip(ma, mb):
+            if set(ra[3]) != set(rb[3]):
+                faults.append("%s: atoms of %s differ" % (what, ra[:3]))
+                continue
+            for atom, xyz in ra[3].items():
+                off = max(abs(p - q) for p, q in zip(xyz, rb[3][atom]))
+                if off > tol:
+                    faults.append("%s: %s %s moved %.4f" % (what, ra[:3], atom, off))
+    return faults
+
+
+def run(program, lib, work, name, chains):
+    with open(os.path.join(work, name + ".pdb"), "w") as f:
+        f.write(fixture(chains))
+    macro = ["read lib %s/standard" % lib,
+             "read pdb %s new chains=* unknown=skip" % name,
+             "read pdb %s chains=* append flexible" % name,
+             "write pdb %s_k1 bfactor=0 all" % name,
+             "write pdb %s_d1 all" % name]
+    for form in ("k1", "d1"):
+        for mode, opt in MODES:
+            macro += ["read pdb %s_%s chains=*%s" % (name, form, opt),
+                      "write pdb %s_%s_%s bfactor=0%s" % (name, form, mode,
+                                                          "" if mode == "one" else " all")]
+        # Back to the molecule taken from the file from elsewhere.
+        macro += ["read pdb %s new chains=* unknown=skip" % name]
+    # The file from elsewhere read onto the molecule as before.
+    macro += ["read pdb %s chains=* rigid" % name, "write pdb %s_other bfactor=0" % name,
+              "quit", ""]
+    with open(os.path.join(work, "run.tlx"), "w") as f:
+        f.write("\n".join(macro))
+    env = dict(os.environ, TELVALIB=lib, TELVAINIT="./run")
+    p = subprocess.run([program], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
+    faults = []
+    if p.returncode != 0:
+        faults.append("exit status %d" % p.returncode)
+    for line in p.stdout.splitlines():
+        if re.search(r"ERROR|WARNING", line):
+            faults.append("message: " + line.strip())
+    path = lambda s: os.path.join(work, "%s_%s.pdb" % (name, s))
+    src = models(os.path.join(work, name + ".pdb"))[0]
+    try:
+        k1 = models(path("k1"))
+    except (OSError, ValueError) as e:
+        return faults + [str(e)]
+    # The written file: two models, every residue of the layout once in each,
+    # its chain raised where it must be, with the atoms of the file read.
+    want = raised(chains)
+    for m, model in enumerate(k1):
+        got = [(r[0], r[1]) for r in model]
+        if got != want:
+            faults.append("k1 model %d numbered %s, expected %s" % (m + 1, got, want))
+        for r, s in zip(model, src):
+            if r[2] != s[2] or not set(r[3]) <= set(s[3]) or len(r[3]) < 4:
+                faults.append("k1 residue %s holds %s of %s" % (r[:3], sorted(r[3]), s[:3]))
+    if len(k1) != 2:
+        faults.append("k1 holds %d models" % len(k1))
+    for form in ("k1", "d1"):
+        base = models(path(form))
+        faults += compare(k1, base, 0.0006, form)
+        for mode, _ in MODES:
+            try:
+                got = models(path("%s_%s" % (form, mode)))
+            except (OSError, ValueError) as e:
+                faults.append(str(e))
+                continue
+            expect = [base[1]] if mode == "one" else base
+            # A flexible structure is rebuilt from its angles (some 0.02 A here),
+            # and a new molecule places it anew; a record on a wrong residue
+            # lies 8 A or more away.
+            tol = 0.0006 if mode == "rigid" else 0.05
+            faults += compare(expect, got, tol, "%s read %s" % (form, mode), mode != "new")
+    try:
+        other = [[r for r in models(path("other"))[0]]]
+        # The library residues lack some atoms of the file: those that agree.
+        kept = [[r[:3] + ({a: x for a, x in s[3].items() if a in r[3]},)
+                 for r, s in zip(other[0], src)]]
+        if [(r[0], r[1], r[2]) for r in other[0]] != [w + (s[2],) for w, s in zip(want, src)] \
+                or len(other[0]) != len(src):
+            faults.append("file from elsewhere: residues %s" % [r[:3] for r in other[0]])
+        faults += compare(kept, other, 0.002, "file from elsewhere", False)
+    except (OSError, ValueError) as e:
+        faults.append(str(e))
+    return faults
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    program, lib = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    bad = 0
+    for name, chains in LAYOUTS:
+        with tempfile.TemporaryDirectory() as work:
+            faults = run(program, lib, work, name, chains)
+        print("%-14s %s" % (name, "ok" if not faults else "%d faults" % len(faults)))
+        for f in faults[:12]:
+            print("    " + f)
+        bad += bool(faults)
+    print("%d of %d layouts fail" % (bad, len(LAYOUTS)))
+    sys.exit(1 if bad else 0)
+
+
+if __name__ == "__main__":
+    main()
