@@ -370,37 +370,51 @@ int relatom(int a) {
   return r >= 1 ? r : telvadata.na + a;
 }
 
+// Whether the molecule pairs of a contact group take each molecule once as
+// first and once as second molecule (the groups of a ring or of a dimer):
+// the r-th pair of every such group then starts in molecule r.
+bool onetoone(int g) {
+  const Telvadata& d = telvadata;
+  const auto gp = grouppairs(g);
+  if (int(gp.size()) != d.nmol) return false;
+  std::vector<int> first(size_t(d.nmol) + 1, 0), second(size_t(d.nmol) + 1, 0);
+  for (const auto& p : gp) ++first[size_t(p.first)], ++second[size_t(p.second)];
+  for (int m = 1; m <= d.nmol; ++m)
+    if (first[size_t(m)] != 1 || second[size_t(m)] != 1) return false;
+  return true;
+}
+
 // The lines of a restraint oriented by the restraint's content alone, so
 // that neither the order in which they were stored or read nor the order of
-// the two atoms on a line changes its copies. One line is the anchor: the
-// least by (contact group, places of its atoms) over both of its readings.
-// Lines with an atom in the anchor's first molecule take that atom first, so
-// the lines sharing a molecule keep sharing it in each copy; the others
-// take the reading in the lower contact group.
+// the two atoms on a line changes its copies. A line takes the reading in
+// the lower contact group, or with the lower places in the molecule. Where
+// every group of the restraint is one-to-one, each copy moves all molecules
+// alike, and the lines keep their molecule in common: one line is the anchor
+// (the least by contact group and places of its atoms), and each line with
+// an atom in the anchor's first molecule takes that atom first.
 std::vector<std::pair<int, int>> oriented(const std::vector<std::pair<int, int>>& atoms) {
   const Telvadata& d = telvadata;
   auto inmol = [&](const std::pair<int, int>& ab) { return d.iamol(ab.first) >= 1 && d.iamol(ab.second) >= 1; };
   auto key = [&](int a, int b) { return std::make_tuple(d.ipp(d.iamol(a), d.iamol(b)), relatom(a), relatom(b), a, b); };
-  auto best = [&](const std::pair<int, int>& ab) {
-    return std::min(key(ab.first, ab.second), key(ab.second, ab.first));
-  };
   int anchor = 0;
-  bool found = false;
+  bool found = false, ring = true;
   std::tuple<int, int, int, int, int> least;
   for (const auto& ab : atoms) {
     if (!inmol(ab)) continue;
-    const auto k = best(ab);
+    ring = ring && onetoone(d.ipp(d.iamol(ab.first), d.iamol(ab.second))) &&
+           onetoone(d.ipp(d.iamol(ab.second), d.iamol(ab.first)));
+    const auto k = std::min(key(ab.first, ab.second), key(ab.second, ab.first));
     if (!found || k < least) least = k, found = true;
   }
-  if (found) anchor = d.iamol(std::get<3>(least));
+  if (found && ring) anchor = d.iamol(std::get<3>(least));
   std::vector<std::pair<int, int>> out;
   for (auto ab : atoms) {
     if (inmol(ab)) {
       const int m1 = d.iamol(ab.first), m2 = d.iamol(ab.second);
       bool swap;
-      if (m1 == anchor && m2 != anchor)
+      if (anchor >= 1 && m1 == anchor && m2 != anchor)
         swap = false;
-      else if (m2 == anchor && m1 != anchor)
+      else if (anchor >= 1 && m2 == anchor && m1 != anchor)
         swap = true;
       else
         swap = key(ab.second, ab.first) < key(ab.first, ab.second);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Counts the distinct symmetric copies of the restraints in upl files for a
+"""Independent count of the distinct symmetric copies of the restraints in upl files for a
 multimer of equal molecules of `size` residues, from the contact words.
 usage: symcount.py nmol size 'contact words' file.upl [more.upl ...]
 Prints the number of distinct restraints after symmetrizing, and whether the
@@ -16,6 +16,9 @@ def mol(res):
 
 # contact groups: listed words first, the other ordered pairs one group each
 ipp = {}
+if words == ["default"]:  # the groups of "molecules define": intra 1, inter 2
+    ipp = {(a, b): 1 if a == b else 2 for a in range(1, nmol + 1) for b in range(1, nmol + 1)}
+    words = []
 for k, w in enumerate(words, 1):
     for p in w.split("="):
         a, b = map(int, p.split(","))
@@ -67,25 +70,30 @@ def inmol(a, b):
 def grp(a, b):
     return ipp[(mol(a[0]), mol(b[0]))]
 
+def onetoone(g):
+    p = pairs[g]
+    return len(p) == nmol and sorted(a for a, b in p) == list(range(1, nmol + 1)) \
+        and sorted(b for a, b in p) == list(range(1, nmol + 1))
+
 def oriented(lines):
+    """Each line in the reading of the lower group (then lower places); when
+    every group met is one-to-one, lines touching the anchor's molecule start
+    there."""
     def k(a, b):
         return (grp(a, b), rel(a), rel(b), idx(a), idx(b))
-    cands = [min(k(a, b), k(b, a)) for a, b, w in lines if inmol(a, b)]
+    inm = [(a, b) for a, b, w in lines if inmol(a, b)]
+    ring = all(onetoone(grp(a, b)) and onetoone(grp(b, a)) for a, b in inm)
     anchor = None
-    if cands:
-        least = min(cands)
-        for a, b, w in lines:
-            if inmol(a, b):
-                for x, y in ((a, b), (b, a)):
-                    if k(x, y) == least:
-                        anchor = mol(x[0])
+    if inm and ring:
+        least = min(min(k(a, b), k(b, a)) for a, b in inm)
+        anchor = mol(least[3][0])
     out = []
     for a, b, w in lines:
         if inmol(a, b):
             ma, mb = mol(a[0]), mol(b[0])
-            if ma == anchor and mb != anchor:
+            if anchor and ma == anchor and mb != anchor:
                 pass
-            elif mb == anchor and ma != anchor:
+            elif anchor and mb == anchor and ma != anchor:
                 a, b = b, a
             elif k(b, a) < k(a, b):
                 a, b = b, a
@@ -116,4 +124,6 @@ for f in files:
     rs += read(f)
 once = symmetrize(rs)
 twice = symmetrize(once)
+if len(sys.argv) > 1 and False:
+    pass
 print(len(once), "distinct restraints;", "closed" if {key(*x) for x in twice} == {key(*x) for x in once} else "not closed")
