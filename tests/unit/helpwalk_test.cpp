@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -160,6 +162,76 @@ std::vector<std::string> examples(const std::vector<std::string>& topic) {
   return out;
 }
 
+// Options the test driver takes off a word's line before the handler parses.
+const std::map<std::string, std::string> kDriverOptions = {{"testfunction", "steps"}};
+
+// The words a usage line writes for a value the user chooses, not a default.
+const std::set<std::string> kPlaceholders = {
+    "n",     "name",    "file",      "type",  "expr",      "expression", "p",    "value",
+    "code",  "x",       "text",      "atoms", "restraints", "peaks",     "angles", "selection",
+    "seconds", "spec", "directory", "definition", "word", "angles", "columns"};
+
+// The usage lines of a topic: from the line "Usage: ..." to the next blank line.
+std::string usage_of(const std::vector<std::string>& topic) {
+  std::string out;
+  bool in = false;
+  for (const std::string& l : topic) {
+    if (l.compare(0, 6, "Usage:") == 0) in = true;
+    if (in && l.empty()) break;
+    if (in) out += l + "\n";
+  }
+  return out;
+}
+
+// The options "name=value" that a usage line shows, with the value shown.
+std::vector<std::pair<std::string, std::string>> usage_options(const std::string& usage) {
+  std::vector<std::pair<std::string, std::string>> out;
+  static const std::regex re("(^|[\\s\\[])([A-Za-z_][A-Za-z0-9_]*)=([^\\s\\]]*)");
+  for (std::sregex_iterator it(usage.begin(), usage.end(), re), end; it != end; ++it)
+    out.emplace_back((*it)[2].str(), (*it)[3].str());
+  return out;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Whether the value a usage line shows for an option agrees with the
+// option's format in the spec: a placeholder stands for any value, a number
+// or a word is the default, and a list "a|b|c" names the choices.
+bool agrees(const std::string& shown, const std::string& format, std::string& why) {
+  if (shown.empty() || kPlaceholders.count(lower(shown))) return true;
+  // The default follows the first "=" that is not part of a range ("<=").
+  std::size_t eq = std::string::npos;
+  for (std::size_t i = 0; i < format.size() && eq == std::string::npos; ++i)
+    if (format[i] == '=' && (i == 0 || (format[i - 1] != '<' && format[i - 1] != '>'))) eq = i;
+  const std::string kind = format.substr(0, eq), def = eq == std::string::npos ? "" : format.substr(eq + 1);
+  if (shown.find('|') != std::string::npos) {
+    std::istringstream alts(shown);
+    for (std::string a; std::getline(alts, a, '|');)
+      if (("|" + lower(kind) + "|").find("|" + lower(a) + "|") == std::string::npos) {
+        why = "choice " + a + " is not among " + kind;
+        return false;
+      }
+    return true;
+  }
+  if (eq == std::string::npos) {
+    why = "the option has no default";
+    return false;
+  }
+  char* e1 = nullptr;
+  char* e2 = nullptr;
+  const double a = std::strtod(shown.c_str(), &e1), b = std::strtod(def.c_str(), &e2);
+  if (*e1 == '\0' && *e2 == '\0' && !def.empty()) {
+    if (a == b) return true;
+  } else if (lower(shown) == lower(def)) {
+    return true;
+  }
+  why = "the default is \"" + def + "\"";
+  return false;
+}
+
 bool names(const std::string& text, const std::string& word) {
   const std::regex re("(^|[^A-Za-z0-9_])" + std::regex_replace(word, std::regex("[.*+?^$()\\[\\]{}|\\\\]"), "\\$&") +
                       "($|[^A-Za-z0-9_])");
@@ -242,10 +314,37 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
         EXPECT_TRUE(names(text, a)) << "action " << a;
         lines.push_back(w + " " + a);
       }
+    std::vector<Entry> all;
     for (const std::string& line : lines)
       for (const std::string& spec : line == w ? top : specs_of(line))
-        for (const Entry& e : entries(spec))
+        for (const Entry& e : entries(spec)) {
           EXPECT_TRUE(names(text, e.name)) << line << ": option " << e.name << " of \"" << spec << "\"";
+          all.push_back(e);
+        }
+
+    // Options parsed only once earlier ones are valid (md reads its start
+    // options after the step count) show in the parses of the examples.
+    for (const std::string& l : examples(topic))
+      if (l.compare(0, w.size() + 1, w + " ") == 0 && !kNotRun.count(w))
+        for (const std::string& spec : specs_of(l))
+          for (const Entry& e : entries(spec)) all.push_back(e);
+    if (kDriverOptions.count(w)) all.push_back({kDriverOptions.at(w), "*", false});
+
+    // Every option the usage lines show is one the word parses, with the
+    // default (or the choices) they show. Words that parse no spec (the
+    // language's own statements) write their syntax there instead.
+    if (!all.empty())
+      for (const auto& [name, shown] : usage_options(usage_of(topic))) {
+        bool known = false, right = false;
+        std::string why;
+        for (const Entry& e : all) {
+          if (e.option || lower(e.name) != lower(name)) continue;
+          known = true;
+          right = right || agrees(shown, e.format, why);
+        }
+        EXPECT_TRUE(known) << w << ": usage shows " << name << "=" << shown << ", an option the word does not take";
+        EXPECT_TRUE(!known || right) << w << ": usage shows " << name << "=" << shown << ": " << why;
+      }
 
     // The examples: at least one uses the word; all run.
     const std::vector<std::string> ex = examples(topic);
