@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "main/telva.h"
@@ -169,7 +170,8 @@ const std::map<std::string, std::string> kDriverOptions = {{"testfunction", "ste
 const std::set<std::string> kPlaceholders = {
     "n",     "name",    "file",      "type",  "expr",      "expression", "p",    "value",
     "code",  "x",       "text",      "atoms", "restraints", "peaks",     "angles", "selection",
-    "seconds", "spec", "directory", "definition", "word", "angles", "columns"};
+    "seconds", "spec", "directory", "definition", "word", "columns", "sel", "names", "a..b", "range",
+    "a",       "b",     "c",         "d",      "u",         "l",         "w"};
 
 // The usage lines of a topic: from the line "Usage: ..." to the next blank line.
 std::string usage_of(const std::vector<std::string>& topic) {
@@ -192,9 +194,47 @@ std::vector<std::pair<std::string, std::string>> usage_options(const std::string
   return out;
 }
 
+// The optional options "[name=value]" that the text of a topic shows for its
+// actions, outside the usage and example lines.
+std::string bracketed(const std::vector<std::string>& topic) {
+  std::string out;
+  bool usage = false, example = false;
+  static const std::regex re("\\[[A-Za-z_][A-Za-z0-9_]*=[^\\s\\]]*\\]");
+  for (const std::string& l : topic) {
+    if (l.compare(0, 6, "Usage:") == 0) usage = true;
+    if (l == "Example:" || l == "Examples:") example = true;
+    if (l.empty()) usage = example = false;
+    if (usage || example) continue;
+    for (std::sregex_iterator it(l.begin(), l.end(), re), end; it != end; ++it) out.append(" ").append(it->str());
+  }
+  return out;
+}
+
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// The options shown with a value: those of the usage lines (true) and the
+// bracketed ones of the text (false).
+std::vector<std::tuple<std::string, std::string, bool>> shown_options(const std::vector<std::string>& topic) {
+  std::vector<std::tuple<std::string, std::string, bool>> out;
+  for (const auto& [n, v] : usage_options(usage_of(topic))) out.emplace_back(n, v, true);
+  for (const auto& [n, v] : usage_options(bracketed(topic))) out.emplace_back(n, v, false);
+  return out;
+}
+
+// Whether two numbers, or two ranges "a..b" with their ends, are equal;
+// other texts are compared without regard to case.
+bool samevalue(const std::string& x, const std::string& y) {
+  const std::size_t dx = x.find(".."), dy = y.find("..");
+  if (dx != std::string::npos && dy != std::string::npos)
+    return samevalue(x.substr(0, dx), y.substr(0, dy)) && samevalue(x.substr(dx + 2), y.substr(dy + 2));
+  char* e1 = nullptr;
+  char* e2 = nullptr;
+  const double a = std::strtod(x.c_str(), &e1), b = std::strtod(y.c_str(), &e2);
+  if (!x.empty() && !y.empty() && *e1 == '\0' && *e2 == '\0') return a == b;
+  return lower(x) == lower(y);
 }
 
 // Whether the value a usage line shows for an option agrees with the
@@ -202,9 +242,10 @@ std::string lower(std::string s) {
 // or a word is the default, and a list "a|b|c" names the choices.
 bool agrees(const std::string& shown, const std::string& format, std::string& why) {
   if (shown.empty() || kPlaceholders.count(lower(shown))) return true;
-  // The default follows the first "=" that is not part of a range ("<=").
+  // The default follows the last "=" that is not part of a bound ("<="):
+  // "@i=1", "0.0<=@r<=0.67=0.0", "@r=1.0..20.0=6.0".
   std::size_t eq = std::string::npos;
-  for (std::size_t i = 0; i < format.size() && eq == std::string::npos; ++i)
+  for (std::size_t i = 0; i < format.size(); ++i)
     if (format[i] == '=' && (i == 0 || (format[i - 1] != '<' && format[i - 1] != '>'))) eq = i;
   const std::string kind = format.substr(0, eq), def = eq == std::string::npos ? "" : format.substr(eq + 1);
   if (shown.find('|') != std::string::npos) {
@@ -220,14 +261,7 @@ bool agrees(const std::string& shown, const std::string& format, std::string& wh
     why = "the option has no default";
     return false;
   }
-  char* e1 = nullptr;
-  char* e2 = nullptr;
-  const double a = std::strtod(shown.c_str(), &e1), b = std::strtod(def.c_str(), &e2);
-  if (*e1 == '\0' && *e2 == '\0' && !def.empty()) {
-    if (a == b) return true;
-  } else if (lower(shown) == lower(def)) {
-    return true;
-  }
+  if (samevalue(shown, def)) return true;
   why = "the default is \"" + def + "\"";
   return false;
 }
@@ -334,7 +368,7 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
     // default (or the choices) they show. Words that parse no spec (the
     // language's own statements) write their syntax there instead.
     if (!all.empty())
-      for (const auto& [name, shown] : usage_options(usage_of(topic))) {
+      for (const auto& [name, shown, inusage] : shown_options(topic)) {
         bool known = false, right = false;
         std::string why;
         for (const Entry& e : all) {
@@ -342,7 +376,9 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
           known = true;
           right = right || agrees(shown, e.format, why);
         }
-        EXPECT_TRUE(known) << w << ": usage shows " << name << "=" << shown << ", an option the word does not take";
+        // An action's options are parsed only when the action can run, so
+        // the walk sees some of them only in the usage lines.
+        EXPECT_TRUE(known || !inusage) << w << ": usage shows " << name << "=" << shown << ", an option the word does not take";
         EXPECT_TRUE(!known || right) << w << ": usage shows " << name << "=" << shown << ": " << why;
       }
 
