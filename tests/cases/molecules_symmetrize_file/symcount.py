@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
-"""Independent count of the distinct symmetric copies of the restraints in upl files for a
-multimer of equal molecules of `size` residues, from the contact words.
+"""Independent count of the distinct symmetric copies of the restraints in
+upl files for a multimer of equal molecules of `size` residues (atoms H and
+HA only), from the contact words, or "default" for the groups of "molecules
+define" (within a molecule, between molecules).
 usage: symcount.py nmol size 'contact words' file.upl [more.upl ...]
+  python3 symcount.py 6 10 "1,2=2,3=3,4=4,5=5,6=6,1 2,1=3,2=4,3=5,4=6,5=1,6 1,1=2,2=3,3=4,4=5,5=6,6" hexamer.upl
+  python3 symcount.py 4 10 default tetramer.upl
 Prints the number of distinct restraints after symmetrizing, and whether the
 result is closed (symmetrizing it again adds nothing)."""
 import sys
@@ -124,6 +128,4 @@ for f in files:
     rs += read(f)
 once = symmetrize(rs)
 twice = symmetrize(once)
-if len(sys.argv) > 1 and False:
-    pass
 print(len(once), "distinct restraints;", "closed" if {key(*x) for x in twice} == {key(*x) for x in once} else "not closed")
