@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -337,72 +338,138 @@ std::vector<std::pair<int, int>> grouppairs(int g) {
   return out;
 }
 
-// A distance restraint as the target function sees it: its bound and the
-// set of its unordered atom pairs, whatever the order of its lines and of
-// the two atoms on a line.
-using RestraintKey = std::pair<double, std::vector<std::pair<int, int>>>;
+// A distance restraint as the target function sees it: its bound, cap,
+// peak and quality, and the multiset of its lines, each an unordered atom
+// pair with the line's weight and support, whatever the order of the lines
+// and of the two atoms on a line. Restraints that differ in any of these are
+// different restraints.
+using LineKey = std::tuple<int, int, double, double>;
+using RestraintKey = std::tuple<double, double, int, double, std::vector<LineKey>>;
 
-RestraintKey restraintkey(double bound, const std::vector<std::pair<int, int>>& atoms) {
-  std::vector<std::pair<int, int>> p;
-  for (const auto& ab : atoms) p.emplace_back(std::min(ab.first, ab.second), std::max(ab.first, ab.second));
-  std::sort(p.begin(), p.end());
-  p.erase(std::unique(p.begin(), p.end()), p.end());
-  return {bound, p};
+RestraintKey restraintkey(int h, const std::vector<std::pair<int, int>>& atoms) {
+  const Telvadata& d = telvadata;
+  std::vector<LineKey> lines;
+  for (size_t k = 0; k < atoms.size(); ++k) {
+    const int l = h + int(k), a = atoms[k].first, b = atoms[k].second;
+    lines.emplace_back(std::min(a, b), std::max(a, b), d.weidco(l), d.supdco(l));
+  }
+  std::sort(lines.begin(), lines.end());
+  return {d.dco(h), d.dcocap(h), d.idcpk(h), d.qfdco(h), lines};
 }
 
-// The restraints (head lines) of the list and their keys.
-std::vector<RestraintKey> restraintkeys() {
+std::vector<std::pair<int, int>> restraintatoms(int h) {
   const Telvadata& d = telvadata;
-  std::vector<RestraintKey> keys;
-  for (int h = 1; h <= d.ndco; ++h) {
-    if (d.indco(h) <= 0) continue;
-    std::vector<std::pair<int, int>> atoms;
-    for (int l = h; l < h + d.indco(h); ++l) atoms.emplace_back(d.idcoa(1, l), d.idcoa(2, l));
-    keys.push_back(restraintkey(d.dco(h), atoms));
+  std::vector<std::pair<int, int>> atoms;
+  for (int l = h; l < h + d.indco(h); ++l) atoms.emplace_back(d.idcoa(1, l), d.idcoa(2, l));
+  return atoms;
+}
+
+// The place of an atom within its molecule, the same in every molecule.
+int relatom(int a) {
+  const int r = telvadata.iasym(a, 1);
+  return r >= 1 ? r : telvadata.na + a;
+}
+
+// Whether the molecule pairs of a contact group take each molecule once as
+// first and once as second molecule (the groups of a ring or of a dimer):
+// the r-th pair of every such group then starts in molecule r.
+bool onetoone(int g) {
+  const Telvadata& d = telvadata;
+  const auto gp = grouppairs(g);
+  if (int(gp.size()) != d.nmol) return false;
+  std::vector<int> first(size_t(d.nmol) + 1, 0), second(size_t(d.nmol) + 1, 0);
+  for (const auto& p : gp) ++first[size_t(p.first)], ++second[size_t(p.second)];
+  for (int m = 1; m <= d.nmol; ++m)
+    if (first[size_t(m)] != 1 || second[size_t(m)] != 1) return false;
+  return true;
+}
+
+// The lines of a restraint oriented by the restraint's content alone, so
+// that neither the order in which they were stored or read nor the order of
+// the two atoms on a line changes its copies. A line takes the reading in
+// the lower contact group, or with the lower places in the molecule. Where
+// every group of the restraint is one-to-one, each copy moves all molecules
+// alike, and the lines keep their molecule in common: one line is the anchor
+// (the least by contact group and places of its atoms), and each line with
+// an atom in the anchor's first molecule takes that atom first.
+std::vector<std::pair<int, int>> oriented(const std::vector<std::pair<int, int>>& atoms) {
+  const Telvadata& d = telvadata;
+  auto inmol = [&](const std::pair<int, int>& ab) { return d.iamol(ab.first) >= 1 && d.iamol(ab.second) >= 1; };
+  auto key = [&](int a, int b) { return std::make_tuple(d.ipp(d.iamol(a), d.iamol(b)), relatom(a), relatom(b), a, b); };
+  int anchor = 0;
+  bool found = false, ring = true;
+  std::tuple<int, int, int, int, int> least;
+  for (const auto& ab : atoms) {
+    if (!inmol(ab)) continue;
+    ring = ring && onetoone(d.ipp(d.iamol(ab.first), d.iamol(ab.second))) &&
+           onetoone(d.ipp(d.iamol(ab.second), d.iamol(ab.first)));
+    const auto k = std::min(key(ab.first, ab.second), key(ab.second, ab.first));
+    if (!found || k < least) least = k, found = true;
   }
-  return keys;
+  if (found && ring) anchor = d.iamol(std::get<3>(least));
+  std::vector<std::pair<int, int>> out;
+  for (auto ab : atoms) {
+    if (inmol(ab)) {
+      const int m1 = d.iamol(ab.first), m2 = d.iamol(ab.second);
+      bool swap;
+      if (anchor >= 1 && m1 == anchor && m2 != anchor)
+        swap = false;
+      else if (anchor >= 1 && m2 == anchor && m1 != anchor)
+        swap = true;
+      else
+        swap = key(ab.second, ab.first) < key(ab.first, ab.second);
+      if (swap) std::swap(ab.first, ab.second);
+    }
+    out.push_back(ab);
+  }
+  return out;
 }
 
 // Each restraint is replaced by its copies for the molecule pairs of its
-// contact groups. A copy equal to a restraint already made (the restraint
+// contact groups: the r-th copy moves each line onto the r-th pair of the
+// line's group. A copy equal to a restraint already made (the restraint
 // itself, an earlier copy, a copy of a restraint symmetrized before) is not
 // made again: it would count twice in the target function, and a second
-// symmetrize would double the list.
+// symmetrize would double the list. The lines are stored with the lower atom
+// first, as a restraint file reads them back.
 void symmetrize() {
   Telvadata& d = telvadata;
   if (!firstmapped()) return;
-  auto inmol = [&](int line) { return d.iamol(d.idcoa(1, line)) >= 1 && d.iamol(d.idcoa(2, line)) >= 1; };
-  auto group = [&](int line) { return d.ipp(d.iamol(d.idcoa(1, line)), d.iamol(d.idcoa(2, line))); };
-  const std::vector<RestraintKey> old = restraintkeys();
-  const std::set<RestraintKey> before(old.begin(), old.end());
+  auto inmol = [&](const std::pair<int, int>& ab) { return d.iamol(ab.first) >= 1 && d.iamol(ab.second) >= 1; };
+  auto group = [&](const std::pair<int, int>& ab) { return d.ipp(d.iamol(ab.first), d.iamol(ab.second)); };
+  std::set<RestraintKey> before;
+  int nold = 0;
+  for (int h = 1; h <= d.ndco; ++h)
+    if (d.indco(h) > 0) before.insert(restraintkey(h, restraintatoms(h))), ++nold;
   std::set<RestraintKey> made;
   const int n = d.ndco;
   int lost = 0, added = 0, kept = 0;
   for (int h = 1; h <= n; ++h) {
     if (d.indco(h) <= 0) continue;
     const int k = d.indco(h);
+    const std::vector<std::pair<int, int>> lines = oriented(restraintatoms(h));
     size_t rmax = 1;
-    for (int l = h; l < h + k; ++l)
-      if (inmol(l)) rmax = std::max(rmax, grouppairs(group(l)).size());
+    for (const auto& ab : lines)
+      if (inmol(ab)) rmax = std::max(rmax, grouppairs(group(ab)).size());
     // Lines whose equivalent is missing.
     std::vector<char> missing(size_t(k), 0);
     for (size_t r = 1; r <= rmax; ++r) {
       std::vector<std::pair<int, int>> atoms;
-      for (int l = h; l < h + k; ++l) {
-        std::pair<int, int> ab(d.idcoa(1, l), d.idcoa(2, l));
-        if (inmol(l)) {
-          const auto gp = grouppairs(group(l));
+      for (int l = 0; l < k; ++l) {
+        std::pair<int, int> ab = lines[size_t(l)];
+        if (inmol(ab)) {
+          const auto gp = grouppairs(group(ab));
           const auto& p = gp[(r - 1) % gp.size()];
           const int a = d.iasym(ab.first, p.first), b = d.iasym(ab.second, p.second);
           // A missing equivalent keeps the line as it was.
           if (a < 1 || b < 1)
-            missing[size_t(l - h)] = 1;
+            missing[size_t(l)] = 1;
           else
             ab = {a, b};
         }
-        atoms.push_back(ab);
+        atoms.push_back({std::min(ab.first, ab.second), std::max(ab.first, ab.second)});
       }
-      const RestraintKey key = restraintkey(d.dco(h), atoms);
+      const RestraintKey key = restraintkey(h, atoms);
       if (!made.insert(key).second) continue;
       (before.count(key) ? kept : added) += 1;
       for (int l = h; l < h + k; ++l) {
@@ -420,7 +487,7 @@ void symmetrize() {
   putlin(2, plural(added, "symmetrized multimer distance restraint") + " added.");
   // Restraints given twice, or not among their own copies (lines of one
   // restraint in different contact groups), are not there any more.
-  const int gone = int(old.size()) - kept;
+  const int gone = nold - kept;
   if (gone > 0) putlin(2, plural(gone, "distance restraint") + " merged into symmetric copies.");
 }
 
@@ -467,6 +534,11 @@ void principal(Words& par, int& count) {
   if (nd > 0) putlin(2, "Principal symmetric assignment set for " + plural(nd, "distance restraint assignment") + ".");
 }
 
+// Each restraint line gains, as an alternative of its restraint, the reading
+// with its second atom in the other molecule. No line is added where that
+// reading does not exist (an atom outside both molecules or without a
+// partner), where it pairs an atom with itself (always satisfied, it would
+// switch the restraint off), or where the restraint holds it already.
 void intrainter() {
   Telvadata& d = telvadata;
   if (!analysed()) return;
@@ -475,24 +547,44 @@ void intrainter() {
     return;
   }
   const int n = d.ndco;
-  alodco(2 * n, 0);
-  for (int i = n; i >= 1; --i) copdco(i, 2 * i - 1);
-  int kept = 0;
-  for (int j = 2; j <= 2 * n; j += 2) {
-    copdco(j - 1, j);
-    d.dco(j) = 0.0;
-    const int a2 = d.idcoa(2, j), m = d.iamol(a2);
-    const int b = m == 1 || m == 2 ? d.iasym(a2, 3 - m) : 0;
-    // An atom outside both molecules, or without a partner, keeps its place.
-    if (b >= 1)
-      d.idcoa(2, j) = b;
-    else
-      ++kept;
+  auto same = [](int a, int b, int c, int e) { return (a == c && b == e) || (a == e && b == c); };
+  int nopartner = 0, self = 0, added = 0;
+  for (int h = 1; h <= n; ++h) {
+    if (d.indco(h) <= 0) continue;
+    const int first = d.ndco + 1;
+    for (int i = h; i < h + d.indco(h); ++i) {
+      alodco(d.ndco + 1, 1000);
+      copdco(i, ++d.ndco);
+      const int a1 = d.idcoa(1, i), a2 = d.idcoa(2, i), m = d.iamol(a2);
+      const int b = m == 1 || m == 2 ? d.iasym(a2, 3 - m) : 0;
+      if (b < 1) {
+        ++nopartner;
+        continue;
+      }
+      if (b == a1) {
+        ++self;
+        continue;
+      }
+      bool there = false;
+      for (int l = h; l < h + d.indco(h) && !there; ++l) there = same(d.idcoa(1, l), d.idcoa(2, l), a1, b);
+      for (int l = first; l <= d.ndco && !there; ++l) there = same(d.idcoa(1, l), d.idcoa(2, l), a1, b);
+      if (there) continue;
+      alodco(d.ndco + 1, 1000);
+      copdco(i, ++d.ndco);
+      d.idcoa(2, d.ndco) = b;
+      d.dco(d.ndco) = 0.0;
+      ++added;
+    }
   }
-  d.ndco = 2 * n;
+  for (int l = n + 1; l <= d.ndco; ++l) copdco(l, l - n);
+  d.ndco -= n;
+  alodco(d.ndco, 0);
   dcopoi();
-  if (kept > 0) wrnmsg(plural(kept, "restraint line") + " without an equivalent atom in the other molecule kept unchanged.");
-  putlin(2, plural(n, "dimer distance restraint") + " added.");
+  if (nopartner > 0)
+    wrnmsg(plural(nopartner, "restraint line") + " without an equivalent atom in the other molecule kept unchanged.");
+  if (self > 0)
+    wrnmsg(plural(self, "restraint line") + " whose other reading pairs an atom with itself kept unchanged.");
+  putlin(2, plural(added, "dimer distance restraint") + " added.");
 }
 
 }  // namespace

@@ -10,16 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "main/telva.h"
@@ -160,6 +163,109 @@ std::vector<std::string> examples(const std::vector<std::string>& topic) {
   return out;
 }
 
+// Options the test driver takes off a word's line before the handler parses.
+const std::map<std::string, std::string> kDriverOptions = {{"testfunction", "steps"}};
+
+// The words a usage line writes for a value the user chooses, not a default.
+const std::set<std::string> kPlaceholders = {
+    "n",     "name",    "file",      "type",  "expr",      "expression", "p",    "value",
+    "code",  "x",       "text",      "atoms", "restraints", "peaks",     "angles", "selection",
+    "seconds", "spec", "directory", "definition", "word", "columns", "sel", "names", "a..b", "range",
+    "a",       "b",     "c",         "d",      "u",         "l",         "w"};
+
+// The usage lines of a topic: from the line "Usage: ..." to the next blank line.
+std::string usage_of(const std::vector<std::string>& topic) {
+  std::string out;
+  bool in = false;
+  for (const std::string& l : topic) {
+    if (l.compare(0, 6, "Usage:") == 0) in = true;
+    if (in && l.empty()) break;
+    if (in) out += l + "\n";
+  }
+  return out;
+}
+
+// The options "name=value" that a usage line shows, with the value shown.
+std::vector<std::pair<std::string, std::string>> usage_options(const std::string& usage) {
+  std::vector<std::pair<std::string, std::string>> out;
+  static const std::regex re("(^|[\\s\\[])([A-Za-z_][A-Za-z0-9_]*)=([^\\s\\]]*)");
+  for (std::sregex_iterator it(usage.begin(), usage.end(), re), end; it != end; ++it)
+    out.emplace_back((*it)[2].str(), (*it)[3].str());
+  return out;
+}
+
+// The optional options "[name=value]" that the text of a topic shows for its
+// actions, outside the usage and example lines.
+std::string bracketed(const std::vector<std::string>& topic) {
+  std::string out;
+  bool usage = false, example = false;
+  static const std::regex re("\\[[A-Za-z_][A-Za-z0-9_]*=[^\\s\\]]*\\]");
+  for (const std::string& l : topic) {
+    if (l.compare(0, 6, "Usage:") == 0) usage = true;
+    if (l == "Example:" || l == "Examples:") example = true;
+    if (l.empty()) usage = example = false;
+    if (usage || example) continue;
+    for (std::sregex_iterator it(l.begin(), l.end(), re), end; it != end; ++it) out.append(" ").append(it->str());
+  }
+  return out;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The options shown with a value: those of the usage lines (true) and the
+// bracketed ones of the text (false).
+std::vector<std::tuple<std::string, std::string, bool>> shown_options(const std::vector<std::string>& topic) {
+  std::vector<std::tuple<std::string, std::string, bool>> out;
+  for (const auto& [n, v] : usage_options(usage_of(topic))) out.emplace_back(n, v, true);
+  for (const auto& [n, v] : usage_options(bracketed(topic))) out.emplace_back(n, v, false);
+  return out;
+}
+
+// Whether two numbers, or two ranges "a..b" with their ends, are equal;
+// other texts are compared without regard to case.
+bool samevalue(const std::string& x, const std::string& y) {
+  const std::size_t dx = x.find(".."), dy = y.find("..");
+  if (dx != std::string::npos && dy != std::string::npos)
+    return samevalue(x.substr(0, dx), y.substr(0, dy)) && samevalue(x.substr(dx + 2), y.substr(dy + 2));
+  char* e1 = nullptr;
+  char* e2 = nullptr;
+  const double a = std::strtod(x.c_str(), &e1), b = std::strtod(y.c_str(), &e2);
+  if (!x.empty() && !y.empty() && *e1 == '\0' && *e2 == '\0') return a == b;
+  return lower(x) == lower(y);
+}
+
+// Whether the value a usage line shows for an option agrees with the
+// option's format in the spec: a placeholder stands for any value, a number
+// or a word is the default, and a list "a|b|c" names the choices.
+bool agrees(const std::string& shown, const std::string& format, std::string& why) {
+  if (shown.empty() || kPlaceholders.count(lower(shown))) return true;
+  // The default follows the last "=" that is not part of a bound ("<="):
+  // "@i=1", "0.0<=@r<=0.67=0.0", "@r=1.0..20.0=6.0".
+  std::size_t eq = std::string::npos;
+  for (std::size_t i = 0; i < format.size(); ++i)
+    if (format[i] == '=' && (i == 0 || (format[i - 1] != '<' && format[i - 1] != '>'))) eq = i;
+  const std::string kind = format.substr(0, eq), def = eq == std::string::npos ? "" : format.substr(eq + 1);
+  if (shown.find('|') != std::string::npos) {
+    std::istringstream alts(shown);
+    for (std::string a; std::getline(alts, a, '|');)
+      if (("|" + lower(kind) + "|").find("|" + lower(a) + "|") == std::string::npos) {
+        why = "choice " + a + " is not among " + kind;
+        return false;
+      }
+    return true;
+  }
+  if (eq == std::string::npos) {
+    why = "the option has no default";
+    return false;
+  }
+  if (samevalue(shown, def)) return true;
+  why = "the default is \"" + def + "\"";
+  return false;
+}
+
 bool names(const std::string& text, const std::string& word) {
   const std::regex re("(^|[^A-Za-z0-9_])" + std::regex_replace(word, std::regex("[.*+?^$()\\[\\]{}|\\\\]"), "\\$&") +
                       "($|[^A-Za-z0-9_])");
@@ -242,10 +348,39 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
         EXPECT_TRUE(names(text, a)) << "action " << a;
         lines.push_back(w + " " + a);
       }
+    std::vector<Entry> all;
     for (const std::string& line : lines)
       for (const std::string& spec : line == w ? top : specs_of(line))
-        for (const Entry& e : entries(spec))
+        for (const Entry& e : entries(spec)) {
           EXPECT_TRUE(names(text, e.name)) << line << ": option " << e.name << " of \"" << spec << "\"";
+          all.push_back(e);
+        }
+
+    // Options parsed only once earlier ones are valid (md reads its start
+    // options after the step count) show in the parses of the examples.
+    for (const std::string& l : examples(topic))
+      if (l.compare(0, w.size() + 1, w + " ") == 0 && !kNotRun.count(w))
+        for (const std::string& spec : specs_of(l))
+          for (const Entry& e : entries(spec)) all.push_back(e);
+    if (kDriverOptions.count(w)) all.push_back({kDriverOptions.at(w), "*", false});
+
+    // Every option the usage lines show is one the word parses, with the
+    // default (or the choices) they show. Words that parse no spec (the
+    // language's own statements) write their syntax there instead.
+    if (!all.empty())
+      for (const auto& [name, shown, inusage] : shown_options(topic)) {
+        bool known = false, right = false;
+        std::string why;
+        for (const Entry& e : all) {
+          if (e.option || lower(e.name) != lower(name)) continue;
+          known = true;
+          right = right || agrees(shown, e.format, why);
+        }
+        // An action's options are parsed only when the action can run, so
+        // the walk sees some of them only in the usage lines.
+        EXPECT_TRUE(known || !inusage) << w << ": usage shows " << name << "=" << shown << ", an option the word does not take";
+        EXPECT_TRUE(!known || right) << w << ": usage shows " << name << "=" << shown << ": " << why;
+      }
 
     // The examples: at least one uses the word; all run.
     const std::vector<std::string> ex = examples(topic);
