@@ -137,7 +137,7 @@ std::string own_numbered_chains(std::istream& in) {
     by_id.emplace(id, i);
     by_number.emplace(std::make_pair(id[0], t.ir(i)), i);
     int n = 0;
-    raised = raised || !textio::readint(id.substr(1), 10, n) || n != t.ir(i);
+    raised = raised || !textio::readint(id.substr(1), n) || n != t.ir(i);
   }
   if (!raised) return "";
   std::streampos start = in.tellg();
@@ -153,7 +153,7 @@ std::string own_numbered_chains(std::istream& in) {
     if (line.compare(0, 5, "ATOM ") != 0) continue;
     line.resize(66, ' ');
     int num = 0;
-    if (!textio::readintbn(line.substr(22, 4), 4, num)) continue;
+    if (!textio::readintbn(line.substr(22, 4), num)) continue;
     char chain = line[21] == ' ' ? 'A' : line[21];
     keys[chain].emplace(num, textutil::trim(line.substr(17, 4)));
   }
