@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <vector>
 
@@ -96,22 +97,14 @@ void refused(const fs::path& dir) {
 }
 
 bool copyfile(const std::string& from, int to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  char buf[1 << 16];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    if (!writeall(to, buf, size_t(n))) {
-      ok = false;
-      break;
-    }
+  std::ifstream in(from, std::ios::binary);
+  if (!in.is_open()) return false;
+  std::vector<char> buf(1 << 16);
+  while (in) {
+    in.read(buf.data(), std::streamsize(buf.size()));
+    if (in.gcount() > 0 && !writeall(to, buf.data(), size_t(in.gcount()))) return false;
   }
-  ::close(in);
-  return ok;
+  return in.eof();
 }
 
 bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

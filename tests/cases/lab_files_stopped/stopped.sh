@@ -1,6 +1,6 @@
 # Runs the program on the macro child_$1.tlx with a file-size limit of one
-# block (512 or 1024 bytes), which stops it at its first larger write, and
-# writes to stopped_$1 whether it was stopped. The program is the nearest
+# block (512 or 1024 bytes), under which its larger writes fail (the program
+# says so and goes on), and writes to stopped_$1 whether it was stopped. The program is the nearest
 # ancestor process named duomark*.
 p=$PPID
 while [ "$p" -gt 1 ]; do
