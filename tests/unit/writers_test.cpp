@@ -116,9 +116,9 @@ struct State {
 const std::vector<State>& states() {
   static const std::vector<State> s = {
       {"four",
-       "read $telvalib/standard.lib\nread seq four\nrandomize 2\nread upl four\nread aco four\n"
+       "read $telvalib/standard.lib\nread seq four\nrandomize 2\nread upl four\nread lol four\nread aco four\n"
        "read cco four\nread prot four\nread peaks four\nread pdb four rigid\n",
-       {"four.seq", "four.upl", "four.aco", "four.cco", "four.prot", "four.peaks", "four.pdb"}},
+       {"four.seq", "four.upl", "four.lol", "four.aco", "four.cco", "four.prot", "four.peaks", "four.pdb"}},
       {"rdc",
        "read $telvalib/standard.lib\nread seq ubq\nrdc distance atominfo=\"N H\" distance=1.04\n"
        "rdc_potential := 0\nread rdc ubi\n",
@@ -356,9 +356,9 @@ const std::vector<State>& wide_states() {
 }
 
 // Writers that no wide session can use: the PDB columns, which others
-// define, hold neither the residue numbers nor the coordinates. (NMR-STAR
-// rows refuse them too; a session without shifts still writes its file.)
-const std::set<std::string> kRefusedWide = {"write pdb walk"};
+// define, hold neither the residue numbers nor the coordinates; the NMR-STAR
+// rows refuse them too, and a session without shifts has no row to write.
+const std::set<std::string> kRefusedWide = {"write pdb walk", "write bmrb walk"};
 
 // A word made of number characters only ("-12.5", "1.0E+07") that is no
 // number: two values run together. A date (16-12-2026) is one word.
