@@ -9,6 +9,7 @@
 #include "assign/freeline.h"
 #include "files/textio.h"
 #include "mervol/sysos.h"
+#include "mervol/textcheck.h"
 
 namespace readfiles_class {
 
@@ -18,10 +19,13 @@ constexpr int kLineLen = 80;
 
 std::string fname(const std::string& name) { return textio::rtrim(name); }
 
-// Opens the file of the record; a file that cannot be read ends the program.
+// Opens the file of the record; a file that cannot be read ends the program,
+// and so does a line with a control byte (the check of every data file,
+// which names the file and the line). An empty list holds no entry.
 std::ifstream open_or_stop(const std::string& name) {
-  std::ifstream in(fname(name));
+  std::ifstream in(fname(name), std::ios::binary);
   if (!in) error_class::print_err("Cannot read file \"" + fname(name) + "\"");
+  if (!textcheck::checkfile(in, fname(name), true)) error_class::fail();
   return in;
 }
 

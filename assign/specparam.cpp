@@ -7,8 +7,10 @@
 #include <fstream>
 #include <limits>
 
+#include "assign/control.h"
 #include "assign/freeline.h"
 #include "files/textio.h"
+#include "mervol/textcheck.h"
 
 namespace varreader_class {
 
@@ -101,11 +103,14 @@ void read_stream(std::istream& in, std::vector<varreader>& vars, const std::vect
 }
 
 void read_file(std::vector<varreader>& vars, const std::vector<std::string>& names) {
-  std::ifstream in("param.txt");
+  std::ifstream in("param.txt", std::ios::binary);
   if (!in) {
     freeline::line("No var file -> use standard values");
     return;
   }
+  // A line with a control byte refuses the file, naming it and the line;
+  // an empty file, like a missing one, leaves the standard values.
+  if (!textcheck::checkfile(in, "param.txt", true)) error_class::fail();
   read_stream(in, vars, names);
 }
 

@@ -8,6 +8,7 @@
 #include "assign/freeline.h"
 #include "mervol/outfile.h"
 #include "files/textio.h"
+#include "mervol/textcheck.h"
 
 namespace writefiles_class {
 
@@ -56,8 +57,11 @@ void write_ass(const datastruct& d, const std::string& file) {
 void read_ass(datastruct& d, const std::string& file) {
   const std::string name = textio::rtrim(file);
   const int n = d.exppeaks.nrpeaks;
-  std::ifstream in(name);
+  std::ifstream in(name, std::ios::binary);
   if (!in) error_class::print_err("cannot open assignment file " + name);
+  // A line with a control byte, or a file with nothing in it, is refused
+  // naming the file (and the line) before anything is read.
+  if (!textcheck::checkfile(in, name)) error_class::fail();
   // Rows are read and checked in full before the table changes: a wrong
   // number would corrupt links and coherence sums later.
   std::vector<int> rows(size_t(n) * 2);

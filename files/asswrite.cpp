@@ -92,6 +92,10 @@ namespace asswrite {
 WriteSummary write_assign(std::ostream& out, const WriteCtx& c) {
   int p = 0, a = 0;
   if (!putass(out, p, a) || haverr()) return {};
+  if (p == 0) {
+    nothingtowrite("peaks", telvadata.npeaks > 0);
+    return {};
+  }
   std::string file = c.file;
   return [=] {
     putlin(2, "Assignment list " + strq(file) + " written, " + plural(p, "peak") + ", " +

@@ -382,6 +382,7 @@ bool Reader::spectrum(const std::string& line) {
 // nothing beyond the file; the reading pass then meets the short block.
 struct Counts {
   int types = 0, naa = 0, maxdih = 0, maxat = 0, nspec = 0;
+  int sections = 0;  // keyword lines seen
 };
 struct Claim {
   long long seen;  // non-blank lines before the header, the header included
@@ -401,6 +402,7 @@ bool count_pass(std::istream& in, Counts& c) {
     std::vector<std::string> w = split(line, 4);
     if (w.empty()) continue;
     int a = 0, b = 0;
+    if (w[0] == "ATOMTYPES" || w[0] == "RESIDUE" || w[0] == "CSTABLE" || w[0] == "SPECTRUM") ++c.sections;
     if (w[0] == "ATOMTYPES") {
       if (w.size() < 2 || !readint(w[1], a) || a < 0) return line_error(lnum, line), false;
       claims.push_back({nonblank, 0, a});
@@ -462,12 +464,13 @@ int libat(const std::string& word, const std::vector<std::string>& names, int r)
   return -1;
 }
 
-void getlib(std::istream& in, int mode) {
+void getlib(std::istream& in, int mode, int* sections) {
   Telvadata& t = telvadata;
   const int nattyp0 = t.nattyp, naa0 = t.naa, maxdih0 = t.maxdih, maxat0 = t.maxat,
             nspec0 = spectradata.nspec;
   Counts c{0, naa0, maxdih0, maxat0, nspec0};
   bool ok = count_pass(in, c);
+  if (sections) *sections = c.sections;
   if (ok) {
     in.clear();
     in.seekg(0);

@@ -444,6 +444,12 @@ WriteSummary write_peaks(std::ostream& out, const WriteCtx& c) {
   int p = 0, a = 0, u = 0;
   if (!putpik(out, kind, getpar("format"), option("reference"), option("names"), p, a, u) || haverr())
     return {};
+  // The XEASY and NMRView lists of no peak keep their header and read back
+  // as an empty list; a SPARKY list of no peak would be an empty file.
+  if (p == 0 && kind == kPeakSparky) {
+    nothingtowrite("peaks", telvadata.npeaks > 0);
+    return {};
+  }
   std::string file = c.file;
   return [=] {
     putlin(2, "Peak list " + strq(file) + " written, " + plural(p, "peak") + ", " + plural(a, "assignment") + ".");

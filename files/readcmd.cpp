@@ -69,8 +69,17 @@ void read_library(std::istream& in, const std::string& file, int mode) {
     spectradata.nspec = 0;
     before = 0;
   }
-  getlib(in, mode);
+  int sections = 0;
+  getlib(in, mode, &sections);
   if (haverr()) return;
+  // A file that defines nothing (notes, a file of another kind) would only
+  // drop the molecule and every list: it is refused, like a coordinate file
+  // that holds no atom.
+  if (sections == 0) {
+    errmsg("Library file " + strq(file) + " holds no ATOMTYPES, RESIDUE, CSTABLE or SPECTRUM section.");
+    textcheck::told();
+    return;
+  }
   nomolecule();
   if (haverr()) return;
   putlin(2, "Library file " + strq(file) + " read, " + plural(t.naa - before, "residue type") + ".");

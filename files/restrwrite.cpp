@@ -20,6 +20,16 @@ WriteSummary write_distances(std::ostream& out, const WriteCtx& c) {
   int r = 0, a = 0;
   putdco(out, upper, 1, option("sorted"), option("swapped"), option("xplor"), option("nocomments"), r, a);
   if (haverr()) return {};
+  if (a == 0) {
+    const Telvadata& t = telvadata;
+    bool held = false;
+    for (int i = 1; i <= t.ndco && !held; ++i) {
+      int h = t.indco(i) >= 1 ? i : i + t.indco(i);
+      held = (t.dco(h) >= 0.0) == upper;
+    }
+    nothingtowrite(upper ? "upper limits" : "lower limits", held);
+    return {};
+  }
   std::string file = c.file;
   return [=] {
     putlin(2, "Distance restraint file " + strq(file) + " written, " +
@@ -40,6 +50,10 @@ WriteSummary write_angles(std::ostream& out, const WriteCtx& c) {
   int n = putaco(out, xplor, structures, maxwidth);
   if (haverr()) return {};
   const Telvadata& t = telvadata;
+  if (n == 0) {
+    nothingtowrite("angle restraints", t.naco > 0);
+    return {};
+  }
   std::vector<bool> named(size_t(std::max(t.nd, 0)) + 1, false);
   int m = 0;
   for (int i = 1; i <= t.naco; ++i) {
@@ -56,6 +70,10 @@ WriteSummary write_angles(std::ostream& out, const WriteCtx& c) {
 WriteSummary write_couplings(std::ostream& out, const WriteCtx& c) {
   int n = putcco(out, option("karpluscurves"));
   if (haverr()) return {};
+  if (n == 0) {
+    nothingtowrite("coupling constants", telvadata.ncco > 0);
+    return {};
+  }
   std::string file = c.file;
   return [=] { putlin(2, "Coupling constant file " + strq(file) + " written, " + plural(n, "coupling") + "."); };
 }

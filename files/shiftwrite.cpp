@@ -348,6 +348,26 @@ int putpro(std::ostream& out, int list, int form, int version, bool multiple) {
   return n;
 }
 
+namespace {
+
+// The rows the list would put out: the selected atoms with an entry (every
+// single value with `multiple`), or the NMR-STAR rows they fill.
+int shiftrows(int list, int form, bool multiple) {
+  const Telvadata& t = telvadata;
+  int n = 0;
+  if (form == kProtList && multiple) return t.ncu;
+  if (form == kProtList) {
+    for (int a = 1; a <= t.na; ++a) n += t.asel(a) && has_entry(a, list) ? 1 : 0;
+    return n;
+  }
+  ShiftTable w(t.na);
+  fillshifts(list, form, w);
+  for (int i = 1; i <= t.na; ++i) n += w.num[size_t(i)] != 0 ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
 namespace shiftwrite {
 
 WriteSummary write_shifts(std::ostream& out, const WriteCtx& c) {
@@ -359,6 +379,14 @@ WriteSummary write_shifts(std::ostream& out, const WriteCtx& c) {
     return {};
   }
   int form = c.action == "prot" ? kProtList : option("details") ? kStarDetails : kStarList;
+  // A list of no row would be an empty file, or an NMR-STAR file of no row,
+  // that no reader takes back.
+  if (shiftrows(list, form, option("multiple")) == 0) {
+    bool held = false;
+    for (int a = 1; a <= t.na && !held && !option("multiple"); ++a) held = has_entry(a, list);
+    nothingtowrite("chemical shifts", held);
+    return {};
+  }
   int n = putpro(out, list, form, iparam("nmrstar"), option("multiple"));
   if (n < 0 || haverr()) return {};
   std::string file = c.file;

@@ -96,6 +96,10 @@ std::vector<std::string> writekinds() {
   return out;
 }
 
+void nothingtowrite(const std::string& what, bool held) {
+  errmsg("No " + what + (held ? " selected" : " present") + " which to write into file");
+}
+
 void regwritekind(const std::string& action, KindWriter writer) {
   for (auto& [a, w] : registered())
     if (a == action) {

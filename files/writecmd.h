@@ -31,3 +31,8 @@ using KindWriter = WriteSummary (*)(std::ostream& out, const WriteCtx& c);
 void regwritekind(const std::string& action, KindWriter writer);
 // The file kinds of the command, in the order of dispatch.
 std::vector<std::string> writekinds();
+// Refuses the write of a list that would put out no entry, whose file no
+// reader takes back: the error "No <what> present which to write into file",
+// with "selected" in place of "present" when the list holds entries (`held`)
+// none of which is selected. The file is then left as it was.
+void nothingtowrite(const std::string& what, bool held);

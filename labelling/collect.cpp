@@ -1,6 +1,8 @@
 // Merging the results of several runs (putthreadstogether): the labelling files
 // base1..baseN are scored and the ten best distinct labellings kept.
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "labelling/intset.h"
@@ -38,12 +40,16 @@ int rankkey(schedule& sch, const occmat& uniqs) {
   return (int)(score * 100.0) * countschednrs(sch);
 }
 
+// What became of one run file.
+enum class Run { kRead, kMissing, kDamaged };
+
 // Reads run file f and turns its labellings into its ten candidates: the
 // labellings the file holds, then empty ones for those it lacks. A file that
-// cannot be opened or read adds no candidate (false). `held` counts the
-// labellings with entries the file gave. The stored labellings are not
+// does not exist adds no candidate (kMissing); one that exists but does not
+// read whole adds none either (kDamaged, its fault reported). `held` counts
+// the labellings with entries the file gave. The stored labellings are not
 // touched.
-bool collectrun(const std::string& base, int count, int f, const occmat& uniqs,
+Run collectrun(const std::string& base, int count, int f, const occmat& uniqs,
                 std::vector<schedule>& cand, std::vector<int>& keys, int& held) {
   plain::Line().s("number'").s("'count").i(count).s("base filename").s(base).s("Filnr:").i(f).put();
   std::string run = std::to_string(f);
@@ -54,7 +60,12 @@ bool collectrun(const std::string& base, int count, int f, const occmat& uniqs,
   plain::line(name);
   chknam(name);
   labelfile file;
-  if (!parse_labeling_file(name, file)) return false;
+  if (!parse_labeling_file(name, file)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) return Run::kMissing;
+    errmsg("Run file " + strq(name) + " cannot be read; the stored labellings are kept.");
+    return Run::kDamaged;
+  }
   plain::line("file opened");
   for (const std::vector<labentry>& l : file.labellings) held += l.empty() ? 0 : 1;
   static schedule test;
@@ -72,7 +83,7 @@ bool collectrun(const std::string& base, int count, int f, const occmat& uniqs,
     keys.push_back(rankkey(test, uniqs));
     cand.push_back(test);
   }
-  return true;
+  return Run::kRead;
 }
 
 }  // namespace
@@ -98,7 +109,13 @@ void collectresults(const std::string& basename, int count) {
   std::vector<schedule> best(kBest);
   plain::Line().i(0).put();
   int read = 0, held = 0;
-  for (int f = 1; f <= count; ++f) read += collectrun(base, count, f, uniqs, cand, keys, held) ? 1 : 0;
+  // A damaged run file refuses the whole merge: its labellings would be
+  // missing from the result without a trace.
+  for (int f = 1; f <= count; ++f) {
+    const Run r = collectrun(base, count, f, uniqs, cand, keys, held);
+    if (r == Run::kDamaged) return;
+    read += r == Run::kRead ? 1 : 0;
+  }
   // Nothing to merge: the labellings in memory are kept, not replaced by
   // empty ones. Run files that were read but hold no labelling (empty
   // files, terminator lines only) give nothing to merge either.

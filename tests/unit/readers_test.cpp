@@ -685,4 +685,145 @@ TEST_F(Readers, TextOfOtherProgramsAndAnyInputReadAsTheFile) {
   for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
+// One line of an assignment file: the expected peak k, no measured peak.
+std::string textio_row(int k) {
+  std::string n = std::to_string(k);
+  return std::string(6 - std::min<std::size_t>(n.size(), 6), ' ') + n + "       0\n";
+}
+
+// ---- merges and the assignment's readers ----
+
+// Writes the files, runs the lines on the base state (after `setup`) and
+// tells what became of the session and the folder: an error, the same
+// fingerprint, the error text, and the files the lines made or changed.
+struct Trial {
+  bool ran = false, error = false, same = false;
+  std::string message;
+  std::vector<std::string> changed;
+};
+
+Trial run_trial(const std::map<std::string, std::string>& files, const std::string& setup, const std::string& lines,
+                int limit_ms = 20000) {
+  Trial t;
+  for (const std::string& l : in_child(g_dir, "../stdout", [&] {
+         if (!setup.empty() && feed(setup)) return report("setup failed");
+         for (const auto& [name, text] : files) std::ofstream(name, std::ios::binary) << text;
+         std::map<std::string, std::string> before;
+         for (const auto& e : fs::directory_iterator(".")) before[e.path().filename().string()] = slurp(e.path());
+         const unsigned long long print = fingerprint();
+         std::cout.flush();
+         const std::streamoff from = std::ifstream("../stdout", std::ios::ate).tellg();
+         const bool err = feed(lines);
+         std::cout.flush();
+         std::ifstream out("../stdout");
+         out.seekg(from);
+         std::string message;
+         for (std::string line; std::getline(out, line);)
+           if (line.find("*** ERROR") != std::string::npos || !message.empty()) message += line + " ";
+         for (const auto& e : fs::directory_iterator(".")) {
+           const std::string name = e.path().filename().string();
+           auto b = before.find(name);
+           if (b == before.end() || b->second != slurp(e.path())) report("changed " + name);
+         }
+         report(std::string("ran ") + (err || !message.empty() ? "1" : "0") + (fingerprint() == print ? "1" : "0"));
+         report("message " + message);
+       }, limit_ms)) {
+    if (l.compare(0, 4, "ran ") == 0) t.ran = true, t.error = l[4] == '1', t.same = l[5] == '1';
+    else if (l.compare(0, 8, "message ") == 0) t.message = l.substr(8);
+    else if (l.compare(0, 8, "changed ") == 0) t.changed.push_back(l.substr(8));
+    else t.message += l + " ";
+  }
+  return t;
+}
+
+// What is wrong with a trial that must be refused naming `file` (and
+// `line`, when above 0) and change nothing of the session, nor any file
+// but those in `scratch`; empty when nothing is.
+std::string refusal_fault(const Trial& t, const std::string& file, int line, const std::set<std::string>& scratch) {
+  if (!t.ran) return "no outcome: " + t.message;
+  if (!t.error) return t.same ? "accepted" : "accepted and changed the session";
+  if (!t.same) return "refused, yet the session changed";
+  for (const std::string& c : t.changed)
+    if (!scratch.count(c)) return "refused, yet " + c + " was written";
+  if (t.message.find("\"" + file + "\"") == std::string::npos && t.message.find(" " + file + ",") == std::string::npos)
+    return "refused without naming the file: " + t.message;
+  if (line > 0 && !names_line(t.message, line)) return "refused without naming line " + std::to_string(line) + ": " + t.message;
+  return "";
+}
+
+// A merge of two run files, one of them damaged (the second behind a good
+// first, or the first before a good second), is refused as a whole: the
+// labellings stored before stay, and the damaged file is named.
+TEST_F(Readers, AMergeWithOneDamagedRunFileChangesNothing) {
+  const std::string good = slurp(g_dir + "/four.lab");
+  const Lines lines = lines_of(good);
+  std::vector<int> data;
+  for (int i = 1; i <= int(lines.text.size()); ++i)
+    if (lines.text[std::size_t(i) - 1].find_first_not_of(" \t\r") != std::string::npos) data.push_back(i);
+  ASSERT_GE(data.size(), 3u);
+  data = {data.front(), data[data.size() / 2], data.back()};
+  const std::string line = "putthreadstogether count=2 filename=walkrun";
+  const Trial ok = run_trial({{"walkrun1", good}, {"walkrun2", good}}, "", line);
+  ASSERT_TRUE(ok.ran && !ok.error) << "the good run files do not merge: " << ok.message;
+  int trials = 0;
+  for (const Damage& d : damages(lines, data))
+    for (int bad : {2, 1}) {
+      const std::string name = "walkrun" + std::to_string(bad);
+      const std::string other = "walkrun" + std::to_string(3 - bad);
+      const std::string fault =
+          refusal_fault(run_trial({{name, d.content}, {other, good}}, "", line), name, d.line, {});
+      ++trials;
+      if (!fault.empty()) ADD_FAILURE() << line << " (" << name << ": " << d.name << "): " << fault;
+    }
+  EXPECT_EQ(trials, 2 * int(damages(lines, data).size()));
+}
+
+// The assignment's readers take the check of every data file: a control
+// byte (NUL, ESC, a carriage return inside a line) anywhere in a line of an
+// assignment file, a shift list of fixed shifts or the parameter file
+// refuses the command naming the file and the line, before anything is
+// scored or written.
+TEST_F(Readers, TheAssignmentReadersRefuseControlBytes) {
+  const std::string setup = "genpik name=N15H1\npeaks action=expected spectrum=N15H1\n";
+  std::string ass;
+  for (int k = 1; k <= 400; ++k) ass += textio_row(k);
+  const std::string prot = "     1   8.300   0.020 H       2\n     2 120.500   0.200 N       2\n";
+  const std::string param = "Tolerances of the lab\nN15H1\n";
+  // Each damage puts the byte into line 2 of the file, at a column.
+  struct Put {
+    char byte;
+    std::size_t column;  // 0-based; beyond the line: at its end
+  };
+  const std::vector<Put> puts = {{'\0', 0}, {'\0', 3}, {'\0', 6}, {'\x1b', 7}, {'\x1b', 100}, {'\r', 2}, {'\x7f', 10}};
+  auto damaged = [](const std::string& text, const Put& p) {
+    Lines l = lines_of(text);
+    std::string& s = l.text[1];
+    s.insert(std::min(p.column, s.size()), 1, p.byte);
+    return l.join();
+  };
+  // The good files read.
+  const Trial ok = run_trial({{"walk.txt", ass}}, setup, "score file=walk.txt");
+  ASSERT_TRUE(ok.ran && !ok.error) << "the good assignment file does not score: " << ok.message;
+  const Trial okparam = run_trial({{"walk.txt", ass}, {"param.txt", param}}, setup, "score file=walk.txt");
+  ASSERT_TRUE(okparam.ran && !okparam.error) << "the good parameter file does not read: " << okparam.message;
+  int trials = 0;
+  for (const Put& p : puts) {
+    const std::string what = "byte " + std::to_string(int(static_cast<unsigned char>(p.byte))) + " at column " +
+                             std::to_string(p.column + 1) + " of line 2";
+    std::string f = refusal_fault(run_trial({{"walk.txt", damaged(ass, p)}}, setup, "score file=walk.txt"),
+                                  "walk.txt", 2, {"walk.txt"});
+    if (!f.empty()) ADD_FAILURE() << "score file=walk.txt (" << what << "): " << f;
+    f = refusal_fault(run_trial({{"walk.txt", ass}, {"param.txt", damaged(param, p)}}, setup, "score file=walk.txt"),
+                      "param.txt", 2, {"walk.txt", "param.txt"});
+    if (!f.empty()) ADD_FAILURE() << "score with param.txt (" << what << "): " << f;
+    // The run stops at its shift list, before its optimisation.
+    f = refusal_fault(run_trial({{"walk.prot", damaged(prot, p)}}, setup,
+                                "testfunction outname=walkrun steps=2 shifts=walk.prot", 60000),
+                      "walk.prot", 2, {"walk.prot"});
+    if (!f.empty()) ADD_FAILURE() << "testfunction shifts=walk.prot (" << what << "): " << f;
+    trials += 3;
+  }
+  EXPECT_EQ(trials, 3 * int(puts.size()));
+}
+
 }  // namespace

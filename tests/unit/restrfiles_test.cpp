@@ -859,8 +859,8 @@ TEST_F(RestrFiles, WriteCommandKinds) {
             "  6 VAL  HA      7 LEU  H       3.00\n"
             "  5 ALA  HA      6 VAL  H       0.00\n"
             "  7 LEU  HA      8 THR  H       5.00\n");
-  EXPECT_EQ(write_kind("lol", {"xplor"}, file),
-            "    Distance restraint file \"f.lol\" written, 0 lower limits, 0 assignments.\n");
+  // A list of no entry is refused: its empty file would not read back.
+  EXPECT_EQ(write_kind("lol", {"xplor"}, file), "*** ERROR: No lower limits present which to write into file\n");
   EXPECT_EQ(file, "");
   EXPECT_EQ(write_kind("upl", {"bogus"}, file).substr(0, 10), "*** ERROR:");
   std::istringstream in("6 VAL PHI -60 -40 2.0\n6 VAL PSI 100 140\n7 LEU PHI -60 -40 OR\n7 LEU PHI 40 60\n");

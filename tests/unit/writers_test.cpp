@@ -118,9 +118,9 @@ struct State {
 const std::vector<State>& states() {
   static const std::vector<State> s = {
       {"four",
-       "read $telvalib/standard.lib\nread seq four\nrandomize 2\nread upl four\nread aco four\n"
+       "read $telvalib/standard.lib\nread seq four\nrandomize 2\nread upl four\nread lol four\nread aco four\n"
        "read cco four\nread prot four\nread peaks four\nread pdb four rigid\n",
-       {"four.seq", "four.upl", "four.aco", "four.cco", "four.prot", "four.peaks", "four.pdb"}},
+       {"four.seq", "four.upl", "four.lol", "four.aco", "four.cco", "four.prot", "four.peaks", "four.pdb"}},
       {"rdc",
        "read $telvalib/standard.lib\nread seq ubq\nrdc distance atominfo=\"N H\" distance=1.04\n"
        "rdc_potential := 0\nread rdc ubi\n",
@@ -473,9 +473,9 @@ const std::vector<State>& wide_states() {
 }
 
 // Writers that no wide session can use: the PDB columns, which others
-// define, hold neither the residue numbers nor the coordinates. (NMR-STAR
-// rows refuse them too; a session without shifts still writes its file.)
-const std::set<std::string> kRefusedWide = {"write pdb walk"};
+// define, hold neither the residue numbers nor the coordinates; the NMR-STAR
+// rows refuse them too, and a session without shifts has no row to write.
+const std::set<std::string> kRefusedWide = {"write pdb walk", "write bmrb walk"};
 
 // A word made of number characters only ("-12.5", "1.0E+07") that is no
 // number: two values run together. A date (16-12-2026) is one word.
@@ -596,6 +596,137 @@ TEST_F(Writers, WideValuesWrittenWholeOrRefused) {
       for (const std::string& f : wide_write(st, l, kind, written)) ADD_FAILURE() << l << " [" << st.name << "]: " << f;
     EXPECT_NE(written, kRefusedWide.count(l) > 0) << l << (written ? ": written" : ": refused on every state");
   }
+}
+
+// ---- lists that hold nothing ----
+
+// The list writers on a list that holds nothing (a new molecule), one
+// entry, and entries that were all deleted (shifts, which no command
+// deletes: every entry kept without its value, which NMR-STAR 3, a layout no
+// reader takes, may write).
+// A written file must read back (by the kind's reader) to a session that
+// writes the same file again; a kind no reader takes may write only a list
+// that holds something. A refused write changes and creates no file.
+struct ListKind {
+  std::string line;  // the write, with the file "walk"
+  std::string read;  // the read kind of its file; empty: none
+  std::string empty, one, deleted;  // the set-ups of the three states
+  bool kept = false;  // the entries "deleted" stay, without their values
+};
+
+const char* const kLib = "read $telvalib/standard.lib\n";
+
+std::vector<ListKind> list_kinds() {
+  const std::string four = std::string(kLib) + "read seq four\n";
+  const std::string rdc = four + "rdc distance atominfo=\"N H\" distance=1.04\nrdc_potential := 0\n";
+  const std::string pcs = std::string(kLib) + "read seq ubiori\n";
+  const std::string shifts = four + "read prot four\n";
+  std::vector<ListKind> k = {
+      {"write upl walk", "upl", four, four + "read upl one\n", four + "read upl four\ndistances delete\n"},
+      {"write upl walk xplor", "", four, four + "read upl one\n", four + "read upl four\ndistances delete\n"},
+      {"write lol walk", "lol", four, four + "read lol one\n", four + "read lol four\ndistances delete\n"},
+      {"write aco walk", "aco", four, four + "read aco one\n", four + "read aco four\nangles delete\n"},
+      {"write aco walk xplor", "", four, four + "read aco one\n", four + "read aco four\nangles delete\n"},
+      {"write cco walk", "cco", four, four + "read cco one\n", four + "read cco four\ncouplings delete\n"},
+      {"write prot walk", "prot", four, four + "read prot one\n", shifts + "atoms set shift=999\n", true},
+      {"write bmrb walk", "bmrb", four, four + "read prot one\n", shifts + "atoms set shift=999\n", true},
+      {"write bmrb walk nmrstar=3", "", four, four + "read prot one\n", shifts + "atoms set shift=999\n", true},
+      {"write peaks walk", "peaks", four, shifts + "read peaks one\n", shifts + "read peaks four\npeaks delete\n"},
+      {"write xpk walk", "xpk", four, shifts + "read peaks one\n", shifts + "read peaks four\npeaks delete\n"},
+      {"write sparky walk", "", four, shifts + "read peaks one\n", shifts + "read peaks four\npeaks delete\n"},
+      {"write assign walk", "", four, shifts + "read peaks one\n", shifts + "read peaks four\npeaks delete\n"},
+      {"write rdc walk", "rdc", rdc, rdc + "read rdc one\n", rdc + "read rdc four\nrdc delete selection=**\n"},
+      {"write pcs walk", "pcs", pcs, pcs + "read pcs one\n", pcs + "read pcs two\npcs delete selection=**\n"},
+  };
+  return k;
+}
+
+// The kinds of the write command that write no list.
+const std::set<std::string> kNoList = {"lib", "seq", "cor", "pdb", "ang"};
+
+// Files of one entry each, beside the fixtures of the session.
+const std::map<std::string, std::string> kOne = {
+    {"one.upl", "  1 ALA  HA     2 LEU  H       3.50\n"},
+    {"one.lol", "  1 ALA  HA     2 LEU  H       2.00\n"},
+    {"one.aco", "  2 LEU   PHI    -80.0   -40.0\n"},
+    {"one.cco", "  2 LEU  H      2 LEU  HA      8.00\n"},
+    {"one.prot", "     1   8.300   0.020 H       2\n     2   4.350   0.020 HA      1\n"},
+    {"one.peaks", "# Number of dimensions 2\n#FORMAT xeasy2D\n#INAME 1 H\n#INAME 2 H\n"
+                  "      1   8.300   4.350 1 U   1.000E+05  0.000E+00 e 0 H.2       HA.1\n"},
+    {"one.rdc", "  1    -9.80000   0.25000\n     2   LEU    N      2   LEU    H     -5.300   1.000   1.000  1\n"},
+    {"one.pcs", "  1    -2.50000     1.20000     111\n   102   GLN    H     0.350   0.050   1.000  1\n"},
+};
+
+// One write on one state, in a child: "written" or "refused", and faults.
+std::vector<std::string> list_write(const ListKind& k, const std::string& setup, bool holds, bool& written) {
+  std::vector<std::string> out;
+  for (const std::string& l : in_child(g_dir + "/lists", [&] {
+         if (feed(setup)) return report("fault setup failed");
+         const Files before = snapshot();
+         const bool err = feed(k.line);
+         const Files after = snapshot();
+         std::vector<std::string> changed;
+         for (const auto& [name, text] : after) {
+           auto b = before.find(name);
+           if ((b == before.end() || b->second != text) && !kAppended.count(name)) changed.push_back(name);
+         }
+         if (err) {
+           for (const std::string& c : changed) report("fault refused, yet " + c + " changed");
+           return report("refused");
+         }
+         if (changed.size() != 1) return report("fault " + std::to_string(changed.size()) + " files changed");
+         const std::string file = changed[0];
+         if (k.read.empty()) {
+           if (!holds) report("fault the file of a list that holds nothing is written, and no reader takes it");
+           return report("written");
+         }
+         std::string again = k.line;
+         again.replace(again.find(" walk"), 5, " walk2");
+         const std::string file2 = fs::path(file).replace_extension().string() + "2" + fs::path(file).extension().string();
+         if (feed("read " + k.read + " " + file)) report("fault " + file + " not read back");
+         else if (feed(again)) report("fault " + file + " read back, yet not written again");
+         else if (slurp(file2) != after.at(file)) report("fault " + file + " read back to another file");
+         report("written");
+       })) {
+    if (l == "written") written = true;
+    else if (l.compare(0, 6, "fault ") == 0) out.push_back(l.substr(6));
+    else if (l != "refused") out.push_back(l);
+  }
+  return out;
+}
+
+TEST_F(Writers, ListsThatHoldNothingReadBackOrAreRefused) {
+  const std::string dir = g_dir + "/lists";
+  fs::create_directory(dir);
+  for (const char* f : {"four.seq", "four.upl", "four.lol", "four.aco", "four.cco", "four.prot", "four.peaks",
+                        "ubiori.seq", "two.pcs"})
+    fs::copy_file(source() + "/tests/fuzz/session/" + f, dir + "/" + f);
+  fs::copy_file(source() + "/tests/unit/readers/four.rdc", dir + "/four.rdc");
+  for (const auto& [name, text] : kOne) std::ofstream(dir + "/" + name, std::ios::binary) << text;
+  const std::vector<ListKind> kinds = list_kinds();
+  // Every list kind of the write command is walked.
+  for (const std::string& kind : writekinds()) {
+    if (kNoList.count(kind)) continue;
+    const std::string line = "write " + kind + " walk";
+    EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(), [&](const ListKind& k) { return k.line == line; }))
+        << line << " is not walked";
+  }
+  int trials = 0;
+  for (const ListKind& k : kinds) {
+    const std::pair<const char*, const std::string*> states[] = {
+        {"empty", &k.empty}, {"one entry", &k.one}, {"all deleted", &k.deleted}};
+    for (const auto& [name, setup] : states) {
+      bool written = false;
+      const bool holds = std::string(name) == "one entry" || (k.kept && std::string(name) == "all deleted");
+      for (const std::string& f : list_write(k, *setup, holds, written))
+        ADD_FAILURE() << k.line << " [" << name << "]: " << f;
+      if (holds) {
+        EXPECT_TRUE(written) << k.line << " [" << name << "]: refused";
+      }
+      ++trials;
+    }
+  }
+  EXPECT_EQ(trials, 3 * int(kinds.size()));
 }
 
 // ---- the sources ----
