@@ -234,6 +234,9 @@ void broadening() {
   sigma = getsigma();
   if (!(sigma > 0.0)) sigma = kNoToleranceWidth / ori_data.hn_max;
   fac = 1.0 / std::sqrt(2.0 * kPi * sigma * sigma);
+  // A width whose square overflows gives every coupling the density 0:
+  // every trial scores minus infinity, and no tensor explains the list.
+  if (!(fac > 0.0) || !std::isfinite(fac)) throw NoFit{};
 }
 
 // The fitted (Da, R) of one orientation.
@@ -344,6 +347,10 @@ Fitted simplex_orientation(int io) {
     long e = 0;
     limited = !simplex_search(p, y, d0, e) || limited;
     evals += e;
+    // A search whose vertices all score minus infinity (1/S = 0: some
+    // coupling the tensor cannot explain at all, at every vertex) found no
+    // tensor; it is no candidate, as such a point is none in the grid.
+    if (y[0] == 0.0 && y[1] == 0.0 && y[2] == 0.0) continue;
     const double ym = (y[0] + y[1] + y[2]) / 3.0;
     if (ym < best) {
       best = ym;
