@@ -166,8 +166,16 @@ double patint(double a, double b, bool gauss) {
   Pieces& c = current_pieces();
   double s = 0.0;
   for (std::size_t k = 0; k + 1 < c.cut.size(); ++k) {
-    const double l = std::max(a, c.cut[k]), h = std::min(b, c.cut[k + 1]);
+    double l = std::max(a, c.cut[k]), h = std::min(b, c.cut[k + 1]);
     if (!(h > l)) continue;
+    // A broadening range (5 widths either side) that covers at least half of
+    // a piece takes the whole piece, whose pattern values every coupling
+    // shares: beyond the range the Gaussian is below 4e-6 of its peak, and
+    // the piece is at most twice the part of it in the range, so the score
+    // changes by far less than its accuracy, while the pattern (an elliptic
+    // integral per point) is not evaluated anew for each coupling, which
+    // made a fit at wide tolerances several times slower than at narrow.
+    if (gauss && 2.0 * (h - l) >= c.cut[k + 1] - c.cut[k]) l = c.cut[k], h = c.cut[k + 1];
     const bool whole = l == c.cut[k] && h == c.cut[k + 1];
     s += deintegral(whole ? &c.piece[k] : nullptr, l, h, gauss);
   }
@@ -182,6 +190,17 @@ bool smooth(double a, double b) {
   for (const double f : c.cut)
     if (f > a && f < b) return false;
   return true;
+}
+
+// Whether (a, b) covers at least half of a piece it meets: patint then
+// takes the whole piece, with the pattern values it shares.
+bool wide(double a, double b) {
+  const Pieces& c = current_pieces();
+  for (std::size_t k = 0; k + 1 < c.cut.size(); ++k) {
+    const double l = std::max(a, c.cut[k]), h = std::min(b, c.cut[k + 1]);
+    if (h > l && 2.0 * (h - l) >= c.cut[k + 1] - c.cut[k]) return true;
+  }
+  return false;
 }
 
 // The pattern's integral for the current (dx, rx), computed once per trial.
@@ -504,7 +523,7 @@ double powcon(double d) {
   // rule resolves only after very many stages, or never.)
   const double a = d - 5.0 * sigma, b = d + 5.0 * sigma;
   double s = 0.0;
-  if (smooth(a, b)) {
+  if (smooth(a, b) && !wide(a, b)) {
     integrate(powgas, a, b, s);
   } else {
     s = patint(a, b, true);
