@@ -19,7 +19,7 @@ namespace ori_histogram {
 DArr<int> ori_indexes;
 double dx = 0.0, rx = 0.0, sigma = 0.0, fac = 0.0, d_val = 0.0;
 double dxsav = 1e20, rxsav = 1e20, aa = 0.0;
-long ntrials = 0, nchanged = 0, nintegrals = 0;
+long ntrials = 0, nchanged = 0, nintegrals = 0, npatterns = 0;
 
 namespace {
 
@@ -483,6 +483,7 @@ void getmindxrx(double& da, double& rh) {
 }
 
 double powpat(double d) {
+  ++npatterns;
   const double da = dx, r = rx, s = sigma;
   const double edge = 2.0 * std::fabs(da) - s;
   if (std::fabs(d) > edge) d = std::copysign(edge, d);
