@@ -122,8 +122,17 @@ void clear(bool all) {
   putlin(2, intp(deleted) + " structures deleted.");
 }
 
+// A mean that cannot be formed is said so, with the current structure
+// unchanged, rather than shown as a mean with an RMSD of -1.
 void mean() {
-  double r = armsd(telvadata.asel, 3);
+  const double r = armsd(telvadata.asel, 3);
+  if (r < 0.0) {
+    const int n = telvadata.nsstr;
+    errmsg(n == 0   ? "No structures selected."
+           : n == 1 ? "No mean structure: only 1 structure selected."
+                    : "No mean structure: fewer than 4 selected atoms with coordinates.");
+    return;
+  }
   putlin(2, "Mean structure calculated; RMSD " + realf(r, 0, 2) + " A.");
 }
 

@@ -11,7 +11,9 @@
 # loaded machine far more than its processor seconds) shown as ">TIMEOUT".
 #   usage: bench/fitends.sh [driver [reference driver ...]]
 # Environment: REPEATS (default 3), TIMEOUT (default 600), GRID=0 leaves out
-# the grid search, SETS to choose the data sets (default "15 30 60").
+# the grid search, SETS to choose the data sets (default "15 30 60"; also
+# 30w 100w 300a 300b 300c 300w 1000a 1000w, w for a wide tensor of Da
+# 15 Hz, R 0.05, where wide tolerances cost the most).
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 prog=$(realpath "${1:-$root/build/release/tests/duomark_driver}")
@@ -27,7 +29,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # data set NAME: couplings, Da (Hz), R, seed
-declare -A setdef=([15]="15 -5.5 0.2 1" [30]="30 -5.5 0.0 2" [60]="60 10 0.4 3")
+declare -A setdef=([15]="15 -5.5 0.2 1" [30]="30 -5.5 0.0 2" [60]="60 10 0.4 3"
+  [30w]="30 15 0.05 14" [100w]="100 15 0.05 14" [300a]="300 -5.5 0.2 1" [300b]="300 10 0.4 3"
+  [300c]="300 -8 0.6 13" [300w]="300 15 0.05 14" [1000a]="1000 10 0.4 12" [1000w]="1000 15 0.05 14")
 # dataset NAME [OUTLIER]: folder with prot.seq and nh.rdc
 dataset() {
   local d="$work/$1${2:+_out}"
@@ -80,14 +84,14 @@ for set in ${SETS:-15 30 60}; do
   big=$(awk 'NR > 2 {v = $7 < 0 ? -$7 : $7; if (v > m) m = v} END {printf "%.1f", 2 * m}' "$dir/nh.rdc")
   for m in $methods; do
     base=
-    for t in 0.1 1 2 5 10 "$big" outlier; do
+    for t in 0.1 1 2 3 5 10 20 "$big" outlier; do
       d=$dir tol=$t
       if [ "$t" = outlier ]; then d=$(dataset "$set" 10000.000) tol=0.1; fi
       macro "$d" "$m" "$tol"
       run "$prog" "$d" 0
       [ -n "$base" ] || base=$secs
       mine=$secs
-      line=$(printf '%3s rdc %-10s tol %-7s %8s s %6s /base %s' "$set" "$m" "$t" "$secs" "$(ratio "$secs" "$base")" "$fit")
+      line=$(printf '%5s rdc %-10s tol %-7s %8s s %6s /base %s' "$set" "$m" "$t" "$secs" "$(ratio "$secs" "$base")" "$fit")
       for i in "${!refs[@]}"; do
         run "${refs[$i]}" "$d" $((i + 1))
         line+=$(printf ' | %8s s %6sx %s' "$secs" "$(ratio "$secs" "$mine")" "$fit")

@@ -42,6 +42,23 @@ bool gfit(const double*, const double* y, const double* sig, int n, const double
     b[i] = y[i] * w[i];
     for (int k = 0; k < m; ++k) u[i + static_cast<size_t>(k) * rows] = f[i + static_cast<size_t>(k) * ldf] * w[i];
   }
+  // Each column is scaled by a power of two to a largest value in [0.5, 1):
+  // a basis of values near 1e160 or 1e-160 would otherwise overflow or
+  // vanish in the squares of the decomposition, and the cut of small
+  // singular values would measure the columns' units, not their
+  // dependence. The powers are exact; the coefficients and their errors
+  // are scaled back after the solution.
+  std::vector<int> expo(std::max(m, 1), 0);
+  for (int k = 0; k < m; ++k) {
+    double big = 0.0;
+    for (int i = 0; i < n; ++i) big = std::max(big, std::fabs(u[i + static_cast<size_t>(k) * rows]));
+    if (!(big > 0.0) || !std::isfinite(big)) continue;
+    std::frexp(big, &expo[k]);
+    for (int i = 0; i < n; ++i) {
+      double& e = u[i + static_cast<size_t>(k) * rows];
+      e = std::ldexp(e, -expo[k]);
+    }
+  }
   std::vector<double> s(std::max(m, 1), 0.0), v(static_cast<size_t>(std::max(m, 1)) * std::max(m, 1), 0.0);
   if (m > 0 && !svd(u.data(), rows, m, rows, m, s.data(), v.data())) {
     errmsg("The fit failed: the decomposition of the basis did not converge.");
@@ -54,6 +71,7 @@ bool gfit(const double*, const double* y, const double* sig, int n, const double
     if (s[k] < thresh) s[k] = 0.0;
   std::vector<double> coef(std::max(m, 1), 0.0), err(std::max(m, 1), 0.0);
   if (m > 0) svdbs(u.data(), s.data(), v.data(), rows, m, rows, m, b.data(), coef.data());
+  for (int k = 0; k < m; ++k) coef[k] = std::ldexp(coef[k], -expo[k]);
   double chi2 = 0.0;
   for (int i = 0; i < n; ++i) {
     double fit = 0.0;
@@ -68,7 +86,7 @@ bool gfit(const double*, const double* y, const double* sig, int n, const double
       const double vjk = v[j + static_cast<size_t>(k) * m];
       sum += vjk * vjk * s[k];
     }
-    err[j] = std::sqrt(sum);
+    err[j] = std::ldexp(std::sqrt(sum), -expo[j]);
   }
   if (m < n && !weighted) {
     const double scale = std::sqrt(chi2 / (n - m));

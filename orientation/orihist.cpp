@@ -19,7 +19,7 @@ namespace ori_histogram {
 DArr<int> ori_indexes;
 double dx = 0.0, rx = 0.0, sigma = 0.0, fac = 0.0, d_val = 0.0;
 double dxsav = 1e20, rxsav = 1e20, aa = 0.0;
-long ntrials = 0, nchanged = 0, nintegrals = 0;
+long ntrials = 0, nchanged = 0, nintegrals = 0, npatterns = 0;
 
 namespace {
 
@@ -166,8 +166,16 @@ double patint(double a, double b, bool gauss) {
   Pieces& c = current_pieces();
   double s = 0.0;
   for (std::size_t k = 0; k + 1 < c.cut.size(); ++k) {
-    const double l = std::max(a, c.cut[k]), h = std::min(b, c.cut[k + 1]);
+    double l = std::max(a, c.cut[k]), h = std::min(b, c.cut[k + 1]);
     if (!(h > l)) continue;
+    // A broadening range (5 widths either side) that covers at least half of
+    // a piece takes the whole piece, whose pattern values every coupling
+    // shares: beyond the range the Gaussian is below 4e-6 of its peak, and
+    // the piece is at most twice the part of it in the range, so the score
+    // changes by far less than its accuracy, while the pattern (an elliptic
+    // integral per point) is not evaluated anew for each coupling, which
+    // made a fit at wide tolerances several times slower than at narrow.
+    if (gauss && 2.0 * (h - l) >= c.cut[k + 1] - c.cut[k]) l = c.cut[k], h = c.cut[k + 1];
     const bool whole = l == c.cut[k] && h == c.cut[k + 1];
     s += deintegral(whole ? &c.piece[k] : nullptr, l, h, gauss);
   }
@@ -182,6 +190,17 @@ bool smooth(double a, double b) {
   for (const double f : c.cut)
     if (f > a && f < b) return false;
   return true;
+}
+
+// Whether (a, b) covers at least half of a piece it meets: patint then
+// takes the whole piece, with the pattern values it shares.
+bool wide(double a, double b) {
+  const Pieces& c = current_pieces();
+  for (std::size_t k = 0; k + 1 < c.cut.size(); ++k) {
+    const double l = std::max(a, c.cut[k]), h = std::min(b, c.cut[k + 1]);
+    if (h > l && 2.0 * (h - l) >= c.cut[k + 1] - c.cut[k]) return true;
+  }
+  return false;
 }
 
 // The pattern's integral for the current (dx, rx), computed once per trial.
@@ -234,6 +253,9 @@ void broadening() {
   sigma = getsigma();
   if (!(sigma > 0.0)) sigma = kNoToleranceWidth / ori_data.hn_max;
   fac = 1.0 / std::sqrt(2.0 * kPi * sigma * sigma);
+  // A width whose square overflows gives every coupling the density 0:
+  // every trial scores minus infinity, and no tensor explains the list.
+  if (!(fac > 0.0) || !std::isfinite(fac)) throw NoFit{};
 }
 
 // The fitted (Da, R) of one orientation.
@@ -344,6 +366,10 @@ Fitted simplex_orientation(int io) {
     long e = 0;
     limited = !simplex_search(p, y, d0, e) || limited;
     evals += e;
+    // A search whose vertices all score minus infinity (1/S = 0: some
+    // coupling the tensor cannot explain at all, at every vertex) found no
+    // tensor; it is no candidate, as such a point is none in the grid.
+    if (y[0] == 0.0 && y[1] == 0.0 && y[2] == 0.0) continue;
     const double ym = (y[0] + y[1] + y[2]) / 3.0;
     if (ym < best) {
       best = ym;
@@ -457,6 +483,7 @@ void getmindxrx(double& da, double& rh) {
 }
 
 double powpat(double d) {
+  ++npatterns;
   const double da = dx, r = rx, s = sigma;
   const double edge = 2.0 * std::fabs(da) - s;
   if (std::fabs(d) > edge) d = std::copysign(edge, d);
@@ -497,7 +524,7 @@ double powcon(double d) {
   // rule resolves only after very many stages, or never.)
   const double a = d - 5.0 * sigma, b = d + 5.0 * sigma;
   double s = 0.0;
-  if (smooth(a, b)) {
+  if (smooth(a, b) && !wide(a, b)) {
     integrate(powgas, a, b, s);
   } else {
     s = patint(a, b, true);

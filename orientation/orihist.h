@@ -15,8 +15,8 @@ extern double dx, rx, sigma, fac, d_val;
 // One-entry cache of the pattern's integral for (dxsav, rxsav).
 extern double dxsav, rxsav, aa;
 // Work counters: trials scored, trials with another (Da, R) than the one
-// before, and pattern integrals computed.
-extern long ntrials, nchanged, nintegrals;
+// before, pattern integrals computed, and pattern values evaluated.
+extern long ntrials, nchanged, nintegrals, npatterns;
 
 // Both searches refuse (error, no orientation changed) a non-positive
 // hn_max and an orientation whose couplings are all zero; couplings without

@@ -153,7 +153,8 @@ void dipolesvd(int iori, int istr, int iopt) {
   calculateqcorr(dcalc.data(), n, da, rh, corr, q, qn);
   sizeto(tmatrix, n);
   for (int k = 1; k <= n; ++k) tmatrix(k) = dcalc[k - 1] * multipliers(k) * o.hn_max;
-  if (istr > 0 && ori_statrdc::series_open(iori)) {
+  // An orientation without couplings gives no fit to the statistics.
+  if (istr > 0 && n > 0 && ori_statrdc::series_open(iori)) {
     double th[5];
     for (int j = 0; j < 5; ++j) th[j] = tensor[j] * o.hn_max;
     ori_statrdc::rdc_svd_stat(istr, iori, rh, da * o.hn_max, corr, q, qn, th);

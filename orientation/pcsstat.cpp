@@ -18,6 +18,13 @@ namespace {
 
 std::vector<double> g_obs, g_calc;
 
+// The number of PCS records of the metal.
+int metal_shifts(int imetal) {
+  int n = 0;
+  for (int i = 1; i <= ori_data.n_pcs; ++i) n += ori_data.pcs_in(i).imetal == imetal;
+  return n;
+}
+
 }  // namespace
 
 void init_pcs_stat() {
@@ -72,12 +79,22 @@ void print_pcs_stat() {
   putlin(2, "@/Pseudocontact shift statistics:");
   if (nmetal == 0) {
     putlin(2, "@/");
+  } else if (t.nsstr <= 0) {
+    // Over no structure there is no correlation: said so, no figures.
+    putlin(2, "No structures selected.");
+    putlin(2, "@/");
   } else {
     for (int m = 1; m <= nmetal; ++m) {
       pcs_stat_record& st = o.pcs_stat(m);
-      if (t.nsstr > 0) st.corr_mean /= t.nsstr, st.corr_sq /= t.nsstr;
+      st.corr_mean /= t.nsstr, st.corr_sq /= t.nsstr;
       st.corr_sd = std::sqrt(std::max(0.0, st.corr_sq - st.corr_mean * st.corr_mean));
       if (nmetal > 1) putlin(2, "Paramagnetic center " + intp(m) + ":");
+      // Fewer than three shifts give no correlation coefficient.
+      const int shifts = metal_shifts(m);
+      if (shifts < 3) {
+        putlin(2, "No correlation: " + plural(shifts, "PCS") + " of paramagnetic center " + intp(m) + ".");
+        continue;
+      }
       putlin(2, "Correlation coefficient      :" + realf(st.corr_mean, 9, 3) + " +/-" + realf(st.corr_sd, 7, 3) +
                     "    (" + realf(st.corr_min, 0, 3) + ".." + realf(st.corr_max, 0, 3) +
                     ", best in conformer " + intp(st.best_conformer) + ")");

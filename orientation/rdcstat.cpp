@@ -16,8 +16,8 @@ namespace ori_statrdc {
 namespace {
 
 // Mean of a sum and of its squares over n, and the deviation clamped at 0
-// against cancellation. Without structures the sums (all 0) stay, rather
-// than becoming 0/0.
+// against cancellation. A count of 0 leaves the sums, never 0/0 (the block
+// is not printed over no structure).
 void finish(double& mean, double& sq, double& sd, int n) {
   if (n <= 0) {
     sd = 0.0;
@@ -96,14 +96,26 @@ void print_rdc_svd_stat(int nstr) {
     putlin(2, " ");
     return;
   }
+  // Over no structure there is no fit to summarise: said so, no figures.
+  if (nstr <= 0) {
+    putlin(2, "No structures selected.");
+    putlin(2, " ");
+    return;
+  }
   for (int i = 1; i <= n; ++i) {
     rdc_stat_record& s = o.rdc_stat(i);
+    if (n > 1) putlin(2, "Orientation " + intp(i) + ":");
+    // A record that received no fit (rh_min still -1): an orientation
+    // without couplings has nothing to show.
+    if (s.rh_min < 0.0) {
+      putlin(2, "No RDCs of orientation " + intp(i) + " fitted.");
+      continue;
+    }
     finish(s.corr_mean, s.corr_sq, s.corr_sd, nstr);
     finish(s.q_mean, s.q_sq, s.q_sd, nstr);
     finish(s.qn_mean, s.qn_sq, s.qn_sd, nstr);
     finish(s.rh_mean, s.rh_sq, s.rh_sd, nstr);
     finish(s.mag_mean, s.mag_sq, s.mag_sd, nstr);
-    if (n > 1) putlin(2, "Orientation " + intp(i) + ":");
     putlin(2, "Correlation coefficient      :" + realf(s.corr_mean, 9, 3) + " +/-" + realf(s.corr_sd, 7, 3) +
                   "    (" + realf(s.corr_min, 0, 3) + ".." + realf(s.corr_max, 0, 3) +
                   ", best in conformer " + intp(s.best_conformer) + ")");

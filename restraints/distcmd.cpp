@@ -533,6 +533,13 @@ void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
     if (plain()) selectcount(mask, a == "select");
   } else if (a == "stat" || a == "check" || a == "compare" || a == "correct") {
     if (!plain()) return;
+    // A report over no restraint says so and shows no counts.
+    int n = 0;
+    for (int i = 1; i <= telvadata.ndco; ++i) n += mask(i);
+    if (n == 0 && a != "correct") {
+      putlin(2, "No distance restraints selected.");
+      return;
+    }
     if (a == "stat") dstat(mask);
     if (a == "check") dcheck(mask);
     if (a == "compare") dcompare(mask);

@@ -232,6 +232,9 @@ void viosta(int mode, int significant, double del) {
     putlin(2, line);
   }
 
+  // Over no structure the table has no rows: said so.
+  if (ns == 0) putlin(2, "No structures selected.");
+
   // 8. Summary rows.
   if (ns > 1) {
     putlin(2, " ");

@@ -1,6 +1,7 @@
 // Tensor components from the RDC histogram: the powder pattern against its
 // closed form, the integral cache, start estimates, the simplex objective's
-// clamps, orientations without couplings, data without tolerance, the
+// clamps, orientations without couplings, data without tolerance, wide
+// broadening against its own integral and its shared pattern values, the
 // refusals and the printed block.
 #include <gtest/gtest.h>
 
@@ -270,6 +271,70 @@ TEST_F(OriHist, PrintfitKeepsTheLastMethodName) {
   EXPECT_EQ(out.find(line), 0u);
   EXPECT_NE(out.find(line, 1), std::string::npos);
   EXPECT_NE(out.find("    Rhombic component of orientation no 1:     -1.0000\n"), std::string::npos);
+}
+
+// The broadened density of a coupling is the integral of the pattern times
+// the Gaussian over 5 widths either side, divided by the pattern's
+// integral. At a width near the tensor's size the program integrates whole
+// pieces of the pattern instead of their parts in that range; the density
+// stays within 1e-6 of the range's integral, computed here by Simpson's rule
+// on the axial pattern 2 pi sqrt(3) / sqrt(1 + d/Da), held constant within
+// one width of the support's ends, split at every kink.
+TEST_F(OriHist, WideBroadeningAgreesWithTheIntegralOverItsRange) {
+  const double da = 1.0e-3;
+  const double c = 2.0 * M_PI * std::sqrt(3.0);
+  for (const double s : {0.05e-3, 0.2e-3, 0.4e-3, 0.8e-3}) {
+    dx = da, rx = 0.0, sigma = s, fac = 1.0 / std::sqrt(2.0 * M_PI * s * s);
+    dxsav = rxsav = 1e20;
+    const double lo = -da, hi = 2.0 * da;
+    const double plo = lo + s, phi = hi - s;  // the held ends
+    const auto pat = [&](double x) { return c / std::sqrt(1.0 + std::clamp(x, plo, phi) / da); };
+    // Simpson's rule over (a, b), split at the held ends.
+    const auto simpson = [&](auto f, double a, double b) {
+      double cuts[4] = {a, std::clamp(plo, a, b), std::clamp(phi, a, b), b};
+      double sum = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        const double l = cuts[k], h = cuts[k + 1];
+        if (!(h > l)) continue;
+        const int n = 20000;
+        const double step = (h - l) / n;
+        double t = f(l) + f(h);
+        for (int i = 1; i < n; ++i) t += f(l + i * step) * (i % 2 ? 4.0 : 2.0);
+        sum += t * step / 3.0;
+      }
+      return sum;
+    };
+    const double area = simpson(pat, lo, hi);
+    for (const double d : {-0.9e-3, -0.3e-3, 0.4e-3, 1.2e-3, 1.95e-3}) {
+      const auto g = [&](double x) { return fac * std::exp(-0.5 * ((d - x) / s) * ((d - x) / s)) * pat(x); };
+      const double want = simpson(g, std::max(lo, d - 5.0 * s), std::min(hi, d + 5.0 * s)) / area;
+      EXPECT_NEAR(powcon(d) / want, 1.0, 1e-6) << "width " << s << ", coupling " << d;
+    }
+  }
+}
+
+// At a wide tolerance the couplings' broadenings share the pattern values
+// of the trial: scoring five couplings evaluates the pattern at most so
+// many times as often as scoring one (each coupling anew: 2.5 and 1.4
+// times, at widths of 0.2 and 0.5 Hz on a tensor of 1.1 to 1.2 Hz).
+TEST_F(OriHist, WideBroadeningSharesThePatternValues) {
+  const struct {
+    double width, most;
+  } table[] = {{0.2, 1.8}, {0.5, 1.0}};
+  for (const auto& t : table) {
+    sigma = t.width / kHn, fac = 1.0 / std::sqrt(2.0 * M_PI * sigma * sigma);
+    long counts[2];
+    for (const int n : {1, 5}) {
+      ori_indexes.alloc(n);
+      for (int k = 1; k <= n; ++k) ori_indexes(k) = k;
+      double p[2] = {0.3, (n == 1 ? 1.1 : 1.2) / kHn};  // a new trial: new pieces
+      const long before = npatterns;
+      getsum(p);
+      counts[n == 1 ? 0 : 1] = npatterns - before;
+    }
+    EXPECT_GT(counts[0], 0);
+    EXPECT_LE(double(counts[1]), t.most * double(counts[0])) << t.width << ": " << counts[0] << " " << counts[1];
+  }
 }
 
 }  // namespace

@@ -114,8 +114,9 @@ TEST_F(PcsStat, NoMetals) {
   EXPECT_EQ(o.pcs_stat.extent(), 0);
 }
 
-// Several metals: a header each. A metal with fewer than three shifts
-// records r = 0. Only the selected structures count, by their own numbers.
+// Several metals: a header each. A metal with fewer than three shifts has no
+// correlation, said so with no figures. Only the selected structures count,
+// by their own numbers.
 TEST_F(PcsStat, TwoMetalsFewShiftsAndSelection) {
   metals(2);
   correlate(1, 0.7), correlate(2, 0.9), correlate(3, 0.5);
@@ -131,7 +132,19 @@ TEST_F(PcsStat, TwoMetalsFewShiftsAndSelection) {
             "    Paramagnetic center 1:\n"
             "    Correlation coefficient      :    0.600 +/-  0.100    (0.500..0.700, best in conformer 1)\n"
             "    Paramagnetic center 2:\n"
-            "    Correlation coefficient      :    0.000 +/-  0.000    (0.000..0.000, best in conformer 1)\n \n \n");
+            "    No correlation: 2 PCSs of paramagnetic center 2.\n \n \n");
+}
+
+// Over no structure there is no correlation: said so, no figures, for any
+// number of metals.
+TEST_F(PcsStat, NoStructureSaysSo) {
+  for (const int n : {1, 2}) {
+    metals(n);
+    telvadata.nsstr = 0;
+    Capture cap;
+    print_pcs_stat();
+    EXPECT_EQ(cap.str(), " \n    Pseudocontact shift statistics:\n    No structures selected.\n \n \n") << n;
+  }
 }
 
 }  // namespace

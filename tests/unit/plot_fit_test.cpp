@@ -102,9 +102,10 @@ TEST(PlotFit, ZeroDeviationInAWeightedFitIsRefused) {
 }  // namespace
 
 // Fits without a finite solution fail and leave every output as it was:
-// weighted values that overflow (1e308 / 0.1) and a basis of 1e308 values,
-// whose decomposition does not converge. An unweighted fit of the same y
-// values still has finite coefficients and an infinite chi^2.
+// weighted values that overflow (1e308 / 0.1). A basis of 1e308 values has
+// a solution (exact least squares: a1 = 28/11, a2 = -20/11 * 1e-309,
+// chi^2 = 54/11). An unweighted fit of the huge y values still has finite
+// coefficients and an infinite chi^2.
 TEST(PlotFit, FitsWithoutFiniteSolutionFailAndKeepTheOutputs) {
   const double x[] = {1, 2, 3, 4}, y[] = {1e308, -1e308, 1e308, 5}, sig[] = {0.1, 0.1, 0.1, 0.1};
   const std::vector<double> f = basis(4, 2);
@@ -112,10 +113,34 @@ TEST(PlotFit, FitsWithoutFiniteSolutionFailAndKeepTheOutputs) {
   const double small[] = {1, 2, 3, 4}, none[] = {0, 0, 0, 0};
   double a[2] = {7, 7}, da[2] = {7, 7}, chisq = 7, q = 7;
   EXPECT_FALSE(gfit(x, y, sig, 4, f.data(), 4, 2, a, da, chisq, q));
-  EXPECT_FALSE(gfit(x, small, none, 4, huge.data(), 4, 2, a, da, chisq, q));
   for (const double v : {a[0], a[1], da[0], da[1], chisq, q}) EXPECT_EQ(v, 7.0);
+  ASSERT_TRUE(gfit(x, small, none, 4, huge.data(), 4, 2, a, da, chisq, q));
+  EXPECT_NEAR(a[0], 28.0 / 11.0, 1e-12);
+  EXPECT_NEAR(a[1] * 1e308 * 10.0, -20.0 / 11.0, 1e-9);
+  EXPECT_NEAR(chisq, 54.0 / 11.0, 1e-12);
   ASSERT_TRUE(gfit(x, y, none, 4, f.data(), 4, 2, a, da, chisq, q));
   EXPECT_TRUE(std::isfinite(a[0]) && std::isfinite(a[1]));
   EXPECT_TRUE(std::isinf(chisq));
   EXPECT_EQ(q, 0.0);
+}
+
+// A basis column of values near 1e160 or 1e-160 gives the fit of the plain
+// basis with its coefficient and error scaled by the inverse size (exact
+// least squares of y = 1.4 2.1 2.4 3.1 3.4 at x = 1..5: a = 0.98, 0.5,
+// chi^2 = 0.048, errors 0.1326650, 0.04).
+TEST(PlotFit, ColumnsOfAnySizeGiveTheSameFit) {
+  const double x[] = {1, 2, 3, 4, 5}, y[] = {1.4, 2.1, 2.4, 3.1, 3.4}, none[] = {0, 0, 0, 0, 0};
+  for (const double c1 : {1.0, 1e-200, 1e150}) {
+    for (const double c2 : {1.0, 1e160, 1e-160, 1e300}) {
+      std::vector<double> f(10);
+      for (int i = 0; i < 5; ++i) f[size_t(i)] = c1, f[size_t(5 + i)] = x[i] * c2;
+      double a[2], da[2], chisq, q;
+      ASSERT_TRUE(gfit(x, y, none, 5, f.data(), 5, 2, a, da, chisq, q)) << c1 << " " << c2;
+      EXPECT_NEAR(a[0] * c1, 0.98, 1e-12) << c1 << " " << c2;
+      EXPECT_NEAR(a[1] * c2, 0.5, 1e-12) << c1 << " " << c2;
+      EXPECT_NEAR(chisq, 0.048, 1e-12) << c1 << " " << c2;
+      EXPECT_NEAR(da[0] * c1, 0.1326649916142, 1e-9) << c1 << " " << c2;
+      EXPECT_NEAR(da[1] * c2, 0.04, 1e-12) << c1 << " " << c2;
+    }
+  }
 }

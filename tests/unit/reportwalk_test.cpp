@@ -1,0 +1,267 @@
+// Reports over nothing say so and show no figures. Every action of the
+// structures and angstat words (over the stored structures) runs in a
+// session that holds restraint, coupling and shift lists but no structure,
+// and every action of the distances word that leaves the session unchanged
+// (its reports, over the distance restraints) in one that holds structures
+// but no restraint. The actions come from the words' own option specs, as
+// the handlers parse them, so a new action is walked too. A line of such a
+// report holds no real number (the cutoff row of the structural statistics
+// states settings, not results), and with no coupling or shift list no
+// statistics of them are shown.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/telva.h"
+#include "mervol/messages.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "tests/driver/driver_table.h"
+#include "tests/unit/walkcommon.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lists of the ten-residue ubiquitin fragment (numbered from 101) with its
+// metal frame: upper limits, angle restraints, N-H couplings in two media
+// and shifts of two metals; no structure. A setup line that gives a message
+// fails the walk.
+const std::vector<std::string> kLists = {
+    "read seq ubiori",        "rdc_potential := 0", "rdc distance atominfo=\"N H\" distance=1.04",
+    "read rdc frag",          "read pcs two",       "read upl frag",
+    "read aco frag",          "structures select",
+};
+
+// Three conformers of a pentapeptide, no restraint of any kind.
+const std::vector<std::string> kStructures = {"read seq pep", "read pdb ens", "structures select"};
+
+const char* const kUpl =
+    "# upper limits of the ubiquitin fragment\n"
+    "  101 MET  HA    102 GLN  H       3.50\n"
+    "  103 ILE  HA    105 VAL  H       4.20\n"
+    "  104 PHE  H     104 PHE  HA      3.00\n";
+const char* const kRdc =
+    "# N-H couplings of the ubiquitin fragment in two media\n"
+    "  1    -9.80000   0.25000\n"
+    "  2     6.00000   0.40000\n"
+    "   102 GLN  N     102 GLN  H      -5.300   1.000   1.000  1\n"
+    "   103 ILE  N     103 ILE  H       8.100   1.000   1.000  1\n"
+    "   104 PHE  N     104 PHE  H      12.400   1.000   1.000  1\n"
+    "   105 VAL  N     105 VAL  H      -3.900   1.000   1.000  1\n"
+    "   106 LYS  N     106 LYS  H       2.200   1.000   1.000  1\n"
+    "   107 THR  N     107 THR  H     -11.000   1.000   1.000  1\n"
+    "   103 ILE  N     103 ILE  H       4.100   1.000   1.000  2\n"
+    "   104 PHE  N     104 PHE  H      -2.400   1.000   1.000  2\n"
+    "   105 VAL  N     105 VAL  H       6.900   1.000   1.000  2\n"
+    "   106 LYS  N     106 LYS  H      -7.200   1.000   1.000  2\n"
+    "   108 LEU  N     108 LEU  H       1.200   1.000   1.000  2\n";
+const char* const kAco =
+    "# angle restraints of the ubiquitin fragment\n"
+    "  103 ILE   PHI   -160.0   -60.0\n"
+    "  104 PHE   PSI    100.0   160.0\n";
+
+// Runs the lines through the interpreter with the driver's tables; false
+// when the program ended before they were used up.
+bool feed(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  std::istringstream in(text);
+  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
+  std::cin.clear();
+  bool alive = true;
+  int flag = 0;
+  try {
+    while (telva_step(command_table(), driver(), flag)) {
+    }
+  } catch (const Stop&) {
+    alive = std::cin.eof();
+  }
+  std::cin.rdbuf(old);
+  return alive;
+}
+
+std::streamoff outsize() {
+  std::cout.flush();
+  std::fflush(nullptr);
+  return std::streamoff(std::ifstream("../stdout", std::ios::ate).tellg());
+}
+
+std::vector<std::string> in_child(const std::function<void()>& f) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kLimitMs = 600000;
+#else
+  constexpr int kLimitMs = 60000;
+#endif
+  return ::in_child(fs::current_path().string(), "../stdout", f, kLimitMs);
+}
+
+void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
+
+// The actions of a word, from the first spec it parses by (in a session
+// with a molecule, which the words want before they parse).
+std::vector<std::string> actions_of(const std::string& word) {
+  for (const std::string& l : in_child([&] {
+         feed({"read seq pep"});
+         watchparams(observe);
+         feed({word});
+       }))
+    if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) return actions(l.substr(5));
+  return {};
+}
+
+// What the line shows after the setup, without its echo, and "changed" at
+// the end when it changed the session.
+struct Shown {
+  std::vector<std::string> lines;
+  bool changed = false;
+};
+
+Shown run(const std::vector<std::string>& setup, const std::string& line) {
+  Shown s;
+  for (const std::string& l : in_child([&] {
+         if (!feed(setup)) return report("setup ended");
+         {
+           std::cout.flush();
+           std::ifstream out("../stdout");
+           for (std::string o; std::getline(out, o);)
+             if (o.find("*** ERROR") != std::string::npos) report("setup: " + o);
+         }
+         Hash before;
+         hash_state(before);
+         const std::streamoff from = outsize();
+         feed({line});
+         Hash after;
+         hash_state(after);
+         std::ifstream out("../stdout");
+         out.seekg(from);
+         for (std::string o; std::getline(out, o);)
+           if (o.find("- run:") == std::string::npos) report("line " + o);
+         if (before.h != after.h) report("changed");
+       })) {
+    if (l.compare(0, 5, "line ") == 0)
+      s.lines.push_back(l.substr(5));
+    else if (l == "changed")
+      s.changed = true;
+    else
+      ADD_FAILURE() << line << ": " << l;
+  }
+  return s;
+}
+
+// A figure in a line: a real number (digits around a point or before an
+// exponent, or the words of values beyond the reals), or any number in a
+// row of a table (a line that is no sentence, which ends with a point or a
+// colon). A count in a sentence ("0 structures selected.") says so.
+bool figure(const std::string& line) {
+  static const std::regex real("[0-9]\\.[0-9]|[0-9][.]?[eE][-+]?[0-9]|[0-9][-+][0-9]{2,3}\\b|Infinity|NaN");
+  static const std::regex row("[0-9][^.:]*$");
+  static const std::regex cut("^ *Cut ");
+  if (std::regex_search(line, cut) || line.find("***") != std::string::npos) return false;
+  return std::regex_search(line, real) || std::regex_search(line, row);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string t;
+  for (const std::string& l : lines) t += l + "\n";
+  return t;
+}
+
+class ReportWalk : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char dir[] = "/tmp/duomark-reportwalk-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    g_dir = dir;
+    fs::create_directory(g_dir + "/base");
+    for (const char* f : {"ubiori.seq", "two.pcs", "pep.seq", "ens.pdb"})
+      fs::copy_file(source() + "/tests/fuzz/session/" + f, g_dir + "/base/" + f);
+    std::ofstream(g_dir + "/base/frag.upl") << kUpl;
+    std::ofstream(g_dir + "/base/frag.aco") << kAco;
+    std::ofstream(g_dir + "/base/frag.rdc") << kRdc;
+    ASSERT_EQ(chdir((g_dir + "/base").c_str()), 0);
+    setenv("TELVALIB", (source() + "/lib").c_str(), 1);
+    setenv("TELVAINIT", "/nonexistent/init", 1);
+    register_stophook(on_stop);
+    int keep = dup(1), out = open("../stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    bool ok = true;
+    try {
+      telva_start();
+      ok = feed({"erract := NULL", "read lib " + source() + "/lib/standard"});
+    } catch (const Stop&) {
+      ok = false;
+    }
+    std::cout.flush();
+    dup2(keep, 1);
+    close(keep), close(out);
+    ASSERT_TRUE(ok) << "the session cannot be set up";
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(g_dir, ec);
+  }
+  static std::string g_dir;
+};
+std::string ReportWalk::g_dir;
+
+// The two sessions hold what they should: the lists read without an error
+// and no structure, or three structures and no list.
+TEST_F(ReportWalk, TheSessionsHoldWhatTheyShould) {
+  const Shown a = run(kLists, "structures list");
+  const std::string t = joined(a.lines);
+  for (const char* kind : {"upper limits", "torsion angles", "RDCs", "PCSs", "RDC statistics", "shift statistics"})
+    EXPECT_NE(t.find(kind), std::string::npos) << kind << " missing in\n" << t;
+  const Shown b = run(kStructures, "structures list");
+  const std::string u = joined(b.lines);
+  EXPECT_NE(u.find("Max "), std::string::npos) << u;
+}
+
+TEST_F(ReportWalk, ReportsOverNoStructureShowNoFigures) {
+  int walked = 0;
+  for (const std::string& word : {std::string("structures"), std::string("angstat")}) {
+    const std::vector<std::string> acts = actions_of(word);
+    ASSERT_FALSE(acts.empty()) << word;
+    for (const std::string& a : acts) {
+      const Shown s = run(kLists, word + " " + a);
+      ++walked;
+      for (const std::string& l : s.lines)
+        EXPECT_FALSE(figure(l)) << word << " " << a << " over no structure shows: " << l << "\n" << joined(s.lines);
+    }
+  }
+  EXPECT_GE(walked, 16);
+}
+
+TEST_F(ReportWalk, ReportsOverNoRestraintShowNoFigures) {
+  int reports = 0;
+  const std::vector<std::string> acts = actions_of("distances");
+  ASSERT_FALSE(acts.empty());
+  for (const std::string& a : acts) {
+    const Shown s = run(kStructures, "distances " + a);
+    if (s.changed) continue;
+    ++reports;
+    for (const std::string& l : s.lines)
+      EXPECT_FALSE(figure(l)) << "distances " << a << " over no restraint shows: " << l << "\n" << joined(s.lines);
+  }
+  EXPECT_GE(reports, 3);
+  // The structures' reports show no statistics of couplings or shifts that
+  // are not there.
+  for (const std::string& a : actions_of("structures")) {
+    const Shown s = run(kStructures, "structures " + a);
+    for (const std::string& l : s.lines)
+      for (const char* kind : {"RDC", "PCS", "Pseudocontact", "Correlation", "Alignment tensor"})
+        EXPECT_EQ(l.find(kind), std::string::npos) << "structures " << a << " without lists shows: " << l;
+  }
+}
+
+}  // namespace
