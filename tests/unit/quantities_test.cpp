@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -173,12 +174,14 @@ std::map<quantity::Id, std::vector<Path>> paths() {
 std::vector<std::string> outside(quantity::Id q) {
   const quantity::Range& r = quantity::range(q);
   std::vector<std::string> v = {"1e999"};
+  // Beyond an end by 1.5, or by its own size where that is larger (an end
+  // of 1e20 plus 1.5 is the end again).
   if (r.haslo) {
-    v.push_back(numstr(r.lo - 1.5, 6));
+    v.push_back(numstr(r.lo - std::max(1.5, std::fabs(r.lo)), 6));
     if (r.lostrict) v.push_back(numstr(r.lo, 6));
   }
   if (r.hashi) {
-    v.push_back(numstr(r.hi + 1.5, 6));
+    v.push_back(numstr(r.hi + std::max(1.5, std::fabs(r.hi)), 6));
     if (r.histrict) v.push_back(numstr(r.hi, 6));
   }
   return v;
