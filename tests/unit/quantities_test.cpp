@@ -166,6 +166,18 @@ std::map<quantity::Id, std::vector<Path>> paths() {
         file("xplor", std::string(kAssign) + "4.0 0.0 {v}\n")}},
       {kHalfWidth, {file("xplor", std::string(kDihedral) + "{v} 2\n")}},
       {kMaxWidth, {command("write aco trial redac maxwidth={v}")}},
+      {kSteps, {command("minimize steps={v}"), command("md steps={v}")}},
+      {kGridSteps, {command("nstep := {v}")}},
+      {kTemperature, {command("md steps=2 temperature={v}"), command("md steps=2 estart={v}")}},
+      {kTimeStep, {command("md steps=2 dt={v}")}},
+      {kTensor,
+       {command("rdc tensor magnitude={v}"), command("pcs tensor magnitude={v}"), command("pcs tensor rhombicity={v}"),
+        file("rdc", "  1  {v}  0.02648  111\n"), file("pcs", "  1  {v}  1.2  111\n"),
+        file("pcs", "  1  -2.5  {v}  111\n")}},
+      {kRhombicity, {file("rdc", "  1  9.44  {v}  111\n")}},
+      {kAngleBound,
+       {file("aco", "  103 ILE  PHI   {v} -40.0\n"), file("aco", "  103 ILE  PHI   -80.0 {v}\n")}},
+      {kSetting, {command("atoms set selection=\"H 103\" radius={v}"), command("atoms set selection=\"H 103\" mass={v}")}},
   };
 }
 
@@ -187,9 +199,15 @@ std::vector<std::string> outside(quantity::Id q) {
   return v;
 }
 std::string inside(quantity::Id q) {
-  const quantity::Range& r = quantity::range(q);
-  if (r.haslo && r.hashi) return numstr((r.lo + r.hi) / 2, 6);
-  return numstr(r.haslo ? r.lo + 2.5 : -2.5, 6);
+  using namespace quantity;
+  // Counts are whole numbers; a run takes a few steps at a moderate
+  // temperature and time step.
+  const std::map<Id, std::string> run = {{kSteps, "3"},       {kGridSteps, "36"},  {kTemperature, "0.5"},
+                                         {kTimeStep, "0.05"}, {kAngleBound, "-100.0"}};
+  if (run.count(q)) return run.at(q);
+  const Range& r = range(q);
+  if (r.haslo && r.hashi && r.hi - r.lo <= 1e3) return numstr((r.lo + r.hi) / 2, 6);
+  return numstr(r.haslo && r.lo >= 0.0 ? r.lo + 2.5 : -2.5, 6);
 }
 
 std::string with(std::string text, const std::string& v) {
