@@ -95,7 +95,8 @@ int optionquantity(const std::string& name) {
   static const std::pair<const char*, Id> kNames[] = {
       {"weight", kWeight},   {"tolerance", kTolerance}, {"steps", kSteps},         {"dt", kTimeStep},
       {"estart", kTemperature}, {"magnitude", kTensor}, {"rhombicity", kTensor}, {"upl", kBound},
-      {"lol", kBound},       {"confine", kCap},
+      {"lol", kBound},       {"confine", kCap},         {"value", kValue},      {"flat", kSteps},
+      {"cycles", kSteps},    {"deviates", kSteps},      {"popsize", kSteps},
   };
   for (const auto& [n, q] : kNames)
     if (name == n) return q;

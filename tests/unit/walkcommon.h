@@ -161,7 +161,13 @@ inline std::vector<std::string> in_child(const std::string& base, const std::str
     g_report = p[1];
     int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 1);
-    f();
+    // An exception must not leave the child: it would run the rest of the
+    // test program there (and its clean-up of the parent's folders).
+    try {
+      f();
+    } catch (...) {
+      _exit(6);
+    }
     std::cout.flush();
     std::fflush(nullptr);
     _exit(0);
