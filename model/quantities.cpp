@@ -46,6 +46,7 @@ constexpr Range kTable[] = {
     {"tensor magnitude", -1.0E6, 1.0E6, true, true, false, false},
     {"rhombicity", 0.0, 0.67, true, true, false, false},
     {"angle bound", -720.0, 720.0, true, true, false, false},
+    {"tolerance window", 0.0, 1000.0, true, true, false, false},
     {"setting", -kBig, kBig, true, true, false, false},
 };
 
@@ -96,7 +97,8 @@ int optionquantity(const std::string& name) {
       {"weight", kWeight},   {"tolerance", kTolerance}, {"steps", kSteps},         {"dt", kTimeStep},
       {"estart", kTemperature}, {"magnitude", kTensor}, {"rhombicity", kTensor}, {"upl", kBound},
       {"lol", kBound},       {"confine", kCap},         {"value", kValue},      {"flat", kSteps},
-      {"cycles", kSteps},    {"deviates", kSteps},      {"popsize", kSteps},
+      {"cycles", kSteps},    {"deviates", kSteps},      {"popsize", kSteps},       {"dimto1", kWindow},
+      {"dimto2", kWindow},   {"dimto3", kWindow},
   };
   for (const auto& [n, q] : kNames)
     if (name == n) return q;

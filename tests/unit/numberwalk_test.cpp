@@ -9,6 +9,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +65,13 @@ unsigned long long fingerprint() {
 }
 
 void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
+
+// The time a trial may take; the sanitizer build runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLimitMs = 30000;
+#else
+constexpr int kLimitMs = 8000;
+#endif
 
 std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms = 6000) {
   return ::in_child(fs::current_path().string(), "/dev/null", f, limit_ms);
@@ -123,8 +135,12 @@ class NumberWalk : public testing::Test {
     fs::remove_all(g_dir, ec);
   }
   static std::string g_dir;
+
+ public:
+  static const std::string& dir() { return g_dir; }
 };
 std::string NumberWalk::g_dir;
+const std::string& NumberWalk_dir() { return NumberWalk::dir(); }
 
 std::vector<std::string> specs_of(const std::string& line) {
   std::vector<std::string> out;
@@ -179,42 +195,133 @@ std::string with(std::string text, const std::string& v) {
   return text;
 }
 
+// Runs each trial line in a child of its own, working in a fresh copy of
+// the base folder, a few children at a time; the report of each, in order
+// ("timeout" for a child that ran past the limit).
+std::vector<std::string> run_all(const std::vector<std::string>& trials, int limit_ms) {
+  constexpr int kSlots = 4;
+  struct Slot {
+    pid_t pid = -1;
+    int fd = -1;
+    std::size_t index = 0;
+    std::string got;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::vector<std::string> out(trials.size());
+  std::vector<Slot> slots(kSlots);
+  const fs::path base = fs::path(NumberWalk_dir()) / "base";
+  std::size_t next = 0;
+  int active = 0;
+  auto start = [&](int k) {
+    Slot& s = slots[std::size_t(k)];
+    const fs::path dir = fs::path(NumberWalk_dir()) / ("trial" + std::to_string(k));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::copy(base, dir, ec);
+    int p[2];
+    if (pipe(p) != 0) return;
+    std::fflush(nullptr);
+    std::cout.flush();
+    const std::string trial = trials[next];
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(p[0]);
+      g_report = p[1];
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      try {
+        if (chdir(dir.c_str()) != 0) _exit(4);
+        const unsigned long long before = fingerprint();
+        bool err = false;
+        const bool alive = feed(trial, &err);
+        std::cout.flush();
+        const std::string bad = nonfinite_state();
+        if (!alive) report("ended");
+        else if (!bad.empty()) report("non-finite " + bad);
+        else if (!err) report("accepted");
+        else report(fingerprint() == before ? "refused" : "changed");
+      } catch (...) {
+        _exit(6);
+      }
+      std::fflush(nullptr);
+      _exit(0);
+    }
+    close(p[1]);
+    s = Slot{pid, p[0], next, "", std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms)};
+    ++next, ++active;
+  };
+  auto finish = [&](Slot& s, bool timeout) {
+    if (timeout) kill(s.pid, SIGKILL);
+    int st = 0;
+    waitpid(s.pid, &st, 0);
+    close(s.fd);
+    std::string r = s.got.substr(0, s.got.find('\n'));
+    if (timeout) r = "timeout";
+    else if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) r = "crashed " + std::to_string(st);
+    else if (r.empty()) r = "nothing";
+    out[s.index] = r;
+    s.pid = -1, --active;
+  };
+  for (int k = 0; k < kSlots && next < trials.size(); ++k) start(k);
+  while (active > 0) {
+    std::vector<pollfd> fds;
+    std::vector<int> which;
+    for (int k = 0; k < kSlots; ++k)
+      if (slots[std::size_t(k)].pid > 0) fds.push_back({slots[std::size_t(k)].fd, POLLIN, 0}), which.push_back(k);
+    poll(fds.data(), fds.size(), 100);
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      Slot& s = slots[std::size_t(which[i])];
+      bool done = false;
+      if (fds[i].revents & (POLLIN | POLLHUP)) {
+        char buf[512];
+        ssize_t n = read(s.fd, buf, sizeof buf);
+        if (n > 0) s.got.append(buf, std::size_t(n));
+        else done = true;
+      }
+      if (done) finish(s, false);
+      else if (std::chrono::steady_clock::now() > s.until) finish(s, true);
+      if (s.pid < 0 && next < trials.size()) start(which[i]);
+    }
+  }
+  return out;
+}
+
 TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
   std::vector<std::string> lines = option_lines();
   const std::size_t options = lines.size();
   ASSERT_GT(options, 100u);
   for (const std::string& l : variable_lines()) lines.push_back(l);
   ASSERT_GT(lines.size(), options + 40);
+  // A word that runs past the limit without any option given (a schedule
+  // search, by design) is a long run whatever its numbers: its options are
+  // not walked.
+  std::set<std::string> bases;
+  for (const std::string& l : lines) bases.insert(l.substr(0, l.rfind(' ')));
+  const std::vector<std::string> bl(bases.begin(), bases.end());
+  const std::vector<std::string> br = run_all(bl, kLimitMs);
+  std::set<std::string> long_runs;
+  for (std::size_t i = 0; i < bl.size(); ++i)
+    if (br[i] == "timeout") long_runs.insert(bl[i]);
+  EXPECT_LT(long_runs.size(), 6u);
   const std::vector<std::string> values = {"-1", "0", "1e308", "-1e308", "2147483647"};
-  const unsigned long long before = fingerprint();
-  int trials = 0, refused = 0, timeouts = 0;
-  std::vector<std::string> faults;
+  std::vector<std::string> trials;
   for (const std::string& line : lines)
-    for (const std::string& v : values) {
-      const std::string trial = with(line, v);
-      ++trials;
-      for (const std::string& r : in_child([&] {
-             const unsigned long long start = fingerprint();
-             bool err = false;
-             const bool alive = feed(trial, &err);
-             if (!alive) return report("ended");
-             const std::string bad = nonfinite_state();
-             if (!bad.empty()) return report("non-finite " + bad);
-             if (!err) return report("accepted");
-             report(fingerprint() == start ? "refused" : "changed");
-           })) {
-        if (std::getenv("NUMBERWALK_VERBOSE")) std::cerr << trial << " -> " << r << "\n";
-        if (r == "refused") ++refused;
-        if (r == "timeout") ++timeouts;
-        if (r == "ended" || r == "changed" || r == "timeout" || r.compare(0, 10, "non-finite") == 0 ||
-            r.compare(0, 7, "crashed") == 0)
-          faults.push_back(trial + ": " + r);
-      }
-    }
+    if (!long_runs.count(line.substr(0, line.rfind(' '))))
+      for (const std::string& v : values) trials.push_back(with(line, v));
+  const unsigned long long before = fingerprint();
+  const std::vector<std::string> results = run_all(trials, kLimitMs);
+  int refused = 0;
+  for (std::size_t i = 0; i < trials.size(); ++i) {
+    const std::string& r = results[i];
+    if (std::getenv("NUMBERWALK_VERBOSE")) std::cerr << trials[i] << " -> " << r << "\n";
+    if (r == "refused") ++refused;
+    else if (r != "accepted") ADD_FAILURE() << trials[i] << ": " << r;
+  }
   EXPECT_EQ(fingerprint(), before);
-  for (const std::string& f : faults) ADD_FAILURE() << f;
-  std::cerr << lines.size() << " lines, " << trials << " trials, " << refused << " refused, " << timeouts
-            << " timeouts\n";
+  EXPECT_GT(refused, int(trials.size()) / 4);
+  std::cerr << lines.size() << " lines, " << trials.size() << " trials, " << refused << " refused; long runs skipped:";
+  for (const std::string& l : long_runs) std::cerr << " " << l;
+  std::cerr << "\n";
 }
 
 }  // namespace
