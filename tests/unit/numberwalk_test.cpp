@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -322,6 +324,39 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
   std::cerr << lines.size() << " lines, " << trials.size() << " trials, " << refused << " refused; long runs skipped:";
   for (const std::string& l : long_runs) std::cerr << " " << l;
   std::cerr << "\n";
+}
+
+// The last guard: a run that reaches a non-finite number (here from weights
+// put in place past every range) keeps the structure it started from and
+// says so, and the structure writers refuse a structure that holds one.
+TEST_F(NumberWalk, RunsKeepTheLastFiniteStructure) {
+  for (const std::string& run : {"minimize steps=20", "md steps=5"}) {
+    const std::vector<std::string> r = in_child([&] {
+      Telvadata& d = telvadata;
+      for (int i = 1; i <= d.ndco; ++i) d.weidco(i) = 1e308;
+      d.wupl = 1e308;
+      const std::vector<double> angles(d.dval.data(), d.dval.data() + d.nd + 7);
+      bool err = false;
+      const bool alive = feed(run, &err);
+      for (int i = 1; i <= d.ndco; ++i) d.weidco(i) = 1.0;
+      d.wupl = 1.0;
+      const bool same = std::equal(angles.begin(), angles.end(), d.dval.data());
+      report(std::string(alive ? "alive" : "ended") + (err ? " error" : " no error") + (same ? " kept" : " changed") +
+             " [" + nonfinite_state() + "]");
+    });
+    ASSERT_FALSE(r.empty()) << run;
+    EXPECT_EQ(r[0], "alive error kept []") << run;
+  }
+  const std::vector<std::string> w = in_child([&] {
+    telvadata.dval(2) = std::nan("");
+    for (const char* line : {"write ang nan.ang", "write pdb nan.pdb"}) {
+      bool err = false;
+      feed(line, &err);
+      report(std::string(err ? "error" : "no error"));
+    }
+    report(fs::exists("nan.ang") || fs::exists("nan.pdb") ? "file" : "no file");
+  });
+  EXPECT_EQ(w, (std::vector<std::string>{"error", "error", "no file"}));
 }
 
 }  // namespace
