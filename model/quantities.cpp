@@ -25,7 +25,7 @@ namespace {
 // run ends and its arrays fit; a temperature or time step so that the first
 // step of the dynamics cannot overflow.
 constexpr double kBig = 1.0E20;
-constexpr double kMaxWeight = 1.0E6;
+constexpr double kMaxWeight = 1.0E10;
 constexpr Range kTable[] = {
     {"value", -kBig, kBig, true, true, false, false},
     {"distance bound", 0.0, kBig, true, true, true, false},

@@ -47,7 +47,7 @@ TEST(QuantityTable, RangesAndTheirWords) {
   EXPECT_TRUE(within(kValue, -1e20));
   EXPECT_FALSE(within(kValue, -1e300));
   EXPECT_EQ(describe(kHalfWidth), "above 0.0 and below 180.0");
-  EXPECT_EQ(optionreal(kWeight), "0.0<=@r<=1000000.0");
+  EXPECT_EQ(optionreal(kWeight), "0.0<=@r<=1.00000000E+10");
   EXPECT_EQ(optionreal(kMaxWidth), "0.0<@r<=360.0");
 }
 
