@@ -27,7 +27,7 @@ namespace {
 constexpr double kBig = 1.0E20;
 constexpr double kMaxWeight = 1.0E10;
 constexpr Range kTable[] = {
-    {"value", -kBig, kBig, true, true, false, false},
+    {"value", -1.0E100, 1.0E100, true, true, false, false},
     {"distance bound", 0.0, kBig, true, true, true, false},
     {"weight", 0.0, kMaxWeight, true, true, false, false},
     {"tolerance", 0.0, kBig, true, true, false, false},
@@ -44,9 +44,8 @@ constexpr Range kTable[] = {
     {"temperature", 0.0, 1.0E4, true, true, false, false},
     {"time step", 0.0, 10.0, true, true, true, false},
     {"tensor magnitude", -1.0E6, 1.0E6, true, true, false, false},
-    {"rhombicity", 0.0, 0.67, true, true, false, false},
+    {"rhombicity", -0.67, 0.67, true, true, false, false},
     {"angle bound", -720.0, 720.0, true, true, false, false},
-    {"tolerance window", 0.0, 1000.0, true, true, false, false},
     {"setting", -kBig, kBig, true, true, false, false},
 };
 
@@ -97,8 +96,7 @@ int optionquantity(const std::string& name) {
       {"weight", kWeight},   {"tolerance", kTolerance}, {"steps", kSteps},         {"dt", kTimeStep},
       {"estart", kTemperature}, {"magnitude", kTensor}, {"rhombicity", kTensor}, {"upl", kBound},
       {"lol", kBound},       {"confine", kCap},         {"value", kValue},      {"flat", kSteps},
-      {"cycles", kSteps},    {"deviates", kSteps},      {"popsize", kSteps},       {"dimto1", kWindow},
-      {"dimto2", kWindow},   {"dimto3", kWindow},
+      {"cycles", kSteps},    {"deviates", kSteps},      {"popsize", kSteps},
   };
   for (const auto& [n, q] : kNames)
     if (name == n) return q;

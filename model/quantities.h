@@ -26,7 +26,6 @@ enum Id {
   kTensor,      // magnitude of an alignment or susceptibility tensor
   kRhombicity,  // rhombicity of an alignment tensor
   kAngleBound,  // bound of an angle restraint (degrees)
-  kWindow,      // tolerance window of peak positions (ppm)
   kSetting,     // any other real setting: a finite number of bounded size
   kCount
 };

@@ -178,7 +178,6 @@ std::map<quantity::Id, std::vector<Path>> paths() {
       {kRhombicity, {file("rdc", "  1  9.44  {v}  111\n")}},
       {kAngleBound,
        {file("aco", "  103 ILE  PHI   {v} -40.0\n"), file("aco", "  103 ILE  PHI   -80.0 {v}\n")}},
-      {kWindow, {command("scorepeakspg dimto1={v}")}},
       {kSetting, {command("atoms set selection=\"H 103\" radius={v}"), command("atoms set selection=\"H 103\" mass={v}")}},
   };
 }
@@ -205,8 +204,7 @@ std::string inside(quantity::Id q) {
   // Counts are whole numbers; a run takes a few steps at a moderate
   // temperature and time step.
   const std::map<Id, std::string> run = {{kSteps, "3"},       {kGridSteps, "36"},  {kTemperature, "0.5"},
-                                         {kTimeStep, "0.05"}, {kAngleBound, "-100.0"},
-                                         {kWindow, "0.4"}};
+                                         {kTimeStep, "0.05"}, {kAngleBound, "-100.0"}};
   if (run.count(q)) return run.at(q);
   const Range& r = range(q);
   if (r.haslo && r.hashi && r.hi - r.lo <= 1e3) return numstr((r.lo + r.hi) / 2, 6);
