@@ -58,7 +58,15 @@ Row formrow(const char* n, int* p, int d) {
   r.imin = 1, r.imax = 5;
   return r;
 }
-Row rrow(const char* n, double* p, double d) { return {n, Kind::Real, 1, nullptr, p, {d}}; }
+// An integer setting that is a count of the quantity table.
+Row countrow(const char* n, int* p, int d, quantity::Id q) {
+  Row r = irow(n, p, d);
+  r.imin = int(quantity::range(q).lo), r.imax = int(quantity::range(q).hi);
+  return r;
+}
+// A real setting that is no quantity of its own still takes only a finite
+// number of bounded size.
+Row rrow(const char* n, double* p, double d) { return {n, Kind::Real, 1, nullptr, p, {d}, false, INT_MIN, INT_MAX, quantity::kSetting}; }
 // A real setting that is one of the quantities with a range of their own.
 Row qrow(Row r, quantity::Id q) {
   r.range = q;
@@ -66,7 +74,9 @@ Row qrow(Row r, quantity::Id q) {
 }
 // The orientation settings start from single-precision defaults; the
 // variable still shows the decimal text.
-Row srow(const char* n, double* p, float d) { return {n, Kind::Real, 1, nullptr, p, {double(d)}, true}; }
+Row srow(const char* n, double* p, float d) {
+  return {n, Kind::Real, 1, nullptr, p, {double(d)}, true, INT_MIN, INT_MAX, quantity::kSetting};
+}
 
 // The variables in the order of their definition.
 const std::vector<Row>& table() {
@@ -137,7 +147,7 @@ const std::vector<Row>& table() {
         qrow(Row{"tolerance", Kind::Real, 4, nullptr, t.tolppm, {0.02, 0.02, 0.4, 0.4}}, quantity::kTolerance),
         qrow(Row{"tolpeak", Kind::Real, 4, nullptr, t.tolpik, {0.02, 0.02, 0.4, 0.4}}, quantity::kTolerance),
         rrow("obsdis", &t.obsdis, 5.0),
-        irow("nstep", &g.ngstep, 36),
+        countrow("nstep", &g.ngstep, 36, quantity::kGridSteps),
         rrow("soft_upl", &g.soft[0], 0.1),
         rrow("soft_lol", &g.soft[1], 0.1),
         rrow("soft_vdw", &g.soft[2], 0.1),
@@ -201,6 +211,8 @@ bool convert(const Row& r, std::string& value) {
     std::vector<double> v;
     int n = 0;
     if (failed([&] { expr(text, v, n); })) return false;
+    for (int i = 0; i < n && i < int(v.size()); ++i)
+      if (!quantity::check(quantity::kBound, v[std::size_t(i)])) return false;
     setuplval(v, n);
   }
   value = text;
@@ -215,6 +227,12 @@ std::vector<std::pair<std::string, int>> ranged_variables() {
   std::vector<std::pair<std::string, int>> out;
   for (const Row& r : table())
     if (r.range >= 0) out.emplace_back(r.name, r.range);
+  return out;
+}
+
+std::vector<std::string> numeric_variables() {
+  std::vector<std::string> out;
+  for (const Row& r : table()) out.push_back(r.name);
   return out;
 }
 

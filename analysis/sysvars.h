@@ -16,6 +16,8 @@ void expvar(const std::string& name, std::string& value);
 // The system variables whose values are quantities with a range of their
 // own (weights, cutoffs, caps, tolerances): name and quantity::Id.
 std::vector<std::pair<std::string, int>> ranged_variables();
+// Every system variable whose value is a number or a list of numbers.
+std::vector<std::string> numeric_variables();
 
 // Grid-search settings mirrored by system variables. They stand here until
 // the grid-search data module exists; that module then takes them over.

@@ -142,7 +142,9 @@ void getaco(std::istream& in, int mode, int type) {
     aloaco(n + 1, 1000);
     t.iacod(n) = d;
     double lo = 0.0, hi = 0.0;
-    if (!textio::readreal(w[3], lo) || !textio::readreal(w[4], hi)) return fail();
+    if (!textio::readreal(w[3], lo) || !textio::readreal(w[4], hi) || !quantity::check(quantity::kAngleBound, lo) ||
+        !quantity::check(quantity::kAngleBound, hi))
+      return fail();
     t.aco(1, n) = acomod(lo / kDeg);
     t.aco(2, n) = acomod(hi / kDeg);
     if (t.aco(1, n) == t.aco(2, n)) {

@@ -130,13 +130,15 @@ void getcco(std::istream& in, int mode) {
     t.tolcco(n) = 2.0, t.weicco(n) = 1.0;
     t.ckar(1, n) = t.ckar(2, n) = t.ckar(3, n) = 0.0;
     t.ccosel(n) = true;
-    if (!textio::readreal(w[6], t.cco(n))) return fail();
+    if (!textio::readreal(w[6], t.cco(n)) || !quantity::check(quantity::kValue, t.cco(n))) return fail();
     if (w.size() > 7 && (!textio::readreal(w[7], t.tolcco(n)) || !quantity::check(quantity::kTolerance, t.tolcco(n))))
       return fail();
     if (w.size() > 8 && (!textio::readreal(w[8], t.weicco(n)) || !quantity::check(quantity::kWeight, t.weicco(n))))
       return fail();
     for (int k = 1; k <= 3; ++k)
-      if (int(w.size()) > 8 + k && !textio::readreal(w[size_t(8 + k)], t.ckar(k, n))) return fail();
+      if (int(w.size()) > 8 + k && (!textio::readreal(w[size_t(8 + k)], t.ckar(k, n)) ||
+                                    !quantity::check(quantity::kValue, t.ckar(k, n))))
+        return fail();
     ++nacc;
   }
   t.ncco = base + nacc;

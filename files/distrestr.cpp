@@ -67,6 +67,7 @@ bool line_values(const std::vector<std::string>& w, int n, bool first) {
       errmsg("Negative distance bound.");
       return false;
     }
+    if (t.dco(n) > 0.0 && !quantity::check(quantity::kBound, t.dco(n))) return false;
   }
   if (t.dco(n) == 0.0 && first) {
     errmsg("Illegal ambiguous distance restraint.");

@@ -3,6 +3,7 @@
 // model by model after superposition onto the first.
 #include "files/writestr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -38,11 +39,26 @@ void each_structure(const std::function<void(int k)>& body) {
 
 std::string angle_header() { return "# Structure from TELVA, f =" + textio::fmte(telvadata.tf, 12, 5); }
 
+// Structures that hold a number that is not finite are not written: the
+// file would not read back (an angle "nan"), or would leave atoms out.
+bool finite_structures(const std::string& file) {
+  const Telvadata& t = telvadata;
+  auto finite = [](const RArr& a) {
+    if (!a.allocated()) return true;
+    const std::size_t n = std::size_t(a.extent(1)) * std::size_t(a.rank() == 2 ? a.extent(2) : 1);
+    return std::all_of(a.data(), a.data() + n, [](double x) { return std::isfinite(x); });
+  };
+  if (std::isfinite(t.tf) && finite(t.dval) && finite(t.coo) && finite(t.target)) return true;
+  errmsg("A structure holds a value that is not finite: " + strq(file) + " not written.");
+  return false;
+}
+
 }  // namespace
 
 WriteSummary write_angles(std::ostream& out, const WriteCtx& c) {
   bool fixed = option("fixed");
   std::string file = c.file;
+  if (!finite_structures(file)) return {};
   if (!option("all")) {
     putang(out, angle_header(), fixed);
     return [file] { putlin(2, "Angle file " + strq(file) + " written."); };
@@ -210,6 +226,7 @@ WriteSummary write_coordinates(std::ostream& out, const WriteCtx& c) {
     s.mode = option("connect") ? kCorConnect : kCorOwn;
     s.ids.assign(size_t(t.nr), 'A');
   }
+  if (!finite_structures(c.file)) return {};
   output_atoms(s);
   // A file without atoms would read back as nothing: after a molecule
   // without coordinates, or an empty selection.

@@ -15,6 +15,10 @@ ParamData paramdata;
 
 namespace {
 
+OptionCheck g_optioncheck = nullptr;
+
+bool checked(int k, double v) { return !g_optioncheck || g_optioncheck(paramdata.pnam[k], v); }
+
 constexpr int kMax = ParamData::kMax;
 constexpr int kNameLen = 32;
 constexpr int kNoTyping = 100000;
@@ -341,7 +345,7 @@ bool convert(int k) {
   }
   if (fmt.find("@i") != std::string::npos) {
     int v = ieva(val, flag);
-    if (flag != 0 || !within(bounds_of(fmt), v, v, true)) return false;
+    if (flag != 0 || !within(bounds_of(fmt), v, v, true) || !checked(k, v)) return false;
     p.ipar[0][k] = v;
     val = intstr(v);
     return true;
@@ -368,7 +372,7 @@ bool convert(int k) {
   if (fmt.find("@r") != std::string::npos) {
     double v = reva(val, flag);
     // No option takes an infinite or undefined number.
-    if (flag != 0 || !std::isfinite(v) || !within(bounds_of(fmt), v, v, false)) return false;
+    if (flag != 0 || !std::isfinite(v) || !within(bounds_of(fmt), v, v, false) || !checked(k, v)) return false;
     p.rpar[0][k] = v;
     val = numstr(v, 6);
     return true;
@@ -464,6 +468,8 @@ int param_index(const std::string& name) {
 ParamsWatch g_watch = nullptr;
 
 }  // namespace
+
+void registeroptioncheck(OptionCheck check) { g_optioncheck = check; }
 
 void watchparams(ParamsWatch watch) { g_watch = watch; }
 

@@ -72,6 +72,12 @@ bool havpar(const std::string& name);
 void illegal(const std::string& name);
 bool option(const std::string& name);
 
+// A check of every number an option is given, by the option's name (the
+// quantities that have one range wherever they enter): false refuses the
+// value with the parser's "Illegal value" error. Null checks nothing.
+using OptionCheck = bool (*)(const std::string& name, double value);
+void registeroptioncheck(OptionCheck check);
+
 // The built-in command `syntax`: parses the running macro's parameters by
 // the spec given as its words and turns every entry into a local variable.
 void cmdsyn(Words& words, int& count, int len);

@@ -3,8 +3,10 @@
 
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "mervol/messages.h"
+#include "mervol/params.h"
 #include "mervol/textutil.h"
 
 namespace quantity {
@@ -16,19 +18,35 @@ namespace {
 // is above 0, since a bound of 0 marks a further assignment of a restraint;
 // a threshold of 0 takes no residue (the local target function is never
 // below 0).
+// Every range is also bounded in size, so that the results a value feeds
+// stay finite: a deviation of at most kBig, squared and times a weight of at
+// most kMaxWeight, summed over any number of terms, is far from overflow
+// (kBig is the "no cap" default of the caps). Counts are bounded so that a
+// run ends and its arrays fit; a temperature or time step so that the first
+// step of the dynamics cannot overflow.
+constexpr double kBig = 1.0E20;
+constexpr double kMaxWeight = 1.0E10;
 constexpr Range kTable[] = {
-    {"value", 0.0, 0.0, false, false, false, false},
-    {"distance bound", 0.0, 0.0, true, false, true, false},
-    {"weight", 0.0, 0.0, true, false, false, false},
-    {"tolerance", 0.0, 0.0, true, false, false, false},
-    {"confinement cap", 0.0, 0.0, true, false, false, false},
-    {"quality factor", 0.0, 0.0, true, false, false, false},
-    {"support", 0.0, 0.0, true, false, false, false},
-    {"threshold", 0.0, 0.0, true, false, true, false},
-    {"violation cutoff", 0.0, 0.0, true, false, false, false},
-    {"X-PLOR distance", 0.0, 0.0, true, false, false, false},
+    {"value", -1.0E100, 1.0E100, true, true, false, false},
+    {"distance bound", 0.0, kBig, true, true, true, false},
+    {"weight", 0.0, kMaxWeight, true, true, false, false},
+    {"tolerance", 0.0, kBig, true, true, false, false},
+    {"confinement cap", 0.0, kBig, true, true, false, false},
+    {"quality factor", 0.0, kBig, true, true, false, false},
+    {"support", 0.0, kBig, true, true, false, false},
+    {"threshold", 0.0, kBig, true, true, true, false},
+    {"violation cutoff", 0.0, kBig, true, true, false, false},
+    {"X-PLOR distance", 0.0, kBig, true, true, false, false},
     {"half-width", 0.0, 180.0, true, true, true, true},
     {"maximal width", 0.0, 360.0, true, true, true, false},
+    {"step count", 0.0, 1.0E7, true, true, false, false},
+    {"grid step count", 1.0, 3600.0, true, true, false, false},
+    {"temperature", 0.0, 1.0E4, true, true, false, false},
+    {"time step", 0.0, 10.0, true, true, true, false},
+    {"tensor magnitude", -1.0E6, 1.0E6, true, true, false, false},
+    {"rhombicity", -0.67, 0.67, true, true, false, false},
+    {"angle bound", -720.0, 720.0, true, true, false, false},
+    {"setting", -kBig, kBig, true, true, false, false},
 };
 
 static_assert(sizeof kTable / sizeof kTable[0] == kCount, "one row per quantity");
@@ -71,5 +89,27 @@ std::string optionreal(Id q) {
   if (r.hashi) s += (r.histrict ? "<" : "<=") + number(r.hi);
   return s;
 }
+
+int optionquantity(const std::string& name) {
+  // The options that are one quantity in every command that has them.
+  static const std::pair<const char*, Id> kNames[] = {
+      {"weight", kWeight},   {"tolerance", kTolerance}, {"steps", kSteps},         {"dt", kTimeStep},
+      {"estart", kTemperature}, {"magnitude", kTensor}, {"rhombicity", kTensor}, {"upl", kBound},
+      {"lol", kBound},       {"confine", kCap},         {"value", kValue},      {"flat", kSteps},
+      {"cycles", kSteps},    {"deviates", kSteps},      {"popsize", kSteps},
+  };
+  for (const auto& [n, q] : kNames)
+    if (name == n) return q;
+  return -1;
+}
+
+namespace {
+// Every option that is a quantity is checked where options are parsed.
+const bool kRegistered = (registeroptioncheck([](const std::string& name, double v) {
+                            const int q = optionquantity(name);
+                            return q < 0 || within(Id(q), v);
+                          }),
+                          true);
+}  // namespace
 
 }  // namespace quantity

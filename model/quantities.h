@@ -19,6 +19,14 @@ enum Id {
   kXplorNumber, // d, d-minus and d-plus of an XPLOR distance restraint
   kHalfWidth,   // half-width of an XPLOR dihedral restraint (degrees)
   kMaxWidth,    // largest width of a derived angle restraint (degrees)
+  kSteps,       // number of minimisation or dynamics steps
+  kGridSteps,   // grid points per full turn of a torsion in the grid search
+  kTemperature, // reference or start temperature of the dynamics
+  kTimeStep,    // time step of the dynamics
+  kTensor,      // magnitude of an alignment or susceptibility tensor
+  kRhombicity,  // rhombicity of an alignment tensor
+  kAngleBound,  // bound of an angle restraint (degrees)
+  kSetting,     // any other real setting: a finite number of bounded size
   kCount
 };
 
@@ -41,5 +49,10 @@ std::string describe(Id q);
 // The bound of an option spec that takes a real of the range: "0.0<=@r" for
 // "at least 0"; the caller appends "=default".
 std::string optionreal(Id q);
+
+// The quantity that an option of this name is, wherever a command spec
+// gives it as a number (the option parser checks every such option against
+// its range); -1 for a name that is no quantity.
+int optionquantity(const std::string& name);
 
 }  // namespace quantity

@@ -65,7 +65,15 @@ void set(Words& par, int& count, const Mask& mask) {
   static const char* const starts[4] = {"Set value of ", "Set tolerances of ", "Set weight of ",
                                         "Set experiment number of "};
   std::string text[4];
-  for (int f = 0; f < 4; ++f) text[f] = textio::rtrim(textio::cut(getpar(names[f]), 10));
+  for (int f = 0; f < 4; ++f) {
+    // A number longer than its field is refused, never read cut short.
+    const std::string given = textio::rtrim(getpar(names[f]));
+    if (given.size() > 10) {
+      errmsg("Illegal number " + strq(given) + ".");
+      return;
+    }
+    text[f] = given;
+  }
   const int n = marked(mask);
   if (n == 0) {
     putlin(2, "No pseudocontact shift restraints selected.");
@@ -81,6 +89,7 @@ void set(Words& par, int& count, const Mask& mask) {
       errmsg("Illegal number " + strq(text[f]) + ".");
       return;
     }
+    if (f == 0 && !quantity::check(quantity::kValue, r)) return;
     if (f == 1 && !quantity::check(quantity::kTolerance, r)) return;
     if (f == 2 && !quantity::check(quantity::kWeight, r)) return;
     if (f == 3 && !known_metal(m)) return;

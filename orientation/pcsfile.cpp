@@ -147,7 +147,8 @@ void readpcs(std::istream& in, int mode) {
       int m = 0, cres = 0;
       double ax = 0.0, rh = 0.0;
       if (!metal_number(w[0], m) || !textio::readreal(w[1], ax) || !textio::readreal(w[2], rh) ||
-          !textio::readint(w[3], cres))
+          !textio::readint(w[3], cres) || !quantity::check(quantity::kTensor, ax) ||
+          !quantity::check(quantity::kTensor, rh))
         return cannot_read(lnum, line);
       metal_record& mm = metals[m];
       mm.axial = ax * kPcsAxialScale;
@@ -172,6 +173,7 @@ void readpcs(std::istream& in, int mode) {
       }
       if (!textio::readreal(w[3], p.value) || !textio::readreal(w[4], p.tolerance) ||
           !textio::readreal(w[5], p.weight) || !metal_number(w[6], p.imetal) ||
+          !quantity::check(quantity::kValue, p.value) ||
           !quantity::check(quantity::kTolerance, p.tolerance) || !quantity::check(quantity::kWeight, p.weight))
         return cannot_read(lnum, line);
       added.push_back(p);

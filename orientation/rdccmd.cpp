@@ -89,10 +89,14 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
   params(par, count, "value=*= tolerance=*= weight=*= orientation=*=");
   if (haverr()) return;
   OriData& d = ori_data;
-  std::string text[4] = {textio::cut(textutil::rtrim(getpar("value")), 20),
-                         textio::cut(textutil::rtrim(getpar("tolerance")), 10),
-                         textio::cut(textutil::rtrim(getpar("weight")), 10),
-                         textio::cut(textutil::rtrim(getpar("orientation")), 10)};
+  std::string text[4] = {textutil::rtrim(getpar("value")), textutil::rtrim(getpar("tolerance")),
+                         textutil::rtrim(getpar("weight")), textutil::rtrim(getpar("orientation"))};
+  // A text longer than its field is refused, never read cut short.
+  for (int f = 1; f <= 4; ++f)
+    if (text[f - 1].size() > (f == 1 ? 20u : 10u)) {
+      errmsg((f == 1 ? "Illegal function " : "Illegal number ") + strq(text[f - 1]) + ".");
+      return;
+    }
   const int nsel = nselected(mask);
   if (nsel == 0) {
     putlin(2, "No residual dipolar coupling constants selected.");

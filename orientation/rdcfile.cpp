@@ -101,7 +101,8 @@ bool read_rdc_line(const std::vector<std::string>& w, int mode, rdc_record& r, b
   if (!textio::readreal(w[6], r.value) || !textio::readreal(w[7], r.tolerance) ||
       !textio::readreal(w[8], r.weight) || !textio::readint(w[9], r.iori))
     return false;
-  if (!quantity::check(quantity::kTolerance, r.tolerance) || !quantity::check(quantity::kWeight, r.weight))
+  if (!quantity::check(quantity::kValue, r.value) || !quantity::check(quantity::kTolerance, r.tolerance) ||
+      !quantity::check(quantity::kWeight, r.weight))
     return false;
   keep = true;
   return true;
@@ -281,8 +282,10 @@ void readrdc(std::istream& in, int append, int mode) {
       int o = 0, c = -1;
       double da = 0.0, r = 0.0;
       bool centre = w.size() == 4 && tensor_potential();
+      // The tensor of a file takes the ranges of the tensor command.
       if (!textio::readint(w[0], o) || !textio::readreal(w[1], da) || !textio::readreal(w[2], r) ||
-          (centre && !textio::readint(w[3], c))) {
+          (centre && !textio::readint(w[3], c)) || !quantity::check(quantity::kTensor, da) ||
+          !quantity::check(quantity::kRhombicity, r)) {
         failed = true;
         break;
       }

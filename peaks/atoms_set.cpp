@@ -13,6 +13,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/molecule.h"
+#include "model/quantities.h"
 #include "model/selection.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
@@ -50,6 +51,13 @@ class Setter {
     int flag = 0;
     funcrm(expr, name, a.data(), sel_, na_, flag);
     return ok(expr, flag);
+  }
+  // The same for a quantity: every selected value must lie within its range.
+  bool real(const std::string& expr, const std::string& name, std::vector<double>& a, quantity::Id q) {
+    if (!real(expr, name, a)) return false;
+    for (int i = 1; i <= na_; ++i)
+      if (sel_[i - 1] && !quantity::check(q, a[std::size_t(i - 1)])) return false;
+    return true;
   }
   bool integer(const std::string& expr, const std::string& name, std::vector<int>& a) {
     int flag = 0;
@@ -123,11 +131,11 @@ struct NewValues {
     auto& L = lab_labeldata;
     if (expression(mass, "cluster")) {
       vmass = current(d.amass.data(), d.amass.extent(), 0.0);
-      if (!s.real(mass, "mass", vmass)) return false;
+      if (!s.real(mass, "mass", vmass, quantity::kSetting)) return false;
     }
     if (expression(label)) {
       vlabel = current(L.alaba.v.data(), L.alaba.size(), 1.0);
-      if (!s.real(label, "label", vlabel)) return false;
+      if (!s.real(label, "label", vlabel, quantity::kSetting)) return false;
     }
     if (expression(marker)) {
       vmarker = current(L.imarker.v.data(), L.imarker.size(), 0);
@@ -135,15 +143,15 @@ struct NewValues {
     }
     if (expression(radius, "*")) {
       vradius = current(d.arad.data(), d.arad.extent(), 0.0);
-      if (!s.real(radius, "radius", vradius)) return false;
+      if (!s.real(radius, "radius", vradius, quantity::kSetting)) return false;
     }
     if (expression(shift, "none")) {
       vshift = current(hascol1(d.shift) ? d.shift.col(1) : nullptr, d.na, kNoShift);
-      if (!s.real(shift, "shift", vshift)) return false;
+      if (!s.real(shift, "shift", vshift, quantity::kValue)) return false;
     }
     if (expression(tolerance, "none")) {
       vtol = current(hascol1(d.dshift) ? d.dshift.col(1) : nullptr, d.na, 0.0);
-      if (!s.real(tolerance, "tolerance", vtol)) return false;
+      if (!s.real(tolerance, "tolerance", vtol, quantity::kTolerance)) return false;
     }
     if (expression(residue)) {
       vres.resize(size_t(d.na));
@@ -153,7 +161,7 @@ struct NewValues {
     if (expression(observability)) {
       auto& p = spectradata.pobs;
       vobs = current(p.data(), p.extent(), 1.0);
-      if (!s.real(observability, "observability", vobs)) return false;
+      if (!s.real(observability, "observability", vobs, quantity::kSetting)) return false;
     }
     return true;
   }

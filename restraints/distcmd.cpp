@@ -523,8 +523,16 @@ void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {
     if (haverr()) return;
     double lo = 0.0, hi = 0.0;
     rrange("support", lo, hi);
-    combin(mask, iparam("distance"), iparam("combination"), iparam("sort"), option("equal"), lo, hi,
-           rparam("weightkeep"));
+    // The factor scales the weights of the kept restraints and divides those
+    // of the combined ones: both must stay weights.
+    const double keep = rparam("weightkeep");
+    const Telvadata& d = telvadata;
+    if (keep > 0.0)
+      for (int i = 1; i <= d.ndco; ++i)
+        if (mask(i) && (!quantity::check(quantity::kWeight, d.weidco(i) * keep) ||
+                        !quantity::check(quantity::kWeight, d.weidco(i) / keep)))
+          return;
+    combin(mask, iparam("distance"), iparam("combination"), iparam("sort"), option("equal"), lo, hi, keep);
   } else if (a == "split") {
     // The exponent's range keeps c = -1/exponent finite, as for the peaks.
     params(par, count, "keep=@r=0.25 exponent=@r=1.0..20.0=6.0 extension=@r=1.0");

@@ -12,6 +12,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "model/telvadata.h"
+#include "structure/keepfinite.h"
 #include "structure/minimize.h"
 #include "structure/target.h"
 
@@ -57,6 +58,7 @@ void minim(Words& par, int& count, int) {
   const int flat = iparam("flat");
   d.ddev = rparam("angdev") / 57.29577951308232;
   d.nvrep = iparam("vdwupdate");
+  const KeptStructure kept;
 
   const int n = d.ndfree;
   std::vector<double> x(std::size_t(std::max(d.nd, 1)), 0.0), g(x.size(), 0.0);
@@ -122,5 +124,6 @@ void minim(Words& par, int& count, int) {
   line += ' ';
   line += kStopWord[mode];
   putlin(3, line);
+  kept.restore_unless_finite(f, "Minimization");
   d.level = oldlevel;
 }

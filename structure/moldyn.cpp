@@ -16,9 +16,11 @@
 #include "model/arraykey.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "model/quantities.h"
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
 #include "orientation/orischedule.h"
+#include "structure/keepfinite.h"
 #include "structure/linsolve.h"
 #include "structure/mdkern.h"
 #include "structure/moldyn.h"
@@ -160,12 +162,17 @@ std::vector<double> fractions(int steps) {
   return s;
 }
 
-bool evaluate(const std::string& expr, const char* what, std::vector<double>& v) {
+bool evaluate(const std::string& expr, const char* what, std::vector<double>& v, quantity::Id q) {
   int flag = 0;
   if (!v.empty()) funcr(expr, "s", v.data(), int(v.size()), flag);
-  if (flag == 0) return true;
-  errmsg(std::string("Illegal ") + what + " expression " + strq(expr) + ".");
-  return false;
+  if (flag != 0) {
+    errmsg(std::string("Illegal ") + what + " expression " + strq(expr) + ".");
+    return false;
+  }
+  // Every step's value lies within the range of its quantity.
+  for (double x : v)
+    if (!quantity::check(q, x)) return false;
+  return true;
 }
 
 // Temperature coupling towards the reference kinetic energy r.
@@ -425,13 +432,13 @@ void md(Words& par, int& count) {
   if (given("temperature")) {
     getpar("temperature", texpr);
     w.eref = s;
-    if (!evaluate(texpr, "temperature", w.eref)) return;
+    if (!evaluate(texpr, "temperature", w.eref, quantity::kTemperature)) return;
     for (double& e : w.eref) e *= d.ndfree;
   }
   if (given("accuracy")) {
     getpar("accuracy", aexpr);
     w.sacc = s;
-    if (!evaluate(aexpr, "accuracy", w.sacc)) return;
+    if (!evaluate(aexpr, "accuracy", w.sacc, quantity::kSetting)) return;
   }
   if (tau <= 0.0 && std::any_of(w.sacc.begin(), w.sacc.end(), [](double c) { return c > 0.0; })) {
     errmsg("Step-length control by accuracy needs tau above 0.");
@@ -490,6 +497,15 @@ void moldyn(Words& par, int& count, int) {
   try {
     d.minrep = 1;
     md(par, count);
+    // A run that ended with a non-finite angle, coordinate or energy keeps
+    // the session it started from.
+    if (!current_finite(d.tf) || !std::isfinite(d.ek)) {
+      d = saved;
+      ori_data = savedori;
+      mddata = savedmd;
+      run = savedrun;
+      errmsg("Dynamics reached a value that is not finite: the structure it started from is kept.");
+    }
   } catch (const SingularSystem& e) {
     d = saved;
     ori_data = savedori;

@@ -37,6 +37,7 @@
 #include "restraints/noeassign.h"
 #include "structure/griddata.h"
 #include "structure/mdkern.h"
+#include "tests/unit/finitestate.h"
 
 namespace fuzz {
 
@@ -441,6 +442,9 @@ void check_lists(const std::string& when) {
 
 void check_model(const std::string& when) {
   const Telvadata& t = telvadata;
+  // No command leaves a stored number that is not finite.
+  const std::string bad = nonfinite_state();
+  need(bad.empty(), when, "a value of " + bad + " is not finite");
   held(t.naa, t.aanam, 1, when, "residue type");
   held(t.nattyp, t.attyp, 1, when, "atom type");
   for (int r = 1; r <= t.naa; ++r) {

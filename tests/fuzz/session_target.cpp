@@ -3,7 +3,8 @@
 // tests/fuzz/session/ and the files the session writes, editing, computing,
 // writing and plotting) and typed with the test driver's words in the
 // sandbox, from the fixed state of the shipped library. The model's
-// invariants are checked after every command. Faults that need a history
+// invariants (every stored number finite among them) are checked after
+// every command. Faults that need a history
 // (arrays sized for an earlier molecule, lists one command edits and another
 // indexes) live here, out of reach of the one-input targets.
 #include <algorithm>

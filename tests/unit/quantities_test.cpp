@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -43,9 +44,10 @@ TEST(QuantityTable, RangesAndTheirWords) {
   EXPECT_FALSE(within(kHalfWidth, 180.0));
   EXPECT_TRUE(within(kMaxWidth, 360.0));
   EXPECT_FALSE(within(kValue, NAN));
-  EXPECT_TRUE(within(kValue, -1e300));
+  EXPECT_TRUE(within(kValue, -1e20));
+  EXPECT_FALSE(within(kValue, -1e300));
   EXPECT_EQ(describe(kHalfWidth), "above 0.0 and below 180.0");
-  EXPECT_EQ(optionreal(kWeight), "0.0<=@r");
+  EXPECT_EQ(optionreal(kWeight), "0.0<=@r<=1.00000000E+10");
   EXPECT_EQ(optionreal(kMaxWidth), "0.0<@r<=360.0");
 }
 
@@ -165,6 +167,18 @@ std::map<quantity::Id, std::vector<Path>> paths() {
         file("xplor", std::string(kAssign) + "4.0 0.0 {v}\n")}},
       {kHalfWidth, {file("xplor", std::string(kDihedral) + "{v} 2\n")}},
       {kMaxWidth, {command("write aco trial redac maxwidth={v}")}},
+      {kSteps, {command("minimize steps={v}"), command("md steps={v}")}},
+      {kGridSteps, {command("nstep := {v}")}},
+      {kTemperature, {command("md steps=2 temperature={v}"), command("md steps=2 estart={v}")}},
+      {kTimeStep, {command("md steps=2 dt={v}")}},
+      {kTensor,
+       {command("rdc tensor magnitude={v}"), command("pcs tensor magnitude={v}"), command("pcs tensor rhombicity={v}"),
+        file("rdc", "  1  {v}  0.02648  111\n"), file("pcs", "  1  {v}  1.2  111\n"),
+        file("pcs", "  1  -2.5  {v}  111\n")}},
+      {kRhombicity, {file("rdc", "  1  9.44  {v}  111\n")}},
+      {kAngleBound,
+       {file("aco", "  103 ILE  PHI   {v} -40.0\n"), file("aco", "  103 ILE  PHI   -80.0 {v}\n")}},
+      {kSetting, {command("atoms set selection=\"H 103\" radius={v}"), command("atoms set selection=\"H 103\" mass={v}")}},
   };
 }
 
@@ -173,20 +187,28 @@ std::map<quantity::Id, std::vector<Path>> paths() {
 std::vector<std::string> outside(quantity::Id q) {
   const quantity::Range& r = quantity::range(q);
   std::vector<std::string> v = {"1e999"};
+  // Beyond an end by 1.5, or by its own size where that is larger (an end
+  // of 1e20 plus 1.5 is the end again).
   if (r.haslo) {
-    v.push_back(numstr(r.lo - 1.5, 6));
+    v.push_back(numstr(r.lo - std::max(1.5, std::fabs(r.lo)), 6));
     if (r.lostrict) v.push_back(numstr(r.lo, 6));
   }
   if (r.hashi) {
-    v.push_back(numstr(r.hi + 1.5, 6));
+    v.push_back(numstr(r.hi + std::max(1.5, std::fabs(r.hi)), 6));
     if (r.histrict) v.push_back(numstr(r.hi, 6));
   }
   return v;
 }
 std::string inside(quantity::Id q) {
-  const quantity::Range& r = quantity::range(q);
-  if (r.haslo && r.hashi) return numstr((r.lo + r.hi) / 2, 6);
-  return numstr(r.haslo ? r.lo + 2.5 : -2.5, 6);
+  using namespace quantity;
+  // Counts are whole numbers; a run takes a few steps at a moderate
+  // temperature and time step.
+  const std::map<Id, std::string> run = {{kSteps, "3"},       {kGridSteps, "36"},  {kTemperature, "0.5"},
+                                         {kTimeStep, "0.05"}, {kAngleBound, "-100.0"}};
+  if (run.count(q)) return run.at(q);
+  const Range& r = range(q);
+  if (r.haslo && r.hashi && r.hi - r.lo <= 1e3) return numstr((r.lo + r.hi) / 2, 6);
+  return numstr(r.haslo && r.lo >= 0.0 ? r.lo + 2.5 : -2.5, 6);
 }
 
 std::string with(std::string text, const std::string& v) {

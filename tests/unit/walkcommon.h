@@ -28,6 +28,7 @@
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
 #include "tests/driver/driver_table.h"
+#include "tests/unit/finitestate.h"
 
 // The entries of a handler's option spec, as the parser reads them.
 struct Entry {
@@ -160,7 +161,13 @@ inline std::vector<std::string> in_child(const std::string& base, const std::str
     g_report = p[1];
     int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 1);
-    f();
+    // An exception must not leave the child: it would run the rest of the
+    // test program there (and its clean-up of the parent's folders).
+    try {
+      f();
+    } catch (...) {
+      _exit(6);
+    }
     std::cout.flush();
     std::fflush(nullptr);
     _exit(0);
@@ -240,3 +247,4 @@ inline void hash_state(Hash& h) {
   if (g.ydat.allocated())
     h.bytes(g.ydat.data(), sizeof(double) * std::size_t(g.ydat.extent(1)) * std::size_t(g.ydat.extent(2)));
 }
+

@@ -1,0 +1,362 @@
+// Every option that takes a number, of every command word of the product's
+// and the test driver's tables, and every numeric system variable, given
+// -1, 0, 1e308, -1e308 and 2147483647 in a small full state (a sequence
+// with a structure, distance, angle and coupling restraints, peaks, shifts
+// and RDCs): the session goes on, no stored value is left non-finite, and a
+// refused value leaves the session as it was. The words, options and
+// variables come from the tables and the handlers' own option specs.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/sysvars.h"
+#include "main/telva.h"
+#include "mervol/params.h"
+#include "mervol/sysos.h"
+#include "mervol/vardata.h"
+#include "tests/unit/walkcommon.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool feed(const std::string& lines, bool* err = nullptr) {
+  std::istringstream in(lines + "\n");
+  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
+  std::cin.clear();
+  bool alive = true;
+  int flag = 0;
+  try {
+    while (telva_step(command_table(), driver(), flag))
+      if (err) *err = haverr();
+  } catch (const Stop&) {
+    alive = std::cin.eof();
+  }
+  std::cin.rdbuf(old);
+  return alive;
+}
+
+unsigned long long fingerprint() {
+  Hash h;
+  hash_state(h);
+  for (const auto& e : fs::directory_iterator(".")) {
+    h.str(e.path().filename().string());
+    std::ifstream f(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    h.str(s.str());
+  }
+  return h.h;
+}
+
+void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
+
+// The time a trial may take; the sanitizer build runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLimitMs = 30000;
+#else
+constexpr int kLimitMs = 8000;
+#endif
+
+std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms = 6000) {
+  return ::in_child(fs::current_path().string(), "/dev/null", f, limit_ms);
+}
+
+const char* const kRdc =
+    "  1    -9.80000   0.25000\n"
+    "  2 LEU  N      2 LEU  H      -5.30   1.00   1.00  1\n"
+    "  3 SER  N      3 SER  H       4.10   1.00   1.00  1\n"
+    "  4 GLU  N      4 GLU  H       2.20   1.00   1.00  1\n";
+
+const char* const kSetup =
+    "read $telvalib/standard.lib\n"
+    "read seq four\n"
+    "randomize 2\n"
+    "read upl four\n"
+    "read aco four\n"
+    "read cco four\n"
+    "read prot four\n"
+    "read peaks four\n"
+    "rdc_potential := 0\n"
+    "rdc distance atominfo=\"N H\" distance=1.02\n"
+    "read rdc four\n"
+    "erract := NULL\n";
+
+class NumberWalk : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char dir[] = "/tmp/duomark-numbers-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    g_dir = dir;
+    fs::create_directory(g_dir + "/base");
+    for (const char* f : {"four.seq", "four.upl", "four.aco", "four.cco", "four.prot", "four.peaks"})
+      fs::copy_file(source() + "/tests/fuzz/session/" + f, g_dir + "/base/" + f);
+    std::ofstream(g_dir + "/base/four.rdc") << kRdc;
+    ASSERT_EQ(chdir((g_dir + "/base").c_str()), 0);
+    setenv("TELVALIB", (source() + "/lib").c_str(), 1);
+    setenv("TELVAINIT", "/nonexistent/init", 1);
+    register_stophook(on_stop);
+    int keep = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    bool ok = false;
+    try {
+      telva_start();
+      ok = feed(std::string("telvalib := ") + source() + "/lib\n" + kSetup);
+    } catch (const Stop&) {
+    }
+    std::cout.flush();
+    dup2(keep, 1);
+    close(keep), close(null);
+    ASSERT_TRUE(ok) << "the state cannot be set up";
+    ASSERT_GT(telvadata.ndco, 0);
+    ASSERT_GT(telvadata.naco, 0);
+    ASSERT_GT(telvadata.ncco, 0);
+    ASSERT_GT(telvadata.npeaks, 0);
+    ASSERT_EQ(ori_data.n_rdc, 3);
+    ASSERT_EQ(nonfinite_state(), "");
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(g_dir, ec);
+  }
+  static std::string g_dir;
+
+ public:
+  static const std::string& dir() { return g_dir; }
+};
+std::string NumberWalk::g_dir;
+const std::string& NumberWalk_dir() { return NumberWalk::dir(); }
+
+std::vector<std::string> specs_of(const std::string& line) {
+  std::vector<std::string> out;
+  for (const std::string& l : in_child([&] {
+         watchparams(observe);
+         feed(line);
+       }))
+    if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
+  return out;
+}
+
+bool numeric(const Entry& e) {
+  return !e.option && e.format.find('@') != std::string::npos && e.format.find("@f") == std::string::npos;
+}
+
+// The command lines to walk with the numeric options of each: every word,
+// and every action of a word whose first parameter is a choice of actions.
+std::vector<std::string> option_lines() {
+  std::vector<std::string> words;
+  std::set<std::string> seen;
+  for (const auto* t : {&driver(), &command_table()})
+    for (const CommandSlot& s : *t)
+      if (!s.word.empty() && s.handler && seen.insert(s.word).second) words.push_back(s.word);
+  std::vector<std::string> out;
+  auto add = [&](const std::string& line, const std::vector<std::string>& specs) {
+    std::set<std::string> done;
+    for (std::size_t k = 0; k < specs.size(); ++k)
+      for (const Entry& e : entries(specs[k]))
+        if (numeric(e) && done.insert(e.name).second) out.push_back(line + " " + e.name + "={v}");
+  };
+  for (const std::string& w : words) {
+    std::vector<std::string> top = specs_of(w);
+    std::vector<std::string> acts = top.empty() ? std::vector<std::string>{} : actions(top[0]);
+    if (acts.empty()) {
+      add(w, top);
+      continue;
+    }
+    for (const std::string& a : acts) add(w + " " + a, specs_of(w + " " + a));
+  }
+  return out;
+}
+
+// The numeric system variables, from their own table.
+std::vector<std::string> variable_lines() {
+  std::vector<std::string> out;
+  for (const std::string& n : numeric_variables()) out.push_back(n + " := {v}");
+  return out;
+}
+
+std::string with(std::string text, const std::string& v) {
+  for (std::size_t p; (p = text.find("{v}")) != std::string::npos;) text.replace(p, 3, v);
+  return text;
+}
+
+// Runs each trial line in a child of its own, working in a fresh copy of
+// the base folder, a few children at a time; the report of each, in order
+// ("timeout" for a child that ran past the limit).
+std::vector<std::string> run_all(const std::vector<std::string>& trials, int limit_ms) {
+  constexpr int kSlots = 4;
+  struct Slot {
+    pid_t pid = -1;
+    int fd = -1;
+    std::size_t index = 0;
+    std::string got;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::vector<std::string> out(trials.size());
+  std::vector<Slot> slots(kSlots);
+  const fs::path base = fs::path(NumberWalk_dir()) / "base";
+  std::size_t next = 0;
+  int active = 0;
+  auto start = [&](int k) {
+    Slot& s = slots[std::size_t(k)];
+    const fs::path dir = fs::path(NumberWalk_dir()) / ("trial" + std::to_string(k));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::copy(base, dir, ec);
+    int p[2];
+    if (pipe(p) != 0) return;
+    std::fflush(nullptr);
+    std::cout.flush();
+    const std::string trial = trials[next];
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(p[0]);
+      g_report = p[1];
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      try {
+        if (chdir(dir.c_str()) != 0) _exit(4);
+        const unsigned long long before = fingerprint();
+        bool err = false;
+        const bool alive = feed(trial, &err);
+        std::cout.flush();
+        const std::string bad = nonfinite_state();
+        if (!alive) report("ended");
+        else if (!bad.empty()) report("non-finite " + bad);
+        else if (!err) report("accepted");
+        else report(fingerprint() == before ? "refused" : "changed");
+      } catch (...) {
+        _exit(6);
+      }
+      std::fflush(nullptr);
+      _exit(0);
+    }
+    close(p[1]);
+    s = Slot{pid, p[0], next, "", std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms)};
+    ++next, ++active;
+  };
+  auto finish = [&](Slot& s, bool timeout) {
+    if (timeout) kill(s.pid, SIGKILL);
+    int st = 0;
+    waitpid(s.pid, &st, 0);
+    close(s.fd);
+    std::string r = s.got.substr(0, s.got.find('\n'));
+    if (timeout) r = "timeout";
+    else if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) r = "crashed " + std::to_string(st);
+    else if (r.empty()) r = "nothing";
+    out[s.index] = r;
+    s.pid = -1, --active;
+  };
+  for (int k = 0; k < kSlots && next < trials.size(); ++k) start(k);
+  while (active > 0) {
+    std::vector<pollfd> fds;
+    std::vector<int> which;
+    for (int k = 0; k < kSlots; ++k)
+      if (slots[std::size_t(k)].pid > 0) fds.push_back({slots[std::size_t(k)].fd, POLLIN, 0}), which.push_back(k);
+    poll(fds.data(), fds.size(), 100);
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      Slot& s = slots[std::size_t(which[i])];
+      bool done = false;
+      if (fds[i].revents & (POLLIN | POLLHUP)) {
+        char buf[512];
+        ssize_t n = read(s.fd, buf, sizeof buf);
+        if (n > 0) s.got.append(buf, std::size_t(n));
+        else done = true;
+      }
+      if (done) finish(s, false);
+      else if (std::chrono::steady_clock::now() > s.until) finish(s, true);
+      if (s.pid < 0 && next < trials.size()) start(which[i]);
+    }
+  }
+  return out;
+}
+
+TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
+  std::vector<std::string> lines = option_lines();
+  const std::size_t options = lines.size();
+  ASSERT_GT(options, 100u);
+  for (const std::string& l : variable_lines()) lines.push_back(l);
+  ASSERT_GT(lines.size(), options + 40);
+  // A word that runs past the limit without any option given (a schedule
+  // search, by design) is a long run whatever its numbers: its options are
+  // not walked.
+  std::set<std::string> bases;
+  for (const std::string& l : lines) bases.insert(l.substr(0, l.rfind(' ')));
+  const std::vector<std::string> bl(bases.begin(), bases.end());
+  const std::vector<std::string> br = run_all(bl, kLimitMs);
+  std::set<std::string> long_runs;
+  for (std::size_t i = 0; i < bl.size(); ++i)
+    if (br[i] == "timeout") long_runs.insert(bl[i]);
+  EXPECT_LT(long_runs.size(), 6u);
+  const std::vector<std::string> values = {"-1", "0", "1e308", "-1e308", "2147483647"};
+  std::vector<std::string> trials;
+  for (const std::string& line : lines)
+    if (!long_runs.count(line.substr(0, line.rfind(' '))))
+      for (const std::string& v : values) trials.push_back(with(line, v));
+  const unsigned long long before = fingerprint();
+  const std::vector<std::string> results = run_all(trials, kLimitMs);
+  int refused = 0;
+  for (std::size_t i = 0; i < trials.size(); ++i) {
+    const std::string& r = results[i];
+    if (std::getenv("NUMBERWALK_VERBOSE")) std::cerr << trials[i] << " -> " << r << "\n";
+    if (r == "refused") ++refused;
+    else if (r != "accepted") ADD_FAILURE() << trials[i] << ": " << r;
+  }
+  EXPECT_EQ(fingerprint(), before);
+  EXPECT_GT(refused, int(trials.size()) / 4);
+  std::cerr << lines.size() << " lines, " << trials.size() << " trials, " << refused << " refused; long runs skipped:";
+  for (const std::string& l : long_runs) std::cerr << " " << l;
+  std::cerr << "\n";
+}
+
+// The last guard: a run that reaches a non-finite number (here from weights
+// put in place past every range) keeps the structure it started from and
+// says so, and the structure writers refuse a structure that holds one.
+TEST_F(NumberWalk, RunsKeepTheLastFiniteStructure) {
+  for (const std::string& run : {"minimize steps=20", "md steps=5"}) {
+    const std::vector<std::string> r = in_child([&] {
+      Telvadata& d = telvadata;
+      for (int i = 1; i <= d.ndco; ++i) d.weidco(i) = 1e308;
+      d.wupl = 1e308;
+      const std::vector<double> angles(d.dval.data(), d.dval.data() + d.nd + 7);
+      bool err = false;
+      const bool alive = feed(run, &err);
+      for (int i = 1; i <= d.ndco; ++i) d.weidco(i) = 1.0;
+      d.wupl = 1.0;
+      const bool same = std::equal(angles.begin(), angles.end(), d.dval.data());
+      report(std::string(alive ? "alive" : "ended") + (err ? " error" : " no error") + (same ? " kept" : " changed") +
+             " [" + nonfinite_state() + "]");
+    });
+    ASSERT_FALSE(r.empty()) << run;
+    EXPECT_EQ(r[0], "alive error kept []") << run;
+  }
+  const std::vector<std::string> w = in_child([&] {
+    telvadata.dval(2) = std::nan("");
+    for (const char* line : {"write ang nan.ang", "write pdb nan.pdb"}) {
+      bool err = false;
+      feed(line, &err);
+      report(std::string(err ? "error" : "no error"));
+    }
+    report(fs::exists("nan.ang") || fs::exists("nan.pdb") ? "file" : "no file");
+  });
+  EXPECT_EQ(w, (std::vector<std::string>{"error", "error", "no file"}));
+}
+
+}  // namespace
