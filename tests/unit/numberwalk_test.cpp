@@ -37,35 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool feed(const std::string& lines, bool* err = nullptr) {
-  std::istringstream in(lines + "\n");
-  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
-  std::cin.clear();
-  bool alive = true;
-  int flag = 0;
-  try {
-    while (telva_step(command_table(), driver(), flag))
-      if (err) *err = haverr();
-  } catch (const Stop&) {
-    alive = std::cin.eof();
-  }
-  std::cin.rdbuf(old);
-  return alive;
-}
-
-unsigned long long fingerprint() {
-  Hash h;
-  hash_state(h);
-  for (const auto& e : fs::directory_iterator(".")) {
-    h.str(e.path().filename().string());
-    std::ifstream f(e.path(), std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    h.str(s.str());
-  }
-  return h.h;
-}
-
 void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
 
 // The time a trial may take; the sanitizer build runs several times slower.
@@ -118,7 +89,7 @@ class NumberWalk : public testing::Test {
     bool ok = false;
     try {
       telva_start();
-      ok = feed(std::string("telvalib := ") + source() + "/lib\n" + kSetup);
+      ok = walkfeed(std::string("telvalib := ") + source() + "/lib\n" + kSetup);
     } catch (const Stop&) {
     }
     std::cout.flush();
@@ -148,7 +119,7 @@ std::vector<std::string> specs_of(const std::string& line) {
   std::vector<std::string> out;
   for (const std::string& l : in_child([&] {
          watchparams(observe);
-         feed(line);
+         walkfeed(line);
        }))
     if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
   return out;
@@ -233,15 +204,15 @@ std::vector<std::string> run_all(const std::vector<std::string>& trials, int lim
       dup2(null, 1);
       try {
         if (chdir(dir.c_str()) != 0) _exit(4);
-        const unsigned long long before = fingerprint();
+        const unsigned long long before = dirfingerprint();
         bool err = false;
-        const bool alive = feed(trial, &err);
+        const bool alive = walkfeed(trial, &err);
         std::cout.flush();
         const std::string bad = nonfinite_state();
         if (!alive) report("ended");
         else if (!bad.empty()) report("non-finite " + bad);
         else if (!err) report("accepted");
-        else report(fingerprint() == before ? "refused" : "changed");
+        else report(dirfingerprint() == before ? "refused" : "changed");
       } catch (...) {
         _exit(6);
       }
@@ -294,13 +265,14 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
   ASSERT_GT(options, 100u);
   for (const std::string& l : variable_lines()) lines.push_back(l);
   ASSERT_GT(lines.size(), options + 40);
-  // A word that runs past the limit without any option given (a schedule
-  // search, by design) is a long run whatever its numbers: its options are
-  // not walked.
+  // A word that runs past half the limit without any option given (a
+  // schedule search or a benchmark, by design) is a long run whatever its
+  // numbers: its options are not walked. Half, so that a word near the limit
+  // is not walked on one run and timed out on the next.
   std::set<std::string> bases;
   for (const std::string& l : lines) bases.insert(l.substr(0, l.rfind(' ')));
   const std::vector<std::string> bl(bases.begin(), bases.end());
-  const std::vector<std::string> br = run_all(bl, kLimitMs);
+  const std::vector<std::string> br = run_all(bl, kLimitMs / 2);
   std::set<std::string> long_runs;
   for (std::size_t i = 0; i < bl.size(); ++i)
     if (br[i] == "timeout") long_runs.insert(bl[i]);
@@ -310,7 +282,7 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
   for (const std::string& line : lines)
     if (!long_runs.count(line.substr(0, line.rfind(' '))))
       for (const std::string& v : values) trials.push_back(with(line, v));
-  const unsigned long long before = fingerprint();
+  const unsigned long long before = dirfingerprint();
   const std::vector<std::string> results = run_all(trials, kLimitMs);
   int refused = 0;
   for (std::size_t i = 0; i < trials.size(); ++i) {
@@ -319,7 +291,7 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
     if (r == "refused") ++refused;
     else if (r != "accepted") ADD_FAILURE() << trials[i] << ": " << r;
   }
-  EXPECT_EQ(fingerprint(), before);
+  EXPECT_EQ(dirfingerprint(), before);
   EXPECT_GT(refused, int(trials.size()) / 4);
   std::cerr << lines.size() << " lines, " << trials.size() << " trials, " << refused << " refused; long runs skipped:";
   for (const std::string& l : long_runs) std::cerr << " " << l;
@@ -337,7 +309,7 @@ TEST_F(NumberWalk, RunsKeepTheLastFiniteStructure) {
       d.wupl = 1e308;
       const std::vector<double> angles(d.dval.data(), d.dval.data() + d.nd + 7);
       bool err = false;
-      const bool alive = feed(run, &err);
+      const bool alive = walkfeed(run, &err);
       for (int i = 1; i <= d.ndco; ++i) d.weidco(i) = 1.0;
       d.wupl = 1.0;
       const bool same = std::equal(angles.begin(), angles.end(), d.dval.data());
@@ -351,7 +323,7 @@ TEST_F(NumberWalk, RunsKeepTheLastFiniteStructure) {
     telvadata.dval(2) = std::nan("");
     for (const char* line : {"write ang nan.ang", "write pdb nan.pdb"}) {
       bool err = false;
-      feed(line, &err);
+      walkfeed(line, &err);
       report(std::string(err ? "error" : "no error"));
     }
     report(fs::exists("nan.ang") || fs::exists("nan.pdb") ? "file" : "no file");

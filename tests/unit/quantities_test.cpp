@@ -53,22 +53,6 @@ TEST(QuantityTable, RangesAndTheirWords) {
 
 // ---- the interpreter in this process ----
 
-bool feed(const std::string& lines, bool* err = nullptr) {
-  std::istringstream in(lines + "\n");
-  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
-  std::cin.clear();
-  bool alive = true;
-  int flag = 0;
-  try {
-    while (telva_step(command_table(), driver(), flag))
-      if (err) *err = haverr();
-  } catch (const Stop&) {
-    alive = std::cin.eof();
-  }
-  std::cin.rdbuf(old);
-  return alive;
-}
-
 // Every value a quantity may be given: restraints of each kind, orientation
 // records, the settings and the angle statistics.
 std::string state() {
@@ -254,7 +238,7 @@ class QuantityPaths : public testing::Test {
     bool ok = false;
     try {
       telva_start();
-      ok = feed("read " + src + "/lib/standard.lib\n" + kSetup);
+      ok = walkfeed("read " + src + "/lib/standard.lib\n" + kSetup);
     } catch (const Stop&) {
     }
     std::cout.flush();
@@ -294,7 +278,7 @@ std::string trial(const Path& p, const std::string& v) {
       line = "read " + p.file + " trial." + p.file + p.options;
     }
     bool err = false;
-    const bool alive = feed(line, &err);
+    const bool alive = walkfeed(line, &err);
     std::cout.flush();
     std::fflush(nullptr);
     std::ifstream said("trial.out");

@@ -38,42 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the lines through the interpreter with the driver's tables; false
-// when the program ended before the lines were used up (a fatal stop). The
-// error flag of the last command goes to err.
-bool feed(const std::string& lines, bool* err = nullptr) {
-  std::istringstream in(lines + "\n");
-  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
-  std::cin.clear();
-  bool alive = true;
-  int flag = 0;
-  try {
-    while (telva_step(command_table(), driver(), flag))
-      if (err) *err = haverr();
-  } catch (const Stop&) {
-    // The end of the lines ends the program through a fatal message too.
-    alive = std::cin.eof();
-  }
-  std::cin.rdbuf(old);
-  return alive;
-}
-
-// ---- fingerprint of the state ----
-
-// The session and the files of the working directory.
-unsigned long long fingerprint() {
-  Hash h;
-  hash_state(h);
-  for (const auto& e : fs::directory_iterator(".")) {
-    h.str(e.path().filename().string());
-    std::ifstream f(e.path(), std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    h.str(s.str());
-  }
-  return h.h;
-}
-
 // ---- children ----
 
 void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
@@ -177,7 +141,7 @@ class Refusals : public testing::Test {
     bool ok = false;
     try {
       telva_start();
-      ok = feed(std::string("telvalib := ") + source() + "/lib\n" + kSetup);
+      ok = walkfeed(std::string("telvalib := ") + source() + "/lib\n" + kSetup);
     } catch (const Stop&) {
     }
     std::cout.flush();
@@ -201,7 +165,7 @@ std::vector<std::string> specs_of(const std::string& line) {
   std::vector<std::string> out;
   for (const std::string& l : in_child([&] {
          watchparams(observe);
-         feed(line);
+         walkfeed(line);
        }))
     // The interpreter's own spec (the option info of every command) aside.
     if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
@@ -267,18 +231,18 @@ TEST_F(Refusals, EveryOptionWithWrongValues) {
         if (!e.option && e.name != p.name) trial_lines.push_back(line + " " + p.name + "=" + good + " " + e.name + "=abc");
     }
   }
-  const unsigned long long before = fingerprint();
+  const unsigned long long before = dirfingerprint();
   int trials = 0, refused = 0, timeouts = 0;
   std::vector<std::string> faults;
   for (const std::string& trial : trial_lines) {
     ++trials;
     for (const std::string& r : in_child([&] {
-           const unsigned long long start = fingerprint();
+           const unsigned long long start = dirfingerprint();
            bool err = false;
-           const bool alive = feed(trial, &err);
+           const bool alive = walkfeed(trial, &err);
            if (!alive) return report("ended");
            if (!err) return report("accepted");
-           report(fingerprint() == start ? "refused" : "changed");
+           report(dirfingerprint() == start ? "refused" : "changed");
          })) {
       if (std::getenv("REFUSALS_VERBOSE")) std::cerr << trial << " -> " << r << "\n";
       if (r == "refused") ++refused;
@@ -286,7 +250,7 @@ TEST_F(Refusals, EveryOptionWithWrongValues) {
       if (r == "ended" || r == "changed" || r.compare(0, 7, "crashed") == 0) faults.push_back(trial + ": " + r);
     }
   }
-  EXPECT_EQ(fingerprint(), before);
+  EXPECT_EQ(dirfingerprint(), before);
   EXPECT_GT(refused, trials / 4) << trials << " trials";
   for (const std::string& f : faults) ADD_FAILURE() << f;
   std::cerr << lines.size() << " command lines, " << timeouts << " timeouts, " << trials << " trials, " << refused << " refused\n";

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "labelling/labeldata.h"
+#include "main/telva.h"
+#include "mervol/messages.h"
 #include "mervol/grafdata.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
@@ -248,3 +251,36 @@ inline void hash_state(Hash& h) {
     h.bytes(g.ydat.data(), sizeof(double) * std::size_t(g.ydat.extent(1)) * std::size_t(g.ydat.extent(2)));
 }
 
+// Runs the lines through the interpreter with the driver's tables; false
+// when the program ended before the lines were used up (a fatal stop). The
+// error flag of the last command goes to err.
+inline bool walkfeed(const std::string& lines, bool* err = nullptr) {
+  std::istringstream in(lines + "\n");
+  std::streambuf* old = std::cin.rdbuf(in.rdbuf());
+  std::cin.clear();
+  bool alive = true;
+  int flag = 0;
+  try {
+    while (telva_step(command_table(), driver(), flag))
+      if (err) *err = haverr();
+  } catch (const Stop&) {
+    // The end of the lines ends the program through a fatal message too.
+    alive = std::cin.eof();
+  }
+  std::cin.rdbuf(old);
+  return alive;
+}
+
+// The session and the files of the working directory.
+inline unsigned long long dirfingerprint() {
+  Hash h;
+  hash_state(h);
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    h.str(e.path().filename().string());
+    std::ifstream f(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    h.str(s.str());
+  }
+  return h.h;
+}
