@@ -1095,7 +1095,8 @@ void alllvw() {
 void updvdw(int mode) {
   auto& d = telvadata;
   if (d.nvdw <= d.nlol) return;
-  int since = d.nfcn - d.nvfcn;
+  // Wide: a first check set up as minus a huge update interval must not overflow.
+  long long since = static_cast<long long>(d.nfcn) - d.nvfcn;
   bool rebuild = mode == 0 || since >= d.nvrep;
   if (!rebuild) {
     if (since < d.minrep) return;
