@@ -81,21 +81,7 @@ class NumberWalk : public testing::Test {
       fs::copy_file(source() + "/tests/fuzz/session/" + f, g_dir + "/base/" + f);
     std::ofstream(g_dir + "/base/four.rdc") << kRdc;
     ASSERT_EQ(chdir((g_dir + "/base").c_str()), 0);
-    setenv("TELVALIB", (source() + "/lib").c_str(), 1);
-    setenv("TELVAINIT", "/nonexistent/init", 1);
-    register_stophook(on_stop);
-    int keep = dup(1), null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    bool ok = false;
-    try {
-      telva_start();
-      ok = walkfeed(std::string("telvalib := ") + source() + "/lib\n" + kSetup);
-    } catch (const Stop&) {
-    }
-    std::cout.flush();
-    dup2(keep, 1);
-    close(keep), close(null);
-    ASSERT_TRUE(ok) << "the state cannot be set up";
+    ASSERT_TRUE(walkstart(kSetup)) << "the state cannot be set up";
     ASSERT_GT(telvadata.ndco, 0);
     ASSERT_GT(telvadata.naco, 0);
     ASSERT_GT(telvadata.ncco, 0);

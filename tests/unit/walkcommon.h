@@ -284,3 +284,24 @@ inline unsigned long long dirfingerprint() {
   }
   return h.h;
 }
+
+// Starts the program in the current folder with the library of the source
+// tree, its output to /dev/null, and runs the setup lines; false when the
+// setup ended the program.
+inline bool walkstart(const std::string& setup) {
+  setenv("TELVALIB", (source() + "/lib").c_str(), 1);
+  setenv("TELVAINIT", "/nonexistent/init", 1);
+  register_stophook(on_stop);
+  int keep = dup(1), null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  bool ok = false;
+  try {
+    telva_start();
+    ok = walkfeed(std::string("telvalib := ") + source() + "/lib\n" + setup);
+  } catch (const Stop&) {
+  }
+  std::cout.flush();
+  dup2(keep, 1);
+  close(keep), close(null);
+  return ok;
+}
