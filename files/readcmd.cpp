@@ -19,6 +19,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textcheck.h"
 #include "mervol/textutil.h"
+#include "mervol/vardata.h"
 #include "model/keep.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
@@ -69,14 +70,21 @@ void read_library(std::istream& in, const std::string& file, int mode) {
     spectradata.nspec = 0;
     before = 0;
   }
+  const int types0 = t.nattyp, spectra0 = spectradata.nspec;
   int sections = 0;
   getlib(in, mode, &sections);
   if (haverr()) return;
   // A file that defines nothing (notes, a file of another kind) would only
   // drop the molecule and every list: it is refused, like a coordinate file
-  // that holds no atom.
+  // that holds no atom. So is one whose sections add nothing: counts of 0,
+  // a header cut off from its lines, residue types the library holds.
   if (sections == 0) {
     errmsg("Library file " + strq(file) + " holds no ATOMTYPES, RESIDUE, CSTABLE or SPECTRUM section.");
+    textcheck::told();
+    return;
+  }
+  if (t.naa == before && t.nattyp == types0 && spectradata.nspec == spectra0) {
+    errmsg("Library file " + strq(file) + " adds no atom type, residue type or spectrum type.");
     textcheck::told();
     return;
   }
@@ -228,11 +236,20 @@ void readf(Words& par, int& count, int) {
   // table, restraint set, the molecule and the settings of the kind.
   SessionKeep keep = action == "upl" || action == "lol" ? SessionKeep::appending_distances({})
                                                         : SessionKeep(changed_parts(action));
+  // The header of a library's atom types sets the variable corr14 as it
+  // reads: a refused library leaves it as it was, like the value it mirrors.
+  std::string corr14;
+  const bool had_corr14 = action == "lib" && getvar("corr14", corr14);
   skipnote::start();
   read_kind(text, file, action, mode);
   if (haverr()) {
     textcheck::refused(text);
     keep.restore();
+    if (had_corr14) {
+      clrerr();
+      setvar("corr14", corr14);
+      seterr();
+    }
   }
   // The check of a library read reports what it finds in the library kept.
   else if (action == "lib") libchk();

@@ -19,6 +19,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/lookup.h"
+#include "model/spectradata.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -33,6 +34,11 @@ const char* const kActions =
     "lib|seq|aco|ang|cor|pcs|pdb|rdc|upl|lol|cco|peaks|xpk|sparky|assign|prot|bmrb";
 
 WriteSummary write_library(std::ostream& out, const WriteCtx& c) {
+  // The file of a library that holds nothing would add nothing when read.
+  if (telvadata.naa == 0 && telvadata.nattyp == 0 && spectradata.nspec == 0) {
+    nothingtowrite("library", false);
+    return {};
+  }
   if (!putlib(out, option("names") ? 0 : 1)) return {};
   std::string file = c.file;
   return [file] {
