@@ -95,6 +95,7 @@ class PeakReader {
   void label_word();
   Went data_line();
   void comment_line();
+  bool header_repeats() const;
   void xeasy_line(int p);
   Went nmrview_line(int p);
   void ansig_line(int p);
@@ -333,8 +334,10 @@ PeakReader::Went PeakReader::data_line() {
   if (blank(line_)) return Went::on;
   size_t b = line_.find_first_not_of(" \t");
   if (!ansig_ && b != std::string::npos && line_[b] == '#') {
-    // A header line among the peaks would change the list read before it.
-    if (!nmrview_ && (starts(line_, "# Number of dimensions") || starts(line_, "#TOLERANCE"))) fail();
+    // A header line among the peaks that would change the list read before
+    // it refuses the file; one that says what the header said (the header
+    // of a list written with append) is passed over.
+    if (!nmrview_ && !header_repeats()) fail();
     comment_line();
     return Went::on;
   }
@@ -355,6 +358,31 @@ void PeakReader::newnv(int p) {
 
 // A comment right after a stored peak may withdraw it (all the records its
 // line made) by the filter patterns.
+// True unless the line is a header line that differs from the header read:
+// another dimension count, other tolerances, another format word.
+bool PeakReader::header_repeats() const {
+  const auto& t = telvadata;
+  const std::string& s = line_;
+  if (starts(s, "# Number of dimensions")) {
+    int n;
+    return ifield(s.size() > 22 ? s.substr(22) : std::string(), n) && n == ndim_;
+  }
+  if (starts(s, "#TOLERANCE")) {
+    auto w = textio::split(s, ndim_ + 1);
+    if (int(w.size()) < ndim_ + 1) return false;
+    for (int k = 1; k <= ndim_; ++k) {
+      double v;
+      if (!rword(w[k], v) || v != t.tolpkl(k, l_)) return false;
+    }
+    return true;
+  }
+  if (starts(s, "#TELVAFORMAT")) {
+    std::string word = rtrim(textio::cut(lefted(s.size() > 12 ? s.substr(12) : std::string()), 5));
+    return blank(word) || blank(format_) || rtrim(format_) == word;
+  }
+  return true;
+}
+
 void PeakReader::comment_line() {
   if (!stored_) return;
   stored_ = false;
