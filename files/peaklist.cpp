@@ -125,6 +125,8 @@ class PeakReader {
   bool header_ = true, guess_ = false, nmrview_ = false, ansig_ = false, stored_ = false;
   std::string line_, fmt0_;
   ColumnMap cols_;
+  std::string nvhdr_[6];  // the NMRView header's lines
+  int nvrep_ = 0;         // lines of a repeated NMRView header seen
 };
 
 void PeakReader::fail() {
@@ -141,6 +143,7 @@ void PeakReader::start_pass() {
   ndim_ = lnum_ = nfilt_ = hdrlen_ = 0;
   header_ = true;
   guess_ = nmrview_ = ansig_ = stored_ = false;
+  nvrep_ = 0;
   for (int k = 1; k <= 4; ++k) {
     t.tolpkl(k, l_) = 0.0;
     t.sw(k, l_).clear(), t.sf(k, l_).clear(), t.lab(k, l_).clear();
@@ -160,6 +163,7 @@ void PeakReader::rewind() {
   for (int i = 0; i < hdrlen_; ++i) textio::getline(in_, skip);
   lnum_ = hdrlen_;
   nfilt_ = 0;
+  nvrep_ = 0;
 }
 
 void PeakReader::run() {
@@ -176,6 +180,8 @@ void PeakReader::run() {
       format_ = fmt0_;
       continue;
     }
+    // A repeated header cut short by the end of the file.
+    if (nvrep_ > 0) fail();
     end_list();
     return;
   }
@@ -238,9 +244,11 @@ bool PeakReader::header_line() {
   }
   if (starts(s, "label")) {
     nmrview_ = true;
+    nvhdr_[0] = s;
     return true;
   }
   if (nmrview_ && lnum_ >= 2 && lnum_ <= 6) {
+    nvhdr_[lnum_ - 1] = s;
     nmrview_header();
     return true;
   }
@@ -331,6 +339,13 @@ void PeakReader::label_word() {
 }
 
 PeakReader::Went PeakReader::data_line() {
+  // An NMRView header repeated whole among the peaks (a list written with
+  // append) is passed over; one cut short or changed refuses the file.
+  if (nmrview_ && (nvrep_ > 0 || line_ == nvhdr_[0])) {
+    if (line_ != nvhdr_[size_t(nvrep_)]) fail();
+    nvrep_ = (nvrep_ + 1) % 6;
+    return Went::on;
+  }
   if (blank(line_)) return Went::on;
   size_t b = line_.find_first_not_of(" \t");
   if (!ansig_ && b != std::string::npos && line_[b] == '#') {
