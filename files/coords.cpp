@@ -196,9 +196,12 @@ class Reader {
         use_kept = false;
       } else if (!textio::getline(in_, line, kLineLen)) {
         if (in_.bad()) return line_error(lnum + 1, ""), false;
+        // A head cut short by the end of the file.
+        if (head_ > 0) return line_error(lnum, headline_), false;
         return true;
       }
       ++lnum;
+      if (head_ > 0) headline_ = line;
       Record r;
       int got = format_ == 1 ? own_line(line, lnum, r) : pdb_line(line, lnum, r, rids);
       if (got < 0) return false;
@@ -238,6 +241,8 @@ class Reader {
   int cnum_ = 0, ck_ = 0;
   std::string cname_;
   bool cached_ = false;
+  int head_ = 0;          // lines of a head within the file still to come
+  std::string headline_;  // the last of them read
 
   // 1 a record, 0 a line passed over, 2 the end of the structure, -1 an error.
   int own_line(std::string& line, int lnum, Record& r) {
@@ -245,7 +250,23 @@ class Reader {
     if (textutil::trim(line).empty()) return 0;
     if (lnum == 1) tf_ = gettf(line);
     if (lnum <= 3) return 0;
-    if (!read_own(line, r)) return line_error(lnum, line), -1;
+    // The three head lines of a file written after this one (a write with
+    // append) are passed over; the value of its first line goes to the
+    // structure that follows them.
+    if (head_ > 0) {
+      const std::string want = head_ == 2 ? "TELVA " : "Number of residues:";
+      if (line.compare(0, want.size(), want) != 0) return line_error(lnum, line), -1;
+      --head_;
+      return 0;
+    }
+    if (!read_own(line, r)) {
+      if (line.find("from TELVA") == std::string::npos) return line_error(lnum, line), -1;
+      head_ = 2;
+      const size_t k = size_t(g.nstruct) + 1;
+      if (g.tfs.size() < k) g.tfs.resize(k, -1.0);
+      g.tfs[k - 1] = gettf(line);
+      return 0;
+    }
     return 1;
   }
 
