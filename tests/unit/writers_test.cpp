@@ -621,7 +621,11 @@ std::vector<ListKind> list_kinds() {
   const std::string rdc = four + "rdc distance atominfo=\"N H\" distance=1.04\nrdc_potential := 0\n";
   const std::string pcs = std::string(kLib) + "read seq ubiori\n";
   const std::string shifts = four + "read prot four\n";
+  // A library: none read, one atom type, every residue and atom type removed
+  // (its spectrum types stay).
+  const std::string emptied = std::string(kLib) + "library remove residues=*\nlibrary remove types=*\n";
   std::vector<ListKind> k = {
+      {"write lib walk", "lib", "", "read lib one\n", emptied, true},
       {"write upl walk", "upl", four, four + "read upl one\n", four + "read upl four\ndistances delete\n"},
       {"write upl walk xplor", "", four, four + "read upl one\n", four + "read upl four\ndistances delete\n"},
       {"write lol walk", "lol", four, four + "read lol one\n", four + "read lol four\ndistances delete\n"},
@@ -642,10 +646,11 @@ std::vector<ListKind> list_kinds() {
 }
 
 // The kinds of the write command that write no list.
-const std::set<std::string> kNoList = {"lib", "seq", "cor", "pdb", "ang"};
+const std::set<std::string> kNoList = {"seq", "cor", "pdb", "ang"};
 
 // Files of one entry each, beside the fixtures of the session.
 const std::map<std::string, std::string> kOne = {
+    {"one.lib", "ATOMTYPES     1\n   1 H_ALI      1.00    0    1\n"},
     {"one.upl", "  1 ALA  HA     2 LEU  H       3.50\n"},
     {"one.lol", "  1 ALA  HA     2 LEU  H       2.00\n"},
     {"one.aco", "  2 LEU   PHI    -80.0   -40.0\n"},
