@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -33,16 +34,26 @@ std::vector<const OutFile*>& opened() {
 }
 
 // Writes all of `n` bytes; false on any failure (a full disk, a file-size
-// limit, a closed pipe).
+// limit, a closed pipe). A pipe or socket whose reader has gone fails the
+// write, said by its writer, instead of ending the session.
 bool writeall(int fd, const char* p, size_t n) {
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool held = ::sigaction(SIGPIPE, &ignore, &old) == 0;
+  bool ok = true;
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
+    if (w <= 0) {
+      ok = false;
+      break;
+    }
     p += w;
     n -= size_t(w);
   }
-  return true;
+  if (held) ::sigaction(SIGPIPE, &old, nullptr);
+  return ok;
 }
 
 // A stream buffer over a file descriptor whose writes fail visibly: the
