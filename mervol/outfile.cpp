@@ -280,7 +280,15 @@ bool OutFile::open_regular(bool exists, bool append) {
     int b = ::open(backup_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     bool saved = b >= 0 && ::fchmod(b, 0600) == 0 && copyfile(target_, b);
     if (b >= 0) saved = ::close(b) == 0 && saved;
-    if (!saved) return false;
+    if (!saved) {
+      // Written in place without its old contents kept, a failing write
+      // would lose them: the file is refused, saying why.
+      if (::access(target_.c_str(), R_OK) != 0)
+        errmsg("The file " + strq(target_) + " cannot be read: its old contents cannot be kept while it is written.");
+      else
+        errmsg("The old contents of " + strq(target_) + " cannot be kept beside it while it is written.");
+      return false;
+    }
     fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) return false;
     mode_ = Mode::inplace;

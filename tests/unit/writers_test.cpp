@@ -282,7 +282,9 @@ void walk(const std::string& lines, std::vector<std::string>& faults, int& files
     for (int k = 1; k <= int(r.targets.size()); ++k) {
       ++files;
       for (const std::string& f : provoke(st, lines, r, k)) faults.push_back(lines + " [" + st.name + "]: " + f);
-      if (closed)
+      // An append extends its file in place: a folder closed to new files
+      // does not stop it.
+      if (closed && !kAppended.count(r.targets[size_t(k) - 1]))
         for (const std::string& f : provoke(st, lines, r, k, true))
           faults.push_back(lines + " [" + st.name + "]: " + f);
     }
