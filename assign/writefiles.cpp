@@ -131,12 +131,13 @@ void write_score(const datastruct& d, const std::string& file) {
   commit_new(dest, name);
 }
 
+// The list of scores grows by one line per run; a line that cannot be
+// written whole is cut back, so the list keeps only complete lines.
 void write_globalscore(double score, const std::string& text) {
-  std::ofstream out("scoring.txt", std::ios::app);
-  if (!out) error_class::print_err("cannot write file scoring.txt");
-  out << text << ' ' << fmtf(score, 7, 3) << '\n';
-  out.close();
-  if (!out) error_class::print_err("cannot write file scoring.txt");
+  OutFile out;
+  if (!out.open("scoring.txt", true)) error_class::print_err("cannot write file scoring.txt");
+  out.stream() << text << ' ' << fmtf(score, 7, 3) << '\n';
+  if (!out.commit()) error_class::print_err("cannot write file scoring.txt");
 }
 
 }  // namespace writefiles_class

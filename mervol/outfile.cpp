@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,16 +34,26 @@ std::vector<const OutFile*>& opened() {
 }
 
 // Writes all of `n` bytes; false on any failure (a full disk, a file-size
-// limit, a closed pipe).
+// limit, a closed pipe). A pipe or socket whose reader has gone fails the
+// write, said by its writer, instead of ending the session.
 bool writeall(int fd, const char* p, size_t n) {
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool held = ::sigaction(SIGPIPE, &ignore, &old) == 0;
+  bool ok = true;
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
+    if (w <= 0) {
+      ok = false;
+      break;
+    }
     p += w;
     n -= size_t(w);
   }
-  return true;
+  if (held) ::sigaction(SIGPIPE, &old, nullptr);
+  return ok;
 }
 
 // A stream buffer over a file descriptor whose writes fail visibly: the
@@ -107,6 +119,13 @@ bool copyfile(const std::string& from, int to) {
   return in.eof();
 }
 
+// True when the file carries extended attributes (an access list, a
+// label, a user's notes): a new file would not have them.
+bool attributes(const std::string& file) {
+  const ssize_t n = ::listxattr(file.c_str(), nullptr, 0);
+  return n != 0 && !(n < 0 && (errno == ENOTSUP || errno == ENOSYS));
+}
+
 bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // What identifies the target among the open outputs: the file itself, or
@@ -145,8 +164,11 @@ int OutFile::stdstream(const std::string& name) {
   if (name.empty() || ::stat(name.c_str(), &a) != 0) return -1;
   for (int fd : {1, 2})
     if (::fstat(fd, &b) == 0 && same(a, b)) return fd;
-  // The input is refused only where writing it would change what is read.
-  if (S_ISREG(a.st_mode) && ::fstat(0, &b) == 0 && same(a, b)) return 0;
+  // The input is refused where writing it would change what is read: a
+  // file, or a pipe or socket whose other end the session reads its
+  // commands from (what is written there would be run).
+  if ((S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode) || S_ISSOCK(a.st_mode)) && ::fstat(0, &b) == 0 && same(a, b))
+    return 0;
   return -1;
 }
 
@@ -244,7 +266,7 @@ bool OutFile::open_regular(bool exists, bool append) {
     struct stat tmp {};
     const bool keeps = !exists || (::stat(temp_.c_str(), &tmp) == 0 && st.st_nlink == 1 &&
                                    st.st_uid == tmp.st_uid && st.st_gid == tmp.st_gid &&
-                                   (st.st_mode & 07000) == 0);
+                                   (st.st_mode & 07000) == 0 && !attributes(target_));
     if (keeps) {
       file_.open(temp_, std::ios::binary | std::ios::trunc);
       if (!file_.is_open()) return false;
@@ -252,13 +274,21 @@ bool OutFile::open_regular(bool exists, bool append) {
       return true;
     }
     // A new file would not be this one (another link to it, another owner
-    // or group, special mode bits): the old contents go beside it and the
-    // file itself is written.
+    // or group, special mode bits, extended attributes): the old contents
+    // go beside it and the file itself is written.
     backup_.swap(temp_);
     int b = ::open(backup_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     bool saved = b >= 0 && ::fchmod(b, 0600) == 0 && copyfile(target_, b);
     if (b >= 0) saved = ::close(b) == 0 && saved;
-    if (!saved) return false;
+    if (!saved) {
+      // Written in place without its old contents kept, a failing write
+      // would lose them: the file is refused, saying why.
+      if (::access(target_.c_str(), R_OK) != 0)
+        errmsg("The file " + strq(target_) + " cannot be read: its old contents cannot be kept while it is written.");
+      else
+        errmsg("The old contents of " + strq(target_) + " cannot be kept beside it while it is written.");
+      return false;
+    }
     fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) return false;
     mode_ = Mode::inplace;

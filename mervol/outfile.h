@@ -22,7 +22,8 @@ class OutFile {
   // standard output and error are written through in order with its other
   // output; devices and pipes are written as named. A regular file that a
   // new file can replace unchanged (one link, this process's owner and
-  // group, no special mode bits) is written beside and renamed over it; any
+  // group, no special mode bits, no extended attributes such as an access
+  // list) is written beside and renamed over it; any
   // other existing regular file is written in place, its old contents kept
   // beside it and put back if the write fails; an append extends the file in
   // place and cuts it back if the write fails. False when the named file
@@ -67,7 +68,8 @@ class OutFile {
   static bool beside(const std::string& target, std::string& temp);
   // 1 or 2 when the name is the program's own standard output or error
   // (whatever the name: /dev/stdout, the file it goes to, the terminal), 0
-  // when it is the standard input, -1 otherwise.
+  // when it is the standard input read from a file, pipe or socket (never
+  // written), -1 otherwise.
   static int stdstream(const std::string& name);
 
  private:

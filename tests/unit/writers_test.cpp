@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -280,7 +282,9 @@ void walk(const std::string& lines, std::vector<std::string>& faults, int& files
     for (int k = 1; k <= int(r.targets.size()); ++k) {
       ++files;
       for (const std::string& f : provoke(st, lines, r, k)) faults.push_back(lines + " [" + st.name + "]: " + f);
-      if (closed)
+      // An append extends its file in place: a folder closed to new files
+      // does not stop it.
+      if (closed && !kAppended.count(r.targets[size_t(k) - 1]))
         for (const std::string& f : provoke(st, lines, r, k, true))
           faults.push_back(lines + " [" + st.name + "]: " + f);
     }
@@ -334,9 +338,10 @@ TEST_F(Writers, LongNamesAndClosedFoldersLeaveTheOldFile) {
 
 // Every file a writer puts in place is given, before the writer runs, a
 // second hard link, another owner and the mode 640 (or, with `link`, is
-// reached through a link to a file in a subfolder): after the write it is
-// the same file with the same owner, mode and links, both names show the new
-// content (the link still points at it), and nothing stays beside it.
+// reached through a link to a file in a subfolder that carries an extended
+// attribute): after the write it is the same file with the same owner, mode,
+// links and attributes, both names show the new content (the link still
+// points at it), and nothing stays beside it.
 std::vector<std::string> keep_identity(const State& st, const std::string& lines, const Run& r, bool link) {
   std::vector<std::string> faults;
   for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
@@ -348,6 +353,8 @@ std::vector<std::string> keep_identity(const State& st, const std::string& lines
            if (link) {
              fs::rename(t, "real/" + t);
              fs::create_symlink("real/" + t, t);
+             if (setxattr(("real/" + t).c_str(), "user.note", "keep", 4, 0) != 0 && errno != ENOTSUP)
+               report("setup of the attribute of " + t);
            } else {
              fs::create_hard_link(t, "real/" + t);
              if (chown(t.c_str(), 12345, 12345) != 0 || chmod(t.c_str(), 0640) != 0) report("setup of " + t);
@@ -367,6 +374,9 @@ std::vector<std::string> keep_identity(const State& st, const std::string& lines
                sb.st_mode != b.st_mode)
              report(t + " is another file now");
            if (link && !fs::is_symlink(t)) report(t + ": the link is gone");
+           char note[8] = {};
+           if (link && getxattr(("real/" + t).c_str(), "user.note", note, sizeof note) < 0 && errno != ENOTSUP)
+             report(t + ": the attribute is gone");
            if (slurp("real/" + t) == old_content(t)) report(t + " not written");
          }
          for (const auto& e : fs::directory_iterator("."))
