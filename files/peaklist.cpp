@@ -333,8 +333,11 @@ PeakReader::Went PeakReader::data_line() {
   if (blank(line_)) return Went::on;
   size_t b = line_.find_first_not_of(" \t");
   if (!ansig_ && b != std::string::npos && line_[b] == '#') {
-    // A header line among the peaks would change the list read before it.
-    if (!nmrview_ && (starts(line_, "# Number of dimensions") || starts(line_, "#TOLERANCE"))) fail();
+    // A header line among the peaks would change the list read before it
+    // (the layout word as the header takes it, wherever it stands).
+    if (!nmrview_ && (starts(line_, "# Number of dimensions") || starts(line_, "#TOLERANCE") ||
+                      line_.find("ELVAFORMAT") != std::string::npos))
+      fail();
     comment_line();
     return Went::on;
   }
