@@ -391,9 +391,11 @@ bool PeakReader::header_repeats() const {
     }
     return true;
   }
-  if (starts(s, "#TELVAFORMAT")) {
+  // The layout word as the header takes it, wherever it stands: a word the
+  // header did not give would change how the peaks before it were read.
+  if (s.find("ELVAFORMAT") != std::string::npos) {
     std::string word = rtrim(textio::cut(lefted(s.size() > 12 ? s.substr(12) : std::string()), 5));
-    return blank(word) || blank(format_) || rtrim(format_) == word;
+    return blank(word) || (!blank(format_) && rtrim(format_) == word);
   }
   return true;
 }

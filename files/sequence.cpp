@@ -2,6 +2,7 @@
 #include "files/sequence.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "files/textio.h"
@@ -94,9 +95,38 @@ bool is_number_word(const std::string& w) {
   return std::string("0123456789+-").find(w[0]) != std::string::npos;
 }
 
+// The last residue while it holds the number that follows the one before
+// it: a number word may still replace it, so it is checked once it is final.
+struct Counted {
+  int lnum = 0;  // 0: the last residue's number was given or is checked
+  std::string line;
+  bool past_top = false;  // the residue before it holds the largest number
+  int highest = INT_MIN;  // of the residues before the last
+};
+
+// False (messages given) when the last residue's counted number lies past
+// the largest number or repeats the number of a residue before it.
+bool counted_number_ok(Counted& c) {
+  const Telvadata& t = telvadata;
+  if (c.lnum == 0) return true;
+  const int lnum = c.lnum;
+  c.lnum = 0;
+  if (c.past_top) {
+    errmsg("Residue number after " + intp(INT_MAX) + " out of range.");
+    return line_error(lnum, c.line), false;
+  }
+  const int v = t.ir(t.nr);
+  for (int i = 1; i < t.nr; ++i)
+    if (t.ir(i) == v) {
+      errmsg("Duplicate residue number " + intp(v) + ".");
+      return line_error(lnum, c.line), false;
+    }
+  return true;
+}
+
 // The words of one residue line; false on a line error (messages given).
 bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
-                   const std::string& line) {
+                   const std::string& line, Counted& counted) {
   Telvadata& t = telvadata;
   for (const std::string& word : w) {
     if (word == "link" || built) return line_error(lnum, line), false;
@@ -104,6 +134,7 @@ bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
       int v = 0;
       if (t.nr == 0 || !textio::readintbn(word, v)) return line_error(lnum, line), false;
       t.ir(t.nr) = v;
+      counted.lnum = 0;
       for (int i = 1; i < t.nr; ++i)
         if (t.ir(i) == v) {
           errmsg("Duplicate residue number " + intp(v) + ".");
@@ -117,7 +148,17 @@ bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
       errmsg("Illegal residue type " + strq(name) + ".");
       return line_error(lnum, line), false;
     }
-    add_residue(name, t.nr == 0 ? 1 : t.ir(t.nr) + 1, cis, nullptr);
+    if (!counted_number_ok(counted)) return false;
+    // Counted on from the residue before, whose number is final now; only a
+    // number past every number held so far needs no look for a repeat.
+    const int before = t.nr == 0 ? 0 : t.ir(t.nr);
+    if (t.nr > 0) counted.highest = std::max(counted.highest, before);
+    add_residue(name, before == INT_MAX ? before : before + 1, cis, nullptr);
+    if (t.nr > 1 && (before == INT_MAX || before < counted.highest)) {
+      counted.lnum = lnum;
+      counted.line = line;
+      counted.past_top = before == INT_MAX;
+    }
   }
   return true;
 }
@@ -130,6 +171,7 @@ void getseq(std::istream& in) {
   t.nlink = 0;
   bool built = false;
   int lnum = 0;
+  Counted counted;
   std::string line;
   while (textio::getline(in, line)) {
     ++lnum;
@@ -138,9 +180,10 @@ void getseq(std::istream& in) {
     std::vector<std::string> w = textio::split(line, kAllWords);
     if (w.empty()) continue;
     if (w[0] != "link") {
-      if (!residue_words(w, built, lnum, line)) return clear_sequence();
+      if (!residue_words(w, built, lnum, line, counted)) return clear_sequence();
       continue;
     }
+    if (!counted_number_ok(counted)) return clear_sequence();
     if (w.size() != 5) return line_error(lnum, line), clear_sequence();
     if (!built) {
       built = true;
@@ -157,6 +200,7 @@ void getseq(std::istream& in) {
     t.ialink(2, t.nlink) = a2;
   }
   if (in.bad()) return line_error(lnum + 1, ""), clear_sequence();
+  if (!counted_number_ok(counted)) return clear_sequence();
   exact_size();
   t.rid.grow(t.nr, 0);
   for (int i = 1; i <= t.nr; ++i) t.rid(i) = intstr(t.ir(i));

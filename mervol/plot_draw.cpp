@@ -132,6 +132,12 @@ bool gdrawok() {
 
 void gline(const double* x, const double* y, int n, int mode) {
   if (!gdrawok() || n < 2) return;
+  const GrafData& g = grafdata;
+  if (!std::isfinite(g.xu1 - g.xu0) || !std::isfinite(g.yu1 - g.yu0)) {
+    // Values near the largest double: no point of the line could be placed.
+    errmsg("Plot window wider or higher than the largest number.");
+    return;
+  }
   if (mode < 0) gsplin(x, y, n);
   else if (mode <= 1) path(x, y, n, mode == 1);
   else gcurve(x, y, n, mode - 2);

@@ -25,13 +25,19 @@ void autos(const double* table, int ld, int n, int ncol, double& lo, double& hi,
     if (m > 0.0) lo = 0.0, hi = 2.0 * big;
     else lo = 2.0 * m, hi = 0.0;
   } else {
-    const double d = static_cast<double>(0.05f) * (big - m);
+    double d = static_cast<double>(0.05f) * (big - m);
+    // Values near the largest double: the margin taken from each end apart.
+    if (!std::isfinite(d)) d = static_cast<double>(0.05f) * big - static_cast<double>(0.05f) * m;
     if (m == 0.0) lo = 0.0, hi = big + d;
     else if (big == 0.0) lo = m - d, hi = 0.0;
     else if (m > 0.0 && 3.0 * d > m) lo = 0.0, hi = big + d;
     else if (big < 0.0 && 3.0 * d > -big) lo = m - d, hi = 0.0;
     else lo = m - d, hi = big + d;
   }
+  // A margin past the largest double ends at the value itself: the window
+  // stays finite for every finite value.
+  if (!std::isfinite(lo)) lo = m;
+  if (!std::isfinite(hi)) hi = big;
 }
 
 void ticpts(double a, double b, long long& i1, long long& i2, double& step) {

@@ -2,6 +2,7 @@
 // read.
 #include "mervol/textcheck.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "mervol/messages.h"
@@ -96,15 +97,28 @@ void unreadable(const std::string& file) {
 }
 }  // namespace
 
+namespace {
+// A byte no line of text may hold (Ctrl-Z may end a file).
+bool foreign(char ch) {
+  const unsigned char c = static_cast<unsigned char>(ch);
+  return (c < 32 && c != '\t' && c != '\r' && c != '\n' && c != 0x1a) || c == 127;
+}
+}  // namespace
+
 bool readwhole(std::istream& in, const std::string& file, std::string& text) {
   text.clear();
-  std::ostringstream all;
-  if (in.peek() != std::istream::traits_type::eof()) all << in.rdbuf();
+  // Read in blocks and stop at the block holding a byte the text check
+  // refuses: a device of endless zero bytes is refused, not read for ever.
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    const std::streamsize got = in.gcount();
+    text.append(block, size_t(got));
+    if (std::any_of(block, block + got, foreign)) break;
+  }
   if (in.bad()) {
     unreadable(file);
     return false;
   }
-  text = std::move(all).str();
   if (text.compare(0, kBom.size(), kBom) == 0) text.erase(0, kBom.size());
   dropeofmark(text);
   return true;
