@@ -16,12 +16,6 @@ namespace {
 // Words of the readers: at most 20 characters; integers from their first 10.
 constexpr std::size_t kWordLen = 20, kIntLen = 10;
 
-// Characters of a field without the blanks that align it.
-std::size_t textutil_len(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? 0 : s.size() - b;
-}
-
 std::string shown(double v) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.10g", v);
@@ -44,15 +38,6 @@ void Line::integer(long long v, int w, const std::string& what) {
 void Line::real(double v, int w, int d, const std::string& what) {
   char buf[64];
   const int n = std::isfinite(v) ? std::snprintf(buf, sizeof buf, "%.*f", d, v) : -1;
-  // A finite value too wide for the fixed form is written in exponent form,
-  // which the readers take back whole.
-  if (n >= 0 && std::size_t(n) > kWordLen) {
-    const std::string e = textio::fmtex(v, w, d);
-    if (textutil_len(e) <= kWordLen) {
-      textio::addcol(text, e);
-      return;
-    }
-  }
   if (n < 0 || std::size_t(n) > kWordLen) {
     if (bad.empty()) bad = what + " (" + shown(v) + ")";
     textio::addcol(text, std::string(std::size_t(w), '*'));
