@@ -32,9 +32,12 @@ constexpr int kNoEntry = -999999;
 
 bool iword(const std::string& w, int& v) { return textio::readint(w, v); }
 bool rword(const std::string& w, double& v) { return textio::readreal(w, v); }
-// The deviation of a shift is a tolerance: never negative, and of the size
-// that keeps the comparisons and the written list finite and readable.
-bool dword(const std::string& w, double& v) { return rword(w, v) && quantity::within(quantity::kTolerance, v); }
+// The deviation of a shift is of the size of a tolerance (the sign other
+// lists give it is kept), so that the comparisons and the written list stay
+// finite and readable.
+bool dword(const std::string& w, double& v) {
+  return rword(w, v) && quantity::within(quantity::kTolerance, std::fabs(v));
+}
 
 // Column numbers of the NMR-STAR 2.1 tags of the current loop (0: absent).
 struct StarTags {
