@@ -58,6 +58,16 @@ Row formrow(const char* n, int* p, int d) {
   r.imin = 1, r.imax = 5;
   return r;
 }
+// The power of the steric penalty: every evaluation takes it by repeated
+// multiplication for each violated pair, and a violation is at most the
+// size of its bound, so a power of 1 to 20 keeps the term finite and the
+// evaluation short; 0 or a negative power would give no gradient or divide
+// by a violation near 0.
+Row powerrow(const char* n, int* p, int d) {
+  Row r = irow(n, p, d);
+  r.imin = 1, r.imax = 20;
+  return r;
+}
 // An integer setting that is a count of the quantity table.
 Row countrow(const char* n, int* p, int d, quantity::Id q) {
   Row r = irow(n, p, d);
@@ -125,7 +135,7 @@ const std::vector<Row>& table() {
         rrow("corr14", &t.corr14, 0.1),
         irow("level", &t.level, 0),
         formrow("tf_type", &t.modetf, 2),
-        irow("vdw_power", &t.nvpowr, 2),
+        powerrow("vdw_power", &t.nvpowr, 2),
         rrow("tf_asymptote", &t.tfasym, 1.0),
         rrow("tf_offset", &t.tfoffs, 5.0),
         qrow(rrow("viocap", &t.viocap, 1.0E+20), quantity::kCap),

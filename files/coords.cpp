@@ -221,7 +221,11 @@ class Reader {
       if (haverr()) return false;
       Telvadata& t = telvadata;
       if (a < 1 || (t.iael(a) == 0 && t.ipseud == 0)) continue;
-      for (int m = 0; m < 3; ++m) t.coo(m + 1, a) = r.x[m];
+      // A coordinate too far out for any structure marks the atom as one
+      // without coordinates, as every later step takes it, so that no
+      // superposition or angle is computed from it.
+      const bool far = !(std::fabs(r.x[0]) < kPresent && std::fabs(r.x[1]) < kPresent && std::fabs(r.x[2]) < kPresent);
+      for (int m = 0; m < 3; ++m) t.coo(m + 1, a) = far ? kNoCoord : r.x[m];
       ++placed_;
     }
   }

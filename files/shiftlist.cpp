@@ -19,6 +19,7 @@
 #include "model/chkcsl.h"
 #include "model/entrynumbers.h"
 #include "model/lookup.h"
+#include "model/quantities.h"
 #include "model/skipnote.h"
 #include "model/telvadata.h"
 
@@ -31,6 +32,12 @@ constexpr int kNoEntry = -999999;
 
 bool iword(const std::string& w, int& v) { return textio::readint(w, v); }
 bool rword(const std::string& w, double& v) { return textio::readreal(w, v); }
+// The deviation of a shift is of the size of a tolerance (the sign other
+// lists give it is kept), so that the comparisons and the written list stay
+// finite and readable.
+bool dword(const std::string& w, double& v) {
+  return rword(w, v) && quantity::within(quantity::kTolerance, std::fabs(v));
+}
 
 // Column numbers of the NMR-STAR 2.1 tags of the current loop (0: absent).
 struct StarTags {
@@ -130,7 +137,7 @@ int ShiftReader::multiple() {
     auto w = textio::split(line_, 25);
     double v, dv;
     int res;
-    if (w.size() < 5 || !rword(w[1], v) || !rword(w[2], dv) || !iword(w[4], res)) {
+    if (w.size() < 5 || !rword(w[1], v) || !dword(w[2], dv) || !iword(w[4], res)) {
       if (bad()) break;
       continue;
     }
@@ -153,7 +160,7 @@ int ShiftReader::multiple() {
 
 ShiftReader::Row ShiftReader::xeasy_row(Entry& e) {
   auto w = textio::split(line_, 25);
-  if (w.size() < 5 || !iword(w[0], e.num) || !rword(w[1], e.shift) || !rword(w[2], e.dev) ||
+  if (w.size() < 5 || !iword(w[0], e.num) || !rword(w[1], e.shift) || !dword(w[2], e.dev) ||
       !iword(w[4], e.res))
     return Row::bad;
   e.name = textio::cut(w[3], 5);
@@ -233,7 +240,7 @@ ShiftReader::Row ShiftReader::star_row(Entry& e) {
   if (e.hasnum && !iword(word(g.num), e.num)) return Row::bad;
   if (!rword(word(g.shift), e.shift)) return Row::bad;
   e.dev = 0.0;
-  if (g.dev && word(g.dev) != "." && !rword(word(g.dev), e.dev)) return Row::bad;
+  if (g.dev && word(g.dev) != "." && !dword(word(g.dev), e.dev)) return Row::bad;
   e.name = textio::cut(word(g.name), 5);
   if (!iword(word(rescol), e.res)) return Row::bad;
   if (mapped)

@@ -21,6 +21,7 @@ using textio::fmtf;
 using textio::addcol;
 using textio::fmti;
 using textio::fmtfw;
+using textio::fmtfx;
 using textio::fmtiw;
 
 namespace {
@@ -140,8 +141,8 @@ bool methyl(int a) {
 std::string proton_row(int num, double v, double dv, int a) {
   const Telvadata& t = telvadata;
   std::string s = fmtiw(num, 6);
-  addcol(s, fmtfw(v, 8, 3));
-  addcol(s, fmtfw(dv, 8, 3));
+  addcol(s, fmtfx(v, 8, 3));
+  addcol(s, fmtfx(dv, 8, 3));
   s.append(1, ' ').append(fmta(t.anamo(a), 5));
   return addcol(s, fmtiw(t.ir(t.iar(a)), 4));
 }
