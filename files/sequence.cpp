@@ -2,6 +2,7 @@
 #include "files/sequence.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "files/textio.h"
@@ -19,9 +20,6 @@ namespace {
 
 constexpr int kAllWords = 1 << 30;
 constexpr int kMargin = 500;
-// The residue-number field of the sequence layout that the writer keeps to;
-// the reader takes a number of any length whole.
-constexpr int kNumberChars = 6;
 
 void line_error(int lnum, const std::string& line) {
   textcheck::cannotread(lnum, line);
@@ -95,8 +93,11 @@ bool is_number_word(const std::string& w) {
 }
 
 // The words of one residue line; false on a line error (messages given).
+// `unnumbered` holds the line of a residue that follows number 2147483647
+// and has no number of its own yet (0: none): the next number cannot be made
+// from the one before it.
 bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
-                   const std::string& line) {
+                   const std::string& line, int& unnumbered) {
   Telvadata& t = telvadata;
   for (const std::string& word : w) {
     if (word == "link" || built) return line_error(lnum, line), false;
@@ -104,6 +105,7 @@ bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
       int v = 0;
       if (t.nr == 0 || !textio::readintbn(word, v)) return line_error(lnum, line), false;
       t.ir(t.nr) = v;
+      unnumbered = 0;
       for (int i = 1; i < t.nr; ++i)
         if (t.ir(i) == v) {
           errmsg("Duplicate residue number " + intp(v) + ".");
@@ -117,7 +119,10 @@ bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
       errmsg("Illegal residue type " + strq(name) + ".");
       return line_error(lnum, line), false;
     }
-    add_residue(name, t.nr == 0 ? 1 : t.ir(t.nr) + 1, cis, nullptr);
+    if (unnumbered) return line_error(lnum, line), false;
+    const bool last = t.nr > 0 && t.ir(t.nr) == std::numeric_limits<int>::max();
+    add_residue(name, t.nr == 0 || last ? 1 : t.ir(t.nr) + 1, cis, nullptr);
+    if (last) unnumbered = lnum;
   }
   return true;
 }
@@ -129,8 +134,8 @@ void getseq(std::istream& in) {
   t.nr = 0;
   t.nlink = 0;
   bool built = false;
-  int lnum = 0;
-  std::string line;
+  int lnum = 0, unnumbered = 0;
+  std::string line, unnumbered_line;
   while (textio::getline(in, line)) {
     ++lnum;
     textio::uncomment(line);
@@ -138,9 +143,11 @@ void getseq(std::istream& in) {
     std::vector<std::string> w = textio::split(line, kAllWords);
     if (w.empty()) continue;
     if (w[0] != "link") {
-      if (!residue_words(w, built, lnum, line)) return clear_sequence();
+      if (!residue_words(w, built, lnum, line, unnumbered)) return clear_sequence();
+      if (unnumbered == lnum) unnumbered_line = line;
       continue;
     }
+    if (unnumbered) return line_error(unnumbered, unnumbered_line), clear_sequence();
     if (w.size() != 5) return line_error(lnum, line), clear_sequence();
     if (!built) {
       built = true;
@@ -157,6 +164,7 @@ void getseq(std::istream& in) {
     t.ialink(2, t.nlink) = a2;
   }
   if (in.bad()) return line_error(lnum + 1, ""), clear_sequence();
+  if (unnumbered) return line_error(unnumbered, unnumbered_line), clear_sequence();
   exact_size();
   t.rid.grow(t.nr, 0);
   for (int i = 1; i <= t.nr; ++i) t.rid(i) = intstr(t.ir(i));
@@ -283,14 +291,9 @@ void extseq(std::istream& in, int format, const std::string& chains) {
 
 bool putseq(std::ostream& out, bool pure) {
   const Telvadata& t = telvadata;
-  for (int i = 1; i <= t.nr; ++i)
-    if (std::to_string(t.ir(i)).size() > size_t(kNumberChars)) {
-      errmsg("Residue number " + intp(t.ir(i)) + " does not fit the " + intp(kNumberChars) +
-             " characters of a sequence file.");
-      return false;
-    }
-  // Numbers keep their 5 columns; a wider one is set off by a blank, since
-  // the reader splits the line into words.
+  // Numbers keep their 5 columns; a wider one (any number the reader takes,
+  // to the whole 32-bit range) is set off by a blank, since the reader
+  // splits the line into words.
   for (int i = 1; i <= t.nr; ++i) {
     // A cis residue keeps its whole name so that it reads back as the same type.
     std::string line = !pure && t.cis(i) ? std::string("c").append(t.rnam(i)) : t.rnam(i);
