@@ -44,21 +44,26 @@ bool read_field(const std::string& line, int from, int w, int& v) {
 }
 
 // The two numbers of a line of the assignment file. The layout keeps them in
-// columns 1-6 and 9-14, and what follows column 14 after a blank is not
-// read. A line whose words do not keep to those columns (a number running
-// over the edge of its field, or standing in columns 7-8) would read a part
-// of a number as the value: it is read by its words, each whole, and must
-// then hold exactly two.
+// columns 1-6 and 9-14, one word to a field, and what follows column 14
+// after a blank is not read. A line whose words do not keep to those
+// columns (a number running over the edge of its field, standing in columns
+// 7-8, or two words in one field, as "1<tab>5" gives) would read a part of a
+// number, or two numbers joined, as the value: it is read by its words, each
+// whole, and must then hold exactly two.
 bool read_row(const std::string& line, int& e, int& p) {
   bool columns = true;
+  int first = 0, second = 0;
   for (size_t a = 0; a < line.size();) {
     a = line.find_first_not_of(' ', a);
     if (a == std::string::npos) break;
     size_t b = line.find(' ', a);
     if (b == std::string::npos) b = line.size();
-    columns = columns && (b <= 6 || (a >= 8 && b <= 14) || a >= 14);
+    if (b <= 6) ++first;
+    else if (a >= 8 && b <= 14) ++second;
+    else if (a < 14) columns = false;
     a = b;
   }
+  columns = columns && first <= 1 && second <= 1;
   if (columns) return read_field(line, 0, 6, e) && read_field(line, 8, 6, p);
   const std::vector<std::string> w = textio::split(line, 3);
   return w.size() == 2 && textio::readint(w[0], e) && textio::readint(w[1], p);
