@@ -1,9 +1,11 @@
 // Shift-list and peak-list text readers of the assignment: lines of at least
-// 80 characters, fields separated by blanks, each read whole by its kind.
+// 80 characters, fields separated by blanks, each read whole by its kind;
+// and the loading of every file the assignment reads.
 #include "assign/readfiles.h"
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "assign/control.h"
 #include "assign/freeline.h"
@@ -19,14 +21,14 @@ constexpr int kLineLen = 80;
 
 std::string fname(const std::string& name) { return textio::rtrim(name); }
 
-// Opens the file of the record; a file that cannot be read ends the program,
-// and so does a line with a control byte (the check of every data file,
-// which names the file and the line). An empty list holds no entry.
-std::ifstream open_or_stop(const std::string& name) {
-  std::ifstream in(fname(name), std::ios::binary);
-  if (!in) error_class::print_err("Cannot read file \"" + fname(name) + "\"");
-  if (!textcheck::checkfile(in, fname(name), true)) error_class::fail();
-  return in;
+// The file of the record read once, whole (see loadtext); a file that
+// cannot be opened or read ends the step, and so does a line with a control
+// byte (the check of every data file, which names the file and the line).
+// An empty list holds no entry.
+void load_or_stop(const std::string& name, std::istringstream& text) {
+  const int r = loadtext(fname(name), text, true);
+  if (r > 0) error_class::print_err("Cannot read file \"" + fname(name) + "\"");
+  if (r < 0) error_class::fail();
 }
 
 // A line of the layout is 80 characters: a shorter one is padded with
@@ -36,7 +38,7 @@ void pad(std::string& line) {
 }
 
 // The next line, at least 80 characters; false at the end of the file.
-bool next_line(std::ifstream& in, std::string& line) {
+bool next_line(std::istream& in, std::string& line) {
   if (!textio::getline(in, line, kLineLen)) return false;
   pad(line);
   return true;
@@ -129,20 +131,23 @@ bool sep_line2(std::string& line, int& number, double* shifts, int ndims, double
   return ok;
 }
 
-void get_nrlines(shiftlist& s) {
-  std::ifstream in = open_or_stop(s.name);
+namespace {
+
+// The number of lines before the first blank line or the end of the text.
+int count_lines(std::istream& in) {
   std::string line;
-  s.nr = 0;
+  int n = 0;
   while (next_line(in, line)) {
     detab(line);
     if (is_blank(line)) break;
-    ++s.nr;
+    ++n;
   }
+  return n;
 }
 
-void read_prot(shiftlist& s) {
+// Reads s.nr entries from the text into the record's arrays.
+void read_entries(std::istream& in, shiftlist& s) {
   freeline::Line().i(s.nr).put();
-  std::ifstream in = open_or_stop(s.name);
   std::string line;
   for (int i = 1; i <= s.nr; ++i) {
     if (!next_line(in, line)) bad_field(s.name, i);
@@ -150,23 +155,53 @@ void read_prot(shiftlist& s) {
   }
 }
 
+}  // namespace
+
+int loadtext(const std::string& name, std::istringstream& text, bool empty_ok) {
+  std::ifstream in;
+  if (!textio::openread(in, name)) return 1;
+  return textcheck::loadfile(in, name, text, empty_ok) ? 0 : -1;
+}
+
+void get_nrlines(shiftlist& s) {
+  std::istringstream in;
+  load_or_stop(s.name, in);
+  s.nr = count_lines(in);
+}
+
+void read_prot(shiftlist& s) {
+  std::istringstream in;
+  load_or_stop(s.name, in);
+  read_entries(in, s);
+}
+
 void init_prot(shiftlist& s, const std::string& name) {
-  s.name = fname(name);
-  if (!std::ifstream(s.name)) {
-    freeline::Line().s("ERROR: Could not open file ").s(s.name).put();
+  // The file is read once (a named pipe reads whole) and the list is built
+  // apart: a refused file leaves the record as it was.
+  shiftlist r;
+  r.name = fname(name);
+  std::istringstream in;
+  const int loaded = loadtext(r.name, in, true);
+  if (loaded > 0) {
+    freeline::Line().s("ERROR: Could not open file ").s(r.name).put();
     error_class::fail();
   }
-  get_nrlines(s);
-  s.number.alloc(s.nr);
-  s.shift.alloc(s.nr);
-  s.dev.alloc(s.nr);
-  s.atomname.alloc(s.nr);
-  s.resnr.alloc(s.nr);
-  read_prot(s);
+  if (loaded < 0) error_class::fail();
+  r.nr = count_lines(in);
+  r.number.alloc(r.nr);
+  r.shift.alloc(r.nr);
+  r.dev.alloc(r.nr);
+  r.atomname.alloc(r.nr);
+  r.resnr.alloc(r.nr);
+  in.clear();
+  in.seekg(0);
+  read_entries(in, r);
+  s = std::move(r);
 }
 
 void get_format(peakfile& p) {
-  std::ifstream in = open_or_stop(p.name);
+  std::istringstream in;
+  load_or_stop(p.name, in);
   std::string line;
   p.nlines = 0;
   p.nheader = 1;
@@ -177,11 +212,19 @@ void get_format(peakfile& p) {
     if (line[0] == '#') ++p.nheader;
     if (line.compare(0, 6, "#INAME") == 0) ++p.ndims;
   }
+  // The lines are kept for read_peaks, so that a pipe is read only once.
+  p.text = in.str();
 }
 
 void read_peaks(peakfile& p) {
   freeline::Line().i(p.nlines).put();
-  std::ifstream in = open_or_stop(p.name);
+  std::istringstream in;
+  if (!p.text.empty()) {
+    in.str(std::move(p.text));
+    p.text.clear();
+  } else {
+    load_or_stop(p.name, in);
+  }
   std::string line;
   for (int i = 1; i <= p.nlines; ++i) {
     if (!next_line(in, line)) bad_field(p.name, i);

@@ -1,6 +1,7 @@
 // Shift-list and peak-list text readers of the assignment (readfiles_class):
 // blank-separated columns, each field read with a fixed edit.
 #pragma once
+#include <sstream>
 #include <string>
 
 #include "model/array.h"
@@ -25,12 +26,21 @@ struct peakfile {
   DArr<double> dev;
   DArr<std::string> atomname;
   DArr<int> resnr;
+  std::string text;  // the lines get_format read, kept for read_peaks
 };
 
 namespace readfiles_class {
 
-// Reads the named shift list; a missing file ends the program after
-// "ERROR: Could not open file " and the name.
+// Reads a file of the assignment once, whole, through the check of every
+// data file: a named pipe reads like a file, a byte-order mark and a last
+// line of Ctrl-Z are dropped, a line with a control byte refuses the file
+// naming it and the line. 0: read into `text`; 1: the file cannot be opened
+// (nothing said); -1: refused, the error given.
+int loadtext(const std::string& name, std::istringstream& text, bool empty_ok);
+
+// Reads the named shift list, once, into a record built apart and then put
+// in place; a missing file ends the program (or the step) after "ERROR:
+// Could not open file " and the name, and a refused one leaves `s` as it was.
 void init_prot(shiftlist& s, const std::string& name);
 void get_nrlines(shiftlist& s);
 void read_prot(shiftlist& s);

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "assign/control.h"
 #include "assign/freeline.h"
+#include "assign/readfiles.h"
 #include "files/textio.h"
 #include "mervol/textcheck.h"
 
@@ -56,7 +58,13 @@ void init_varreader(varreader& v, const std::string& name, int n) {
 }
 
 bool read_f73(const std::string& line, int col, float& value) {
-  std::string field = col - 1 < int(line.size()) ? line.substr(size_t(col - 1), 7) : std::string();
+  const size_t from = size_t(std::max(col - 1, 0));
+  size_t to = std::min(from + 7, line.size());
+  // A number that runs over the last of the 7 columns is read whole, to the
+  // end of its word: its first 7 characters would be another value.
+  if (to > from && to < line.size() && line[to - 1] != ' ' && line[to - 1] != '\t')
+    while (to < line.size() && line[to] != ' ' && line[to] != '\t') ++to;
+  std::string field = from < line.size() ? line.substr(from, to - from) : std::string();
   for (char& c : field)
     if (c == '\t') c = ' ';
   double v;
@@ -74,8 +82,16 @@ void read_var(std::istream& in, varreader& v, const std::string& name, int n) {
   for (int d = 1; d <= n; ++d) textio::getline(in, line, kLineLen);
   // A value line is a label of len + 9 characters, one blank column and the
   // value; a missing or unreadable line leaves its value unset.
+  // A value whose columns begin inside a word (the word of a longer label,
+  // or a number that starts in the skipped column) would read a part of it as
+  // the value: the file is refused, naming the line.
   for (int d = 1; d <= n; ++d) {
     if (!textio::getline(in, line, kLineLen)) continue;
+    const size_t at = size_t(len + 10);
+    if (at < line.size() && line[at - 1] != ' ' && line[at] != ' ') {
+      textcheck::refused(in);
+      error_class::fail();
+    }
     float x;
     if (read_f73(line, len + 11, x)) v.values(d) = x;
   }
@@ -103,15 +119,21 @@ void read_stream(std::istream& in, std::vector<varreader>& vars, const std::vect
 }
 
 void read_file(std::vector<varreader>& vars, const std::vector<std::string>& names) {
-  std::ifstream in("param.txt", std::ios::binary);
-  if (!in) {
+  // The file is read once, whole (a named pipe reads like a file). A line
+  // with a control byte refuses the file, naming it and the line; an empty
+  // file, like a missing one, leaves the standard values.
+  std::istringstream in;
+  const int loaded = readfiles_class::loadtext("param.txt", in, true);
+  if (loaded > 0) {
     freeline::line("No var file -> use standard values");
     return;
   }
-  // A line with a control byte refuses the file, naming it and the line;
-  // an empty file, like a missing one, leaves the standard values.
-  if (!textcheck::checkfile(in, "param.txt", true)) error_class::fail();
-  read_stream(in, vars, names);
+  if (loaded < 0) error_class::fail();
+  textcheck::Reading reading("param.txt");
+  // The records are filled apart and put in place once the file is read.
+  std::vector<varreader> read = vars;
+  read_stream(in, read, names);
+  vars = std::move(read);
 }
 
 }  // namespace varreader_class

@@ -26,7 +26,9 @@ void read_stream(std::istream& in, std::vector<varreader>& vars, const std::vect
 // Reads one block of 2n lines for the named spectrum into the record.
 void read_var(std::istream& in, varreader& v, const std::string& name, int n);
 // The value of an F7.3 field that starts at 1-based column col of a line:
-// blanks ignored, 3 implied decimals without a point. False when unreadable.
+// blanks ignored, 3 implied decimals without a point; a number running over
+// the field's last column is read to the end of its word. False when
+// unreadable.
 bool read_f73(const std::string& line, int col, float& value);
 
 }  // namespace varreader_class

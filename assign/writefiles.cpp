@@ -2,13 +2,14 @@
 #include "assign/writefiles.h"
 
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "assign/control.h"
 #include "assign/freeline.h"
+#include "assign/readfiles.h"
 #include "mervol/outfile.h"
 #include "files/textio.h"
-#include "mervol/textcheck.h"
 
 namespace writefiles_class {
 
@@ -42,6 +43,32 @@ bool read_field(const std::string& line, int from, int w, int& v) {
   return textio::readintbn(digits, v);
 }
 
+// The two numbers of a line of the assignment file. The layout keeps them in
+// columns 1-6 and 9-14, one word to a field, and what follows column 14
+// after a blank is not read. A line whose words do not keep to those
+// columns (a number running over the edge of its field, standing in columns
+// 7-8, or two words in one field, as "1<tab>5" gives) would read a part of a
+// number, or two numbers joined, as the value: it is read by its words, each
+// whole, and must then hold exactly two.
+bool read_row(const std::string& line, int& e, int& p) {
+  bool columns = true;
+  int first = 0, second = 0;
+  for (size_t a = 0; a < line.size();) {
+    a = line.find_first_not_of(' ', a);
+    if (a == std::string::npos) break;
+    size_t b = line.find(' ', a);
+    if (b == std::string::npos) b = line.size();
+    if (b <= 6) ++first;
+    else if (a >= 8 && b <= 14) ++second;
+    else if (a < 14) columns = false;
+    a = b;
+  }
+  columns = columns && first <= 1 && second <= 1;
+  if (columns) return read_field(line, 0, 6, e) && read_field(line, 8, 6, p);
+  const std::vector<std::string> w = textio::split(line, 3);
+  return w.size() == 2 && textio::readint(w[0], e) && textio::readint(w[1], p);
+}
+
 }  // namespace
 
 void write_ass(const datastruct& d, const std::string& file) {
@@ -57,11 +84,13 @@ void write_ass(const datastruct& d, const std::string& file) {
 void read_ass(datastruct& d, const std::string& file) {
   const std::string name = textio::rtrim(file);
   const int n = d.exppeaks.nrpeaks;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) error_class::print_err("cannot open assignment file " + name);
-  // A line with a control byte, or a file with nothing in it, is refused
-  // naming the file (and the line) before anything is read.
-  if (!textcheck::checkfile(in, name)) error_class::fail();
+  // The file is read once, whole (a named pipe reads like a file); a line
+  // with a control byte, or a file with nothing in it, is refused naming the
+  // file (and the line) before anything is read.
+  std::istringstream in;
+  const int loaded = readfiles_class::loadtext(name, in, false);
+  if (loaded > 0) error_class::print_err("cannot open assignment file " + name);
+  if (loaded < 0) error_class::fail();
   // Rows are read and checked in full before the table changes: a wrong
   // number would corrupt links and coherence sums later.
   std::vector<int> rows(size_t(n) * 2);
@@ -69,11 +98,10 @@ void read_ass(datastruct& d, const std::string& file) {
   std::string line;
   for (int k = 1; k <= n; ++k) {
     const std::string where = " in file " + name + ", line " + std::to_string(k);
-    if (!std::getline(in, line)) error_class::print_err("assignment file too short" + where);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Tabs read as blanks; a carriage return of a Windows line end is dropped.
+    if (!textio::getline(in, line)) error_class::print_err("assignment file too short" + where);
     int e = 0, p = 0;
-    if (!read_field(line, 0, 6, e) || !read_field(line, 8, 6, p))
-      error_class::print_err("unreadable number" + where);
+    if (!read_row(line, e, p)) error_class::print_err("unreadable number" + where);
     if (e < 1 || e > n) error_class::print_err("expected peak " + std::to_string(e) + " out of range" + where);
     if (seen[size_t(e)]) error_class::print_err("expected peak " + std::to_string(e) + " repeated" + where);
     seen[size_t(e)] = 1;

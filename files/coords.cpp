@@ -60,6 +60,12 @@ bool field_real(const std::string& p, int col, int w, double& v) {
 }
 
 bool read_own(std::string p, Record& r) {
+  // A number running over the last column of the residue number or of z (a
+  // non-blank on both sides of the edge, where the layout has a blank or the
+  // end of the line) would be read cut, as another value: the line is
+  // refused. The coordinate fields may touch, a value filling its columns.
+  for (size_t edge : {17u, 56u})
+    if (p.size() > edge && p[edge - 1] != ' ' && p[edge] != ' ') return false;
   p.resize(56, ' ');
   r.atom = textutil::trim(p.substr(6, 5));
   r.res = textutil::trim(p.substr(18, 5));

@@ -12,7 +12,7 @@ void getseq(std::istream& in);
 // coordinate file (1) or a PDB file (2, 3) and builds the molecule; `chains`
 // selects PDB chains ("first", "*", "all" or a chain letter).
 void extseq(std::istream& in, int format, const std::string& chains);
-// Writes the sequence; `pure` leaves out cis marks and links. A residue
-// number wider than the 6 characters the reader takes is refused before
-// anything is written: error message, false.
+// Writes the sequence; `pure` leaves out cis marks and links. Every residue
+// number the reader takes (the whole 32-bit range) is written whole, so the
+// file reads back to the same numbers. True: nothing is refused.
 bool putseq(std::ostream& out, bool pure);

@@ -1,5 +1,6 @@
 // Labelling and pattern-string files: the commands readlabel, writelabel and
 // readstr and the two readers they use.
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -151,6 +152,11 @@ bool read_labeling_from_disk(const std::string& filename) {
 bool str_read_labeling_from_disk(const std::string& filename) {
   labelfile file;
   bool ok = readentries(filename, file, [](const std::string& line, int& front, int& end, int& code) {
+    // A number running over the edge of its columns into the next field (a
+    // digit on both sides of the edge: the end type is at most 4 digits, the
+    // pattern holds no digit) would be read in two parts, each another value.
+    auto digit = [&line](std::size_t i) { return i < line.size() && std::isdigit((unsigned char)line[i]); };
+    if ((digit(2) && digit(3)) || (digit(7) && digit(8))) return false;
     if (!field(line, 0, 3, front) || !field(line, 3, 5, end)) return false;
     // The pattern of an entry fills its 20 columns: a shorter one is a line
     // cut short.

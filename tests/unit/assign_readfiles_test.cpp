@@ -2,8 +2,11 @@
 // end of the entries at the first blank line, and the peak-list form.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -155,4 +158,81 @@ TEST(PeakFile, HeaderAndDimensions) {
   EXPECT_DOUBLE_EQ(p.ppm(2, 5), 8.2);
   EXPECT_EQ(p.resnr(5), 2);
   EXPECT_EQ(p.number(4), 0);  // split from the line after the header count on
+}
+
+namespace {
+
+// Makes `path` a named pipe and starts a process that writes `text` into it
+// once, when a reader opens it.
+void fifo(const std::string& path, const std::string& text) {
+  std::filesystem::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  if (fork() != 0) return;
+  alarm(20);
+  const int fd = open(path.c_str(), O_WRONLY);
+  for (size_t done = 0; fd >= 0 && done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  _exit(0);
+}
+
+}  // namespace
+
+// The shift list and the peak list read as the plain file does from a named
+// pipe (read once: the peak list's two passes share one reading), with a
+// byte-order mark, CR LF line ends and a last line of Ctrl-Z.
+TEST(AnyInput, PipesMarksAndEndOfFileLines) {
+  const std::string prot = "1 8.100 0.030 H 1\n2 120.500 0.400 N 1\n";
+  const std::string peaks = "#\n#INAME 1 H\n#INAME 2 N\n  1 8.100 0.030 H 1\n  2 8.200 0.030 H 2\n";
+  auto crlf = [](std::string t) {
+    for (size_t i = t.find('\n'); i != std::string::npos; i = t.find('\n', i + 2)) t.insert(i, "\r");
+    return t;
+  };
+  const struct {
+    const char* name;
+    std::string head, tail;
+    bool pipe, cr;
+  } forms[] = {
+      {"plain", "", "", false, false},           {"byte-order mark", "\xEF\xBB\xBF", "", false, false},
+      {"Ctrl-Z", "", "\x1a", false, false},      {"Ctrl-Z CR LF", "", "\x1a\r\n", false, true},
+      {"pipe", "", "", true, false},             {"pipe, mark and Ctrl-Z", "\xEF\xBB\xBF", "\x1a\n", true, true},
+  };
+  for (const auto& f : forms) {
+    const std::string ptext = f.head + (f.cr ? crlf(prot) : prot) + f.tail;
+    const std::string ktext = f.head + (f.cr ? crlf(peaks) : peaks) + f.tail;
+    const auto dir = std::filesystem::path(scratch("any.txt", "")).parent_path();
+    const std::string pname = (dir / "any.prot").string(), kname = (dir / "any.peaks").string();
+    std::filesystem::remove(pname);  // a pipe of the form before
+    std::filesystem::remove(kname);
+    if (f.pipe) {
+      fifo(pname, ptext);
+      fifo(kname, ktext);
+    } else {
+      std::ofstream(pname, std::ios::binary) << ptext;
+      std::ofstream(kname, std::ios::binary) << ktext;
+    }
+    shiftlist s;
+    peakfile p;
+    p.name = kname;
+    {
+      Capture cap;
+      readfiles_class::init_prot(s, pname);
+      readfiles_class::get_format(p);
+      p.number.alloc(p.nlines), p.ppm.alloc(std::max(p.ndims, 1), p.nlines), p.dev.alloc(p.nlines);
+      p.atomname.alloc(p.nlines), p.resnr.alloc(p.nlines);
+      readfiles_class::read_peaks(p);
+      EXPECT_EQ(cap.str(), "  2\n  5\n") << f.name;
+    }
+    ASSERT_EQ(s.nr, 2) << f.name;
+    EXPECT_EQ(s.number(1), 1) << f.name;
+    EXPECT_DOUBLE_EQ(s.shift(2), 120.5) << f.name;
+    EXPECT_EQ(s.atomname(2), "N    ") << f.name;
+    EXPECT_EQ(s.resnr(2), 1) << f.name;
+    EXPECT_EQ(p.nlines, 5) << f.name;
+    EXPECT_EQ(p.ndims, 2) << f.name;
+    EXPECT_DOUBLE_EQ(p.ppm(2, 5), 8.2) << f.name;
+    EXPECT_EQ(p.resnr(5), 2) << f.name;
+  }
 }

@@ -61,6 +61,12 @@ TEST(ReadF73, ImpliedDecimalsAndUnreadableFields) {
       {"N15H1_acc_dim1      30", true, 0.03f}, {"N15H1_acc_dim1  1.5E-2", true, 0.015f},
       {"N15H1_acc_dim1  -0.100", true, -0.1f}, {"N15H1_acc_dim1", true, 0.0f},  // blank field
       {"N15H1_acc_dim1   abc  ", false, 0.0f}, {"N15H1_acc_dim1 \t0.030", true, 0.03f},
+      // a number running over the last of the 7 columns is read to the end
+      // of its word, not as its first 7 characters
+      {"N15H1_acc_dim1   0.0000000000000000073e16", true, 0.073f},
+      {"N15H1_acc_dim1 0.0300000001 x", true, 0.0300000001f},
+      {"N15H1_acc_dim1 12345.678", true, 12345.678f},
+      {"N15H1_acc_dim1  0.0300 12", true, 0.03f},  // a blank ends the field
   };
   for (const Case& c : cases) {
     float v = -7.0f;

@@ -135,9 +135,9 @@ const std::map<std::string, std::string> kNotWalked = {
     {"mervol/outfile.cpp", "the writer's copy of a file it writes in place, kept beside it"},
     {"labelling/cstat_lib.cpp", "readbrmb reads a fixed file outside the working folder"},
     {"labelling/decifer.cpp", "no command reaches it"},
-    {"assign/readfiles.cpp", "the assignment's own lists, read through its own error channel"},
-    {"assign/specparam.cpp", "the assignment's parameter file"},
-    {"assign/writefiles.cpp", "the assignment's own result file"},
+    {"assign/readfiles.cpp",
+     "the assignment's files (assignment, shift and peak lists, param.txt), all loaded there: walked by "
+     "TheAssignmentReaders tests"},
 };
 
 // Faults listed, not failed: a cut torsion-angle line and a garbled first
@@ -824,6 +824,172 @@ TEST_F(Readers, TheAssignmentReadersRefuseControlBytes) {
     trials += 3;
   }
   EXPECT_EQ(trials, 3 * int(puts.size()));
+}
+
+// What a run of lines showed and wrote: an error and its text, a hash of
+// all it printed and of each result file ("none" when missing).
+struct Shown {
+  bool ran = false, error = false;
+  std::string message;
+  std::string printed;
+  std::map<std::string, std::string> files;
+  bool same(const Shown& o) const { return printed == o.printed && files == o.files; }
+};
+
+// Writes the files (the one named `fifo` as a named pipe), runs the lines on
+// the base state after `setup` and tells what they showed and wrote.
+Shown run_shown(const std::map<std::string, std::string>& files, const std::string& fifo, const std::string& setup,
+                const std::string& lines, const std::vector<std::string>& results) {
+  Shown t;
+  for (const std::string& l : in_child(g_dir, "../stdout", [&] {
+         if (!setup.empty() && feed(setup)) return report("setup failed");
+         for (const auto& [name, text] : files) {
+           if (name == fifo) write_fifo(name, text);
+           else std::ofstream(name, std::ios::binary) << text;
+         }
+         std::cout.flush();
+         const std::streamoff from = std::ifstream("../stdout", std::ios::ate).tellg();
+         const bool err = feed(lines);
+         std::cout.flush();
+         std::ifstream out("../stdout");
+         out.seekg(from);
+         std::string message, all;
+         for (std::string line; std::getline(out, line);) {
+           if (line.find("*** ERROR") != std::string::npos || !message.empty()) message += line + " ";
+           all += line + "\n";
+         }
+         for (const std::string& r : results)
+           report("file " + r + " " +
+                  (fs::exists(r) ? std::to_string(std::hash<std::string>()(slurp(r))) : std::string("none")));
+         report(std::string("ran ") + (err || !message.empty() ? "1" : "0") + " " +
+                std::to_string(std::hash<std::string>()(all)));
+         report("message " + message);
+       }, 60000)) {
+    if (l.compare(0, 4, "ran ") == 0) t.ran = true, t.error = l[4] == '1', t.printed = l.substr(6);
+    else if (l.compare(0, 8, "message ") == 0) t.message = l.substr(8);
+    else if (l.compare(0, 5, "file ") == 0) t.files[l.substr(5, l.rfind(' ') - 5)] = l.substr(l.rfind(' ') + 1);
+    else t.message += l + " ";
+  }
+  return t;
+}
+
+// The assignment's readers (the assignment file of score, param.txt, the
+// shift list of fixed shifts of the optimisation run) take their good file
+// in the forms other programs and systems give it (a byte-order mark, tabs
+// in every separator, a last line of Ctrl-Z, a named pipe) and read each to
+// the same result: the same printed run and the same files written. Every
+// numeric field, given the same value in a word of 21 to 25 characters,
+// reads to the same result, or refuses the file naming it and the line.
+TEST_F(Readers, TheAssignmentReadersTakeAnyInputAndWholeNumbers) {
+  // The expected peaks of N15H1 as the peak list "N15H1.peaks", so that the
+  // block of param.txt named N15H1 sets its accuracies.
+  const std::string setup =
+      "genpik name=N15H1\npeaks action=expected spectrum=N15H1\nwrite peaks N15H1\nread peaks N15H1\n";
+  // The measured peak 1 assigned to the expected peak 1 (a pair the score
+  // counts) in the first line, the others unassigned.
+  std::string ass = "     1       1\n";
+  for (int k = 2; k <= 40; ++k) ass += textio_row(k);
+  const std::string prot = "     1   8.300   0.020 H       2\n     2 120.500   0.200 N       2\n";
+  // N15H1 (5 characters, 2 dimensions): dimension lines with their digit in
+  // column 12, value lines with the value in columns 16-22.
+  const std::string param =
+      "Tolerances of the lab\nN15H1\ndim   N15H1 1\ndim   N15H1 2\nvalue  N15H1 1   0.073\n"
+      "value  N15H1 2   0.811\n";
+  struct Walked {
+    std::string name, file;
+    std::string good;
+    std::map<std::string, std::string> others;  // other files of the run
+    std::string lines;
+    std::vector<std::string> results;
+    std::string without;  // the file that stands in for it when it is left out ("" none)
+  };
+  const std::vector<Walked> walked = {
+      {"score file=walk.txt", "walk.txt", ass, {}, "score file=walk.txt", {"walk_s.txt"}, ""},
+      {"param.txt of score", "param.txt", param, {{"walk.txt", ass}}, "score file=walk.txt", {"walk_s.txt"},
+       "absent"},
+      {"testfunction shifts=walk.prot", "walk.prot", prot, {},
+       "testfunction outname=walkrun steps=2 shifts=walk.prot fix", {"walkrun.txt", "walkrun.prot"}, "empty"},
+  };
+  std::vector<std::string> faults;
+  int trials = 0;
+  for (const Walked& w : walked) {
+    auto with = [&](const std::string& content, bool fifo) {
+      std::map<std::string, std::string> files = w.others;
+      files[w.file] = content;
+      return run_shown(files, fifo ? w.file : "", setup, w.lines, w.results);
+    };
+    const Shown ok = with(w.good, false);
+    ASSERT_TRUE(ok.ran && !ok.error) << w.name << ": the good file does not read: " << ok.message;
+    ASSERT_TRUE(ok.same(with(w.good, false))) << w.name << ": two runs of the good file differ";
+    // The file is read: without it the run shows another result.
+    if (!w.without.empty()) {
+      std::map<std::string, std::string> files = w.others;
+      if (w.without == "empty") files[w.file] = "";
+      const Shown none = run_shown(files, "", setup, w.lines, w.results);
+      ASSERT_FALSE(none.same(ok)) << w.name << ": the run shows the same without the file";
+    }
+    const struct {
+      const char* name;
+      std::string content;
+      bool fifo;
+    } forms[] = {
+        {"byte-order mark", "\xEF\xBB\xBF" + w.good, false},
+        {"tab in every separator", tabbed(w.good), false},
+        {"last line of Ctrl-Z", w.good + "\x1a", false},
+        {"last line of Ctrl-Z and CR LF", w.good + "\x1a\r\n", false},
+        {"CR LF line ends", std::regex_replace(w.good, std::regex("\n"), "\r\n"), false},
+        {"named pipe", w.good, true},
+        {"named pipe with a byte-order mark", "\xEF\xBB\xBF" + w.good, true},
+    };
+    for (const auto& f : forms) {
+      ++trials;
+      const Shown o = with(f.content, f.fifo);
+      std::string what;
+      if (!o.ran) what = "no outcome: " + o.message;
+      else if (o.error) what = "refused: " + o.message;
+      else if (!o.same(ok)) what = "read to another result";
+      if (!what.empty()) faults.push_back(w.name + " (" + f.name + "): " + what);
+    }
+    // Widened numbers: each numeric field, a word position of a line form
+    // (the count of its words and the kind of its first character), once.
+    const Lines lines = lines_of(w.good);
+    std::set<std::string> fields;
+    for (std::size_t l = 0; l < lines.text.size(); ++l) {
+      const std::string& text = lines.text[l];
+      std::vector<std::pair<std::size_t, std::size_t>> words;  // start, end
+      for (std::size_t a = text.find_first_not_of(' '); a != std::string::npos; a = text.find_first_not_of(' ', a)) {
+        const std::size_t b = std::min(text.find(' ', a), text.size());
+        words.emplace_back(a, b);
+        a = b;
+      }
+      if (words.empty()) continue;
+      const char lead = text[words[0].first];
+      const std::string form =
+          std::to_string(words.size()) + (std::isdigit((unsigned char)lead) ? "9" : std::string(1, lead));
+      for (std::size_t k = 0; k < words.size(); ++k) {
+        const auto [a, b] = words[k];
+        const std::string word = text.substr(a, b - a);
+        if (!number_word(word) || !fields.insert(form + ":" + std::to_string(k)).second) continue;
+        const std::string wide = widened(word, 21 + trials % 5);
+        ASSERT_EQ(std::strtod(wide.c_str(), nullptr), std::strtod(word.c_str(), nullptr)) << word << " " << wide;
+        Lines changed = lines;
+        changed.text[l] = text.substr(0, a) + wide + text.substr(b);
+        ++trials;
+        const Shown o = with(changed.join(), false);
+        std::string what;
+        if (!o.ran) what = "no outcome: " + o.message;
+        else if (!o.error && !o.same(ok)) what = "read to another result";
+        else if (o.error && o.message.find(w.file) == std::string::npos)
+          what = "refused without naming the file: " + o.message;
+        else if (o.error && !names_line(o.message, int(l) + 1))
+          what = "refused without naming the line: " + o.message;
+        if (!what.empty())
+          faults.push_back(w.name + " line " + std::to_string(l + 1) + " " + word + " as " + wide + ": " + what);
+      }
+    }
+  }
+  std::cerr << walked.size() << " assignment readers, " << trials << " trials\n";
+  for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
 }  // namespace

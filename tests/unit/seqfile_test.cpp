@@ -106,9 +106,8 @@ TEST_F(SeqFile, LongLine) {
   EXPECT_EQ(t.ir(t.nr), t.nr);
 }
 
-// Residue numbers of the 6 characters the reader takes are written whole,
-// in link lines too, and read back; a wider number is refused by name before
-// anything is written.
+// Residue numbers of any width the reader takes are written whole, in link
+// lines too, and read back.
 TEST_F(SeqFile, WideResidueNumbers) {
   ASSERT_TRUE(read("LONGA -99999 ALA 999999 cLONGA 100000\nlink HA -99999 HA 999999\n"));
   std::ostringstream out;
@@ -127,17 +126,57 @@ TEST_F(SeqFile, WideResidueNumbers) {
   EXPECT_EQ(t.ir(3), 100000);
   EXPECT_TRUE(t.cis(3));
   EXPECT_EQ(t.nlink0, 1);
-  for (int v : {1000000, -100000, 2147483647, -2147483647 - 1}) {
-    t.ir(2) = v;
-    std::ostringstream refused;
+  // Every number the reader takes, to both ends of the 32-bit range, is
+  // written whole and reads back to itself, in link lines too.
+  for (int v : {1000000, -100000, 1234567, 2147483647, -2147483647 - 1}) {
+    ASSERT_TRUE(read("LONGA -99999 ALA 999999 cLONGA 100000\nlink HA -99999 HA 999999\n"));
+    telvadata.ir(2) = v;
+    std::ostringstream written;
     clrerr();
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(putseq(refused, true)) << v;
-    std::string msg = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(haverr());
-    EXPECT_EQ(refused.str(), "") << v;
-    EXPECT_EQ(msg, "*** ERROR: Residue number " + std::to_string(v) +
-                       " does not fit the 6 characters of a sequence file.\n");
+    EXPECT_TRUE(putseq(written, false)) << v;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << v;
+    EXPECT_FALSE(haverr());
+    EXPECT_EQ(written.str(), "LONGA -99999\nALA  " + std::to_string(v) +
+                                 "\ncLONGA 100000\n\nlink HA -99999 HA " + std::to_string(v) + "\n")
+        << v;
+    ASSERT_TRUE(read(written.str())) << written.str();
+    EXPECT_EQ(t.nr, 3);
+    EXPECT_EQ(t.ir(1), -99999);
+    EXPECT_EQ(t.ir(2), v);
+    EXPECT_EQ(t.ir(3), 100000);
+  }
+  clrerr();
+}
+
+// After number 2147483647 the next residue cannot take the number after it:
+// it needs a number of its own, on its line or a later one.
+TEST_F(SeqFile, NoNumberPastTheLargest) {
+  const struct {
+    const char* text;
+    bool ok;
+    int last;
+    int line;  // the line a refusal names
+  } cases[] = {
+      {"GLY 2147483647 ALA -5\n", true, -5, 0},
+      {"GLY 2147483647 ALA\n-2147483648\n", true, -2147483647 - 1, 0},
+      {"GLY 2147483647 ALA\n", false, 0, 1},
+      {"GLY 2147483647\nALA GLY 7\n", false, 0, 2},
+      {"GLY 2147483647 ALA\nlink HA 2147483647 HA 1\n", false, 0, 1},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    const bool ok = read(c.text);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ok, c.ok) << c.text << out;
+    if (c.ok) {
+      ASSERT_EQ(telvadata.nr, 2) << c.text;
+      EXPECT_EQ(telvadata.ir(1), 2147483647) << c.text;
+      EXPECT_EQ(telvadata.ir(2), c.last) << c.text;
+    } else {
+      EXPECT_EQ(telvadata.nr, 0) << c.text;
+      EXPECT_NE(out.find("Cannot read line " + std::to_string(c.line) + ":"), std::string::npos) << c.text << out;
+    }
   }
   clrerr();
 }
