@@ -20,9 +20,6 @@ namespace {
 
 constexpr int kAllWords = 1 << 30;
 constexpr int kMargin = 500;
-// The residue-number field of the sequence layout that the writer keeps to;
-// the reader takes a number of any length whole.
-constexpr int kNumberChars = 6;
 
 void line_error(int lnum, const std::string& line) {
   textcheck::cannotread(lnum, line);
@@ -327,14 +324,9 @@ void extseq(std::istream& in, int format, const std::string& chains) {
 
 bool putseq(std::ostream& out, bool pure) {
   const Telvadata& t = telvadata;
-  for (int i = 1; i <= t.nr; ++i)
-    if (std::to_string(t.ir(i)).size() > size_t(kNumberChars)) {
-      errmsg("Residue number " + intp(t.ir(i)) + " does not fit the " + intp(kNumberChars) +
-             " characters of a sequence file.");
-      return false;
-    }
-  // Numbers keep their 5 columns; a wider one is set off by a blank, since
-  // the reader splits the line into words.
+  // Numbers keep their 5 columns; a wider one (any number the reader takes,
+  // to the whole 32-bit range) is set off by a blank, since the reader
+  // splits the line into words.
   for (int i = 1; i <= t.nr; ++i) {
     // A cis residue keeps its whole name so that it reads back as the same type.
     std::string line = !pure && t.cis(i) ? std::string("c").append(t.rnam(i)) : t.rnam(i);
