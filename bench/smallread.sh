@@ -1,8 +1,9 @@
 #!/bin/sh
-# Times a small read (a distance-restraint file of 5 lines, or with KIND=aco
-# a torsion-angle restraint file of 5 lines) in a session that holds only a
-# sequence of 150 residues and in one that also holds 100,000 peaks and
-# 100,000 distance restraints (read with append, so that every read meets
+# Times a small read (a file of 5 lines: upper limits, or with KIND=lol lower
+# limits, KIND=peaks peaks, KIND=prot chemical shifts, KIND=aco torsion-angle
+# restraints) in a session that holds only a sequence of 150 residues and in
+# one that also holds 100,000 peaks, 100,000 distance restraints and a shift
+# list (read with append, but for aco, so that every read meets
 # them all): the processor time of one read, taken inside the program over
 # READS reads (default 2000), the ratio of the large session's to the small
 # one's (aim: at most 1.5), and the peak memory of the large session with
@@ -10,6 +11,7 @@
 # REPEATS runs (default 3).
 # Usage: bench/smallread.sh [build dir]
 #   DUOMARK=program      time this program instead of building one
+#   KEEPWORK=1           keep the scratch folder (its name is printed)
 #   REFERENCE=program    time a second program (the one before a change) in
 #                        the same run and print its figures and the ratios
 set -e
@@ -27,7 +29,7 @@ repeats=${REPEATS:-3}
 reads=${READS:-2000}
 kind=${KIND:-upl}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+[ -n "${KEEPWORK:-}" ] && echo "$work" >&2 || trap 'rm -rf "$work"' EXIT
 . "$src/bench/lists.sh"
 protein150 p.seq noproline
 protons p.seq p.prot
@@ -35,8 +37,15 @@ upllist 100000 p.seq big.upl
 upllist 5 p.seq small.upl
 xeasy 100000
 awk 'NR > 1 && NR <= 6 { printf "%4d %-5s PHI   -150.0  -60.0\n", NR, $1 }' "$work/p.seq" >"$work/small.aco"
-opt=""
-[ "$kind" = upl ] && opt=" append"
+cp "$work/small.upl" "$work/small.lol"
+xeasy 5 && mv "$work/x5.peaks" "$work/small.peaks"
+head -5 "$work/p.prot" >"$work/small.prot"
+opt=" append"
+case $kind in
+  aco) opt="" ;;
+  upl | lol | peaks | prot) ;;
+  *) echo "KIND is one of upl, lol, aco, peaks, prot" >&2; exit 1 ;;
+esac
 run() {  # $1 program, $2 name, $3 macro body: prints "milliseconds kilobytes", the best time of one read
   printf "read %s/lib/standard.lib\nread seq p\n%b" "$src" "$3" >"$work/$2.tlx"
   printf 't0 := ${cputime}\ndo i 1 %s\nread %s small%s\nend do\nt1 := ${cputime}\n' "$reads" "$kind" "$opt" >>"$work/$2.tlx"

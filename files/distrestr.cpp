@@ -99,6 +99,23 @@ bool line_values(const std::vector<std::string>& w, int n, bool first) {
   return true;
 }
 
+// A restraint last seen with a cap below 1e10 (0: none): the search for a
+// capped restraint among those held starts there.
+int capseen = 0;
+
+// True when one of restraints 1..n has a cap below 1e10. Where the flag was
+// set, the one last seen capped usually still is, and the set is not walked.
+bool oldcap(int n) {
+  const Telvadata& t = telvadata;
+  if (capseen >= 1 && capseen <= n && t.dcocap(capseen) < 1e10) return true;
+  for (int i = 1; i <= n; ++i)
+    if (t.dcocap(i) < 1e10) {
+      capseen = i;
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 void getdco(std::istream& in, int mode) {
@@ -115,7 +132,10 @@ void getdco(std::istream& in, int mode) {
     for (size_t i = 0; i < shown.size() && i < raw.size(); ++i)
       if (shown[i] == '@' && raw[i] == '#') shown[i] = '#';
     cannot_read(lnum, shown);
-    alodco(base, 0);
+    if (base > 0 && t.dco.extent() >= base)
+      cutdco(base);
+    else
+      alodco(base, 0);
   };
   while (textio::getline(in, line, 200)) {
     ++lnum;
@@ -147,7 +167,9 @@ void getdco(std::istream& in, int mode) {
     }
     dropping = false;
     int n = base + nacc + 1;
-    alodco(n, 1000);
+    // One record at a time: the storage grows geometrically behind it, so
+    // that the records held are not moved on every read.
+    alodco(n, 0);
     inidco(n);
     int atoms[2] = {0, 0};
     const int rnum[2] = {res1, res2};
@@ -171,13 +193,18 @@ void getdco(std::istream& in, int mode) {
     if (!line_values(w, n, nacc == 1)) return fail();
   }
   t.ndco = base + nacc;
-  alodco(t.ndco, 0);
-  dcopoi();
-  for (int i = 1; i <= t.ndco; ++i)
+  // The records are exactly the set; spare storage is kept for the next read.
+  if (!t.dco.allocated() || t.dco.extent() != t.ndco) alodco(t.ndco, 0);
+  // The new restraints start a group of their own: their pointers, and the
+  // peak number and quality their head lines give their other lines, are
+  // worked out behind the set held, which stays as it is.
+  dcopoi(base + 1);
+  for (int i = base + 1; i <= t.ndco; ++i)
     for (int j = i + 1; j < i + t.indco(i); ++j) t.idcpk(j) = t.idcpk(i), t.qfdco(j) = t.qfdco(i);
-  t.indcap = 0;
-  for (int i = 1; i <= t.ndco; ++i)
-    if (t.dcocap(i) < 1e10) t.indcap = 1;
+  bool capped = false;
+  for (int i = base + 1; i <= t.ndco && !capped; ++i)
+    if (t.dcocap(i) < 1e10) capped = true, capseen = i;
+  t.indcap = capped || (t.indcap && oldcap(base)) ? 1 : 0;
 }
 
 namespace {

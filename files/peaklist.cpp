@@ -740,6 +740,24 @@ void PeakReader::guess(const int* ja) {
   rewind();
 }
 
+// The records cut back to the peaks held, in place: the storage stays for
+// the next read, and the peaks held are not moved.
+void trim_records() {
+  auto& t = telvadata;
+  if (t.npeaks > 0 && t.vol.extent() >= t.npeaks) {
+    const int n = t.npeaks;
+    for (auto* a : {&t.npk, &t.ipkl, &t.ipa, &t.iparef, &t.icolor, &t.inpk, &t.istat}) a->cut_records(n);
+    for (auto* a : {&t.ppm, &t.vol, &t.qf, &t.suppik, &t.pupl, &t.volcon}) a->cut_records(n);
+    t.intmod.cut_records(n), t.psel.cut_records(n);
+  } else {
+    alopik(t.npeaks, 0);
+  }
+  if (t.nvpeaks > 0 && t.nvpeak.extent() >= t.nvpeaks)
+    t.nvpeak.cut_records(t.nvpeaks);
+  else
+    alonvpik(t.nvpeaks, 0);
+}
+
 void PeakReader::end_list() {
   auto& t = telvadata;
   if (nfilt_ > 0) putlin(3, intp(nfilt_) + " peaks filtered out.");
@@ -755,11 +773,10 @@ void PeakReader::end_list() {
     if (nmrview_) t.sw(c, l_) = sw[k - 1], t.sf(c, l_) = sf[k - 1], t.lab(c, l_) = lab[k - 1];
   }
   t.ndim(l_) = n;
-  pikpoi();
+  pikpoi(start_ + 1);
   for (int p = start_ + 1; p <= t.npeaks; ++p)
     if (t.intmod(p) != "-") t.iparef(1, p) = t.ipa(1, p), t.iparef(2, p) = t.ipa(2, p);
-  alopik(t.npeaks, 0);
-  alonvpik(t.nvpeaks, 0);
+  trim_records();
 }
 
 }  // namespace
@@ -770,19 +787,18 @@ void getpik(std::istream& in, int mode, const std::string& filter, std::string& 
   try {
     r.run();
   } catch (const Failed& f) {
-    if (f.trim) {
-      alopik(telvadata.npeaks, 0);
-      alonvpik(telvadata.nvpeaks, 0);
-    }
+    if (f.trim) trim_records();
   }
 }
 
 namespace {
 
 // What a peak-list read may change, kept so that a failed read can put the
-// peaks and lists back as they were.
+// peaks and lists back as they were. A read that adds behind the peaks held
+// changes none of them: they are cut back to their count, not copied.
 struct PeakState {
   int npeaks, nvpeaks, npkl;
+  bool whole = true;  // the peaks copied too
   IArr npk, ipkl, ipa, iparef, icolor, inpk, istat, ndim, iperm, ipel, iprot, iprotr;
   RArr ppm, vol, qf, suppik, pupl, volcon, tolpkl, acal, shift, dshift, shiftr;
   SArr intmod, pklnam, cslnam, specnam, sw, sf, lab;
@@ -790,25 +806,36 @@ struct PeakState {
   DArr<nvrec> nvpeak;
 
   template <class F>
-  static void each(Telvadata& t, PeakState& s, F f) {
+  static void peaks(Telvadata& t, PeakState& s, F f) {
     f(t.npk, s.npk), f(t.ipkl, s.ipkl), f(t.ipa, s.ipa), f(t.iparef, s.iparef);
-    f(t.icolor, s.icolor), f(t.inpk, s.inpk), f(t.istat, s.istat), f(t.ndim, s.ndim);
-    f(t.iperm, s.iperm), f(t.ipel, s.ipel), f(t.iprot, s.iprot), f(t.iprotr, s.iprotr);
+    f(t.icolor, s.icolor), f(t.inpk, s.inpk), f(t.istat, s.istat);
     f(t.ppm, s.ppm), f(t.vol, s.vol), f(t.qf, s.qf), f(t.suppik, s.suppik), f(t.pupl, s.pupl);
-    f(t.volcon, s.volcon), f(t.tolpkl, s.tolpkl), f(t.acal, s.acal), f(t.shift, s.shift);
-    f(t.dshift, s.dshift), f(t.shiftr, s.shiftr), f(t.intmod, s.intmod), f(t.pklnam, s.pklnam);
-    f(t.cslnam, s.cslnam), f(t.specnam, s.specnam), f(t.sw, s.sw), f(t.sf, s.sf), f(t.lab, s.lab);
-    f(t.psel, s.psel), f(t.aobs, s.aobs), f(t.nvpeak, s.nvpeak);
+    f(t.volcon, s.volcon), f(t.intmod, s.intmod), f(t.psel, s.psel), f(t.nvpeak, s.nvpeak);
   }
-  void save() {
+  template <class F>
+  static void lists(Telvadata& t, PeakState& s, F f) {
+    f(t.ndim, s.ndim), f(t.iperm, s.iperm), f(t.ipel, s.ipel), f(t.iprot, s.iprot), f(t.iprotr, s.iprotr);
+    f(t.tolpkl, s.tolpkl), f(t.acal, s.acal), f(t.shift, s.shift);
+    f(t.dshift, s.dshift), f(t.shiftr, s.shiftr), f(t.pklnam, s.pklnam);
+    f(t.cslnam, s.cslnam), f(t.specnam, s.specnam), f(t.sw, s.sw), f(t.sf, s.sf), f(t.lab, s.lab);
+    f(t.aobs, s.aobs);
+  }
+  void save(bool append) {
     auto& t = telvadata;
     npeaks = t.npeaks, nvpeaks = t.nvpeaks, npkl = t.npkl;
-    each(t, *this, [](auto& live, auto& kept) { kept = live; });
+    // The records of the peaks held must be exactly as many as the peaks.
+    whole = !append || t.vol.extent() != npeaks || t.nvpeak.extent() != nvpeaks;
+    lists(t, *this, [](auto& live, auto& kept) { kept = live; });
+    if (whole) peaks(t, *this, [](auto& live, auto& kept) { kept = live; });
   }
   void restore() {
     auto& t = telvadata;
     t.npeaks = npeaks, t.nvpeaks = nvpeaks, t.npkl = npkl;
-    each(t, *this, [](auto& live, auto& kept) { live = std::move(kept); });
+    lists(t, *this, [](auto& live, auto& kept) { live = std::move(kept); });
+    if (whole)
+      peaks(t, *this, [](auto& live, auto& kept) { live = std::move(kept); });
+    else
+      trim_records();
   }
 };
 
@@ -819,7 +846,7 @@ void readpeaks(std::istream& in, const std::string& file, int mode) {
   bool append = option("append");
   std::string filter = getpar("filter"), format = textio::cut(getpar("format"), 20);
   PeakState kept;
-  kept.save();
+  kept.save(append);
   int first = 1;
   if (append) {
     first = t.npeaks + 1;
@@ -846,6 +873,8 @@ void readpeaks(std::istream& in, const std::string& file, int mode) {
   int n, m;
   counts(first, n, m);
   putlin(2, "Peak list " + strq(file) + " read, " + plural(n, "peak") + ", " + plural(m, "assignment") + ".");
+  // The totals walk every peak: only when they are shown.
+  if (inflev() < 4) return;
   counts(1, n, m);
   putlin(4, "Total: " + plural(n, "peak") + ", " + plural(m, "assignment") + ".");
 }

@@ -149,7 +149,8 @@ std::vector<Part> changed_parts(const std::string& action) {
   if (action == "aco") return {Part::angles};
   if (action == "cco") return {Part::couplings};
   if (action == "xplor") return {Part::distances, Part::angles, Part::couplings};
-  if (action == "peaks" || action == "xpk") return {Part::peaks, Part::lists};
+  // The peak reader keeps the lists and puts back the peaks itself.
+  if (action == "peaks" || action == "xpk") return {};
   if (action == "prot" || action == "bmrb" || action == "nmrview") return {Part::lists};
   // Orientation restraints are the orientation module's own data.
   if (action == "rdc" || action == "pcs") return {};

@@ -40,6 +40,8 @@ void read_distances(std::istream& in, const std::string& file, int mode, bool up
   putlin(2, "Distance restraint file " + strq(file) + " read, " +
                 plural(r, upper ? "upper limit" : "lower limit") + ", " +
                 plural(t.ndco - base, "assignment") + ".");
+  // The totals walk the whole set: only when they are shown.
+  if (inflev() < 4) return;
   int heads = 0, single = 0;
   for (int i = 1; i <= t.ndco; ++i) heads += t.indco(i) > 0, single += t.indco(i) == 1;
   putlin(4, "Total: " + plural(heads, "distance restraint") + ", " + plural(t.ndco, "assignment") + ".");

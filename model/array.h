@@ -111,6 +111,17 @@ class DArr {
     if (r == 1) ext_[0] = t;
     else ext_[1] = t;
   }
+  // Rank 1 or 2 with the record index last: the record extent becomes t
+  // (0 .. the extent), records 1..t kept. The storage stays as it is, so
+  // that a table cut back and filled again is not moved; resize_records
+  // value-initialises the records it grows into.
+  void cut_records(int t) {
+    if (!alloc_ || rank_ > 2) return;
+    const int d = rank_ == 2 ? 1 : 0;
+    t = std::clamp(t, 0, ext_[d]);
+    n_ = std::size_t(t) * (d == 1 ? std::size_t(ext_[0]) : 1);
+    ext_[d] = t;
+  }
   // Frees storage beyond the entries in use.
   void fit() {
     if (cap_ == n_) return;

@@ -102,8 +102,8 @@ Restorer keeppart(const std::vector<Part>& changed) {
     back(*now);
   };
 }
-// Cuts the distance restraints back to the n held now; none when their
-// arrays are longer than the set.
+// Cuts the distance restraints back to the n held now, leaving the records
+// where they are; none when their arrays are longer than the set.
 Restorer keeptail() {
   const Telvadata& t = telvadata;
   const int n = t.ndco;
@@ -111,7 +111,10 @@ Restorer keeptail() {
   if (!exact) return nullptr;
   return [n] {
     if (n > 0) {
-      alodco(n, 0);
+      if (telvadata.dco.extent() >= n)
+        cutdco(n);
+      else
+        alodco(n, 0);
       return;
     }
     Telvadata fresh;

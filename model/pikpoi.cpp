@@ -4,12 +4,17 @@
 #include "model/restrgroups.h"
 #include "model/telvadata.h"
 
-void pikpoi() {
+void pikpoi(int from) {
   auto& t = telvadata;
-  if (t.npeaks < 1) return;
-  t.inpk(1) = 1;
+  if (t.npeaks < 1 || from > t.npeaks) return;
   int h = 1;
-  for (int i = 2; i <= t.npeaks; ++i) {
+  if (from <= 1) {
+    from = 2;
+    t.inpk(1) = 1;
+  } else {
+    h = pikhead(from - 1);
+  }
+  for (int i = from; i <= t.npeaks; ++i) {
     if (t.npk(i) == t.npk(i - 1) && t.ipkl(i) == t.ipkl(i - 1)) {
       ++t.inpk(h);
       t.inpk(i) = h - i;

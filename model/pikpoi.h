@@ -6,8 +6,9 @@
 
 // Rebuilds inpk over the npeaks records: the first record of a group holds
 // the number of records in it, every further record the first record's index
-// minus its own.
-void pikpoi();
+// minus its own. From record `from` on, the records before it keeping
+// theirs (a record that continues the group before it joins that group).
+void pikpoi(int from = 1);
 // The first record of the group that holds peak record i.
 int pikhead(int i);
 // Number of peaks among the records for which `counted` holds: a group

@@ -8,10 +8,10 @@
 
 #include "mervol/messages.h"
 
-void dcopoi() {
+void dcopoi(int from) {
   Telvadata& t = telvadata;
   int head = 0;
-  for (int i = 1; i <= t.ndco; ++i) {
+  for (int i = std::max(from, 1); i <= t.ndco; ++i) {
     if (t.dco(i) != 0.0) {
       t.indco(i) = 1;
       head = i;

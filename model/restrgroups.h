@@ -5,9 +5,10 @@
 
 #include "model/telvadata.h"
 
-// Rebuilds `indco` over restraints 1..`ndco`: a non-zero bound heads a group,
-// each following bound of 0 joins it. Fatal when a group has no head.
-void dcopoi();
+// Rebuilds `indco` over restraints `from`..`ndco`: a non-zero bound heads a
+// group, each following bound of 0 joins it. Fatal when a group has no head.
+// Records before `from` keep their pointers: `from` must head a group.
+void dcopoi(int from = 1);
 // True when restraints i and j head different groups with the same multiset
 // of unordered atom pairs; false for i = j and continuation lines.
 bool dcoeq(int i, int j);

@@ -151,6 +151,13 @@ void alonvpik(int n, int m) {
   alorecs(d.nvpeak.allocated(), d.nvpeak.extent(), n, m, __LINE__, rec(d.nvpeak));
 }
 
+void cutdco(int n) {
+  auto& d = telvadata;
+  d.idcoa.cut_records(n), d.dco.cut_records(n), d.weidco.cut_records(n), d.supdco.cut_records(n);
+  d.qfdco.cut_records(n), d.indco.cut_records(n), d.idcpk.cut_records(n), d.dcocap.cut_records(n);
+  d.dcosel.cut_records(n);
+}
+
 void inidco(int i) {
   auto& d = telvadata;
   d.idcoa(1, i) = kNoAtom, d.idcoa(2, i) = kNoAtom;

@@ -272,6 +272,9 @@ void aloaco(int n, int m);
 void alocco(int n, int m);
 void alopik(int n, int m);
 void alonvpik(int n, int m);
+// Cuts the distance restraints back to records 1..n (n at most the
+// extent) without moving them: the storage stays for the next records.
+void cutdco(int n);
 // Defaults of one record.
 void inidco(int i);
 void inipik(int i);

@@ -324,6 +324,70 @@ TEST_F(RestrFiles, DroppedDistanceHeadTakesItsAssignments) {
   }
 }
 
+// Reads behind a held set work on the new restraints only: the held ones
+// keep their values (also a further line's own quality, as a deletion of
+// duplicates leaves it), the records are not moved on every read, and a
+// refused read cuts the set back in place.
+TEST_F(RestrFiles, ReadsBehindAHeldSetLeaveItInPlace) {
+  Telvadata& t = telvadata;
+  load_dco(kUpl);
+  ASSERT_EQ(t.ndco, 5);
+  t.qfdco(3) = 0.7;
+  const char* pair = "  5 ALA  HA     7 LEU  H       5.00  #peak 21 #QF 0.40\n"
+                     "  5 ALA  HB     7 LEU  H   #SUP 0.3\n";
+  int moves = 0;
+  const double* at = t.dco.data();
+  for (int k = 1; k <= 60; ++k) {
+    load_dco(pair);
+    ASSERT_FALSE(haverr());
+    ASSERT_EQ(t.ndco, 5 + 2 * k);
+    EXPECT_EQ(t.dco.extent(), t.ndco);
+    if (t.dco.data() != at) ++moves, at = t.dco.data();
+  }
+  // 120 records grown half as much again each time the storage is full.
+  EXPECT_LE(moves, 12);
+  const int ind[] = {1, 3, -1, -2, 1}, peak[] = {7, 4, 4, 4, 9};
+  const double qf[] = {1, 0.3, 0.7, 0.3, 0.5};
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(t.indco(i), ind[i - 1]) << i;
+    EXPECT_EQ(t.idcpk(i), peak[i - 1]) << i;
+    EXPECT_DOUBLE_EQ(t.qfdco(i), qf[i - 1]) << i;
+  }
+  for (int i = 6; i <= t.ndco; i += 2) {
+    EXPECT_EQ(t.indco(i), 2) << i;
+    EXPECT_EQ(t.indco(i + 1), -1) << i;
+    EXPECT_EQ(t.idcpk(i + 1), 21) << i;
+    EXPECT_DOUBLE_EQ(t.qfdco(i + 1), 0.4) << i;
+  }
+  // A refused read: the set cut back where it is.
+  const int n = t.ndco;
+  std::istringstream bad(std::string(pair) + "  5 ALA  HA     7 LEU  H      -1.0\n");
+  run([&] { getdco(bad, 0); });
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(t.ndco, n);
+  EXPECT_EQ(t.dco.extent(), n);
+  EXPECT_EQ(t.dco.data(), at);
+  // The cap flag: set by a capped restraint held or read, cleared when none
+  // is left, as a walk of the whole set finds it.
+  struct Step {
+    int capped;       // record whose cap is taken away first (0: none)
+    const char* text;
+    int flag;
+  } steps[] = {{0, pair, 1},
+               {5, pair, 0},
+               {0, "  5 ALA  HA     7 LEU  H       5.00  #CAP 2.0\n", 1},
+               {0, pair, 1}};
+  for (const Step& s : steps) {
+    if (s.capped) t.dcocap(s.capped) = kNoCap;
+    load_dco(s.text);
+    ASSERT_FALSE(haverr());
+    int walk = 0;
+    for (int i = 1; i <= t.ndco; ++i) walk = walk || t.dcocap(i) < 1e10;
+    EXPECT_EQ(walk, s.flag);
+    EXPECT_EQ(t.indcap, s.flag);
+  }
+}
+
 TEST_F(RestrFiles, LongLinesKeepSixteenWords) {
   const Telvadata& t = telvadata;
   // A short line of 15 words loses its last one in the shift.
