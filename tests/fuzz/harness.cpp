@@ -249,9 +249,9 @@ std::string joined(const Words& w) {
 
 // The command that reads back the file `file` that the noted command wrote
 // (its word first); empty when no reader takes what it writes. The write
-// command's kinds are those of its table that the read command also has;
-// a layout other than the kind's own (XPLOR, NMR-STAR 3, a peak format) and
-// an append to an existing file are not read back.
+// command's kinds are those of its table that the read command also has; an
+// XPLOR layout is read as XPLOR; another layout (NMR-STAR 3, a peak format)
+// and an append to an existing file are not read back.
 Words reader_of(const Called& c, const std::string& file) {
   if (c.word == "writelabel") return {"readlabel", "filename=" + file};
   if (c.word == "writesession") return {"readsession"};
@@ -265,11 +265,14 @@ Words reader_of(const Called& c, const std::string& file) {
   if (std::find(kinds.begin(), kinds.end(), action) == kinds.end() ||
       std::find(readable.begin(), readable.end(), action) == readable.end())
     return {};
+  std::string kind = action;
   for (size_t i = 1; i < c.words.size(); ++i) {
     const std::string& w = c.words[i];
-    if (w == "xplor" || w == "append" || w.rfind("nmrstar", 0) == 0 || w.rfind("format=", 0) == 0) return {};
+    if (w == "append" || w.rfind("nmrstar", 0) == 0 || w.rfind("format=", 0) == 0) return {};
+    if (w == "xplor") kind = "xplor";
   }
-  Words r = {"read", action, file};
+  if (std::find(readable.begin(), readable.end(), kind) == readable.end()) return {};
+  Words r = {"read", kind, file};
   // A rigid structure says so in the first line of its own format.
   std::ifstream in(file);
   std::string head;
