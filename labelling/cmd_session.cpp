@@ -2,6 +2,7 @@
 // occurrence counts, their sizes, ixtract and the allowed duplicates
 // (writesession, readsession), one value per line in 5 columns (a wider
 // value whole, after a blank).
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "labelling/plainline.h"
 #include "mervol/messages.h"
 #include "mervol/textcheck.h"
+#include "model/quantities.h"
 
 namespace {
 
@@ -108,14 +110,22 @@ std::string checkentry(const std::vector<int>& values, long long line, bool inla
 }
 
 // Every saved entry against the values a stored labelling can hold, in file
-// order; the sizes are checked as they are read, ixtract and the allowed
-// duplicates may hold any integer (as setdupes sets them).
+// order; the sizes are checked as they are read, the allowed duplicates
+// against the range setdupes takes; ixtract, which nothing else sets or
+// uses, may hold any integer.
 std::string checkvalues(const std::vector<int>& values) {
   const int* sizes = values.data() + kEntryLines;
   for (int i = 1; i <= kSavedEntries; ++i)
     for (int k = 1; k <= kLabCount; ++k) {
       std::string fault = checkentry(values, ((i - 1) * kLabCount + k - 1) * 4LL + 1, i <= sizes[k - 1]);
       if (!fault.empty()) return fault;
+    }
+  for (long long line = kEntryLines + kLabCount + 2; line <= kLines; ++line)
+    if (!quantity::within(quantity::kDuplicates, values[line - 1])) {
+      std::string name = quantity::range(quantity::kDuplicates).name;
+      name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+      return where(line) + ": " + name + " " + intp(values[line - 1]) + " out of range (" +
+             quantity::describe(quantity::kDuplicates) + ").";
     }
   long long line = kLines + 1;
   for (int k = 1; k <= kLabCount; ++k)

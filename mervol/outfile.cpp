@@ -27,10 +27,11 @@ OutFile::CommitHook g_hook = nullptr;
 OutFile::TempHook g_temphook = nullptr;
 
 // The outputs this process has open on regular files: a second output to
-// the same file would overwrite the first's.
+// the same file would overwrite the first's. Never destroyed, so that an
+// output of static storage (the plot document) still open at exit can leave it.
 std::vector<const OutFile*>& opened() {
-  static std::vector<const OutFile*> v;
-  return v;
+  static auto* v = new std::vector<const OutFile*>;
+  return *v;
 }
 
 // Writes all of `n` bytes; false on any failure (a full disk, a file-size

@@ -46,6 +46,7 @@ constexpr Range kTable[] = {
     {"tensor magnitude", -1.0E6, 1.0E6, true, true, false, false},
     {"rhombicity", -0.67, 0.67, true, true, false, false},
     {"angle bound", -720.0, 720.0, true, true, false, false},
+    {"allowed duplicate count", 0.0, 0.0, true, false, false, false},
     {"setting", -kBig, kBig, true, true, false, false},
 };
 
@@ -96,7 +97,7 @@ int optionquantity(const std::string& name) {
       {"weight", kWeight},   {"tolerance", kTolerance}, {"steps", kSteps},         {"dt", kTimeStep},
       {"estart", kTemperature}, {"magnitude", kTensor}, {"rhombicity", kTensor}, {"upl", kBound},
       {"lol", kBound},       {"confine", kCap},         {"value", kValue},      {"flat", kSteps},
-      {"cycles", kSteps},    {"deviates", kSteps},      {"popsize", kSteps},
+      {"cycles", kSteps},    {"deviates", kSteps},      {"popsize", kSteps},     {"dupes", kDuplicates},
   };
   for (const auto& [n, q] : kNames)
     if (name == n) return q;

@@ -26,6 +26,7 @@ enum Id {
   kTensor,      // magnitude of an alignment or susceptibility tensor
   kRhombicity,  // rhombicity of an alignment tensor
   kAngleBound,  // bound of an angle restraint (degrees)
+  kDuplicates,  // pairs of one type pair that may share a code (labelling design)
   kSetting,     // any other real setting: a finite number of bounded size
   kCount
 };

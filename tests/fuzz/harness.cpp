@@ -5,22 +5,29 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <list>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "files/library.h"
+#include "files/readcmd.h"
+#include "files/writecmd.h"
 #include "labelling/labeldata.h"
 #include "main/telva.h"
 #include "mervol/control.h"
 #include "mervol/cycle.h"
 #include "mervol/mervol.h"
 #include "mervol/mervoldata.h"
+#include "mervol/outfile.h"
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
@@ -130,7 +137,9 @@ void save(Fixed& f) {
   for (const auto& e : std::filesystem::directory_iterator(g_dir)) f.files.insert(e.path().filename());
 }
 
-void restore(const Fixed& f) {
+// The data of the session (not its plot document, output units and
+// interpreter flags): what a read changes.
+void restore_data(const Fixed& f) {
   telvadata = f.telva;
   spectradata = f.spectra;
   selectdata = f.select;
@@ -144,6 +153,12 @@ void restore(const Fixed& f) {
   g.allow = f.allow, g.swcco = f.swcco, g.ifd = f.ifd, g.ifa = f.ifa, g.ifda = f.ifda, g.lfda = f.lfda;
   g.ifdord = f.ifdord, g.idd = f.idd, g.ndcod = f.ndcod, g.idcod = f.idcod, g.cdf = f.cdf;
   g.nfa = f.nfa, g.nfl = f.nfl, g.nconf = f.nconf, g.ftfmin = f.ftfmin, g.ftfmax = f.ftfmax;
+  vardata::var = f.var, vardata::vardef = f.vardef, vardata::alias = f.alias, vardata::alidef = f.alidef;
+  vardata::nvar = f.nvar, vardata::nalias = f.nalias;
+}
+
+void restore(const Fixed& f) {
+  restore_data(f);
   // The plotting state as at start-up (no document, no plot file).
   grafdata = GrafData();
   ginit();
@@ -167,6 +182,140 @@ void tidy(const Fixed& f) {
     if (!f.files.count(e.path().filename())) std::filesystem::remove_all(e.path(), ec);
 }
 
+// ---- files read back ----
+// Every file a command puts in place (through the output every writer uses)
+// is read back by its own reader into a copy of the session; a file the
+// program wrote and said written that its reader refuses fails the input.
+
+std::vector<std::string> g_written;  // files put in place by the current command
+
+bool on_commit(const std::string& target) {
+  g_written.push_back(target);
+  return false;
+}
+
+// The command being run, as its handler got it: the table word and words.
+struct Called {
+  std::string word;
+  Words words;
+};
+Called g_called;
+
+// Every handler of the tables is called through a trampoline of its own
+// that notes the command before running it.
+constexpr int kMaxSlots = 256;
+std::vector<std::pair<std::string, Handler>> g_slots;
+
+template <int I>
+void trampoline(Words& par, int& count, int len) {
+  g_called.word = g_slots[I].first;
+  g_called.words.assign(par.begin(), par.begin() + std::clamp(count, 0, int(par.size())));
+  g_slots[I].second(par, count, len);
+}
+template <int... I>
+constexpr std::array<Handler, sizeof...(I)> trampolines(std::integer_sequence<int, I...>) {
+  return {trampoline<I>...};
+}
+constexpr std::array<Handler, kMaxSlots> kTrampolines = trampolines(std::make_integer_sequence<int, kMaxSlots>());
+
+// The table with every handler noting its command; made once per table.
+const std::vector<CommandSlot>& watched(const std::vector<CommandSlot>& table) {
+  static std::list<std::pair<const std::vector<CommandSlot>*, std::vector<CommandSlot>>> made;
+  for (const auto& [t, w] : made)
+    if (t == &table) return w;
+  std::vector<CommandSlot> w = table;
+  for (CommandSlot& s : w)
+    if (s.handler) {
+      if (g_slots.size() >= size_t(kMaxSlots)) fail("more command slots than trampolines");
+      g_slots.emplace_back(s.word, s.handler);
+      s.handler = kTrampolines[g_slots.size() - 1];
+    }
+  made.emplace_back(&table, std::move(w));
+  return made.back().second;
+}
+
+// The handler of a command word as first typed (the tables' own handlers).
+Handler handler_of(const std::string& word) {
+  for (const auto& [w, h] : g_slots)
+    if (w == word) return h;
+  return nullptr;
+}
+
+std::string joined(const Words& w) {
+  std::string s;
+  for (const std::string& x : w) s += (s.empty() ? "" : " ") + x;
+  return s;
+}
+
+// The command that reads back the file `file` that the noted command wrote
+// (its word first); empty when no reader takes what it writes. The write
+// command's kinds are those of its table that the read command also has; an
+// XPLOR layout is read as XPLOR; another layout (NMR-STAR 3, a peak format)
+// and an append to an existing file are not read back.
+Words reader_of(const Called& c, const std::string& file) {
+  if (c.word == "writelabel") return {"readlabel", "filename=" + file};
+  if (c.word == "writesession") return {"readsession"};
+  if (c.word == "makprotls") return {"read", "prot", file};
+  if (c.word != "write" || c.words.empty()) return {};
+  const std::string& first = c.words[0];
+  const size_t slash = first.rfind('/'), dot = first.rfind('.');
+  const bool name_first = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string action = name_first ? first.substr(dot + 1) : first;
+  const std::vector<std::string> kinds = writekinds(), readable = readkinds();
+  if (std::find(kinds.begin(), kinds.end(), action) == kinds.end() ||
+      std::find(readable.begin(), readable.end(), action) == readable.end())
+    return {};
+  std::string kind = action;
+  for (size_t i = 1; i < c.words.size(); ++i) {
+    const std::string& w = c.words[i];
+    if (w == "append" || w.rfind("nmrstar", 0) == 0 || w.rfind("format=", 0) == 0) return {};
+    if (w == "xplor") kind = "xplor";
+  }
+  if (std::find(readable.begin(), readable.end(), kind) == readable.end()) return {};
+  Words r = {"read", kind, file};
+  // A rigid structure says so in the first line of its own format.
+  std::ifstream in(file);
+  std::string head;
+  if (std::getline(in, head) && head.rfind("Rigid", 0) == 0) r.push_back("rigid");
+  return r;
+}
+
+Fixed* g_copy = nullptr;  // the session while a file is read back
+
+void save(Fixed& f);
+
+void read_back(const std::string& when) {
+  if (g_written.empty()) return;
+  const Called c = g_called;
+  const std::vector<std::string> files = g_written;
+  for (const std::string& file : files) {
+    Words r = reader_of(c, file);
+    if (r.empty()) continue;
+    Handler h = handler_of(r[0]);
+    if (!h) fail(when + ": no command " + r[0]);
+    if (!g_copy) g_copy = new Fixed;
+    save(*g_copy);
+    const std::string what = "\"" + c.word + " " + joined(c.words) + "\" wrote " + file + ", and \"" + joined(r) + "\"";
+    if (std::getenv("DUOMARK_FUZZ_VERBOSE")) std::fprintf(stderr, "duomark fuzz: read back: %s\n", what.c_str());
+    Words par(r.begin() + 1, r.end());
+    par.resize(kMaxWords);
+    int count = int(r.size()) - 1;
+    clrerr();
+    bool stopped = false;
+    try {
+      h(par, count, kWordLen);
+    } catch (const Stop&) {
+      stopped = true;
+    }
+    const bool refused = haverr();
+    restore_data(*g_copy);
+    clrerr();
+    if (stopped) fail(when + ": " + what + " ended the program");
+    if (refused) fail(when + ": " + what + " refused it");
+  }
+  g_written.clear();
+}
+
 // Runs typed lines until they are used up; the error flag of the last command.
 bool feed(const std::string& lines, const std::vector<CommandSlot>& table,
           const std::vector<CommandSlot>& first = {}, bool each = false) {
@@ -179,9 +328,15 @@ bool feed(const std::string& lines, const std::vector<CommandSlot>& table,
   int flag = 0;
   g_ended = false;
   try {
-    for (long k = 1; telva_step(table, first, flag); ++k) {
+    for (long k = 1;; ++k) {
+      g_written.clear();
+      g_called.word.clear();
+      if (!telva_step(table, first, flag)) break;
       err = haverr();
-      if (each) check_model("after command " + std::to_string(k));
+      if (each) {
+        check_model("after command " + std::to_string(k));
+        if (!err) read_back("after command " + std::to_string(k));
+      }
     }
   } catch (const Stop& s) {
     // The end of the typed lines ends the program too; any other fatal
@@ -294,7 +449,11 @@ bool run_checked(const std::string& lines, const std::vector<CommandSlot>& table
                  const std::vector<CommandSlot>& first) {
   InScratch here;
   restore(*g_fixed);
-  bool err = feed(lines, table, first, true);
+  const std::vector<CommandSlot>& t = watched(table);
+  const std::vector<CommandSlot>& f = watched(first);
+  OutFile::CommitHook old = OutFile::set_commit_hook(on_commit);
+  bool err = feed(lines, t, f, true);
+  OutFile::set_commit_hook(old);
   mervoldata.units.clear();
   tidy(*g_fixed);
   return err;

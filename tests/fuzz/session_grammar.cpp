@@ -176,6 +176,11 @@ const std::vector<std::string>& rules() {
       "read cor {cor}",
       "md steps={steps} vdwupdate=1\n{between}\nmd steps={steps} continue",
       "grid fragment selection=\"PSI 1 + PHI 2 + PSI 2 + CHI1 2\"\n{corders}\ngrid {gsearch}",
+      // The labelling files: a labelling read, written and read back, and
+      // the session file.
+      "read seq pep.seq\nreadlabel filename=pep.lab",
+      "writelabel filename=w.lab\nreadlabel filename=w.lab",
+      "setdupes dupes={n}\nwritesession\nreadsession",
   };
   return r;
 }
@@ -333,7 +338,7 @@ const std::vector<std::string>& fixtures() {
   static const std::vector<std::string> f = {
       "ens.pdb",  "four.aco",     "four.ansig",  "four.bmrb",  "four.cco", "four.lol",  "four.nvs",
       "four.pdb", "four.peaks", "four.prot",  "four.seq",    "four.tbl",   "four.upl", "four.xpk",  "four3d.peaks",
-      "noe2d.peaks", "pep.seq",   "trp.seq",     "two.pcs",    "ubi.rdc",  "ubiori.seq", "ubq.prot",
+      "noe2d.peaks", "pep.seq", "pep.lab",   "trp.seq",     "two.pcs",    "ubi.rdc",  "ubiori.seq", "ubq.prot",
       "ubq.seq",  "empty.seq",  "empty.pdb",   "noatom.pdb", "empty.cor", "noatom.cor"};
   return f;
 }

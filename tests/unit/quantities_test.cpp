@@ -162,6 +162,8 @@ std::map<quantity::Id, std::vector<Path>> paths() {
       {kRhombicity, {file("rdc", "  1  9.44  {v}  111\n")}},
       {kAngleBound,
        {file("aco", "  103 ILE  PHI   {v} -40.0\n"), file("aco", "  103 ILE  PHI   -80.0 {v}\n")}},
+      {kDuplicates, {command("setdupes dupes={v}"), command("setdupes front=ALA end=GLY dupes={v}"),
+                     command("duomark iterations=0 dupes={v}")}},
       {kSetting, {command("atoms set selection=\"H 103\" radius={v}"), command("atoms set selection=\"H 103\" mass={v}")}},
   };
 }
@@ -188,7 +190,8 @@ std::string inside(quantity::Id q) {
   // Counts are whole numbers; a run takes a few steps at a moderate
   // temperature and time step.
   const std::map<Id, std::string> run = {{kSteps, "3"},       {kGridSteps, "36"},  {kTemperature, "0.5"},
-                                         {kTimeStep, "0.05"}, {kAngleBound, "-100.0"}};
+                                         {kTimeStep, "0.05"}, {kAngleBound, "-100.0"},
+                                         {kDuplicates, "2"}};
   if (run.count(q)) return run.at(q);
   const Range& r = range(q);
   if (r.haslo && r.hashi && r.hi - r.lo <= 1e3) return numstr((r.lo + r.hi) / 2, 6);

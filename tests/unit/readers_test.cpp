@@ -31,6 +31,7 @@
 #include "main/telva.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "tests/unit/finitestate.h"
 #include "tests/unit/walkcommon.h"
 
 namespace fs = std::filesystem;
@@ -206,6 +207,7 @@ class Readers : public testing::Test {
 struct Outcome {
   bool ran = false, alive = true, error = false, same = false;
   std::string message;  // the error text the read gave, its lines joined
+  std::string nonfinite;  // the first stored value left non-finite, if any
   unsigned long long after = 0;
   std::size_t shown = 0;  // hash of all the read wrote to the screen
 };
@@ -240,6 +242,7 @@ Outcome run_read(const Reader& r, const std::string& content, const std::string&
          report(std::string("ran ") + (err || in_error ? "1" : "0") + (fingerprint() == before ? "1" : "0") + " " +
                 std::to_string(fingerprint()) + " " + std::to_string(std::hash<std::string>()(all)));
          report("message " + message);
+         report("nonfinite " + nonfinite_state());
        }, 20000)) {
     if (l.compare(0, 4, "ran ") == 0) {
       o.ran = true;
@@ -249,6 +252,8 @@ Outcome run_read(const Reader& r, const std::string& content, const std::string&
       in >> o.after >> o.shown;
     } else if (l.compare(0, 8, "message ") == 0) {
       o.message = l.substr(8);
+    } else if (l.compare(0, 10, "nonfinite ") == 0) {
+      o.nonfinite = l.substr(10);
     } else if (l == "ended" || l.compare(0, 7, "crashed") == 0 || l == "timeout") {
       o.alive = false;
       o.message = l;
@@ -991,5 +996,84 @@ TEST_F(Readers, TheAssignmentReadersTakeAnyInputAndWholeNumbers) {
   std::cerr << walked.size() << " assignment readers, " << trials << " trials\n";
   for (const std::string& f : faults) ADD_FAILURE() << f;
 }
+
+}  // namespace
+
+// ---- extreme numbers ----
+namespace {
+
+// Every numeric field of every reader's good file (the fields of the walk
+// above) given -1, 0, 1e308, -1e308 and 2147483647 (one test each, so that
+// they run side by side): the reader takes the value or refuses the file
+// naming the file and a line (the field's own, or the line where the record
+// or section that the field shapes ends up unreadable) with the session
+// unchanged; it never ends the program, and no stored value is non-finite
+// after the read.
+void extreme_numbers(const char* value) {
+  const std::set<std::string> columns = {"read cor walk", "read pdb walk", "readstr file=walk.str"};
+  const std::map<std::string, std::string> numbered = {{"read seq walk", "ubiori.seq"}};
+  const char* const values[] = {value};
+  std::vector<std::string> faults, walked;
+  int trials = 0, refused = 0, elsewhere = 0;
+  for (Reader r : readers()) {
+    if (r.good.empty() || columns.count(r.line)) continue;
+    if (numbered.count(r.line)) r.good = numbered.at(r.line);
+    const std::string good = slurp(g_dir + "/" + r.good);
+    Outcome ok;
+    for (r.state = 0; r.state < int(states().size()); ++r.state)
+      if ((ok = run_read(r, good, "")).ran && !ok.error) break;
+    if (r.state == int(states().size())) continue;
+    const Lines lines = lines_of(good);
+    std::set<std::string> fields;
+    int here = 0;
+    for (std::size_t l = 0; l < lines.text.size(); ++l) {
+      const std::string& text = lines.text[l];
+      std::vector<std::pair<std::size_t, std::size_t>> words;
+      for (std::size_t a = 0; a < text.size();) {
+        while (a < text.size() && (unsigned char)text[a] <= 32) ++a;
+        std::size_t b = a;
+        while (b < text.size() && (unsigned char)text[b] > 32) ++b;
+        if (b > a) words.emplace_back(a, b - a);
+        a = b;
+      }
+      if (words.empty()) continue;
+      const char lead = text[words[0].first];
+      const std::string form = std::to_string(words.size()) + (std::isdigit((unsigned char)lead) ? "9" : std::string(1, lead));
+      for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::string w = text.substr(words[k].first, words[k].second);
+        if (!number_word(w) || !fields.insert(form + ":" + std::to_string(k)).second) continue;
+        for (const char* v : values) {
+          Lines changed = lines;
+          changed.text[l] = text.substr(0, words[k].first) + v + text.substr(words[k].first + words[k].second);
+          ++trials, ++here;
+          const Outcome o = run_read(r, changed.join(), "");
+          std::string what;
+          if (!o.alive || !o.ran) what = "no outcome: " + o.message;
+          else if (!o.nonfinite.empty()) what = "a stored " + o.nonfinite + " is not finite";
+          else if (o.error && !o.same) what = "refused, yet the session changed";
+          else if (o.error && o.message.find(r.target) == std::string::npos) what = "refused without naming the file: " + o.message;
+          else if (o.error && !std::regex_search(o.message, std::regex("[Ll]ine [1-9]")))
+            what = "refused without naming a line: " + o.message;
+          if (o.error) ++refused;
+          if (o.error && what.empty() && !names_line(o.message, int(l) + 1)) ++elsewhere;
+          if (!what.empty())
+            faults.push_back(r.line + " line " + std::to_string(l + 1) + " " + w + " as " + v + ": " + what);
+        }
+      }
+    }
+    walked.push_back(r.line + ": " + std::to_string(here) + " trials");
+  }
+  for (const std::string& w : walked) std::cerr << "walked: " << w << "\n";
+  std::cerr << walked.size() << " readers, " << trials << " fields given " << value << ", " << refused
+            << " refused (" << elsewhere << " naming the line where its record ends unreadable)\n";
+  EXPECT_GE(walked.size(), readkinds().size() + others().size() - columns.size());
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+TEST_F(Readers, ExtremeNumbersMinusOne) { extreme_numbers("-1"); }
+TEST_F(Readers, ExtremeNumbersZero) { extreme_numbers("0"); }
+TEST_F(Readers, ExtremeNumbersHuge) { extreme_numbers("1e308"); }
+TEST_F(Readers, ExtremeNumbersMinusHuge) { extreme_numbers("-1e308"); }
+TEST_F(Readers, ExtremeNumbersLargestInt) { extreme_numbers("2147483647"); }
 
 }  // namespace
