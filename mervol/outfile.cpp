@@ -34,6 +34,14 @@ std::vector<const OutFile*>& opened() {
   return *v;
 }
 
+// The key of the held protocol file; empty when none is held.
+std::string& heldkey() {
+  static std::string k;
+  return k;
+}
+
+void clash(const std::string& name) { errmsg("The file " + strq(name) + " is already being written."); }
+
 // Writes all of `n` bytes; false on any failure (a full disk, a file-size
 // limit, a closed pipe). A pipe or socket whose reader has gone fails the
 // write, said by its writer, instead of ending the session.
@@ -139,6 +147,23 @@ std::string filekey(const std::string& target) {
 }
 }  // namespace
 
+void OutFile::hold(const std::string& name) {
+  struct stat st {};
+  const std::string target = resolve(name);
+  // Only a regular file can be overwritten: a device or stream is shared.
+  const bool regular = !target.empty() && (::stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode));
+  heldkey() = regular && stdstream(name) < 0 ? filekey(target) : "";
+}
+
+bool OutFile::busy(const std::string& name) {
+  const std::string target = resolve(name);
+  if (target.empty()) return false;
+  const std::string key = filekey(target);
+  for (const OutFile* o : opened())
+    if (o->owned() && o->key_ == key) return clash(name), true;
+  return false;
+}
+
 OutFile::TempHook OutFile::set_temp_hook(TempHook hook) {
   TempHook old = g_temphook;
   g_temphook = hook;
@@ -239,11 +264,13 @@ bool OutFile::open(const std::string& name, bool append) {
     return true;
   }
   key_ = filekey(target_);
-  for (const OutFile* o : opened())
-    if (o != this && o->owned() && o->key_ == key_) {
-      errmsg("The file " + strq(name) + " is already being written.");
-      return false;
-    }
+  bool taken = key_ == heldkey();
+  for (const OutFile* o : opened()) taken = taken || (o != this && o->owned() && o->key_ == key_);
+  if (taken) {
+    clash(name);
+    key_.clear();
+    return false;
+  }
   if (!open_regular(exists, append)) {
     release();
     return false;

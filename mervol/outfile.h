@@ -71,6 +71,12 @@ class OutFile {
   // when it is the standard input read from a file, pipe or socket (never
   // written), -1 otherwise.
   static int stdstream(const std::string& name);
+  // The session's protocol file, written all along outside the outputs of
+  // single commands: while it is held no output may write that file. An
+  // empty name lets it go.
+  static void hold(const std::string& name);
+  // True, said, when an output of this process is writing the named file.
+  static bool busy(const std::string& name);
 
  private:
   enum class Mode { none, stream, direct, rename, inplace };

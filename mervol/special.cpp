@@ -108,14 +108,25 @@ void update_timing(bool defined, const std::string& v) {
 }
 
 void update_protocol(bool defined, const std::string& v) {
+  const bool wanted = defined && !ltrim(v).empty();
+  const std::string name = wanted ? ltrim(v) : "";
+  if (wanted) {
+    chknam(name);
+    // A file that an output is writing would lose the protocol's lines or
+    // the output: refused, the open protocol file stays as it is.
+    if (OutFile::busy(name)) return;
+  }
   mervoldata.closeunit(kProtocolUnit);
-  if (!defined || ltrim(v).empty()) return;
-  std::string name = ltrim(v);
-  chknam(name);
+  OutFile::hold("");
+  if (!wanted) return;
   // Opened for appending: new lines go after the existing content without
   // reading the file through.
-  if (!mervoldata.openunit(kProtocolUnit, name, true)) illegal_value(name, "protocol");
-  else protname = name;
+  if (!mervoldata.openunit(kProtocolUnit, name, true)) {
+    illegal_value(name, "protocol");
+    return;
+  }
+  protname = name;
+  OutFile::hold(name);
 }
 
 // Two names denote the same file when they are equal or name the same

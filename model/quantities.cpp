@@ -98,6 +98,8 @@ int optionquantity(const std::string& name) {
       {"estart", kTemperature}, {"magnitude", kTensor}, {"rhombicity", kTensor}, {"upl", kBound},
       {"lol", kBound},       {"confine", kCap},         {"value", kValue},      {"flat", kSteps},
       {"cycles", kSteps},    {"deviates", kSteps},      {"popsize", kSteps},     {"dupes", kDuplicates},
+      // The shift windows of the peak-overlap scores, in ppm per dimension.
+      {"dimto1", kTolerance}, {"dimto2", kTolerance},   {"dimto3", kTolerance},
   };
   for (const auto& [n, q] : kNames)
     if (name == n) return q;

@@ -59,6 +59,16 @@ void cgmin(int n, double* x, double* g, double& f, int maxfn, double dfpred, int
         ++k;
         int m = 2;
         ev(m, n, x, f, g);
+        if (m < 0) {
+          // The evaluator ends the minimisation: back to the best point.
+          if (kb > 0) {
+            f = fb;
+            std::copy(xb, xb + n, x);
+            std::copy(gb, gb + n, g);
+          }
+          mode = m;
+          return;
+        }
         st = k == 1 ? Step::D : Step::T;
         break;
       }

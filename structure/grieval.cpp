@@ -91,7 +91,7 @@ void tfadd(int l, const RArr& xfrag, int k, const IArr& lupl, const IArr& llol,
       }
       double v = tfpen(d2, b2, d.bound(r), s == 2);
       tf += s == 0 ? d.weight(r) * d.wupl * v : s == 1 ? d.weight(r) * d.wlol * v : d.wvdw * v;
-      if (tf > tfmax) return;
+      if (!(tf <= tfmax)) return;
     }
   }
 }
@@ -163,7 +163,7 @@ bool dihgrd(double step, double tfcut, const RArr& xref, RArr& xfrag, const IArr
         lo = mod2pi(lo), hi = mod2pi(hi);
         double gap = hi > lo ? lo + twopi - hi : lo - hi;
         for (int i = 0; i < ns; ++i) {
-          if (tg[i] > tfcut) continue;
+          if (!(tg[i] <= tfcut)) continue;
           double x = v[i];
           bool inside = lo <= hi ? (x >= lo && x <= hi) : (x >= lo || x <= hi);
           if (inside) continue;
@@ -187,7 +187,7 @@ bool dihgrd(double step, double tfcut, const RArr& xref, RArr& xfrag, const IArr
         double phi0 = tor(&xref(1, a1), &xref(1, d.ida(2, u)), &xref(1, d.ida(3, u)), &xref(1, a2));
         double tol = d.tolcco(j) + (hard ? g.soft[4] : 0.0);
         for (int i = 0; i < ns; ++i) {
-          if (tg[i] > tfcut) continue;
+          if (!(tg[i] <= tfcut)) continue;
           double c = std::cos(v[i] + phi0);
           double jv = d.ckar(1, j) + d.ckar(2, j) * c + d.ckar(3, j) * c * c;
           double e = std::fabs(jv - d.cco(j));
@@ -200,7 +200,7 @@ bool dihgrd(double step, double tfcut, const RArr& xref, RArr& xfrag, const IArr
     const int top = idep(2, l) + 1;
     double* layer = &xfrag(1, 1, top);
     for (int i = 0; i < ns; ++i) {
-      if (tg[i] > tfcut) continue;
+      if (!(tg[i] <= tfcut)) continue;
       for (int a = 1; a <= nfa; ++a)
         for (int c = 0; c < 3; ++c) layer[3 * (a - 1) + c] = xref(c + 1, g.ifa(a));
       for (int k = idep(2, l); k >= idep(1, l); --k) rotat(k, xfrag, angval(i + 1, g.ifdord(k)));
@@ -215,7 +215,7 @@ bool dihgrd(double step, double tfcut, const RArr& xref, RArr& xfrag, const IArr
     double* tg = tfgrid.col(l);
     int n = 0;
     for (int i = 0; i < ns; ++i) {
-      if (tg[i] > tfcut) continue;
+      if (!(tg[i] <= tfcut)) continue;
       for (int k = idep(1, l); k <= idep(2, l); ++k) {
         double* v = angval.col(g.ifdord(k));
         v[n] = v[i];

@@ -185,14 +185,14 @@ inline void turnto(const Turn& t, int ic, double* x) {
 }
 
 // Adds the penalties of one violated pair as tfadd does; true when tf is
-// beyond tfmax and the value is lost.
+// beyond tfmax, or not a number, and the value is lost.
 inline bool violated(const Pair& p, double d2, bool steric, double tfmax, double& tf) {
   if (tfmax <= 0.0) {
     tf = 1e20;
     return true;
   }
   tf += p.w * tfpen(d2, p.b2, p.b, steric);
-  return tf > tfmax;
+  return !(tf <= tfmax);
 }
 
 inline double dist2(const double* x, const Pair& p) {
@@ -489,6 +489,7 @@ bool leaf(Search& s, Plan& P) {
   cull(f, t1, ts.nu, x);
   (kAvx2 && grilanes != 2 ? lanes4 : lanes2)(f, t1, x);
   const double tfcut = s.tfcut;
+  // Only a value at most tfcut is accepted: one that is not a number never.
   // Accepted conformations are counted here and passed on before the
   // interrupt's counter lines and at the end.
   int n = 0;
@@ -508,7 +509,7 @@ bool leaf(Search& s, Plan& P) {
       flush();
       if (!s.interrupted()) return false;
     }
-    if (tf > tfcut) continue;
+    if (!(tf <= tfcut)) continue;
     bool lost = false;
     for (int w = 0; w < f.nw && !lost; ++w) {
       // The violated pairs in their order.
@@ -519,7 +520,7 @@ bool leaf(Search& s, Plan& P) {
         lost = violated(ts.pairs[std::size_t(i)], d2, i >= ts.nl, tfcut, tf);
       }
     }
-    if (tf > tfcut) continue;
+    if (!(tf <= tfcut)) continue;
     ++n, lo = std::min(lo, tf), hi = std::max(hi, tf);
     hit[ic - 1] = true;
   }
@@ -570,11 +571,11 @@ bool enumerate(Search& s, Plan& P, double t0) {
       double tp = s.tfpart(l + 1) + s.tfgrid(ic, l);
       s.tfpart(l) = tp;
       if (havint() && !s.interrupted()) return false;
-      if (tp > tfcut) break;
+      if (!(tp <= tfcut)) break;
       for (int k = s.idep(2, l); k >= s.idep(1, l); --k) turnto(P.turn[k], ic, x);
       if (l < nfl) {
         addpairs(P.test[l], x, tfcut, s.tfpart(l));
-        if (s.tfpart(l) > tfcut) break;
+        if (!(s.tfpart(l) <= tfcut)) break;
       }
       if (l > 1) {
         --l;

@@ -26,6 +26,27 @@ double norm(const std::vector<double>& g, int n) {
   return std::sqrt(s);
 }
 
+// True when f and the n entries of x and g are finite numbers.
+bool finite(double f, const double* x, const double* g, int n) {
+  // v * 0 is 0 for every finite v and NaN otherwise.
+  double z = f * 0.0;
+  for (int i = 0; i < n; ++i) z += x[i] * 0.0 + g[i] * 0.0;
+  return z == 0.0;
+}
+
+// The evaluation at which the target function, the angles or the gradient
+// first were not finite; 0 while they were.
+int g_nonfinite = 0;
+
+// The target function as the minimiser's evaluator, ending the run at the
+// first evaluation that is not finite.
+void finitegrd(int& mode, int n, const double* x, double& f, double* g) {
+  fungrd(mode, n, x, f, g);
+  if (finite(f, x, g, n)) return;
+  g_nonfinite = telvadata.nfcn;
+  mode = -1;
+}
+
 }  // namespace
 
 std::string minval(double v) {
@@ -73,7 +94,10 @@ void minim(Words& par, int& count, int) {
   const double f0 = f;
   double gnorm = norm(g, n);
   int mode = 1;
-  if (steps > 1) {
+  // A start that is not finite leaves nothing to minimise: the structure
+  // the command started from is kept below.
+  g_nonfinite = finite(f, x.data(), g.data(), n) ? 0 : d.nfcn;
+  if (steps > 1 && g_nonfinite == 0) {
     double prev = 0.0, expect = 1e10;
     int stuck = 0;
     for (;;) {
@@ -88,7 +112,7 @@ void minim(Words& par, int& count, int) {
       bool restart = d.nfcn > 1;
       int before = d.nfcn;
       double fb = f;
-      cgmin(n, x.data(), g.data(), f, limit, expect, flat, restart, mode);
+      cgmin(n, x.data(), g.data(), f, limit, expect, flat, restart, mode, finitegrd);
       prev = fb;
       if (d.nfcn >= steps - 1 || (mode != 2 && mode != 3 && mode != 4)) break;
       if (f < prev) {
@@ -103,9 +127,13 @@ void minim(Words& par, int& count, int) {
       ++stuck;
     }
     gnorm = norm(g, n);
+    // A run ended by a value that is not finite stops with the word of its
+    // own, "skip": the best finite point is taken below.
+    if (mode < 0 && g_nonfinite > 0) mode = 7;
     if (mode < 0 || mode > 8) fatmsg("Illegal stop mode");
   }
-  if (d.nfcn > d.nvfcn) {
+  const int nonfinite = g_nonfinite;
+  if (d.nfcn > d.nvfcn || nonfinite > 0) {
     setdva(x.data());
     updvdw(0);
     fcn(f);
@@ -124,6 +152,10 @@ void minim(Words& par, int& count, int) {
   line += ' ';
   line += kStopWord[mode];
   putlin(3, line);
-  kept.restore_unless_finite(f, "Minimization");
+  if (!kept.restore_unless_finite(f, "Minimization") && nonfinite > 0)
+    errmsg(nonfinite == 1 ? std::string("Minimization reached a value that is not finite: the structure it started "
+                                        "from is kept.")
+                          : "Minimization reached a value that is not finite after " +
+                                plural(nonfinite - 1, "finite step") + ": the best finite structure is kept.");
   d.level = oldlevel;
 }

@@ -20,7 +20,10 @@ void fungrd(int& mode, int n, const double* x, double& f, double* g);
 // at most maxfn evaluations, the start counting as the first. dfpred is the
 // expected decrease of the first line search, flat the window of the
 // flatness test; restart re-evaluates f and g at x first. Returns the best
-// point in x, f, g and the stop mode 0..6 in mode.
+// point in x, f, g and the stop mode 0..6 in mode; an evaluator that
+// returns a negative mode ends it with that mode, and x, f and g then hold
+// the best point evaluated before (x unchanged, f and g the evaluator's,
+// when there was none).
 void cgmin(int n, double* x, double* g, double& f, int maxfn, double dfpred, int flat, bool restart, int& mode,
            Evaluator ev = fungrd);
 

@@ -339,9 +339,40 @@ void reprepare() {
   telvadata.ek = ekin();
 }
 
+// True when the energies and the angles (dval -6..ndfree) are finite; the
+// coordinates follow from the angles.
+bool stepfinite() {
+  const auto& d = telvadata;
+  if (!std::isfinite(run.ep) || !std::isfinite(d.ek)) return false;
+  const double* x = &d.dval(-6);
+  double z = 0.0;
+  // x * 0 is 0 for every finite x and NaN otherwise.
+  for (int k = 0; k < len(); ++k) z += x[k] * 0.0;
+  return z == 0.0;
+}
+
+// Step `i` reached a number that is not finite: the structure of the step
+// before (its angles kept in dsave, its kinetic energy ek) is put back.
+// The velocities are lost, so the run cannot be continued. False when even
+// that structure gives no finite target function (the caller then keeps the
+// structure the command started from).
+bool keeplast(int i, const Work& w, double ek) {
+  auto& d = telvadata;
+  std::copy(w.dsave.begin(), w.dsave.end(), &d.dval(-6));
+  gener();
+  fcn(run.ep);
+  d.ek = ek;
+  run.exists = false;
+  if (!current_finite(run.ep) || !std::isfinite(ek)) return false;
+  errmsg("Dynamics reached a value that is not finite after " + plural(i - 1, "finite step") +
+         ": the structure of the last finite step is kept.");
+  return true;
+}
+
 // The steps of one command; false when a torsion jumped by more than 90
-// degrees. With `refresh` the target function is prepared anew after the
-// schedules of step 1, which may generate restraints or stop the program.
+// degrees or a step reached a number that is not finite. With `refresh` the
+// target function is prepared anew after the schedules of step 1, which may
+// generate restraints or stop the program.
 bool steps(int nstep, Work& w, bool refresh) {
   auto& d = telvadata;
   int n = len(), nf = d.ndfree;
@@ -355,20 +386,31 @@ bool steps(int nstep, Work& w, bool refresh) {
       reprepare();
       iv.nfcn = d.nfcn, iv.nlvw = d.nlvw;
     }
+    const double ekprev = d.ek;
     couple(w.eref[i - 1]);
     double eold = d.ek + run.ep, div = std::max(eold, kTiny);
     std::copy(&d.dval(-6), &d.dval(-6) + n, w.dsave.begin());
     std::copy(run.col(run.i2), run.col(run.i2) + n, w.vsave.begin());
-    double dtp = run.dtp;
-    accel(run.grd.data(), run.col(run.i1), w.acc.data());
-    std::copy(w.acc.begin(), w.acc.end(), w.acc4.begin());
-    integrate(i, w);
-    double enew = d.ek + run.ep;
-    w.etot[i - 1] = enew, w.ekr[i - 1] = d.ek;
-    double rel = std::max(std::fabs(enew - eold) / div, kTiny);
-    if (d.nfcn > d.nvfcn && rel > kRedo) {
-      run.dtp = dtp;
-      redo(i, w);
+    double dtp = run.dtp, rel = kTiny;
+    try {
+      accel(run.grd.data(), run.col(run.i1), w.acc.data());
+      std::copy(w.acc.begin(), w.acc.end(), w.acc4.begin());
+      integrate(i, w);
+      double enew = d.ek + run.ep;
+      w.etot[i - 1] = enew, w.ekr[i - 1] = d.ek;
+      rel = std::max(std::fabs(enew - eold) / div, kTiny);
+      if (d.nfcn > d.nvfcn && rel > kRedo) {
+        run.dtp = dtp;
+        redo(i, w);
+      }
+    } catch (const SingularSystem&) {
+      // Equations without a solution in a step that went non-finite are
+      // that step's fault; with finite values they are the masses'.
+      if (stepfinite()) throw;
+    }
+    if (!stepfinite()) {
+      keeplast(i, w, ekprev);
+      return false;
     }
     double sum = 0.0;
     for (int k = 1; k <= nf; ++k) {
@@ -507,11 +549,14 @@ void moldyn(Words& par, int& count, int) {
       errmsg("Dynamics reached a value that is not finite: the structure it started from is kept.");
     }
   } catch (const SingularSystem& e) {
+    // Equations made unsolvable by a number that is not finite are said
+    // as such.
+    const bool finite = current_finite(d.tf);
     d = saved;
     ori_data = savedori;
     mddata = savedmd;
     run = savedrun;
-    errmsg(e.message);
+    errmsg(finite ? e.message : "Dynamics reached a value that is not finite: the structure it started from is kept.");
   }
   d.level = level;
 }

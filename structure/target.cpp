@@ -17,6 +17,7 @@
 namespace {
 
 constexpr double kNoKarplus = double(0.0001f);
+TargetHook g_targethook = nullptr;
 
 template <class T>
 void resize(DArr<T>& a, int n) {
@@ -111,7 +112,14 @@ void fcn(double& f) {
   if (d.nsyd > 0)
     for (int i = 1; i <= d.jsyd; ++i) S += d.syviol(i) * d.syviol(i);
   f = d.wupl * U + d.wlol * L + d.wvdw * V + d.waco * A + R1 + d.wcco * C + R2 + P + d.wide * I + d.wsyd * S;
+  if (g_targethook) g_targethook(f);
   d.tf = f;
+}
+
+TargetHook set_target_hook(TargetHook hook) {
+  TargetHook old = g_targethook;
+  g_targethook = hook;
+  return old;
 }
 
 namespace {

@@ -48,6 +48,11 @@ void saverefang();
 void inifcn(int mode);
 // Target function of the current dval; also stored in tf.
 void fcn(double& f);
+// Test hook: given every value fcn computes, before it is stored; it may
+// change the value and the angles (a fault a test makes). Returns the hook
+// it replaces.
+using TargetHook = void (*)(double& f);
+TargetHook set_target_hook(TargetHook hook);
 // Gradient (g[0..ndfree-1] for dval(1..ndfree)) of the function that the
 // immediately preceding fcn call evaluated.
 void grad(double* g);

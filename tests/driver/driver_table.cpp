@@ -102,5 +102,6 @@ std::vector<CommandSlot> driver_words() {
   extra.push_back({"testfunction", 1, testfunction_driver});
   extra.push_back({"pcs", 1, ori_cmds::pcs_cmds});
   extra.push_back({"failwrite", 0, failwrite});
+  extra.push_back({"failtarget", 0, failtarget});
   return extra;
 }

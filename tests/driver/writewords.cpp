@@ -1,13 +1,26 @@
-// Driver word that makes the next file writes fail.
+// Driver words that make the next file writes fail, or a target-function
+// evaluation give a number that is not finite.
 #include "tests/driver/writewords.h"
+
+#include <cmath>
 
 #include "mervol/outfile.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "model/telvadata.h"
+#include "structure/target.h"
 
 namespace {
 
 int g_failing = 0;
+int g_evaluations = 0;  // evaluations until the failing one; 0 for none
+
+void fail_evaluation(double& f) {
+  if (g_evaluations <= 0 || --g_evaluations > 0) return;
+  f = std::nan("");
+  auto& d = telvadata;
+  if (d.ndfree >= 1) d.dval(1) = std::nan("");
+}
 
 bool fail_next(const std::string&) {
   if (g_failing <= 0) return false;
@@ -24,4 +37,11 @@ void failwrite(Words& par, int& count, int) {
   if (haverr()) return;
   g_failing = n;
   OutFile::set_commit_hook(fail_next);
+}
+
+void failtarget(Words& par, int& count, int) {
+  params(par, count, "at=0<=@i<=100000000=1");
+  if (haverr()) return;
+  g_evaluations = iparam("at");
+  set_target_hook(fail_evaluation);
 }

@@ -6,3 +6,8 @@
 // "failwrite [count=n]": the next n files that a command puts in place
 // (0 ends an earlier request) fail as on a full disk.
 void failwrite(Words& par, int& count, int len);
+
+// "failtarget [at=n]": the n-th target-function evaluation from now on (0
+// ends an earlier request) gives a value that is not a number and makes the
+// first free torsion angle one too, as an overflow in a run would.
+void failtarget(Words& par, int& count, int len);

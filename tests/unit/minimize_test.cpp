@@ -87,6 +87,39 @@ TEST(Cgmin, QuadraticConvergesWithGradtl) {
   EXPECT_EQ(x, lg.xmin);
 }
 
+// An evaluator that ends the run (a negative mode) at evaluation N gets
+// back the best point of the N-1 before it: the point a run limited to N-1
+// evaluations returns. At a restart's first evaluation x is left as given.
+TEST(Cgmin, AnEvaluatorEndingTheRunLeavesTheBestPointBefore) {
+  for (int at : {2, 3, 7, 15}) {
+    SCOPED_TRACE(at);
+    std::vector<double> x(2, -1.2), g(2), xr(2, -1.2), gr(2);
+    double f = 0.0, fr = 0.0;
+    int m = 2, mode = 0, moder = 0;
+    lg.reset();
+    rosen(m, 2, xr.data(), fr, gr.data());
+    cgmin(2, xr.data(), gr.data(), fr, at - 1, 0.2 * fr, 100, false, moder, rosen);
+    ASSERT_EQ(lg.calls, at - 1);
+    lg.reset();
+    lg.abortat = at;
+    rosen(m, 2, x.data(), f, g.data());
+    cgmin(2, x.data(), g.data(), f, 1000, 0.2 * f, 100, false, mode, rosen);
+    EXPECT_EQ(mode, -5);
+    EXPECT_EQ(lg.calls, at);
+    EXPECT_EQ(x, xr);
+    EXPECT_EQ(f, fr);
+    EXPECT_EQ(g, gr);
+  }
+  std::vector<double> x = {0.3, 0.4}, g(2);
+  double f = 0.0;
+  int mode = 0;
+  lg.reset();
+  lg.abortat = 1;
+  cgmin(2, x.data(), g.data(), f, 100, 1.0, 100, true, mode, rosen);
+  EXPECT_EQ(mode, -5);
+  EXPECT_EQ(x, (std::vector<double>{0.3, 0.4}));
+}
+
 TEST(Cgmin, RosenbrockStopModes) {
   struct Case {
     int limit, flat, mode;

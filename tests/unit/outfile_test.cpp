@@ -350,6 +350,40 @@ TEST_F(OutFileTest, AFileBeingWrittenIsRefusedToASecondOutput) {
   }
 }
 
+// The held protocol file is refused to every output, under any name that
+// reaches it, until it is let go; a file an output is writing is busy for
+// the protocol file, and only while it is being written.
+TEST_F(OutFileTest, TheHeldProtocolFileAndOutputsExcludeEachOther) {
+  const fs::path log = dir / "p.log", red = dir / "r.txt";
+  put(log, "protocol\n");
+  fs::create_symlink(log, dir / "link.log");
+  OutFile::hold(log.string());
+  for (const fs::path& name : {log, dir / "." / "p.log", dir / "link.log"}) {
+    SCOPED_TRACE(name.string());
+    for (bool append : {false, true}) {
+      OutFile o;
+      EXPECT_FALSE(o.open(name.string(), append));
+    }
+  }
+  EXPECT_EQ(slurp(log), "protocol\n");
+  OutFile r;
+  EXPECT_FALSE(OutFile::busy(red.string()));
+  ASSERT_TRUE(r.open(red.string(), false));
+  for (const fs::path& name : {red, dir / "." / "r.txt"}) EXPECT_TRUE(OutFile::busy(name.string()));
+  EXPECT_FALSE(OutFile::busy(log.string()));
+  r.stream() << "output";
+  ASSERT_TRUE(r.commit());
+  EXPECT_FALSE(OutFile::busy(red.string()));
+  OutFile::hold("");
+  OutFile o;
+  ASSERT_TRUE(o.open(log.string(), true));
+  o.stream() << "appended\n";
+  EXPECT_TRUE(o.commit());
+  EXPECT_EQ(slurp(log), "protocol\nappended\n");
+  EXPECT_EQ(slurp(red), "output");
+  clrerr();
+}
+
 // The process's own standard output, a file or a pipe, is written through
 // in order with the rest of its output: the file is not replaced.
 TEST_F(OutFileTest, TheOwnStandardOutputIsWrittenThrough) {
