@@ -22,11 +22,14 @@ case_dir=$1; prog=$2; driver=$3; libdir=$4
 if [ -f "$case_dir/long" ] && [ -n "${DUOMARK_SANITIZED:-}" ]; then
   echo "long case: skipped in the sanitizer build"; exit 77
 fi
+prog=$(realpath "$prog"); driver=$(realpath "$driver")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$case_dir"/. "$work"/
 cd "$work" || exit 2
 [ -f driver ] && prog=$driver
+# Scripts a case runs start the same program by this name.
+export DUOMARK_PROGRAM=$prog
 input=/dev/null
 [ -f stdin ] && input=stdin
 TELVALIB=$libdir TELVAINIT=./run timeout 600 "$prog" < "$input" > actual.out 2> actual.err

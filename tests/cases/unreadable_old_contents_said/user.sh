@@ -1,12 +1,6 @@
 # Runs the program on child.tlx as user 12345 in a folder of that user; its
-# errors and the files go to child.out. The program is the nearest ancestor
-# process named duomark*.
-p=$PPID
-while [ "$p" -gt 1 ]; do
-  exe=$(readlink /proc/$p/exe)
-  case ${exe##*/} in duomark*) break ;; esac
-  p=$(awk '{print $4}' /proc/$p/stat)
-done
+# errors and the files go to child.out. The program is the one run_case.sh runs.
+exe=${DUOMARK_PROGRAM:?the program run_case.sh runs}
 chmod 755 .
 mkdir u
 cp child.tlx u/
