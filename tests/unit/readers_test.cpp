@@ -530,6 +530,46 @@ std::string widened(const std::string& w, std::size_t len) {
   return best;
 }
 
+// A numeric field of a reader's good file: the word at a position of a line
+// form (the count of words and the kind of its first character), found once.
+struct Field {
+  std::size_t line, start, length;
+  std::string word;
+};
+
+std::vector<Field> number_fields(const Lines& lines) {
+  std::set<std::string> forms;
+  std::vector<Field> out;
+  for (std::size_t l = 0; l < lines.text.size(); ++l) {
+    const std::string& text = lines.text[l];
+    std::vector<std::pair<std::size_t, std::size_t>> words;  // start, length
+    for (std::size_t a = 0; a < text.size();) {
+      while (a < text.size() && (unsigned char)text[a] <= 32) ++a;
+      std::size_t b = a;
+      while (b < text.size() && (unsigned char)text[b] > 32) ++b;
+      if (b > a) words.emplace_back(a, b - a);
+      a = b;
+    }
+    if (words.empty()) continue;
+    const char lead = text[words[0].first];
+    const std::string form = std::to_string(words.size()) + (std::isdigit((unsigned char)lead) ? "9" : std::string(1, lead));
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      const std::string w = text.substr(words[k].first, words[k].second);
+      if (number_word(w) && forms.insert(form + ":" + std::to_string(k)).second)
+        out.push_back({l, words[k].first, words[k].second, w});
+    }
+  }
+  return out;
+}
+
+// The line of a field with its word replaced.
+std::string replaced(const Lines& lines, const Field& f, const std::string& word) {
+  Lines changed = lines;
+  const std::string& text = lines.text[f.line];
+  changed.text[f.line] = text.substr(0, f.start) + word + text.substr(f.start + f.length);
+  return changed.join();
+}
+
 // The widened words of a line: for each numeric word, the line with that
 // word replaced, the word and its replacement.
 struct Widened {
@@ -558,34 +598,16 @@ TEST_F(Readers, EveryNumberIsReadWhole) {
       if ((ok = run_read(r, good, "")).ran && !ok.error) break;
     if (r.state == int(states().size())) continue;  // the walk above reports it
     const Lines lines = lines_of(good);
-    std::set<std::string> fields;
     std::vector<Widened> cases;
-    for (std::size_t l = 0; l < lines.text.size(); ++l) {
-      const std::string& text = lines.text[l];
-      std::vector<std::pair<std::size_t, std::size_t>> words;  // start, length
-      for (std::size_t a = 0; a < text.size();) {
-        while (a < text.size() && (unsigned char)text[a] <= 32) ++a;
-        std::size_t b = a;
-        while (b < text.size() && (unsigned char)text[b] > 32) ++b;
-        if (b > a) words.emplace_back(a, b - a);
-        a = b;
-      }
-      if (words.empty()) continue;
-      const char lead = text[words[0].first];
-      const std::string form = std::to_string(words.size()) + (std::isdigit((unsigned char)lead) ? "9" : std::string(1, lead));
-      for (std::size_t k = 0; k < words.size(); ++k) {
-        const std::string w = text.substr(words[k].first, words[k].second);
-        if (!number_word(w) || !fields.insert(form + ":" + std::to_string(k)).second) continue;
-        const std::string wide = widened(w, 21 + cases.size() % 5);
-        // The widened word holds the value of the word, by another routine
-        // than the readers' own.
-        ASSERT_EQ(std::strtod(wide.c_str(), nullptr), std::strtod(w.c_str(), nullptr)) << w << " " << wide;
-        ASSERT_GE(wide.size(), 21u) << w;
-        ASSERT_LE(wide.size(), 25u) << w;
-        Lines changed = lines;
-        changed.text[l] = text.substr(0, words[k].first) + wide + text.substr(words[k].first + words[k].second);
-        cases.push_back({int(l) + 1, w, wide, changed.join()});
-      }
+    for (const Field& f : number_fields(lines)) {
+      const std::string& w = f.word;
+      const std::string wide = widened(w, 21 + cases.size() % 5);
+      // The widened word holds the value of the word, by another routine
+      // than the readers' own.
+      ASSERT_EQ(std::strtod(wide.c_str(), nullptr), std::strtod(w.c_str(), nullptr)) << w << " " << wide;
+      ASSERT_GE(wide.size(), 21u) << w;
+      ASSERT_LE(wide.size(), 25u) << w;
+      cases.push_back({int(f.line) + 1, w, wide, replaced(lines, f, wide)});
     }
     walked.push_back(r.line + ": " + std::to_string(cases.size()) + " fields");
     for (const Widened& c : cases) {
@@ -1024,43 +1046,23 @@ void extreme_numbers(const char* value) {
       if ((ok = run_read(r, good, "")).ran && !ok.error) break;
     if (r.state == int(states().size())) continue;
     const Lines lines = lines_of(good);
-    std::set<std::string> fields;
     int here = 0;
-    for (std::size_t l = 0; l < lines.text.size(); ++l) {
-      const std::string& text = lines.text[l];
-      std::vector<std::pair<std::size_t, std::size_t>> words;
-      for (std::size_t a = 0; a < text.size();) {
-        while (a < text.size() && (unsigned char)text[a] <= 32) ++a;
-        std::size_t b = a;
-        while (b < text.size() && (unsigned char)text[b] > 32) ++b;
-        if (b > a) words.emplace_back(a, b - a);
-        a = b;
+    for (const Field& f : number_fields(lines))
+      for (const char* v : values) {
+        ++trials, ++here;
+        const Outcome o = run_read(r, replaced(lines, f, v), "");
+        std::string what;
+        if (!o.alive || !o.ran) what = "no outcome: " + o.message;
+        else if (!o.nonfinite.empty()) what = "a stored " + o.nonfinite + " is not finite";
+        else if (o.error && !o.same) what = "refused, yet the session changed";
+        else if (o.error && o.message.find(r.target) == std::string::npos) what = "refused without naming the file: " + o.message;
+        else if (o.error && !std::regex_search(o.message, std::regex("[Ll]ine [1-9]")))
+          what = "refused without naming a line: " + o.message;
+        if (o.error) ++refused;
+        if (o.error && what.empty() && !names_line(o.message, int(f.line) + 1)) ++elsewhere;
+        if (!what.empty())
+          faults.push_back(r.line + " line " + std::to_string(f.line + 1) + " " + f.word + " as " + v + ": " + what);
       }
-      if (words.empty()) continue;
-      const char lead = text[words[0].first];
-      const std::string form = std::to_string(words.size()) + (std::isdigit((unsigned char)lead) ? "9" : std::string(1, lead));
-      for (std::size_t k = 0; k < words.size(); ++k) {
-        const std::string w = text.substr(words[k].first, words[k].second);
-        if (!number_word(w) || !fields.insert(form + ":" + std::to_string(k)).second) continue;
-        for (const char* v : values) {
-          Lines changed = lines;
-          changed.text[l] = text.substr(0, words[k].first) + v + text.substr(words[k].first + words[k].second);
-          ++trials, ++here;
-          const Outcome o = run_read(r, changed.join(), "");
-          std::string what;
-          if (!o.alive || !o.ran) what = "no outcome: " + o.message;
-          else if (!o.nonfinite.empty()) what = "a stored " + o.nonfinite + " is not finite";
-          else if (o.error && !o.same) what = "refused, yet the session changed";
-          else if (o.error && o.message.find(r.target) == std::string::npos) what = "refused without naming the file: " + o.message;
-          else if (o.error && !std::regex_search(o.message, std::regex("[Ll]ine [1-9]")))
-            what = "refused without naming a line: " + o.message;
-          if (o.error) ++refused;
-          if (o.error && what.empty() && !names_line(o.message, int(l) + 1)) ++elsewhere;
-          if (!what.empty())
-            faults.push_back(r.line + " line " + std::to_string(l + 1) + " " + w + " as " + v + ": " + what);
-        }
-      }
-    }
     walked.push_back(r.line + ": " + std::to_string(here) + " trials");
   }
   for (const std::string& w : walked) std::cerr << "walked: " << w << "\n";
