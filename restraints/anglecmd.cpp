@@ -153,12 +153,28 @@ void del(Words& par, int& count, const LArr& mask) {
   params(par, count, " ");
   if (haverr()) return;
   Telvadata& d = telvadata;
+  // The OR group of each restraint kept (its first record before the
+  // deletion): the group pointers are rebuilt over the restraints kept, so
+  // that a group losing members keeps the others together and no group
+  // joins its neighbour.
+  std::vector<int> group(size_t(d.naco) + 1, 0);
   int kept = 0;
   for (int i = 1; i <= d.naco; ++i) {
     int k = d.iacod(i);
+    const int first = d.inaco(i) >= 1 || i + d.inaco(i) < 1 ? i : i + d.inaco(i);
     if (k >= 1 && k <= d.nd && mask(k)) continue;
     ++kept;
+    group[size_t(kept)] = first;
     if (kept != i) copaco(i, kept);
+  }
+  for (int j = 1, head = 1; j <= kept; ++j) {
+    if (j == 1 || group[size_t(j)] != group[size_t(j) - 1]) {
+      head = j;
+      d.inaco(j) = 1;
+    } else {
+      ++d.inaco(head);
+      d.inaco(j) = head - j;
+    }
   }
   putlin(2, intp(d.naco - kept) + " angle restraints deleted.");
   d.naco = kept;
