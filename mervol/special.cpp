@@ -115,6 +115,12 @@ void update_protocol(bool defined, const std::string& v) {
     // A file that an output is writing would lose the protocol's lines or
     // the output: refused, the open protocol file stays as it is.
     if (OutFile::busy(name)) return;
+    // The session reads its commands from its input: lines appended there
+    // would be read back as commands, without end.
+    if (OutFile::stdstream(name) == 0) {
+      illegal_value(name, "protocol");
+      return;
+    }
   }
   mervoldata.closeunit(kProtocolUnit);
   OutFile::hold("");
