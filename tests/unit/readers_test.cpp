@@ -570,6 +570,34 @@ std::string replaced(const Lines& lines, const Field& f, const std::string& word
   return changed.join();
 }
 
+// The readers whose good file the number walks change word by word, each in
+// the first state that reads its good file, with that file and what it read.
+// Layouts of columns are left out, where a longer word moves every field
+// after it; the sequence reader takes a good file with numbers.
+struct NumberReader {
+  Reader r;
+  std::string good;
+  Outcome ok;
+};
+
+const std::set<std::string> kColumns = {"read cor walk", "read pdb walk", "readstr file=walk.str"};
+
+std::vector<NumberReader> number_readers() {
+  const std::map<std::string, std::string> numbered = {{"read seq walk", "ubiori.seq"}};
+  std::vector<NumberReader> out;
+  for (Reader r : readers()) {
+    if (r.good.empty() || kColumns.count(r.line)) continue;
+    if (numbered.count(r.line)) r.good = numbered.at(r.line);
+    const std::string good = slurp(g_dir + "/" + r.good);
+    Outcome ok;
+    for (r.state = 0; r.state < int(states().size()); ++r.state)
+      if ((ok = run_read(r, good, "")).ran && !ok.error) break;
+    if (r.state == int(states().size())) continue;  // the first walk reports it
+    out.push_back({r, good, ok});
+  }
+  return out;
+}
+
 // The widened words of a line: for each numeric word, the line with that
 // word replaced, the word and its replacement.
 struct Widened {
@@ -583,20 +611,9 @@ struct Widened {
 // and keeps what it held. A field is a word position of a line form (the
 // count of words and the kind of its first character); each is tried once.
 TEST_F(Readers, EveryNumberIsReadWhole) {
-  // Layouts of columns, where a longer word moves every field after it.
-  const std::set<std::string> columns = {"read cor walk", "read pdb walk", "readstr file=walk.str"};
-  // Good files with numbers where the walk's own has none.
-  const std::map<std::string, std::string> numbered = {{"read seq walk", "ubiori.seq"}};
   std::vector<std::string> faults, walked, refused;
   int trials = 0;
-  for (Reader r : readers()) {
-    if (r.good.empty() || columns.count(r.line)) continue;
-    if (numbered.count(r.line)) r.good = numbered.at(r.line);
-    const std::string good = slurp(g_dir + "/" + r.good);
-    Outcome ok;
-    for (r.state = 0; r.state < int(states().size()); ++r.state)
-      if ((ok = run_read(r, good, "")).ran && !ok.error) break;
-    if (r.state == int(states().size())) continue;  // the walk above reports it
+  for (auto& [r, good, ok] : number_readers()) {
     const Lines lines = lines_of(good);
     std::vector<Widened> cases;
     for (const Field& f : number_fields(lines)) {
@@ -627,7 +644,7 @@ TEST_F(Readers, EveryNumberIsReadWhole) {
   for (const std::string& w : walked) std::cerr << "walked: " << w << "\n";
   for (const std::string& w : refused) std::cerr << "refused: " << w << "\n";
   std::cerr << walked.size() << " readers, " << trials << " widened numbers, " << refused.size() << " refused\n";
-  EXPECT_GE(walked.size(), readkinds().size() + others().size() - columns.size());
+  EXPECT_GE(walked.size(), readkinds().size() + others().size() - kColumns.size());
   for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
@@ -1032,19 +1049,10 @@ namespace {
 // unchanged; it never ends the program, and no stored value is non-finite
 // after the read.
 void extreme_numbers(const char* value) {
-  const std::set<std::string> columns = {"read cor walk", "read pdb walk", "readstr file=walk.str"};
-  const std::map<std::string, std::string> numbered = {{"read seq walk", "ubiori.seq"}};
   const char* const values[] = {value};
   std::vector<std::string> faults, walked;
   int trials = 0, refused = 0, elsewhere = 0;
-  for (Reader r : readers()) {
-    if (r.good.empty() || columns.count(r.line)) continue;
-    if (numbered.count(r.line)) r.good = numbered.at(r.line);
-    const std::string good = slurp(g_dir + "/" + r.good);
-    Outcome ok;
-    for (r.state = 0; r.state < int(states().size()); ++r.state)
-      if ((ok = run_read(r, good, "")).ran && !ok.error) break;
-    if (r.state == int(states().size())) continue;
+  for (auto& [r, good, ok] : number_readers()) {
     const Lines lines = lines_of(good);
     int here = 0;
     for (const Field& f : number_fields(lines))
@@ -1068,7 +1076,7 @@ void extreme_numbers(const char* value) {
   for (const std::string& w : walked) std::cerr << "walked: " << w << "\n";
   std::cerr << walked.size() << " readers, " << trials << " fields given " << value << ", " << refused
             << " refused (" << elsewhere << " naming the line where its record ends unreadable)\n";
-  EXPECT_GE(walked.size(), readkinds().size() + others().size() - columns.size());
+  EXPECT_GE(walked.size(), readkinds().size() + others().size() - kColumns.size());
   for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
