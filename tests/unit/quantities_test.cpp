@@ -233,20 +233,7 @@ class QuantityPaths : public testing::Test {
     std::ofstream(std::string("base.cco")) << "  103 ILE  H    103 ILE  HA   8.0\n";
     std::ofstream(std::string("base.rdc")) << kRdcHead << "  102 GLN  N    102 GLN  H    -5.3   1.000   1.000  1\n";
     std::ofstream(std::string("base.pcs")) << kPcsHead << "  102 GLN  H    0.35   0.050   1.000  1\n";
-    setenv("TELVALIB", (src + "/lib").c_str(), 1);
-    setenv("TELVAINIT", "/nonexistent/init", 1);
-    register_stophook(on_stop);
-    int keep = dup(1), null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    bool ok = false;
-    try {
-      telva_start();
-      ok = walkfeed("read " + src + "/lib/standard.lib\n" + kSetup);
-    } catch (const Stop&) {
-    }
-    std::cout.flush();
-    dup2(keep, 1);
-    close(keep), close(null);
+    const bool ok = walkstart("read " + src + "/lib/standard.lib\n" + kSetup);
     ASSERT_TRUE(ok) << "the state cannot be set up";
     ASSERT_EQ(telvadata.ndco, 2);
     ASSERT_EQ(ori_data.n_rdc, 1);
