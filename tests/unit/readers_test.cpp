@@ -735,6 +735,23 @@ std::string textio_row(int k) {
   return std::string(6 - std::min<std::size_t>(n.size(), 6), ' ') + n + "       0\n";
 }
 
+// Runs the lines in the trial child and gives what they printed: the error
+// message and every line after it, and the whole output; true on an error.
+bool feed_seen(const std::string& lines, std::string& message, std::string& all) {
+  std::cout.flush();
+  const std::streamoff from = std::ifstream("../stdout", std::ios::ate).tellg();
+  const bool err = feed(lines);
+  std::cout.flush();
+  std::ifstream out("../stdout");
+  out.seekg(from);
+  for (std::string line; std::getline(out, line);) {
+    if (line.find("*** ERROR") != std::string::npos || !message.empty()) message += line + " ";
+    all += line + "\n";
+  }
+  return err;
+}
+
+
 // ---- merges and the assignment's readers ----
 
 // Writes the files, runs the lines on the base state (after `setup`) and
@@ -755,15 +772,8 @@ Trial run_trial(const std::map<std::string, std::string>& files, const std::stri
          std::map<std::string, std::string> before;
          for (const auto& e : fs::directory_iterator(".")) before[e.path().filename().string()] = slurp(e.path());
          const unsigned long long print = fingerprint();
-         std::cout.flush();
-         const std::streamoff from = std::ifstream("../stdout", std::ios::ate).tellg();
-         const bool err = feed(lines);
-         std::cout.flush();
-         std::ifstream out("../stdout");
-         out.seekg(from);
-         std::string message;
-         for (std::string line; std::getline(out, line);)
-           if (line.find("*** ERROR") != std::string::npos || !message.empty()) message += line + " ";
+         std::string message, all;
+         const bool err = feed_seen(lines, message, all);
          for (const auto& e : fs::directory_iterator(".")) {
            const std::string name = e.path().filename().string();
            auto b = before.find(name);
@@ -891,17 +901,8 @@ Shown run_shown(const std::map<std::string, std::string>& files, const std::stri
            if (name == fifo) write_fifo(name, text);
            else std::ofstream(name, std::ios::binary) << text;
          }
-         std::cout.flush();
-         const std::streamoff from = std::ifstream("../stdout", std::ios::ate).tellg();
-         const bool err = feed(lines);
-         std::cout.flush();
-         std::ifstream out("../stdout");
-         out.seekg(from);
          std::string message, all;
-         for (std::string line; std::getline(out, line);) {
-           if (line.find("*** ERROR") != std::string::npos || !message.empty()) message += line + " ";
-           all += line + "\n";
-         }
+         const bool err = feed_seen(lines, message, all);
          for (const std::string& r : results)
            report("file " + r + " " +
                   (fs::exists(r) ? std::to_string(std::hash<std::string>()(slurp(r))) : std::string("none")));
