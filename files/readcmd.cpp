@@ -238,19 +238,18 @@ void readf(Words& par, int& count, int) {
   SessionKeep keep = action == "upl" || action == "lol" ? SessionKeep::appending_distances({})
                                                         : SessionKeep(changed_parts(action));
   // The header of a library's atom types sets the variable corr14 as it
-  // reads: a refused library leaves it as it was, like the value it mirrors.
-  std::string corr14;
-  const bool had_corr14 = action == "lib" && getvar("corr14", corr14);
+  // reads: a refused library leaves its text as it was. The value it mirrors
+  // and the steric lists built from it came back with the copy, so the text
+  // is put back as stored, not assigned (an assignment would rebuild them).
+  const int corr14_at = action == "lib" ? findvar("corr14") : 0;
+  const std::string corr14 = corr14_at > 0 ? vardata::vardef[std::size_t(corr14_at)] : std::string();
   skipnote::start();
   read_kind(text, file, action, mode);
   if (haverr()) {
     textcheck::refused(text);
     keep.restore();
-    if (had_corr14) {
-      clrerr();
-      setvar("corr14", corr14);
-      seterr();
-    }
+    if (corr14_at > 0 && corr14_at <= vardata::nvar && vardata::var[std::size_t(corr14_at)] == "corr14")
+      vardata::vardef[std::size_t(corr14_at)] = corr14;
   }
   // The check of a library read reports what it finds in the library kept.
   else if (action == "lib") libchk();

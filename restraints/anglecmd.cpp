@@ -84,7 +84,10 @@ bool retree(F keep, LArr& mask) {
   if (!tree(flags)) return false;
   for (int p = 1; p <= d.nd; ++p) mask(d.idord(p)) = bypos(p);
   gener();
-  return true;
+  // The steric pair limits follow the rigid units: pairs that the new tree
+  // fixes need no check, pairs it frees need one.
+  vdwatm();
+  return !haverr();
 }
 
 void set(Words& par, int& count, LArr& mask) {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -31,6 +32,7 @@
 #include "main/telva.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "structure/target.h"
 #include "tests/unit/finitestate.h"
 #include "tests/unit/walkcommon.h"
 
@@ -492,6 +494,93 @@ TEST(ReaderSources, EveryInputFileIsWalked) {
   for (const std::string& f : faults) ADD_FAILURE() << "a file read that the reader walk does not know: " << f;
 }
 
+
+// ---- what the target function derives ----
+
+// The target function of the current structure and each of its weighted
+// terms alone (the others weighted 0): the lists, torsion tree and steric
+// limits it is built from, as a number each. The weights and the last value
+// are put back.
+std::string target_terms() {
+  Telvadata& d = telvadata;
+  if (d.nr <= 0) return "no molecule";
+  double* w[] = {&d.wupl, &d.wlol, &d.wvdw, &d.waco, &d.wcco, &d.wide, &d.wsyd};
+  double held[std::size(w)];
+  for (std::size_t k = 0; k < std::size(w); ++k) held[k] = *w[k];
+  const double tf = d.tf;
+  std::ostringstream out;
+  out.precision(17);
+  double f = 0.0;
+  inifcn(1);
+  fcn(f);
+  out << f;
+  for (std::size_t k = 0; k < std::size(w); ++k) {
+    for (std::size_t j = 0; j < std::size(w); ++j) *w[j] = j == k ? held[j] : 0.0;
+    fcn(f);
+    out << " " << f;
+  }
+  for (std::size_t k = 0; k < std::size(w); ++k) *w[k] = held[k];
+  d.tf = tf;
+  out << " steric " << d.navdw << " " << d.vdwlol.key() << " " << d.nsvw;
+  return out.str();
+}
+
+// A state that the target function depends on beyond the lists: angles
+// fixed (a torsion tree of fewer units), atoms left out of the steric check
+// (radius 0) and weights other than the defaults.
+const char* const kTuned =
+    "atoms set selection=\"HA* 2..3\" radius=0\nangles set \"PHI 2..3\" fixed\n"
+    "weight_vdw := 0.7\nweight_upl := 3\nweight_aco := 0.5\n";
+
+// Every reader, with and without each adding option, given a line of notes
+// and its good file with a NUL byte in the middle: a refusal leaves the
+// target function and each of its terms as they were.
+TEST_F(Readers, ARefusedReadKeepsTheTargetFunction) {
+  std::vector<std::string> faults;
+  int trials = 0, refused = 0;
+  for (Reader r : readers()) {
+    const std::string good = r.good.empty() ? "" : slurp(g_dir + "/" + r.good);
+    Lines nul = lines_of(good.empty() ? "x\n" : good);
+    std::string& m = nul.text[nul.text.size() / 2];
+    m.insert(m.size() / 2, std::string(1, '\0'));
+    std::vector<std::string> options = {""};
+    if (!good.empty())
+      for (const std::string& o : adding_options(r, good)) options.push_back(o);
+    for (const auto& [name, content] : {std::pair<std::string, std::string>{"a line of notes", "notes of the session\n"},
+                                        {"a NUL byte", nul.join()}})
+      for (const std::string& opt : options) {
+        ++trials;
+        std::string before, after, status;
+        for (const std::string& l : in_child(g_dir, "/dev/null", [&] {
+               if (feed(std::string(kTuned) + "erract := NULL\n")) return report("setup failed");
+               std::ofstream(r.target, std::ios::binary) << content;
+               report("before " + target_terms());
+               const unsigned long long print = fingerprint();
+               const bool err = feed(r.line + (opt.empty() ? "" : " " + opt));
+               report("after " + target_terms());
+               report(std::string("status ") + (err ? "1" : "0") + (fingerprint() == print ? "1" : "0"));
+             }, 20000)) {
+          if (l.compare(0, 7, "before ") == 0) before = l.substr(7);
+          else if (l.compare(0, 6, "after ") == 0) after = l.substr(6);
+          else if (l.compare(0, 7, "status ") == 0) status = l.substr(7);
+          else status = l;
+        }
+        const std::string what = r.line + (opt.empty() ? "" : " " + opt) + " (" + name + "): ";
+        // Whether a file is to be refused is the first walk's question.
+        if (status.size() == 2 && status[0] != '1') {
+          std::cerr << "accepted: " << what << "\n";
+          continue;
+        }
+        ++refused;
+        if (status.size() != 2) faults.push_back(what + "no outcome: " + status);
+        else if (status[1] != '1') faults.push_back(what + "refused, yet the session changed");
+        else if (before != after) faults.push_back(what + "refused, yet the target function went from " + before + " to " + after);
+      }
+  }
+  std::cerr << refused << " of " << trials << " reads in the tuned state refused\n";
+  EXPECT_GE(refused, int(readkinds().size()) * 2);
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+}
 
 // ---- numbers of more than 20 characters ----
 
