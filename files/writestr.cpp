@@ -53,11 +53,25 @@ bool finite_structures(const std::string& file) {
   return false;
 }
 
+// An ensemble file of no structure would read back as nothing: the writers
+// refuse it as the list writers refuse an empty list, saying whether the
+// ensemble holds structures that are not selected.
+bool any_selected() {
+  const Telvadata& t = telvadata;
+  if (t.nsstr > 0) return true;
+  bool held = false;
+  if (t.target.allocated())
+    for (int k = 1; k <= t.target.ubound() && !held; ++k) held = t.target(k) >= 0.0;
+  nothingtowrite("structures", held);
+  return false;
+}
+
 }  // namespace
 
 WriteSummary write_angles(std::ostream& out, const WriteCtx& c) {
   bool fixed = option("fixed");
   std::string file = c.file;
+  if (option("all") && !any_selected()) return {};
   if (!finite_structures(file)) return {};
   if (!option("all")) {
     putang(out, angle_header(), fixed);
@@ -226,6 +240,7 @@ WriteSummary write_coordinates(std::ostream& out, const WriteCtx& c) {
     s.mode = option("connect") ? kCorConnect : kCorOwn;
     s.ids.assign(size_t(t.nr), 'A');
   }
+  if (option("all") && !any_selected()) return {};
   if (!finite_structures(c.file)) return {};
   output_atoms(s);
   // A file without atoms would read back as nothing: after a molecule
