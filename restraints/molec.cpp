@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -364,79 +365,52 @@ std::vector<std::pair<int, int>> restraintatoms(int h) {
   return atoms;
 }
 
-// The place of an atom within its molecule, the same in every molecule.
-int relatom(int a) {
-  const int r = telvadata.iasym(a, 1);
-  return r >= 1 ? r : telvadata.na + a;
-}
-
-// Whether the molecule pairs of a contact group take each molecule once as
-// first and once as second molecule (the groups of a ring or of a dimer):
-// the r-th pair of every such group then starts in molecule r.
-bool onetoone(int g) {
+// The mappings of the molecules `mols` (in the order given) that keep the
+// contact groups among them: injective, and each ordered pair of them (a
+// molecule with itself too) goes to a pair of the same group. Listed in
+// ascending order of the images of the molecules as given, so that the
+// first copies of a restraint take the first molecule pairs of its first
+// line's group, as the contact groups list them.
+std::vector<std::vector<int>> mappings(const std::vector<int>& mols) {
   const Telvadata& d = telvadata;
-  const auto gp = grouppairs(g);
-  if (int(gp.size()) != d.nmol) return false;
-  std::vector<int> first(size_t(d.nmol) + 1, 0), second(size_t(d.nmol) + 1, 0);
-  for (const auto& p : gp) ++first[size_t(p.first)], ++second[size_t(p.second)];
-  for (int m = 1; m <= d.nmol; ++m)
-    if (first[size_t(m)] != 1 || second[size_t(m)] != 1) return false;
-  return true;
-}
-
-// The lines of a restraint oriented by the restraint's content alone, so
-// that neither the order in which they were stored or read nor the order of
-// the two atoms on a line changes its copies. A line takes the reading in
-// the lower contact group, or with the lower places in the molecule. Where
-// every group of the restraint is one-to-one, each copy moves all molecules
-// alike, and the lines keep their molecule in common: one line is the anchor
-// (the least by contact group and places of its atoms), and each line with
-// an atom in the anchor's first molecule takes that atom first.
-std::vector<std::pair<int, int>> oriented(const std::vector<std::pair<int, int>>& atoms) {
-  const Telvadata& d = telvadata;
-  auto inmol = [&](const std::pair<int, int>& ab) { return d.iamol(ab.first) >= 1 && d.iamol(ab.second) >= 1; };
-  auto key = [&](int a, int b) { return std::make_tuple(d.ipp(d.iamol(a), d.iamol(b)), relatom(a), relatom(b), a, b); };
-  int anchor = 0;
-  bool found = false, ring = true;
-  std::tuple<int, int, int, int, int> least;
-  for (const auto& ab : atoms) {
-    if (!inmol(ab)) continue;
-    ring = ring && onetoone(d.ipp(d.iamol(ab.first), d.iamol(ab.second))) &&
-           onetoone(d.ipp(d.iamol(ab.second), d.iamol(ab.first)));
-    const auto k = std::min(key(ab.first, ab.second), key(ab.second, ab.first));
-    if (!found || k < least) least = k, found = true;
-  }
-  if (found && ring) anchor = d.iamol(std::get<3>(least));
-  std::vector<std::pair<int, int>> out;
-  for (auto ab : atoms) {
-    if (inmol(ab)) {
-      const int m1 = d.iamol(ab.first), m2 = d.iamol(ab.second);
-      bool swap;
-      if (anchor >= 1 && m1 == anchor && m2 != anchor)
-        swap = false;
-      else if (anchor >= 1 && m2 == anchor && m1 != anchor)
-        swap = true;
-      else
-        swap = key(ab.second, ab.first) < key(ab.first, ab.second);
-      if (swap) std::swap(ab.first, ab.second);
+  std::vector<std::vector<int>> out;
+  std::vector<int> image;
+  std::vector<char> used(size_t(d.nmol) + 1, 0);
+  std::function<void()> extend = [&] {
+    const size_t i = image.size();
+    if (i == mols.size()) {
+      out.push_back(image);
+      return;
     }
-    out.push_back(ab);
-  }
+    for (int k = 1; k <= d.nmol; ++k) {
+      if (used[size_t(k)]) continue;
+      bool keeps = d.ipp(k, k) == d.ipp(mols[i], mols[i]);
+      for (size_t j = 0; j < i && keeps; ++j)
+        keeps = d.ipp(image[j], k) == d.ipp(mols[j], mols[i]) && d.ipp(k, image[j]) == d.ipp(mols[i], mols[j]);
+      if (!keeps) continue;
+      used[size_t(k)] = 1, image.push_back(k);
+      extend();
+      used[size_t(k)] = 0, image.pop_back();
+    }
+  };
+  extend();
   return out;
 }
 
-// Each restraint is replaced by its copies for the molecule pairs of its
-// contact groups: the r-th copy moves each line onto the r-th pair of the
-// line's group. A copy equal to a restraint already made (the restraint
-// itself, an earlier copy, a copy of a restraint symmetrized before) is not
-// made again: it would count twice in the target function, and a second
-// symmetrize would double the list. The lines are stored with the lower atom
-// first, as a restraint file reads them back.
+// Each restraint is replaced by its copies under the mappings of the
+// molecules it touches that keep their contact groups: one mapping moves
+// every line of a copy, so each copy is the symmetry image of the restraint
+// as a whole (the identity gives the restraint itself). Lines with an atom
+// outside the molecules are copied unchanged. A copy equal to a restraint
+// already made (the restraint itself, an earlier copy, a copy of a
+// restraint symmetrized before) is not made again: it would count twice in
+// the target function, and a second symmetrize would double the list. The
+// lines are stored with the lower atom first, as a restraint file reads
+// them back.
 void symmetrize() {
   Telvadata& d = telvadata;
   if (!firstmapped()) return;
   auto inmol = [&](const std::pair<int, int>& ab) { return d.iamol(ab.first) >= 1 && d.iamol(ab.second) >= 1; };
-  auto group = [&](const std::pair<int, int>& ab) { return d.ipp(d.iamol(ab.first), d.iamol(ab.second)); };
   std::set<RestraintKey> before;
   int nold = 0;
   for (int h = 1; h <= d.ndco; ++h)
@@ -447,20 +421,26 @@ void symmetrize() {
   for (int h = 1; h <= n; ++h) {
     if (d.indco(h) <= 0) continue;
     const int k = d.indco(h);
-    const std::vector<std::pair<int, int>> lines = oriented(restraintatoms(h));
-    size_t rmax = 1;
+    const std::vector<std::pair<int, int>> lines = restraintatoms(h);
+    // The molecules of the restraint in the order its lines name them.
+    std::vector<int> mols;
     for (const auto& ab : lines)
-      if (inmol(ab)) rmax = std::max(rmax, grouppairs(group(ab)).size());
+      if (inmol(ab))
+        for (int a : {ab.first, ab.second})
+          if (std::find(mols.begin(), mols.end(), d.iamol(a)) == mols.end()) mols.push_back(d.iamol(a));
+    std::vector<std::vector<int>> maps = mappings(mols);
+    if (maps.empty()) maps.push_back(mols);
+    auto image = [&](const std::vector<int>& map, int a) {
+      return map[size_t(std::find(mols.begin(), mols.end(), d.iamol(a)) - mols.begin())];
+    };
     // Lines whose equivalent is missing.
     std::vector<char> missing(size_t(k), 0);
-    for (size_t r = 1; r <= rmax; ++r) {
+    for (const std::vector<int>& map : maps) {
       std::vector<std::pair<int, int>> atoms;
       for (int l = 0; l < k; ++l) {
         std::pair<int, int> ab = lines[size_t(l)];
         if (inmol(ab)) {
-          const auto gp = grouppairs(group(ab));
-          const auto& p = gp[(r - 1) % gp.size()];
-          const int a = d.iasym(ab.first, p.first), b = d.iasym(ab.second, p.second);
+          const int a = d.iasym(ab.first, image(map, ab.first)), b = d.iasym(ab.second, image(map, ab.second));
           // A missing equivalent keeps the line as it was.
           if (a < 1 || b < 1)
             missing[size_t(l)] = 1;
@@ -485,8 +465,7 @@ void symmetrize() {
   alodco(d.ndco, 0);
   if (lost > 0) wrnmsg(plural(lost, "restraint line") + " without equivalent atoms kept unchanged.");
   putlin(2, plural(added, "symmetrized multimer distance restraint") + " added.");
-  // Restraints given twice, or not among their own copies (lines of one
-  // restraint in different contact groups), are not there any more.
+  // Restraints given twice are not there any more.
   const int gone = nold - kept;
   if (gone > 0) putlin(2, plural(gone, "distance restraint") + " merged into symmetric copies.");
 }
