@@ -189,24 +189,27 @@ std::string own_numbered_chains(const FileScan& f, const std::string& sel) {
   std::string own;
   for (char chain : f.chains) {
     int ids = 0, numbers = 0;
-    // The first record that the two readings put on different residues.
+    // A record that the two readings put on different residues.
     bool differ = false;
     int num0 = 0, id0 = 0, number0 = 0;
     for (const auto& [num, name] : f.keys.at(chain)) {
       auto a = by_id.find(std::string(1, chain).append(textio::cut(intstr(num), 4)));
       auto b = by_number.find({chain, num});
       int i = a == by_id.end() ? 0 : a->second, j = b == by_number.end() ? 0 : b->second;
-      if (i != j && !differ) differ = true, num0 = num, id0 = i, number0 = j;
+      // The example told prefers a record that both readings place.
+      if (i != j && (!differ || (i > 0 && j > 0 && (id0 == 0 || number0 == 0))))
+        num0 = num, id0 = i, number0 = j;
+      differ = differ || i != j;
       ids += i > 0 && name_agrees(name, i);
       numbers += j > 0 && name_agrees(name, j);
     }
     if (differ && (numbers > ids || (f.ours && numbers == ids && numbers > 0))) own += chain;
     if (differ && numbers == ids && numbers > 0 && !f.ours && takes(sel, chain, f.chains[0]))
-      wrnmsg("Residue numbers of chain " + strp(std::string(1, chain)) +
-             " fit the molecule as the file's and as its own: read as the file's (" +
+      wrnmsg("Chain " + strp(std::string(1, chain)) +
+             " fits the molecule alike by the file's numbers and by its own:@/read by the file's (" +
              strp(std::string(1, chain)) + " " + intp(num0) + " onto " +
-             (id0 > 0 ? "residue " + intp(t.ir(id0)) : std::string("none")) + ", not " +
-             (number0 > 0 ? "residue " + intp(t.ir(number0)) : std::string("none")) + ").");
+             (id0 > 0 ? "residue " + intp(t.ir(id0)) : std::string("no residue")) + ", not " +
+             (number0 > 0 ? intp(t.ir(number0)) : std::string("none")) + ").");
   }
   return own;
 }
