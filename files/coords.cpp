@@ -3,6 +3,7 @@
 // coordinates and the choice between a flexible and a rigid structure.
 #include "files/coords.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -254,22 +255,14 @@ Placing placing(const std::string& file_chains, const std::string& sel) {
   return p;
 }
 
-// Residues of the file's chains that the molecule lacks, by chain, as ranges
-// of the file's numbers ("A 1-9, 81-100; B 61-70").
-std::string ranges(const std::map<char, std::set<int>>& absent) {
-  std::string out;
-  for (const auto& [chain, nums] : absent) {
-    if (!out.empty()) out += "; ";
-    out.append(1, chain).append(" ");
-    bool first = true;
-    for (auto it = nums.begin(); it != nums.end();) {
-      int lo = *it, hi = lo;
-      for (++it; it != nums.end() && hi < INT_MAX && *it == hi + 1; ++it) ++hi;
-      if (!first) out += ", ";
-      out += std::to_string(lo);
-      if (hi > lo) out.append("-").append(std::to_string(hi));
-      first = false;
-    }
+// Residue numbers as ranges ("1-9", "81-100").
+std::vector<std::string> ranges(const std::set<int>& nums) {
+  std::vector<std::string> out;
+  for (auto it = nums.begin(); it != nums.end();) {
+    int lo = *it, hi = lo;
+    for (++it; it != nums.end() && hi < INT_MAX && *it == hi + 1; ++it) ++hi;
+    out.push_back(std::to_string(lo));
+    if (hi > lo) out.back().append("-").append(std::to_string(hi));
   }
   return out;
 }
@@ -282,16 +275,29 @@ struct ChainState {
 } gc;
 
 // Warns of the residues of the file's chains that the molecule lacks and
-// that were passed over since the last warning.
+// that were passed over since the last warning, by chain, by the file's
+// numbers; a long list goes on in further warnings, so that none is cut.
 void tell_absent() {
-  std::map<char, std::set<int>> fresh;
-  int n = 0;
-  for (const auto& [chain, nums] : gc.absent)
+  constexpr size_t kPerLine = 10;
+  for (const auto& [chain, nums] : gc.absent) {
+    std::set<int> fresh;
     for (int num : nums)
-      if (gc.told[chain].insert(num).second) fresh[chain].insert(num), ++n;
-  if (n == 0) return;
-  // The list goes as an argument: it may be longer than a message line.
-  wrnmsg(plural(n, "residue") + " not in the molecule skipped: " + strp(ranges(fresh)) + ".");
+      if (gc.told[chain].insert(num).second) fresh.insert(num);
+    if (fresh.empty()) continue;
+    const std::vector<std::string> r = ranges(fresh);
+    const std::string c(1, chain);
+    const int n = int(fresh.size());
+    for (size_t k = 0; k < r.size(); k += kPerLine) {
+      std::string list;
+      for (size_t j = k; j < std::min(r.size(), k + kPerLine); ++j) list += (j > k ? ", " : "") + r[j];
+      if (k > 0)
+        wrnmsg("Residues of chain " + strp(c) + " skipped (continued): " + strp(list) + ".");
+      else if (gc.place.chains.find(chain) == std::string::npos)
+        wrnmsg("Chain " + strp(c) + " not in the molecule, " + plural(n, "residue") + " skipped: " + strp(list) + ".");
+      else
+        wrnmsg(plural(n, "residue") + " of chain " + strp(c) + " not in the molecule skipped: " + strp(list) + ".");
+    }
+  }
 }
 
 // One call's reading of the lines of one structure.
