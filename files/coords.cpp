@@ -228,18 +228,25 @@ void untaken_chains(const FileScan& f, const std::string& sel) {
 // How the records of each chain find their residue, for a molecule whose
 // residues carry their chain letters: only among the residues of their own
 // chain. A molecule of one chain still takes the one chain a selection reads
-// from a file by its numbers, whatever its letter.
+// from a file by its numbers, whatever its letter. A file this program wrote
+// holds the molecule's own numbers whatever chain letters it was written
+// with (write pdb chains=A of two chains): a record its chain does not hold
+// goes by that number.
 struct Placing {
   bool lettered = false;        // every residue carries a chain letter
   std::string chains;           // the molecule's chains
   bool by_numbers_only = false; // one chain read onto a molecule of one chain
+  bool ours = false;            // the file carries this program's header
   std::unordered_map<std::string, int> by_id;
   std::map<std::pair<char, int>, int> by_number;
+  std::unordered_map<int, int> by_ir;
 };
 
-Placing placing(const std::string& file_chains, const std::string& sel) {
+Placing placing(const FileScan& f, const std::string& sel) {
   const Telvadata& t = telvadata;
+  const std::string& file_chains = f.chains;
   Placing p;
+  p.ours = f.ours;
   p.lettered = t.nr > 0;
   for (int i = 1; i <= t.nr && p.lettered; ++i) {
     char c = chain_of(i);
@@ -247,6 +254,7 @@ Placing placing(const std::string& file_chains, const std::string& sel) {
     if (p.chains.find(c) == std::string::npos) p.chains += c;
     p.by_id.emplace(textio::rtrim(t.rid(i)), i);
     p.by_number.emplace(std::make_pair(c, t.ir(i)), i);
+    p.by_ir.emplace(t.ir(i), i);
   }
   if (!p.lettered) return p;
   int taken = 0;
@@ -448,6 +456,10 @@ class Reader {
       auto it = p.by_id.find(id);
       if (it != p.by_id.end()) i = it->second;
     }
+    if (i == 0 && p.ours) {
+      auto it = p.by_ir.find(r.num);
+      if (it != p.by_ir.end()) i = it->second;
+    }
     if (i > 0) r.num = telvadata.ir(i);
     else r.absent = chain;
   }
@@ -583,7 +595,7 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
       if (!f.chains.empty()) gc.first = f.chains[0];
       untaken_chains(f, sel);
       g.own_chains = own_numbered_chains(f, sel);
-      gc.place = placing(f.chains, sel);
+      gc.place = placing(f, sel);
     }
   }
   for (int a = 1; a <= t.na; ++a)
