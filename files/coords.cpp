@@ -190,27 +190,27 @@ std::string own_numbered_chains(const FileScan& f, const std::string& sel) {
   std::string own;
   for (char chain : f.chains) {
     int ids = 0, numbers = 0;
-    // A record that the two readings put on different residues.
+    // Records that the two readings put on different residues: one that the
+    // file's numbers place and one that the molecule's place, as examples.
     bool differ = false;
-    int num0 = 0, id0 = 0, number0 = 0;
+    int num_id = 0, id0 = 0, num_own = 0, own0 = 0;
     for (const auto& [num, name] : f.keys.at(chain)) {
       auto a = by_id.find(std::string(1, chain).append(textio::cut(intstr(num), 4)));
       auto b = by_number.find({chain, num});
       int i = a == by_id.end() ? 0 : a->second, j = b == by_number.end() ? 0 : b->second;
-      // The example told prefers a record that both readings place.
-      if (i != j && (!differ || (i > 0 && j > 0 && (id0 == 0 || number0 == 0))))
-        num0 = num, id0 = i, number0 = j;
+      if (i != j && i > 0 && id0 == 0) num_id = num, id0 = i;
+      if (i != j && j > 0 && own0 == 0) num_own = num, own0 = j;
       differ = differ || i != j;
       ids += i > 0 && name_agrees(name, i);
       numbers += j > 0 && name_agrees(name, j);
     }
     if (differ && (numbers > ids || (f.ours && numbers == ids && numbers > 0))) own += chain;
-    if (differ && numbers == ids && numbers > 0 && !f.ours && takes(sel, chain, f.chains[0]))
+    if (differ && numbers == ids && numbers > 0 && id0 > 0 && own0 > 0 && !f.ours && takes(sel, chain, f.chains[0]))
       wrnmsg("Chain " + strp(std::string(1, chain)) +
              " fits the molecule alike by the file's numbers and by its own:@/read by the file's (" +
-             strp(std::string(1, chain)) + " " + intp(num0) + " onto " +
-             (id0 > 0 ? "residue " + intp(t.ir(id0)) : std::string("no residue")) + ", not " +
-             (number0 > 0 ? intp(t.ir(number0)) : std::string("none")) + ").");
+             strp(std::string(1, chain)) + " " + intp(num_id) + " as residue " + intp(t.ir(id0)) +
+             "), not by its own (" + strp(std::string(1, chain)) + " " + intp(num_own) + " as residue " +
+             intp(t.ir(own0)) + ").");
   }
   return own;
 }
