@@ -3,6 +3,8 @@
 // coordinates and the choice between a flexible and a rigid structure.
 #include "files/coords.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <set>
@@ -41,6 +43,7 @@ struct CorState {
 struct Record {
   std::string atom, res;
   int num = 0;
+  char absent = ' ';  // chain of a record whose residue the molecule lacks
   double x[3] = {0, 0, 0};
 };
 
@@ -105,20 +108,58 @@ void pdb_remark(const std::string& line) {
   g.tfs[size_t(k - 1)] = gettf(line);
 }
 
-// Residue of each residue identifier (chain letter and number).
-const std::unordered_map<std::string, int>& rid_numbers() {
-  static std::unordered_map<std::string, int> m;
-  m.clear();
-  const Telvadata& t = telvadata;
-  for (int i = 1; i <= t.nr; ++i) m.emplace(textio::rtrim(t.rid(i)), t.ir(i));
-  return m;
-}
-
 // A residue name of a record agrees with the molecule's, also where the
 // record holds its first three characters only.
 bool name_agrees(const std::string& name, int i) {
   std::string own = textutil::trim(telvadata.rnam(i));
   return name == own || (name.size() == 3 && own.compare(0, 3, name) == 0);
+}
+
+// What the first structure of a PDB file holds, seen before it is read: its
+// chains in the order they come (a residue of no chain, "-", is none), the
+// residues (number and name) of each, and whether this program wrote it.
+struct FileScan {
+  std::string chains;
+  std::map<char, std::set<std::pair<int, std::string>>> keys;
+  bool ours = false;
+};
+
+FileScan scan_pdb(std::istream& in) {
+  FileScan f;
+  std::streampos start = in.tellg();
+  if (start == std::streampos(-1)) return f;
+  std::string line;
+  while (textio::getline(in, line, kLineLen)) {
+    // The header as this program writes it, plain or with its details.
+    f.ours = f.ours || (line.compare(0, 6, "HEADER") == 0 && line.find(" FROM TELVA ") != std::string::npos) ||
+             (line.compare(0, 6, "REMARK") == 0 && line.find("PROGRAM     : TELVA ") != std::string::npos);
+    if (line.compare(0, 6, "ENDMDL") == 0) break;
+    if (line.compare(0, 5, "ATOM ") != 0) continue;
+    line.resize(66, ' ');
+    int num = 0;
+    if (!textio::readintbn(line.substr(22, 4), num)) continue;
+    char chain = line[21] == ' ' ? 'A' : line[21];
+    if (chain == '-') continue;
+    if (f.chains.find(chain) == std::string::npos) f.chains += chain;
+    f.keys[chain].emplace(num, textutil::trim(line.substr(17, 4)));
+  }
+  in.clear();
+  in.seekg(start);
+  return f;
+}
+
+// Whether the chain selection of the read takes a chain; `first` is the
+// file's first chain.
+bool takes(const std::string& sel, char chain, char first) {
+  if (sel == "first") return chain == first;
+  return sel == "*" || sel == "all" || match(sel, std::string(1, chain));
+}
+
+// Chain of a residue: the capital letter its identifier begins with, as a
+// molecule taken from a structure file has; ' ' when it has none.
+char chain_of(int i) {
+  const std::string& id = telvadata.rid(i);
+  return !id.empty() && id[0] >= 'A' && id[0] <= 'Z' ? id[0] : ' ';
 }
 
 // The chains of a PDB file that carry the molecule's own residue numbers
@@ -130,9 +171,9 @@ bool name_agrees(const std::string& name, int i) {
 // the reading under which more of its residues exist with the names the
 // records give; where both find as many, the identifiers, unless the header
 // says this program wrote the file (a part of a chain written, B 101-104 of
-// B 1-4, 101-104). The first structure of the file decides; the stream is
-// put back where it was.
-std::string own_numbered_chains(std::istream& in) {
+// B 1-4, 101-104). Where the file does not say, the choice is told for each
+// chain read.
+std::string own_numbered_chains(const FileScan& f, const std::string& sel) {
   const Telvadata& t = telvadata;
   std::map<std::string, int> by_id;
   std::map<std::pair<char, int>, int> by_number;
@@ -146,40 +187,125 @@ std::string own_numbered_chains(std::istream& in) {
     raised = raised || !textio::readint(id.substr(1), n) || n != t.ir(i);
   }
   if (!raised) return "";
-  std::streampos start = in.tellg();
-  if (start == std::streampos(-1)) return "";
-  std::map<char, std::set<std::pair<int, std::string>>> keys;
-  std::string line;
-  bool ours = false;
-  while (textio::getline(in, line, kLineLen)) {
-    // The header as this program writes it, plain or with its details.
-    ours = ours || (line.compare(0, 6, "HEADER") == 0 && line.find(" FROM TELVA ") != std::string::npos) ||
-           (line.compare(0, 6, "REMARK") == 0 && line.find("PROGRAM     : TELVA ") != std::string::npos);
-    if (line.compare(0, 6, "ENDMDL") == 0) break;
-    if (line.compare(0, 5, "ATOM ") != 0) continue;
-    line.resize(66, ' ');
-    int num = 0;
-    if (!textio::readintbn(line.substr(22, 4), num)) continue;
-    char chain = line[21] == ' ' ? 'A' : line[21];
-    keys[chain].emplace(num, textutil::trim(line.substr(17, 4)));
-  }
-  in.clear();
-  in.seekg(start);
   std::string own;
-  for (const auto& [chain, set] : keys) {
+  for (char chain : f.chains) {
     int ids = 0, numbers = 0;
+    // Records that the two readings put on different residues: one that the
+    // file's numbers place and one that the molecule's place, as examples.
     bool differ = false;
-    for (const auto& [num, name] : set) {
-      auto a = by_id.find(std::string(1, chain) + textio::cut(intstr(num), 4));
+    int num_id = 0, id0 = 0, num_own = 0, own0 = 0;
+    for (const auto& [num, name] : f.keys.at(chain)) {
+      auto a = by_id.find(std::string(1, chain).append(textio::cut(intstr(num), 4)));
       auto b = by_number.find({chain, num});
       int i = a == by_id.end() ? 0 : a->second, j = b == by_number.end() ? 0 : b->second;
+      if (i != j && i > 0 && id0 == 0) num_id = num, id0 = i;
+      if (i != j && j > 0 && own0 == 0) num_own = num, own0 = j;
       differ = differ || i != j;
       ids += i > 0 && name_agrees(name, i);
       numbers += j > 0 && name_agrees(name, j);
     }
-    if (differ && (numbers > ids || (ours && numbers == ids && numbers > 0))) own += chain;
+    if (differ && (numbers > ids || (f.ours && numbers == ids && numbers > 0))) own += chain;
+    if (differ && numbers == ids && numbers > 0 && id0 > 0 && own0 > 0 && !f.ours && takes(sel, chain, f.chains[0]))
+      wrnmsg("Chain " + strp(std::string(1, chain)) +
+             " fits the molecule alike by the file's numbers and by its own:@/read by the file's (" +
+             strp(std::string(1, chain)) + " " + intp(num_id) + " as residue " + intp(t.ir(id0)) +
+             "), not by its own (" + strp(std::string(1, chain)) + " " + intp(num_own) + " as residue " +
+             intp(t.ir(own0)) + ").");
   }
   return own;
+}
+
+// Chains of the file that the selection "first" leaves out, told with the
+// way to read them.
+void untaken_chains(const FileScan& f, const std::string& sel) {
+  if (sel != "first" || f.chains.size() < 2) return;
+  std::string rest;
+  for (size_t k = 1; k < f.chains.size(); ++k)
+    rest += (k > 1 ? (k + 1 == f.chains.size() ? " and " : ", ") : "") + std::string(1, f.chains[k]);
+  wrnmsg((f.chains.size() > 2 ? "Chains " : "Chain ") + strp(rest) + " of the file not read: chains=* reads every chain.");
+}
+
+// How the records of each chain find their residue, for a molecule whose
+// residues carry their chain letters: only among the residues of their own
+// chain. A molecule of one chain still takes the one chain a selection reads
+// from a file by its numbers, whatever its letter. A file this program wrote
+// holds the molecule's own numbers whatever chain letters it was written
+// with (write pdb chains=A of two chains): a record its chain does not hold
+// goes by that number.
+struct Placing {
+  bool lettered = false;        // every residue carries a chain letter
+  std::string chains;           // the molecule's chains
+  bool by_numbers_only = false; // one chain read onto a molecule of one chain
+  bool ours = false;            // the file carries this program's header
+  std::unordered_map<std::string, int> by_id;
+  std::map<std::pair<char, int>, int> by_number;
+  std::unordered_map<int, int> by_ir;
+};
+
+Placing placing(const FileScan& f, const std::string& sel) {
+  const Telvadata& t = telvadata;
+  const std::string& file_chains = f.chains;
+  Placing p;
+  p.ours = f.ours;
+  p.lettered = t.nr > 0;
+  for (int i = 1; i <= t.nr && p.lettered; ++i) {
+    char c = chain_of(i);
+    p.lettered = c != ' ';
+    if (p.chains.find(c) == std::string::npos) p.chains += c;
+    p.by_id.emplace(textio::rtrim(t.rid(i)), i);
+    p.by_number.emplace(std::make_pair(c, t.ir(i)), i);
+    p.by_ir.emplace(t.ir(i), i);
+  }
+  if (!p.lettered) return p;
+  int taken = 0;
+  for (char c : file_chains) taken += takes(sel, c, file_chains[0]);
+  p.by_numbers_only = p.chains.size() == 1 && taken <= 1;
+  return p;
+}
+
+// Residue numbers as ranges ("1-9", "81-100").
+std::vector<std::string> ranges(const std::set<int>& nums) {
+  std::vector<std::string> out;
+  for (auto it = nums.begin(); it != nums.end();) {
+    int lo = *it, hi = lo;
+    for (++it; it != nums.end() && hi < INT_MAX && *it == hi + 1; ++it) ++hi;
+    out.push_back(std::to_string(lo));
+    if (hi > lo) out.back().append("-").append(std::to_string(hi));
+  }
+  return out;
+}
+
+// Per-file state of the chains of a PDB file.
+struct ChainState {
+  char first = ' ';                          // the file's first chain
+  Placing place;                             // how records find their residues
+  std::map<char, std::set<int>> absent, told;  // residues the molecule lacks; those told
+} gc;
+
+// Warns of the residues of the file's chains that the molecule lacks and
+// that were passed over since the last warning, by chain, by the file's
+// numbers; a long list goes on in further warnings, so that none is cut.
+void tell_absent() {
+  constexpr size_t kPerLine = 10;
+  for (const auto& [chain, nums] : gc.absent) {
+    std::set<int> fresh;
+    for (int num : nums)
+      if (gc.told[chain].insert(num).second) fresh.insert(num);
+    if (fresh.empty()) continue;
+    const std::vector<std::string> r = ranges(fresh);
+    const std::string c(1, chain);
+    const int n = int(fresh.size());
+    for (size_t k = 0; k < r.size(); k += kPerLine) {
+      std::string list;
+      for (size_t j = k; j < std::min(r.size(), k + kPerLine); ++j) list += (j > k ? ", " : "") + r[j];
+      if (k > 0)
+        wrnmsg("Residues of chain " + strp(c) + " skipped (continued): " + strp(list) + ".");
+      else if (gc.place.chains.find(chain) == std::string::npos)
+        wrnmsg("Chain " + strp(c) + " not in the molecule, " + plural(n, "residue") + " skipped: " + strp(list) + ".");
+      else
+        wrnmsg(plural(n, "residue") + " of chain " + strp(c) + " not in the molecule skipped: " + strp(list) + ".");
+    }
+  }
 }
 
 // One call's reading of the lines of one structure.
@@ -187,14 +313,13 @@ class Reader {
  public:
   Reader(std::istream& in, int& format, const std::string& chains, double& tf, int mode)
       : in_(in), format_(format), chains_(textio::rtrim(chains)), tf_(tf), mode_(mode),
-        seen_(size_t(telvadata.nr) + 1, 0) {}
+        seen_(size_t(telvadata.nr) + 1, 0), first_chain_(gc.first) {}
 
   // Returns the continuation state; false after an error (message given).
   bool run(int& next, bool cont) {
     int lnum = cont ? next - 1 : 0;
     next = -1;
     bool use_kept = cont;
-    const auto& rids = rid_numbers();
     std::string line;
     for (;;) {
       if (use_kept) {
@@ -209,10 +334,12 @@ class Reader {
       ++lnum;
       if (head_ > 0) headline_ = line;
       Record r;
-      int got = format_ == 1 ? own_line(line, lnum, r) : pdb_line(line, lnum, r, rids);
+      int got = format_ == 1 ? own_line(line, lnum, r) : pdb_line(line, lnum, r);
       if (got < 0) return false;
       if (got == 0) continue;
       if (got == 2) return true;
+      if (r.absent != ' ' && !absent(r)) return false;
+      if (r.absent != ' ') continue;
       int k = residue(r);
       if (haverr()) return false;
       if (k < 1) continue;
@@ -246,8 +373,8 @@ class Reader {
   double& tf_;
   int mode_;
   std::vector<char> seen_;
+  char first_chain_;
   int last_ = 0, placed_ = 0;
-  char first_chain_ = ' ';
   int cnum_ = 0, ck_ = 0;
   std::string cname_;
   bool cached_ = false;
@@ -280,8 +407,7 @@ class Reader {
     return 1;
   }
 
-  int pdb_line(const std::string& line, int lnum, Record& r,
-               const std::unordered_map<std::string, int>& rids) {
+  int pdb_line(const std::string& line, int lnum, Record& r) {
     if (textutil::trim(line).empty()) return 0;
     if (line.compare(0, 6, "HEADER") == 0) tf_ = gettf(line);
     if (line.compare(0, 6, "REMARK") == 0) pdb_remark(line);
@@ -297,19 +423,57 @@ class Reader {
     // A residue of no chain, as a linker or the orientation frame is written,
     // goes with the chain it joins: it neither chooses nor ends the first.
     bool linker = chain == '-';
+    // The records of other chains are passed over, not taken as the end of
+    // the file: the models after the first are read too.
     if (first_chain_ == ' ' && !linker) first_chain_ = chain;
-    if (chains_ == "first") {
-      if (chain != first_chain_ && !linker) return 2;
-    } else if (chains_ != "*" && chains_ != "all" && !match(chains_, std::string(1, chain))) {
-      return 0;
-    }
-    if (g.own_chains.find(chain) == std::string::npos) {
-      auto it = rids.find(std::string(1, chain) + textio::cut(intstr(r.num), 4));
-      if (it != rids.end()) r.num = it->second;
-    }
+    if (!(linker && chains_ == "first") && !takes(chains_, chain, first_chain_)) return 0;
     if (!corfield::read_name(p.substr(12, 5), r.atom)) return 0;
+    place(chain, linker, r);
     r.res = textutil::trim(p.substr(17, 4));
     return 1;
+  }
+
+  // The molecule's number for the residue of a record: by the residue
+  // identifiers of its chain, or by the molecule's own numbers where the
+  // chain carries them. A record of a chain the molecule lacks, or of a
+  // residue its chain lacks, is marked absent. A molecule without chain
+  // letters, and a residue of no chain, go by the identifier where one
+  // matches, else by the number as read.
+  void place(char chain, bool linker, Record& r) {
+    const Placing& p = gc.place;
+    const std::string id = std::string(1, chain).append(textio::cut(intstr(r.num), 4));
+    const bool known = p.chains.find(chain) != std::string::npos;
+    if (!p.lettered || linker || (p.by_numbers_only && !known)) {
+      auto it = p.by_id.find(id);
+      if (it != p.by_id.end()) r.num = telvadata.ir(it->second);
+      return;
+    }
+    int i = 0;
+    if (known && g.own_chains.find(chain) != std::string::npos) {
+      auto it = p.by_number.find({chain, r.num});
+      if (it != p.by_number.end()) i = it->second;
+    } else if (known) {
+      auto it = p.by_id.find(id);
+      if (it != p.by_id.end()) i = it->second;
+    }
+    if (i == 0 && p.ours) {
+      auto it = p.by_ir.find(r.num);
+      if (it != p.by_ir.end()) i = it->second;
+    }
+    if (i > 0) r.num = telvadata.ir(i);
+    else r.absent = chain;
+  }
+
+  // A record whose residue the molecule lacks: an error in error mode, else
+  // noted for the warning that names such residues.
+  bool absent(const Record& r) {
+    if (mode_ == 0) {
+      errmsg("Residue " + intp(r.num) + " of chain " + strp(std::string(1, r.absent)) +
+             " not in the molecule (unknown=skip passes over it).");
+      return false;
+    }
+    gc.absent[r.absent].insert(r.num);
+    return true;
   }
 
   // Residue of a record; consecutive records of one residue ask only once.
@@ -423,7 +587,16 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
     // Remarks and the digits announcement of one file do not carry over to the next.
     g.tfs.clear();
     g.digits = false;
-    g.own_chains = format == 1 ? std::string() : own_numbered_chains(in);
+    g.own_chains.clear();
+    gc = ChainState();
+    if (format != 1) {
+      const std::string sel = textio::rtrim(chains);
+      const FileScan f = scan_pdb(in);
+      if (!f.chains.empty()) gc.first = f.chains[0];
+      untaken_chains(f, sel);
+      g.own_chains = own_numbered_chains(f, sel);
+      gc.place = placing(f, sel);
+    }
   }
   for (int a = 1; a <= t.na; ++a)
     for (int c = 1; c <= 3; ++c) t.coo(c, a) = kNoCoord;
@@ -431,6 +604,7 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
   tf = 0.0;
   Reader reader(in, format, chains, tf, mode);
   if (!reader.run(next, cont)) return 0;
+  tell_absent();
   // A structure without one atom of the molecule is for the caller to refuse.
   if (reader.placed() == 0) return 0;
   if (g.nstruct <= int(g.tfs.size()) && g.tfs[size_t(g.nstruct - 1)] >= 0.0)

@@ -9,7 +9,12 @@ file onto the molecule in every read mode (plain, rigid, new, one structure
 of an ensemble) and writes it again. From the written files alone it checks
 that every residue keeps its chain, number, name and atoms, record for
 record, and that the file from elsewhere still reads onto the molecule by its
-own numbers.
+own numbers. Last, a file that holds more than the molecule (every chain
+running on before and after it, one residue numbered as a raised residue of
+another chain, and a chain the molecule lacks) reads onto the molecule in
+the look-up modes that pass over what the molecule lacks: one conformer,
+every record on a residue of its own chain, and the residues passed over
+named, chain by chain, exactly.
   usage: chain_numbers.py PROGRAM LIBDIR
 """
 import math
@@ -74,18 +79,50 @@ LAYOUTS = [
 MODES = [("plain", ""), ("rigid", " rigid"), ("new", " new"), ("one", " structure=2")]
 
 
-def fixture(chains):
-    """PDB text of a layout: residues placed apart along z, chains along y."""
+def fixture(chains, far=()):
+    """PDB text of a layout: residues placed apart along z, chains along y;
+    residues (chain, number) in `far` placed 60 A off along x."""
     lines, serial = ["HEADER    CHAIN LAYOUT"], 0
     for c, (ident, nums, first) in enumerate(chains):
         for i, num in enumerate(nums):
             name = NAMES[(first + i) % len(NAMES)]
+            dx = 60.0 if (ident, num) in far else 0.0
             for atom, x, y, z in TEMPLATES[name]:
                 serial += 1
                 lines.append("ATOM  %5d %-4s %3s %s%4d    %8.3f%8.3f%8.3f  1.00  0.00"
-                             % (serial, atom, name, ident, num, x, y + 25.0 * c, z - 8.0 * i))
+                             % (serial, atom, name, ident, num, x + dx, y + 25.0 * c, z - 8.0 * i))
         lines.append("TER")
     return "\n".join(lines + ["END", ""])
+
+
+def fuller(chains):
+    """A layout holding more than the molecule taken from `chains`: each chain
+    runs on one residue before and after it and holds one numbered 100 past
+    its last (a raised number of a chain after it), and a chain of a letter
+    the molecule lacks follows, numbered as the first chain. Returns the
+    layout and the residues the molecule lacks, by chain."""
+    out, extra = [], {}
+    for ident, nums, first in chains:
+        more = [n for n in (min(nums) - 1, max(nums) + 1, max(nums) + 100) if n not in nums]
+        extra[ident] = set(more)
+        out.append((ident, [more[0]] + nums + more[1:], (first - 1) % len(NAMES)))
+    lacking = chr(max(ord(c[0]) for c in chains) + 1)
+    out.append((lacking, list(chains[0][1]), 2))
+    extra[lacking] = set(chains[0][1])
+    return out, extra
+
+
+def skipped(text):
+    """Residues that the warnings of a read name as passed over, by chain."""
+    out = {}
+    for m in re.finditer(r"(?:residues? of chain (\S)|Chain (\S) not in the molecule, \d+ residues?|"
+                         r"Residues of chain (\S))[^:]* skipped(?: \(continued\))?: ([-0-9, ]+)\.", text):
+        chain = m.group(1) or m.group(2) or m.group(3)
+        for item in m.group(4).split(", "):
+            r = re.fullmatch(r"(-?\d+)(?:-(-?\d+))?", item.strip())
+            lo, hi = int(r.group(1)), int(r.group(2) or r.group(1))
+            out.setdefault(chain, set()).update(range(lo, hi + 1))
+    return out
 
 
 def digits(line):
@@ -259,6 +296,63 @@ def run(program, lib, work, name, chains):
     return faults
 
 
+def run_fuller(program, lib, work, name, chains):
+    """Reads a file holding more than the molecule onto it (see fuller)."""
+    full, extra = fuller(chains)
+    far = {(c, n) for c, nums in extra.items() for n in nums}
+    with open(os.path.join(work, name + ".pdb"), "w") as f:
+        f.write(fixture(chains))
+    with open(os.path.join(work, "full.pdb"), "w") as f:
+        f.write(fixture(full, far))
+    macro = ["read lib %s/standard" % lib, "read pdb %s new chains=* unknown=skip" % name]
+    modes = ("warning", "skip")
+    for mode in modes:
+        macro += ["print \"mode %s\"" % mode,
+                  "read pdb full chains=* rigid unknown=%s" % mode,
+                  "write pdb full_%s bfactor=0" % mode]
+    macro += ["quit", ""]
+    with open(os.path.join(work, "run.tlx"), "w") as f:
+        f.write("\n".join(macro))
+    env = dict(os.environ, TELVALIB=lib, TELVAINIT="./run")
+    p = subprocess.run([program], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
+    faults = [] if p.returncode == 0 else ["fuller: exit status %d" % p.returncode]
+    parts = re.split(r"^mode \w+$", p.stdout, flags=re.M)[1:]
+    if len(parts) != len(modes):
+        return faults + ["fuller: output %r" % p.stdout[-400:]]
+    # The file's own numbers of the molecule's residues, in order.
+    numbers = [(ident, n) for ident, nums, _ in chains for n in nums]
+    src = {(r[0], r[1]): r for r in models(os.path.join(work, "full.pdb"))[0]}
+    for mode, text in zip(modes, parts):
+        what = "fuller %s" % mode
+        if "read, 1 conformer." not in text:
+            faults.append("%s: not one conformer: %s" % (what, text.strip().splitlines()[-1:]))
+        got = skipped(text)
+        if got != extra:
+            faults.append("%s: named %s, expected %s" % (what, sorted(got.items()), sorted(extra.items())))
+        for line in text.splitlines():
+            if re.search(r"ERROR|WARNING", line) and "skipped" not in line:
+                faults.append("%s message: %s" % (what, line.strip()))
+        try:
+            out = models(os.path.join(work, "full_%s.pdb" % mode))[0]
+        except (OSError, ValueError, IndexError) as e:
+            faults.append("%s: %s" % (what, e))
+            continue
+        if len(out) != len(numbers):
+            faults.append("%s: %d residues written, expected %d" % (what, len(out), len(numbers)))
+            continue
+        # Each residue holds the records of its own chain and number in the file.
+        for r, key in zip(out, numbers):
+            s = src[key]
+            if r[0] != key[0] or r[2] != s[2]:
+                faults.append("%s: residue %s written for %s" % (what, r[:3], s[:3]))
+                continue
+            for atom, xyz in r[3].items():
+                if atom not in s[3] or max(abs(a - b) for a, b in zip(xyz, s[3][atom])) > 0.0006:
+                    faults.append("%s: %s %s not the file's record of %s" % (what, r[:3], atom, key))
+    return faults
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -267,6 +361,8 @@ def main():
     for name, chains in LAYOUTS:
         with tempfile.TemporaryDirectory() as work:
             faults = run(program, lib, work, name, chains)
+        with tempfile.TemporaryDirectory() as work:
+            faults += run_fuller(program, lib, work, name, chains)
         print("%-14s %s" % (name, "ok" if not faults else "%d faults" % len(faults)))
         for f in faults[:12]:
             print("    " + f)
