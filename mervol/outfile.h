@@ -3,6 +3,7 @@
 // as it was, and that stays the file it was: links, owner and mode are kept.
 // Every writer of a data file goes through it.
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <fstream>
@@ -32,6 +33,11 @@ class OutFile {
   // already writing) or when its folder takes no needed new file (said
   // naming the folder).
   bool open(const std::string& name, bool append);
+  // Prepares a log written all along (the protocol file): appended to and
+  // written through, never put back; a write that fails part-way is cut
+  // off so that no line stays torn. The program's own standard output and
+  // error are written through in order. False when it cannot be written.
+  bool openlog(const std::string& name);
   std::ostream& stream();
   // Ends the output and puts it in place of the named file; false when any
   // write failed (the named file then stays as it was). In a child process
@@ -81,7 +87,10 @@ class OutFile {
  private:
   enum class Mode { none, stream, direct, rename, inplace };
   bool open_regular(bool exists, bool append);
+  bool replaceable(const struct stat& st);
+  bool lock();
   bool restore();
+  void keepold();
   bool finish();
   void release();
 
@@ -90,6 +99,10 @@ class OutFile {
   bool append_ = false;
   off_t base_ = 0;  // an appended file's length before the write
   int fd_ = -1;     // the device or the file written in place
+  int bfd_ = -1;    // the old contents of a file written in place
+  int dir_ = -1;    // the target's folder
+  int guard_ = -1;  // the entry that the stop signals' handler reads
+  std::string tname_;  // the target's name in its folder
   int std_ = 1;     // the standard stream written through
   pid_t owner_ = 0;
   std::ofstream file_;  // the file beside, renamed over the target
