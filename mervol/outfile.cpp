@@ -446,7 +446,7 @@ bool OutFile::openlog(const std::string& name) {
 bool OutFile::replaceable(const struct stat& st) {
   struct stat dir {};
   if (st.st_nlink != 1 || st.st_uid != ::geteuid()) return false;
-  if (::fstat(dir_, &dir) != 0 || dir.st_dev != st.st_dev) return false;
+  if (::fstat(dir_, &dir) != 0 || dir.st_dev != st.st_dev || mounted()) return false;
   const int fd = ::openat(dir_, basename_of(temp_).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat tmp {};
@@ -454,6 +454,14 @@ bool OutFile::replaceable(const struct stat& st) {
             ::fchmod(fd, st.st_mode & 07777) == 0 && copyattrs(target_, fd);
   ok = ::close(fd) == 0 && ok;
   return ok;
+}
+
+// True when a file is mounted on the target's name (a single file bound
+// into the folder): a rename cannot replace it.
+bool OutFile::mounted() const {
+  struct statx sx {};
+  if (::statx(dir_, tname_.c_str(), 0, STATX_BASIC_STATS, &sx) != 0) return false;
+  return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
 bool OutFile::open_regular(bool exists, bool append) {

@@ -88,6 +88,7 @@ class OutFile {
   enum class Mode { none, stream, direct, rename, inplace };
   bool open_regular(bool exists, bool append);
   bool replaceable(const struct stat& st);
+  bool mounted() const;
   bool lock();
   bool restore();
   void keepold();
