@@ -1,6 +1,7 @@
 // An output file that replaces (or extends) the named file only when the
-// whole write succeeded, so that a failing command leaves an existing file
-// as it was, and that stays the file it was: links, owner and mode are kept.
+// whole write succeeded, so that a failing or stopped command leaves an
+// existing file as it was, and that stays the file it was: links, owner,
+// mode and attributes are kept.
 // Every writer of a data file goes through it.
 #pragma once
 #include <sys/stat.h>
@@ -22,16 +23,21 @@ class OutFile {
   // Prepares the output. A link is followed to its file. The program's own
   // standard output and error are written through in order with its other
   // output; devices and pipes are written as named. A regular file that a
-  // new file can replace unchanged (one link, this process's owner and
-  // group, no special mode bits, no extended attributes such as an access
-  // list) is written beside and renamed over it; any
-  // other existing regular file is written in place, its old contents kept
-  // beside it and put back if the write fails; an append extends the file in
-  // place and cuts it back if the write fails. False when the named file
-  // cannot be written (a directory, a missing folder, no permission, a file
-  // nobody may write, the session's standard input, a file this process is
-  // already writing) or when its folder takes no needed new file (said
-  // naming the folder).
+  // new file can replace unchanged (one link, this process's owner, not a
+  // file mounted on its name; its group, mode and extended attributes such
+  // as an access list are given to the new file) is written beside and
+  // renamed over it; any other existing regular file is written in place,
+  // its old contents kept beside it and put back if the write fails; an
+  // append extends the file in place and cuts it back if the write fails.
+  // A file written in place is locked: another process's output to it
+  // waits until this one ends. SIGTERM, SIGINT or SIGHUP during the write
+  // puts the old contents back (or removes the file beside) before the
+  // process ends as the signal asks. The target's folder is held open, so
+  // the output goes where it was named when opened. False when the named
+  // file cannot be written (a directory, a missing folder, no permission, a
+  // file nobody may write, the session's standard input, a file this
+  // process or its parent is already writing) or when its folder takes no
+  // needed new file (said naming the folder).
   bool open(const std::string& name, bool append);
   // Prepares a log written all along (the protocol file): appended to and
   // written through, never put back; a write that fails part-way is cut
