@@ -378,6 +378,7 @@ bool OutFile::owned() const { return active() && owner_ == ::getpid(); }
 bool OutFile::open(const std::string& name, bool append) {
   discard();
   append_ = append;
+  log_ = false;
   owner_ = ::getpid();
   const int std = stdstream(name);
   if (std == 0) return false;
@@ -419,7 +420,7 @@ bool OutFile::open(const std::string& name, bool append) {
 
 bool OutFile::openlog(const std::string& name) {
   discard();
-  append_ = true;
+  append_ = log_ = true;
   owner_ = ::getpid();
   const int std = stdstream(name);
   if (std == 0) return false;
@@ -549,7 +550,8 @@ bool OutFile::finish() {
     if (mode_ == Mode::rename) file_.close(), ok = ok && !file_.fail();
     return ok;
   }
-  const bool hooked = g_hook && g_hook(target_);
+  // The test hook fails the outputs of commands, never the protocol file.
+  const bool hooked = !log_ && g_hook && g_hook(target_);
   switch (mode_) {
     case Mode::stream:
     case Mode::direct: return !stream().flush().fail() && !hooked;

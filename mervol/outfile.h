@@ -104,6 +104,7 @@ class OutFile {
   Mode mode_ = Mode::none;
   std::string target_, temp_, backup_, key_;
   bool append_ = false;
+  bool log_ = false;  // opened by openlog
   off_t base_ = 0;  // an appended file's length before the write
   int fd_ = -1;     // the device or the file written in place
   int bfd_ = -1;    // the old contents of a file written in place
