@@ -10,7 +10,7 @@ cp old.txt f.txt
 TELVAINIT=./child "$exe" < /dev/null > /dev/null 2>&1
 cp f.txt new.txt
 cat old.txt new.txt > appended.txt
-make() {  # kind: f.txt made anew with the old text
+fresh() {  # kind: f.txt made anew with the old text
   rm -f f.txt f2.txt
   cp old.txt f.txt
   case $1 in
@@ -24,7 +24,7 @@ for kind in link owner attribute plain append; do
     moments="0.1 0.3 0.6"
     [ $sig = HUP ] && moments=0.3
     for at in $moments; do
-      make $kind
+      fresh $kind
       [ $kind = append ] && ln f.txt f2.txt
       child=./child; [ $kind = append ] && child=./childapp
       TELVAINIT=$child "$exe" < /dev/null > /dev/null 2>&1 &
