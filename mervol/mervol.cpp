@@ -344,7 +344,13 @@ bool options_and_redirection(bool echonow) {
     --count;
   }
   mervoldata.iured0 = mervoldata.iured;
-  if (count >= 1 && starts(par[count - 1], ">")) {
+  // A redirection belongs to the command that runs: that of a line skipped
+  // (a false "if" block, a loop body left) or of a one-line "if" or "else
+  // if" is left until the command after the condition is known to run, so
+  // that a command that does not run leaves its file as it was.
+  const bool waits = cyc.mif > 0 || cyc.mloop > 0 || cyc.cmd == "else" ||
+                     (cyc.cmd == "if" && !(count >= 2 && par[count - 2] == "then"));
+  if (count >= 1 && starts(par[count - 1], ">") && !waits) {
     redir(par, count);
     --count;
   }

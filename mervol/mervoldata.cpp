@@ -41,7 +41,7 @@ bool MervolData::settle(int u, bool held) {
 void MervolData::closeunit(int u) {
   auto it = units.find(u);
   if (it == units.end()) return;
-  if (it->second.file) it->second.file->close();
-  if (it->second.out) it->second.out->discard();
+  if (it->second.out && it->second.log) it->second.out->commit();
+  else if (it->second.out) it->second.out->discard();
   units.erase(it);
 }

@@ -34,9 +34,9 @@ struct MervolData {
   // redirection files take other positive numbers. A unit is open while it
   // has an entry here.
   struct OutUnit {
-    std::unique_ptr<std::ofstream> file;  // the protocol file
-    std::unique_ptr<OutFile> out;         // a redirection file
-    std::string target;                   // the redirection file as named
+    std::unique_ptr<OutFile> out;  // the protocol file or a redirection file
+    std::string target;            // the redirection file as named
+    bool log = false;              // the protocol file: written all along
   };
   std::map<int, OutUnit> units;
 
@@ -45,19 +45,21 @@ struct MervolData {
   std::ostream* unit(int u) {
     auto it = units.find(u);
     if (it == units.end()) return nullptr;
-    if (it->second.file) return it->second.file.get();
     return it->second.out && it->second.out->active() ? &it->second.out->stream() : nullptr;
   }
   // True while unit `u` is open: a redirection file stays open across
   // commands until it is closed.
   bool isopen(int u) const { return units.count(u) != 0; }
-  // Opens file `name` as unit `u` (appending when `append`), closing what the
-  // unit held; returns false when the file cannot be opened.
-  bool openunit(int u, const std::string& name, bool append) {
+  // Opens file `name` as unit `u`, closing what the unit held; returns
+  // false when the file cannot be opened.
+  // The protocol file is appended to through the common output path (OutFile::openlog).
+  bool openunit(int u, const std::string& name) {
     closeunit(u);
-    auto f = std::make_unique<std::ofstream>(name, append ? std::ios::app : std::ios::trunc);
-    if (!f->is_open()) return false;
-    units[u].file = std::move(f);
+    auto f = std::make_unique<OutFile>();
+    if (!f->openlog(name)) return false;
+    units[u].out = std::move(f);
+    units[u].target = name;
+    units[u].log = true;
     return true;
   }
   // Opens a redirection file as unit `u`, through the output of every

@@ -132,6 +132,17 @@ size_t placeholder_end(const std::string& src, size_t i) {
   return j < src.size() && isconv(src[j]) ? j : 0;
 }
 
+// A protocol file that cannot be written (a full disk, a size limit) is
+// closed, said on the screen; the lines written before it stay whole.
+void protocol_failed() {
+  MervolData& m = mervoldata;
+  auto it = m.units.find(kProtocolUnit);
+  const std::string name = it != m.units.end() ? it->second.target : std::string();
+  m.closeunit(kProtocolUnit);
+  OutFile::hold("");
+  errmsg("The protocol file " + strq(name) + " cannot be written; no more lines go to it.");
+}
+
 void writeline(int level, int t, const std::string& line) {
   MervolData& m = mervoldata;
   if (level == -2) m.erflag = -1;
@@ -144,11 +155,15 @@ void writeline(int level, int t, const std::string& line) {
       if (t >= 0) return;
     }
   }
-  if (t <= m.infos) std::cout << line << '\n';
+  if (t <= m.infos) {
+    std::cout << line << '\n';
+    if (std::cout.bad()) owncheck();
+  }
   if (t <= m.infof) {
     if (std::ostream* p = m.unit(kProtocolUnit)) {
       *p << line << '\n';
       if (flush_on) p->flush();
+      if (p->fail()) protocol_failed();
     }
   }
 }

@@ -6,12 +6,15 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +48,7 @@ void clash(const std::string& name) { errmsg("The file " + strq(name) + " is alr
 // Writes all of `n` bytes; false on any failure (a full disk, a file-size
 // limit, a closed pipe). A pipe or socket whose reader has gone fails the
 // write, said by its writer, instead of ending the session.
-bool writeall(int fd, const char* p, size_t n) {
+bool writeall(int fd, const char* p, size_t n, size_t* done = nullptr) {
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -60,6 +63,7 @@ bool writeall(int fd, const char* p, size_t n) {
     }
     p += w;
     n -= size_t(w);
+    if (done) *done += size_t(w);
   }
   if (held) ::sigaction(SIGPIPE, &old, nullptr);
   return ok;
@@ -69,7 +73,11 @@ bool writeall(int fd, const char* p, size_t n) {
 // stream's bad bit is set by the first write the system refuses.
 class FdBuf : public std::streambuf {
  public:
-  explicit FdBuf(int fd) : fd_(fd), buf_(1 << 16) { setp(buf_.data(), buf_.data() + buf_.size()); }
+  // A `whole` buffer (a log appended to) cuts a write that fails part-way
+  // back off the file, so that no line stays torn.
+  explicit FdBuf(int fd, bool whole = false) : fd_(fd), whole_(whole), buf_(1 << 16) {
+    setp(buf_.data(), buf_.data() + buf_.size());
+  }
   ~FdBuf() override { sync(); }
   // Forgets what is buffered (an output dropped).
   void drop() { setp(buf_.data(), buf_.data() + buf_.size()); }
@@ -85,7 +93,11 @@ class FdBuf : public std::streambuf {
   }
   int sync() override {
     const size_t n = size_t(pptr() - pbase());
-    const bool ok = !failed_ && writeall(fd_, pbase(), n);
+    size_t done = 0;
+    const bool ok = !failed_ && writeall(fd_, pbase(), n, &done);
+    struct stat st {};
+    if (!ok && whole_ && done > 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(done))
+      (void)!::ftruncate(fd_, st.st_size - off_t(done));
     drop();
     failed_ = !ok;
     return ok ? 0 : -1;
@@ -93,6 +105,7 @@ class FdBuf : public std::streambuf {
 
  private:
   int fd_;
+  bool whole_;
   bool failed_ = false;
   std::vector<char> buf_;
 };
@@ -117,24 +130,6 @@ void refused(const fs::path& dir) {
   if (fs::is_directory(d, ec)) errmsg("No file can be made in the folder " + strq(d) + ".");
 }
 
-bool copyfile(const std::string& from, int to) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in.is_open()) return false;
-  std::vector<char> buf(1 << 16);
-  while (in) {
-    in.read(buf.data(), std::streamsize(buf.size()));
-    if (in.gcount() > 0 && !writeall(to, buf.data(), size_t(in.gcount()))) return false;
-  }
-  return in.eof();
-}
-
-// True when the file carries extended attributes (an access list, a
-// label, a user's notes): a new file would not have them.
-bool attributes(const std::string& file) {
-  const ssize_t n = ::listxattr(file.c_str(), nullptr, 0);
-  return n != 0 && !(n < 0 && (errno == ENOTSUP || errno == ENOSYS));
-}
-
 bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // What identifies the target among the open outputs: the file itself, or
@@ -144,6 +139,147 @@ std::string filekey(const std::string& target) {
   if (::stat(target.c_str(), &st) == 0) return "i" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
   std::error_code ec;
   return "p" + fs::weakly_canonical(fs::absolute(target, ec), ec).string();
+}
+
+// What a signal handler needs to leave every file as it was when SIGTERM,
+// SIGINT or SIGHUP ends the process in the middle of a write: the file
+// beside to remove, or the file written in place with its old contents to
+// put back. Plain data only, read by the handler.
+struct Guard {
+  volatile sig_atomic_t used = 0;
+  pid_t pid = 0;
+  int dir = -1;        // the target's folder
+  int fd = -1;         // the file written in place, -1 for a file beside
+  int bfd = -1;        // its old contents, -1 for an append
+  off_t base = 0;      // an appended file's old length
+  char temp[NAME_MAX + 1] = {};  // the file beside (or the old contents) in `dir`
+};
+constexpr int kGuards = 64;
+Guard g_guards[kGuards];
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Copies the old contents kept in `from` back over `to`; signal-safe.
+bool putback(int from, int to) {
+  if (::ftruncate(to, 0) != 0) return false;
+  char buf[1 << 14];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = ::pread(from, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::pwrite(to, buf + done, size_t(n - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+    at += n;
+  }
+}
+
+void onstop(int sig) {
+  const int saved = errno;
+  const pid_t me = ::getpid();
+  for (Guard& g : g_guards) {
+    if (!g.used || g.pid != me) continue;
+    bool kept = true;
+    if (g.fd >= 0) kept = g.bfd >= 0 ? putback(g.bfd, g.fd) : ::ftruncate(g.fd, g.base) == 0;
+    // Old contents that could not be put back stay beside the file.
+    if (g.temp[0] && kept) ::unlinkat(g.dir, g.temp, 0);
+    g.used = 0;
+  }
+  errno = saved;
+  // Ended as the signal asks.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  ::sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  ::raise(sig);
+}
+
+// Installs the handler once, for the signals the process does not ignore.
+void catchstops() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (int sig : kStopSignals) {
+    struct sigaction old {}, act {};
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    if (old.sa_handler != SIG_DFL) continue;  // someone else's handler stays
+    act.sa_handler = onstop;
+    sigemptyset(&act.sa_mask);
+    for (int s : kStopSignals) sigaddset(&act.sa_mask, s);
+    ::sigaction(sig, &act, nullptr);
+  }
+}
+
+// Holds the stop signals while the guard table changes.
+class Hold {
+ public:
+  Hold() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kStopSignals) sigaddset(&set, s);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~Hold() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
+int guard(int dir, int fd, int bfd, off_t base, const std::string& temp) {
+  catchstops();
+  Hold hold;
+  for (int i = 0; i < kGuards; ++i) {
+    Guard& g = g_guards[i];
+    if (g.used && g.pid == ::getpid()) continue;
+    g.pid = ::getpid();
+    g.dir = dir;
+    g.fd = fd;
+    g.bfd = bfd;
+    g.base = base;
+    std::snprintf(g.temp, sizeof g.temp, "%s", temp.c_str());
+    g.used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void unguard(int& i) {
+  if (i < 0) return;
+  Hold hold;
+  if (g_guards[i].pid == ::getpid()) g_guards[i].used = 0;
+  i = -1;
+}
+
+// Copies the extended attributes (an access list, a security label, a
+// user's notes) of `from` onto the open file `to`; false when one cannot be.
+bool copyattrs(const std::string& from, int to) {
+  ssize_t n = ::listxattr(from.c_str(), nullptr, 0);
+  if (n < 0) return errno == ENOTSUP || errno == ENOSYS;
+  if (n == 0) return true;
+  std::vector<char> names(size_t(n) + 1);
+  n = ::listxattr(from.c_str(), names.data(), names.size());
+  if (n < 0) return false;
+  for (const char* p = names.data(); p < names.data() + n; p += std::strlen(p) + 1) {
+    ssize_t len = ::getxattr(from.c_str(), p, nullptr, 0);
+    if (len < 0) return false;
+    std::vector<char> value(size_t(len) + 1);
+    len = ::getxattr(from.c_str(), p, value.data(), value.size());
+    if (len < 0 || ::fsetxattr(to, p, value.data(), size_t(len), 0) != 0) return false;
+  }
+  return true;
+}
+
+std::string basename_of(const std::string& path) {
+  const size_t s = path.find_last_of('/');
+  return s == std::string::npos ? path : path.substr(s + 1);
 }
 }  // namespace
 
@@ -242,6 +378,7 @@ bool OutFile::owned() const { return active() && owner_ == ::getpid(); }
 bool OutFile::open(const std::string& name, bool append) {
   discard();
   append_ = append;
+  log_ = false;
   owner_ = ::getpid();
   const int std = stdstream(name);
   if (std == 0) return false;
@@ -264,8 +401,10 @@ bool OutFile::open(const std::string& name, bool append) {
     return true;
   }
   key_ = filekey(target_);
+  // Also an output a parent process opened before this one was forked: the
+  // two would overwrite each other, or wait on each other without end.
   bool taken = key_ == heldkey();
-  for (const OutFile* o : opened()) taken = taken || (o != this && o->owned() && o->key_ == key_);
+  for (const OutFile* o : opened()) taken = taken || (o != this && o->active() && o->key_ == key_);
   if (taken) {
     clash(name);
     key_.clear();
@@ -279,35 +418,88 @@ bool OutFile::open(const std::string& name, bool append) {
   return true;
 }
 
+bool OutFile::openlog(const std::string& name) {
+  discard();
+  append_ = log_ = true;
+  owner_ = ::getpid();
+  const int std = stdstream(name);
+  if (std == 0) return false;
+  if (std > 0) {
+    target_ = name;
+    std_ = std;
+    mode_ = Mode::stream;
+    return true;
+  }
+  target_ = resolve(name);
+  if (target_.empty() || !writable(target_)) return false;
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd_ < 0) return false;
+  fdbuf_ = std::make_unique<FdBuf>(fd_, true);
+  fdstream_ = std::make_unique<std::ostream>(fdbuf_.get());
+  mode_ = Mode::direct;
+  return true;
+}
+
+// True when a new file made beside the target can take its place unchanged:
+// one link, this process's owner, on the folder's own file system (not a
+// file mounted there), and its group, mode and extended attributes given
+// to the new file.
+bool OutFile::replaceable(const struct stat& st) {
+  struct stat dir {};
+  if (st.st_nlink != 1 || st.st_uid != ::geteuid()) return false;
+  if (::fstat(dir_, &dir) != 0 || dir.st_dev != st.st_dev || mounted()) return false;
+  const int fd = ::openat(dir_, basename_of(temp_).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat tmp {};
+  bool ok = ::fstat(fd, &tmp) == 0 && (tmp.st_gid == st.st_gid || ::fchown(fd, uid_t(-1), st.st_gid) == 0) &&
+            ::fchmod(fd, st.st_mode & 07777) == 0 && copyattrs(target_, fd);
+  ok = ::close(fd) == 0 && ok;
+  return ok;
+}
+
+// True when a file is mounted on the target's name (a single file bound
+// into the folder): a rename cannot replace it.
+bool OutFile::mounted() const {
+  struct statx sx {};
+  if (::statx(dir_, tname_.c_str(), 0, STATX_BASIC_STATS, &sx) != 0) return false;
+  return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 bool OutFile::open_regular(bool exists, bool append) {
+  const std::string dir = fs::path(target_).parent_path().string();
+  // The folder is held open: a change of working folder, or the folder
+  // renamed, while the output is open does not change where it goes.
+  dir_ = ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir_ < 0) return false;
+  tname_ = basename_of(target_);
   struct stat st {};
   if (exists && ::stat(target_.c_str(), &st) != 0) return false;
   if (exists && append) {
     // An append keeps the file: it is extended in place and cut back to its
     // old length when the write fails.
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    base_ = st.st_size;
+    fd_ = ::openat(dir_, tname_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0 || !lock()) return false;
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0) return false;
+    base_ = now.st_size;
     mode_ = Mode::inplace;
+    guard_ = guard(dir_, fd_, -1, base_, "");
   } else {
     if (!beside(target_, temp_)) return false;
-    struct stat tmp {};
-    const bool keeps = !exists || (::stat(temp_.c_str(), &tmp) == 0 && st.st_nlink == 1 &&
-                                   st.st_uid == tmp.st_uid && st.st_gid == tmp.st_gid &&
-                                   (st.st_mode & 07000) == 0 && !attributes(target_));
-    if (keeps) {
+    if (!exists || replaceable(st)) {
       file_.open(temp_, std::ios::binary | std::ios::trunc);
       if (!file_.is_open()) return false;
       mode_ = Mode::rename;
+      guard_ = guard(dir_, -1, -1, 0, basename_of(temp_));
       return true;
     }
-    // A new file would not be this one (another link to it, another owner
-    // or group, special mode bits, extended attributes): the old contents
-    // go beside it and the file itself is written.
+    // A new file would not be this one (another link to it, another owner,
+    // a file mounted on its name, attributes that cannot be given): the file
+    // itself is written, its old contents kept beside it meanwhile.
     backup_.swap(temp_);
-    int b = ::open(backup_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool saved = b >= 0 && ::fchmod(b, 0600) == 0 && copyfile(target_, b);
-    if (b >= 0) saved = ::close(b) == 0 && saved;
+    fd_ = ::openat(dir_, tname_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    bfd_ = ::openat(dir_, basename_of(backup_).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    bool saved = fd_ >= 0 && lock() && bfd_ >= 0 && ::fchmod(bfd_, 0600) == 0 && putback(fd_, bfd_);
     if (!saved) {
       // Written in place without its old contents kept, a failing write
       // would lose them: the file is refused, saying why.
@@ -317,13 +509,22 @@ bool OutFile::open_regular(bool exists, bool append) {
         errmsg("The old contents of " + strq(target_) + " cannot be kept beside it while it is written.");
       return false;
     }
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return false;
     mode_ = Mode::inplace;
+    guard_ = guard(dir_, fd_, bfd_, 0, basename_of(backup_));
+    if (::ftruncate(fd_, 0) != 0) return false;
   }
   fdbuf_ = std::make_unique<FdBuf>(fd_);
   fdstream_ = std::make_unique<std::ostream>(fdbuf_.get());
   return true;
+}
+
+// Takes the file written in place for this output alone: another process
+// (a second pass of a parallel loop) writing it waits until this output ends.
+bool OutFile::lock() {
+  for (;;) {
+    if (::flock(fd_, LOCK_EX) == 0) return true;
+    if (errno != EINTR) return errno == ENOLCK || errno == EINVAL;  // no locks there: written unlocked
+  }
 }
 
 std::ostream& OutFile::stream() {
@@ -338,8 +539,7 @@ std::ostream& OutFile::stream() {
 // Puts the old contents of a file written in place back.
 bool OutFile::restore() {
   if (append_) return ::ftruncate(fd_, base_) == 0;
-  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
-  return copyfile(backup_, fd_);
+  return ::lseek(fd_, 0, SEEK_SET) == 0 && putback(bfd_, fd_);
 }
 
 bool OutFile::finish() {
@@ -350,26 +550,37 @@ bool OutFile::finish() {
     if (mode_ == Mode::rename) file_.close(), ok = ok && !file_.fail();
     return ok;
   }
-  const bool hooked = g_hook && g_hook(target_);
+  // The test hook fails the outputs of commands, never the protocol file.
+  const bool hooked = !log_ && g_hook && g_hook(target_);
   switch (mode_) {
     case Mode::stream:
     case Mode::direct: return !stream().flush().fail() && !hooked;
     case Mode::rename: {
       file_.close();
-      bool ok = !file_.fail() && !hooked && std::rename(temp_.c_str(), target_.c_str()) == 0;
-      if (ok) temp_.clear();
+      bool ok = !file_.fail() && !hooked;
+      if (ok) {
+        Hold hold;
+        ok = ::renameat(dir_, basename_of(temp_).c_str(), dir_, tname_.c_str()) == 0;
+        if (ok) unguard(guard_), temp_.clear();
+      }
       return ok;
     }
     case Mode::inplace: {
       bool ok = !fdstream_->flush().fail() && !hooked;
-      if (!ok && !restore()) {
-        errmsg("The old contents of " + strq(target_) + " are kept in " + strq(backup_) + ".");
-        backup_.clear();
-      }
+      if (!ok) keepold();
       return ok;
     }
     default: return false;
   }
+}
+
+// The old contents back in the file written in place; when they cannot be,
+// they stay beside it, said.
+void OutFile::keepold() {
+  if (restore()) return;
+  unguard(guard_);
+  errmsg("The old contents of " + strq(target_) + " are kept in " + strq(backup_) + ".");
+  backup_.clear();
 }
 
 bool OutFile::commit() {
@@ -383,10 +594,7 @@ void OutFile::discard() {
   if (!active()) return;
   if (owned()) {
     if (auto* b = dynamic_cast<FdBuf*>(fdbuf_.get())) b->drop();
-    if (mode_ == Mode::inplace && !restore()) {
-      errmsg("The old contents of " + strq(target_) + " are kept in " + strq(backup_) + ".");
-      backup_.clear();
-    }
+    if (mode_ == Mode::inplace) keepold();
   } else if (mode_ == Mode::rename) {
     // A parent's temporary file is the parent's to remove.
     file_.close();
@@ -398,19 +606,24 @@ void OutFile::discard() {
 }
 
 void OutFile::release() {
+  unguard(guard_);
   fdstream_.reset();
   fdbuf_.reset();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
   if (file_.is_open()) file_.close();
   file_.clear();
-  if (owner_ == ::getpid()) {
-    if (!temp_.empty()) std::remove(temp_.c_str());
-    if (!backup_.empty()) std::remove(backup_.c_str());
+  if (owner_ == ::getpid() && dir_ >= 0) {
+    if (!temp_.empty()) ::unlinkat(dir_, basename_of(temp_).c_str(), 0);
+    if (!backup_.empty()) ::unlinkat(dir_, basename_of(backup_).c_str(), 0);
+  }
+  // Closing the file written in place lets the next writer have it.
+  for (int* fd : {&fd_, &bfd_, &dir_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
   }
   temp_.clear();
   backup_.clear();
   key_.clear();
+  tname_.clear();
   mode_ = Mode::none;
   auto& v = opened();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());

@@ -1,8 +1,10 @@
 // An output file that replaces (or extends) the named file only when the
-// whole write succeeded, so that a failing command leaves an existing file
-// as it was, and that stays the file it was: links, owner and mode are kept.
+// whole write succeeded, so that a failing or stopped command leaves an
+// existing file as it was, and that stays the file it was: links, owner,
+// mode and attributes are kept.
 // Every writer of a data file goes through it.
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <fstream>
@@ -21,17 +23,27 @@ class OutFile {
   // Prepares the output. A link is followed to its file. The program's own
   // standard output and error are written through in order with its other
   // output; devices and pipes are written as named. A regular file that a
-  // new file can replace unchanged (one link, this process's owner and
-  // group, no special mode bits, no extended attributes such as an access
-  // list) is written beside and renamed over it; any
-  // other existing regular file is written in place, its old contents kept
-  // beside it and put back if the write fails; an append extends the file in
-  // place and cuts it back if the write fails. False when the named file
-  // cannot be written (a directory, a missing folder, no permission, a file
-  // nobody may write, the session's standard input, a file this process is
-  // already writing) or when its folder takes no needed new file (said
-  // naming the folder).
+  // new file can replace unchanged (one link, this process's owner, not a
+  // file mounted on its name; its group, mode and extended attributes such
+  // as an access list are given to the new file) is written beside and
+  // renamed over it; any other existing regular file is written in place,
+  // its old contents kept beside it and put back if the write fails; an
+  // append extends the file in place and cuts it back if the write fails.
+  // A file written in place is locked: another process's output to it
+  // waits until this one ends. SIGTERM, SIGINT or SIGHUP during the write
+  // puts the old contents back (or removes the file beside) before the
+  // process ends as the signal asks. The target's folder is held open, so
+  // the output goes where it was named when opened. False when the named
+  // file cannot be written (a directory, a missing folder, no permission, a
+  // file nobody may write, the session's standard input, a file this
+  // process or its parent is already writing) or when its folder takes no
+  // needed new file (said naming the folder).
   bool open(const std::string& name, bool append);
+  // Prepares a log written all along (the protocol file): appended to and
+  // written through, never put back; a write that fails part-way is cut
+  // off so that no line stays torn. The program's own standard output and
+  // error are written through in order. False when it cannot be written.
+  bool openlog(const std::string& name);
   std::ostream& stream();
   // Ends the output and puts it in place of the named file; false when any
   // write failed (the named file then stays as it was). In a child process
@@ -81,15 +93,24 @@ class OutFile {
  private:
   enum class Mode { none, stream, direct, rename, inplace };
   bool open_regular(bool exists, bool append);
+  bool replaceable(const struct stat& st);
+  bool mounted() const;
+  bool lock();
   bool restore();
+  void keepold();
   bool finish();
   void release();
 
   Mode mode_ = Mode::none;
   std::string target_, temp_, backup_, key_;
   bool append_ = false;
+  bool log_ = false;  // opened by openlog
   off_t base_ = 0;  // an appended file's length before the write
   int fd_ = -1;     // the device or the file written in place
+  int bfd_ = -1;    // the old contents of a file written in place
+  int dir_ = -1;    // the target's folder
+  int guard_ = -1;  // the entry that the stop signals' handler reads
+  std::string tname_;  // the target's name in its folder
   int std_ = 1;     // the standard stream written through
   pid_t owner_ = 0;
   std::ofstream file_;  // the file beside, renamed over the target

@@ -127,7 +127,7 @@ void update_protocol(bool defined, const std::string& v) {
   if (!wanted) return;
   // Opened for appending: new lines go after the existing content without
   // reading the file through.
-  if (!mervoldata.openunit(kProtocolUnit, name, true)) {
+  if (!mervoldata.openunit(kProtocolUnit, name)) {
     illegal_value(name, "protocol");
     return;
   }

@@ -50,8 +50,33 @@ void endoutputs(int status) {
     if (d->active()) status == 0 || !d->owned() ? void(d->commit()) : d->discard();
 }
 
+namespace {
+bool g_ownfailed = false;
+}  // namespace
+
+bool ownfailed() {
+  if (g_ownfailed) return true;
+  if (!std::cout.bad() && !std::ferror(stdout)) return false;
+  g_ownfailed = true;
+  // Said where it can still be read; what follows is not written there.
+  static const char text[] = "*** FATAL ERROR: The standard output cannot be written (a full disk or a size limit).\n";
+  (void)!::write(2, text, sizeof text - 1);
+  std::cout.setstate(std::ios::badbit);
+  return true;
+}
+
+void owncheck() {
+  static bool ending = false;
+  if (ending || !ownfailed()) return;
+  ending = true;
+  stopit(1);
+}
+
 void stopit(int status) {
   endoutputs(status);
+  std::cout.flush();
+  std::fflush(stdout);
+  if (ownfailed() && status == 0) status = 1;
   if (g_stophook) g_stophook(status);
   // A process of a parallel loop shares the standard input with its parent:
   // ending it without the library's clean-up leaves the parent's read
@@ -120,6 +145,7 @@ void uflush(int unit) {
       if (std::ostream* f = mervoldata.unit(u.first)) f->flush();
     for (OutFile* d : mervoldata.documents)
       if (d->active()) d->stream().flush();
+    owncheck();
     return;
   }
   if (std::ostream* f = mervoldata.unit(unit)) f->flush();

@@ -9,6 +9,12 @@
 // still open put in place (status 0) or dropped.
 void endoutputs(int status);
 [[noreturn]] void stopit(int status = 0);
+// True once a write to the program's own standard output has failed (a
+// full disk, a size limit), said on the error stream the first time.
+bool ownfailed();
+// Ends the process with a non-zero status when its own standard output has
+// failed: the rest of the run would be lost.
+void owncheck();
 // The same end of the process; a child of a parallel loop ends through it.
 [[noreturn]] void uexit(int status);
 // Every end of the process (quit, fatal messages) passes through stopit. A

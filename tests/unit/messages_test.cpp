@@ -208,8 +208,10 @@ TEST_F(Messages, ErrorFlag) {
 TEST_F(Messages, RedirectionAndProtocol) {
   const std::string red = ::testing::TempDir() + "msg_red.txt";
   const std::string pro = ::testing::TempDir() + "msg_pro.txt";
-  ASSERT_TRUE(mervoldata.openunit(41, red, false));
-  ASSERT_TRUE(mervoldata.openunit(kProtocolUnit, pro, false));
+  std::remove(red.c_str());
+  std::remove(pro.c_str());
+  ASSERT_TRUE(mervoldata.openunit(41, red));
+  ASSERT_TRUE(mervoldata.openunit(kProtocolUnit, pro));
   mervoldata.iured = 41;
   {
     Capture cap;

@@ -2,8 +2,10 @@
 // or the whole new one, whatever ends the write, and no temporary file stays.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -422,6 +424,72 @@ TEST_F(OutFileTest, TheOwnStandardOutputIsWrittenThrough) {
     if (!pipe_out) got = slurp(log);
     EXPECT_EQ(got, "before\n/dev/stdout\n/proc/self/fd/1\nafter\n");
   }
+}
+
+// A file whose extended attributes, group and mode a new file can be given
+// is written beside and renamed over: a stop in the middle of the write
+// cannot cut it. The new file carries them all; a failing write leaves the
+// old file itself.
+TEST_F(OutFileTest, AttributesAreGivenToTheFileRenamedOverIt) {
+  const fs::path f = dir / "noted.txt";
+  put(f, "old\n");
+  if (setxattr(f.c_str(), "user.note", "keep", 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+  ASSERT_EQ(chmod(f.c_str(), 0604), 0);
+  for (bool fail : {true, false}) {
+    SCOPED_TRACE(fail);
+    struct stat before {};
+    ASSERT_EQ(stat(f.c_str(), &before), 0);
+    OutFile out;
+    ASSERT_TRUE(out.open(f.string(), false));
+    out.stream() << "new\n";
+    if (fail) OutFile::set_commit_hook(fail_all);
+    EXPECT_EQ(out.commit(), !fail);
+    OutFile::set_commit_hook(nullptr);
+    struct stat after {};
+    ASSERT_EQ(stat(f.c_str(), &after), 0);
+    EXPECT_EQ(slurp(f), fail ? "old\n" : "new\n");
+    EXPECT_EQ(after.st_ino != before.st_ino, !fail) << "written beside and renamed";
+    EXPECT_EQ(after.st_mode & 07777, 0604u);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    char value[16] = {};
+    EXPECT_EQ(getxattr(f.c_str(), "user.note", value, sizeof value), 4);
+    EXPECT_STREQ(value, "keep");
+    EXPECT_EQ(others("noted.txt"), 0);
+  }
+}
+
+// A stop signal (SIGTERM, SIGINT, SIGHUP) in the middle of a write ends the
+// process as the signal asks, and leaves the file as it was: written in
+// place (a second hard link), appended to, or written beside; nothing stays
+// beside it.
+TEST_F(OutFileTest, AStopSignalLeavesTheOldFile) {
+  const std::string old = "old\nlines\n";
+  for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    for (int kind : {0, 1, 2}) {  // 0 in place, 1 appended, 2 beside
+      SCOPED_TRACE(std::to_string(sig) + " kind " + std::to_string(kind));
+      std::error_code ec;
+      fs::remove_all(dir / "s", ec);
+      fs::create_directory(dir / "s");
+      const fs::path f = dir / "s" / "f.txt";
+      put(f, old);
+      if (kind < 2) fs::create_hard_link(f, dir / "s" / "f2.txt");
+      std::cout.flush();
+      pid_t pid = fork();
+      if (pid == 0) {
+        OutFile out;
+        if (!out.open(f.string(), kind == 1)) _exit(3);
+        for (int i = 0; i < 20000; ++i) out.stream() << "new line " << i << "\n";
+        raise(sig);
+        _exit(4);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+      EXPECT_EQ(slurp(f), old);
+      int left = 0;
+      for (const auto& e : fs::directory_iterator(dir / "s")) left += e.path().filename().string().rfind(".dm", 0) == 0;
+      EXPECT_EQ(left, 0) << "a file stayed beside";
+    }
 }
 
 }  // namespace

@@ -86,8 +86,13 @@ std::vector<std::string> g_targets;  // files put in place, in order
 std::string g_failing;               // the file whose every commit fails
 std::string g_closed;                // the file whose folder takes no new file
 
+std::string g_stopat;                // the file whose write is stopped by SIGTERM
+
 bool hook(const std::string& target) {
   g_targets.push_back(fs::path(target).filename().string());
+  // Stopped as it ends: the file written in place then holds part of the
+  // new text at most, the file beside is not yet renamed.
+  if (g_targets.back() == g_stopat) raise(SIGTERM);
   return g_targets.back() == g_failing;
 }
 
@@ -397,6 +402,53 @@ TEST_F(Writers, AWrittenFileStaysTheFileItWas) {
       files += int(r.targets.size());
       for (bool link : {false, true})
         for (const std::string& f : keep_identity(st, lines, r, link)) faults.push_back(f);
+      break;
+    }
+  }
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+  EXPECT_GE(files, int(writer_lines().size()));
+}
+
+// Every file a writer puts in place, plain (written beside and renamed) or
+// with a second hard link (written in place), has its write stopped by
+// SIGTERM as the write ends: the process ends by the signal, the file holds
+// its old content (both names), and nothing stays beside it.
+std::vector<std::string> stop(const State& st, const std::string& lines, const Run& r, int k, bool linked) {
+  std::vector<std::string> faults;
+  const std::string target = r.targets[size_t(k) - 1];
+  for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
+         if (feed(st.setup)) return report("setup failed");
+         for (const std::string& t : r.targets) std::ofstream(t, std::ios::binary) << old_content(t);
+         if (linked) fs::create_hard_link(target, "linked");
+         std::cout.flush();
+         const pid_t pid = fork();
+         if (pid == 0) {
+           g_stopat = target;
+           feed(lines, false);
+           _exit(0);
+         }
+         int status = 0;
+         if (waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM)
+           report("not ended by the signal: status " + std::to_string(status));
+         if (slurp(target) != old_content(target)) report("old content lost");
+         if (linked && slurp("linked") != old_content(target)) report("the second link differs");
+         for (const auto& e : fs::directory_iterator("."))
+           if (e.path().filename().string().rfind(".dm", 0) == 0) report("temporary file left");
+       }))
+    faults.push_back(lines + " [" + st.name + "] " + target + (linked ? " (linked): " : ": ") + l);
+  return faults;
+}
+
+TEST_F(Writers, AStopSignalLeavesTheOldFile) {
+  std::vector<std::string> faults;
+  int files = 0;
+  for (const std::string& lines : writer_lines()) {
+    for (const State& st : states()) {
+      const ::Run r = learn(st, lines);
+      if (!r.ok) continue;
+      for (int k = 1; k <= int(r.targets.size()); ++k, ++files)
+        for (bool linked : {false, true})
+          for (const std::string& f : stop(st, lines, r, k, linked)) faults.push_back(f);
       break;
     }
   }

@@ -1,0 +1,2 @@
+mkdir dir
+cp renames.tlx dir
