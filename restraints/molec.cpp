@@ -112,12 +112,19 @@ void atommaps() {
 
 void listing() {
   const Telvadata& d = telvadata;
+  int shown = 0;
   for (int m = 1; m <= d.nmol; ++m) {
     int lo = 0, hi = 0;
     for (int r = 1; r <= d.nr; ++r)
       if (d.irmol(r) == m) hi = r, lo = lo ? lo : r;
-    if (lo) putlin(2, "Molecule " + intp(m) + ": residues " + intp(d.ir(lo)) + ".." + intp(d.ir(hi)));
+    if (lo) putlin(2, "Molecule " + intp(m) + ": residues " + intp(d.ir(lo)) + ".." + intp(d.ir(hi))), ++shown;
   }
+  // No molecule line shown: said what there is instead (one molecule with
+  // every residue in molecule 0 is the whole sequence).
+  if (shown == 0)
+    putlin(2, d.nmol == 0   ? "No molecules defined."
+              : d.nmol == 1 ? "One molecule: the whole sequence."
+                            : plural(d.nmol, "molecule") + " defined, none with residues.");
   if (inflev() < 4 || d.nmol < 2) return;
   auto line = [&](int x, bool atom) {
     std::string s = rtrim(atom ? adescr(x) : ddescr(x));
@@ -155,7 +162,6 @@ void define(Words& par, int& count) {
   for (int a = 1; a <= d.na; ++a) d.iamol(a) = d.irmol(d.iar(a));
   d.iasym.alloc(d.na, std::max(d.nmol, 1));
   d.idsym.alloc(d.nd, std::max(d.nmol, 1));
-  if (d.nmol == 0) putlin(2, "No molecules defined.");
   if (d.nmol >= 2) {
     torsionmaps();
     atommaps();
@@ -434,7 +440,7 @@ std::vector<std::pair<int, int>> oriented(const std::vector<std::pair<int, int>>
 // first, as a restraint file reads them back.
 void symmetrize() {
   Telvadata& d = telvadata;
-  if (!firstmapped()) return;
+  if (!firstmapped()) return putlin(2, "No symmetric molecules defined.");
   auto inmol = [&](const std::pair<int, int>& ab) { return d.iamol(ab.first) >= 1 && d.iamol(ab.second) >= 1; };
   auto group = [&](const std::pair<int, int>& ab) { return d.ipp(d.iamol(ab.first), d.iamol(ab.second)); };
   std::set<RestraintKey> before;
@@ -523,7 +529,7 @@ void principal(Words& par, int& count) {
   paramdata = parsed;
   if (usedc) getsel("distances", 4, dc);
   if (haverr()) return;
-  if (!firstmapped()) return;
+  if (!firstmapped()) return putlin(2, "No symmetric molecules defined.");
   int np = 0, nd = 0, lost = 0;
   for (int p = 1; p <= d.npeaks; ++p)
     if (pk(p) && toprincipal(d.ipa(1, p), d.ipa(2, p), lost)) ++np;
@@ -532,6 +538,7 @@ void principal(Words& par, int& count) {
   if (lost > 0) wrnmsg(plural(lost, "assignment") + " without equivalent atoms kept unchanged.");
   if (np > 0) putlin(2, "Principal symmetric assignment set for " + plural(np, "peak assignment") + ".");
   if (nd > 0) putlin(2, "Principal symmetric assignment set for " + plural(nd, "distance restraint assignment") + ".");
+  if (np == 0 && nd == 0 && lost == 0) putlin(2, "No principal symmetric assignment set.");
 }
 
 // Each restraint line gains, as an alternative of its restraint, the reading
@@ -541,7 +548,7 @@ void principal(Words& par, int& count) {
 // switch the restraint off), or where the restraint holds it already.
 void intrainter() {
   Telvadata& d = telvadata;
-  if (!analysed()) return;
+  if (!analysed()) return putlin(2, "No symmetric molecules defined.");
   if (d.nmol != 2) {
     errmsg("Command is implemented for symmetric dimers only.");
     return;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -216,12 +217,11 @@ class ReportWalk : public testing::Test {
 std::string ReportWalk::g_dir;
 
 // The two sessions hold what they should: the lists read without an error
-// and no structure, or three structures and no list.
+// (3 upper limits, 2 angle restraints, 11 couplings, 5 shifts) and no
+// structure, or three structures and no list.
 TEST_F(ReportWalk, TheSessionsHoldWhatTheyShould) {
-  const Shown a = run(kLists, "structures list");
-  const std::string t = joined(a.lines);
-  for (const char* kind : {"upper limits", "torsion angles", "RDCs", "PCSs", "RDC statistics", "shift statistics"})
-    EXPECT_NE(t.find(kind), std::string::npos) << kind << " missing in\n" << t;
+  const Shown a = run(kLists, "print ${nupl} ${naco} ${nrdc} ${npcs} ${nstruct}");
+  EXPECT_NE(joined(a.lines).find("3 2 11 5 0"), std::string::npos) << joined(a.lines);
   const Shown b = run(kStructures, "structures list");
   const std::string u = joined(b.lines);
   EXPECT_NE(u.find("Max "), std::string::npos) << u;
@@ -262,6 +262,53 @@ TEST_F(ReportWalk, ReportsOverNoRestraintShowNoFigures) {
       for (const char* kind : {"RDC", "PCS", "Pseudocontact", "Correlation", "Alignment tensor"})
         EXPECT_EQ(l.find(kind), std::string::npos) << "structures " << a << " without lists shows: " << l;
   }
+}
+
+
+// A line that says there is nothing to act on, and a heading (a line that
+// ends with a colon, or a row of column names without a figure or a
+// closing point).
+bool says_nothing(const std::string& line) {
+  static const std::regex none("(^|: )No [a-z]|not initialized|^ *0 [a-z]|[Nn]o [a-z ]+ (created|inserted)");
+  return std::regex_search(line, none);
+}
+bool heading(const std::string& line) {
+  static const std::regex colon(":\\s*$"), names("^ *[A-Za-z][A-Za-z ^]*[A-Za-z]\\s*$");
+  if (line.find("***") != std::string::npos) return false;
+  return std::regex_search(line, colon) || (std::regex_search(line, names) && line.find("  ") != std::string::npos);
+}
+
+// Every action of every word of the command tables, in the two sessions
+// (no structure; structures but no restraint, and no peak in either): an
+// action that leaves the session as it was says what it did or that it
+// had nothing to act on; that, in any action, is said once and under no
+// heading. Actions that stop at a missing parameter said so, once.
+TEST_F(ReportWalk, ActionsOverNothingSaySoOnceUnderNoHeading) {
+  std::vector<std::string> words;
+  for (const auto* t : {&command_table(), &driver()})
+    for (const CommandSlot& s : *t)
+      if (!s.word.empty() && s.handler && std::find(words.begin(), words.end(), s.word) == words.end())
+        words.push_back(s.word);
+  int walked = 0;
+  for (const std::string& word : words) {
+    for (const std::string& a : actions_of(word)) {
+      for (const auto* setup : {&kLists, &kStructures}) {
+        const Shown s = run(*setup, word + " " + a);
+        ++walked;
+        const std::string where = word + " " + a + (setup == &kLists ? " (no structure)" : " (no restraint)");
+        std::vector<std::string> shown;
+        for (const std::string& l : s.lines)
+          if (l.find_first_not_of(' ') != std::string::npos && l.find("Cannot read line") == std::string::npos)
+            shown.push_back(l);
+        if (!s.changed) EXPECT_FALSE(shown.empty()) << where << " leaves the session as it was and says nothing";
+        bool nothing = false, headings = !shown.empty();
+        for (const std::string& l : shown) nothing = nothing || says_nothing(l), headings = headings && heading(l);
+        if (nothing || headings)
+          EXPECT_EQ(shown.size(), 1u) << where << " over nothing shows more than one line:\n" << joined(s.lines);
+      }
+    }
+  }
+  EXPECT_GE(walked, 100);
 }
 
 }  // namespace
