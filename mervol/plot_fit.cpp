@@ -131,8 +131,8 @@ bool gfit(const double*, const double* y, const double* sig, int n, const double
     return false;
   }
   if (best.rank < m) {
-    wrnmsg("The basis of the fit is degenerate: " + intp(best.rank) + " of its " + intp(m) +
-           " columns are independent.");
+    wrnmsg("The basis of the fit is degenerate: only " + intp(best.rank) + " of its " + intp(m) +
+           " columns are independent within the precision of the numbers.");
     Solution coarse;
     if (solve(y, w, n, f, ldf, m, false, static_cast<double>(1e-5f), coarse) && defined(coarse, m) &&
         !(best.chi2 < coarse.chi2 * (1.0 - 1e-9)))
