@@ -7,7 +7,9 @@
 // the handlers parse them, so a new action is walked too. A line of such a
 // report holds no real number (the cutoff row of the structural statistics
 // states settings, not results), and with no coupling or shift list no
-// statistics of them are shown.
+// statistics of them are shown. Every action of every word of the command
+// tables runs in both sessions (with no peak in either): one that has
+// nothing to act on says so once, under no heading.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
