@@ -42,10 +42,17 @@ void stable(const LArr& mask, int& structures, double gap, bool apply) {
     return;
   }
   structures = std::min(structures, d.nsstr);
-  putlin(2, "@/Atoms with consistent swapping in " + intp(structures) + " or more structures:");
-  // Header and marks grow with the ensemble: every selected structure gets
-  // its column.
-  putlin(2, strp(markheader(std::string(27, ' ') + " TF gap   #", d.nsstr, 0)));
+  // The headings come with the first pair listed: over no pair only the
+  // count is shown.
+  bool headed = false;
+  auto heading = [&] {
+    if (headed) return;
+    headed = true;
+    putlin(2, "@/Atoms with consistent swapping in " + intp(structures) + " or more structures:");
+    // Header and marks grow with the ensemble: every selected structure
+    // gets its column.
+    putlin(2, strp(markheader(std::string(27, ' ') + " TF gap   #", d.nsstr, 0)));
+  };
   if (h.swapup) h.swapup();
   LArr swap, listed;
   swap.alloc(d.na);
@@ -67,6 +74,7 @@ void stable(const LArr& mask, int& structures, double gap, bool apply) {
       swap(a) = w >= structures;
       state = swap(a) ? "swapped" : "as input";
     }
+    heading();
     putlin(2, strp(pairline(a, d.tfdiff(k), agree, marks, state)));
   }
   if (!apply) {

@@ -48,7 +48,11 @@ void insert() {
   int k = 1;
   // Equal values are passed over: the new structure goes after them.
   while (k <= cap && filled(k) && d.target(k) <= d.tf) ++k;
-  if (k > cap) return;
+  if (k > cap) {
+    putlin(2, cap == 0 ? "No structure slots: structure not inserted."
+                       : "Structure not inserted: no stored structure has a higher target function value.");
+    return;
+  }
   if (!strroom(cap + 1LL)) {
     errmsg("Illegal structure range.");
     return;
@@ -152,6 +156,10 @@ void secondary() {
   const std::vector<std::string> modes = {"classic", "normal", "psipred", "simple"};
   const int mode = int(std::find(modes.begin(), modes.end(), word) - modes.begin()) + 1;
   const int m = d.nsstr;
+  if (m == 0) {
+    errmsg("No structures selected.");
+    return;
+  }
   if (m == 1) {
     if (mode != 3) putlin(2, "@/Secondary structure:");
   } else {
@@ -208,7 +216,11 @@ void overlay() {
 void sort() {
   Telvadata& d = telvadata;
   const TfHooks& h = tfhooks();
-  if (d.nsstr <= 0 || !h.swapup || !h.inifcn || !h.fcn) return;
+  if (d.nsstr <= 0) {
+    errmsg("No structures selected.");
+    return;
+  }
+  if (!h.swapup || !h.inifcn || !h.fcn) return;
   const double tf = d.tf;
   h.swapup();
   h.inifcn(2);
@@ -251,6 +263,15 @@ void swap() {
 // Mode of the statistics: 1 sum, 2 average, 3 rms.
 int viomode() { return option("sum") ? 1 : option("average") ? 2 : 3; }
 
+// The statistics over no structure would be headings over nothing: said
+// once instead.
+void statistics(int significant, double del) {
+  if (telvadata.nsstr == 0)
+    putlin(2, "No structures selected.");
+  else
+    viosta(viomode(), significant, del);
+}
+
 }  // namespace
 
 void structcmd(Words& par, int& count, int) {
@@ -269,9 +290,9 @@ void structcmd(Words& par, int& count, int) {
   } else if (action == "mean") {
     if (parse(" ")) mean();
   } else if (action == "list") {
-    if (parse("sum|average|rms")) viosta(viomode(), telvadata.nsstr + 1, 0.0);
+    if (parse("sum|average|rms")) statistics(telvadata.nsstr + 1, 0.0);
   } else if (action == "violate") {
-    if (parse(violate_spec())) viosta(viomode(), iparam("significant"), rparam("delete"));
+    if (parse(violate_spec())) statistics(iparam("significant"), rparam("delete"));
   } else if (action == "hbonds") {
     if (parse("structures=@i=1 distHA=@rr=..2.4 distDA=@rr=* angleHDA=@rr=..35.0 "
               "angleDHA=@rr=* angleDAB=@rr=* energy=@rr=*"))
@@ -291,5 +312,8 @@ void structcmd(Words& par, int& count, int) {
   } else if (action == "copy") {
     // Slot numbers must be positive: a slot below 0 lies outside the arrays.
     if (parse("from=0<@i to=0<@i")) copy();
+  } else if (action == "calibrate") {
+    // Nothing calibrates the structures yet: said so rather than passed over.
+    errmsg("Action \"calibrate\" of the command \"structures\" is not available yet.");
   }
 }

@@ -276,6 +276,10 @@ void remove(Words& par, int& count) {
   if (haverr()) return;
   std::string residues = opt("residues"), angles = opt("angles"), atoms = opt("atoms"),
               types = opt("types");
+  if (blank(residues) && blank(angles) && blank(atoms) && blank(types)) {
+    wrnmsg("Nothing removed: no residues, angles, atoms or types given.");
+    return;
+  }
   Removal rm;
   rm.drop.alloc(t.maxdih, t.naa);
   if (!blank(residues)) {
@@ -345,6 +349,10 @@ void rename(Words& par, int& count) {
   params(par, count, "selection=*= residue=*= angle=*= atom=*= ");
   if (haverr()) return;
   std::string sel = opt("selection"), residue = opt("residue"), angle = opt("angle"), atom = opt("atom");
+  if (blank(residue) && blank(angle) && blank(atom)) {
+    wrnmsg("Nothing renamed: no residue, angle or atom name given.");
+    return;
+  }
   LArr atoms, angs;
   if (!blank(residue) || !blank(atom)) sellib(sel, 1, atoms, t.maxat);
   if (!blank(angle)) sellib(sel, 2, angs, t.maxdih);

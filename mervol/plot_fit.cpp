@@ -22,6 +22,96 @@ int maxiter(double a) { return kMaxIter + int(10.0 * std::ceil(std::sqrt(std::ma
 
 }  // namespace
 
+namespace {
+
+// One solution of the weighted system: coefficients, their errors, chi^2
+// and the number of singular values kept; false when the decomposition did
+// not converge.
+struct Solution {
+  std::vector<double> coef, err;
+  double chi2 = 0.0;
+  int rank = 0;
+};
+
+// Solves the weighted system by singular value decomposition, zeroing the
+// singular values below cut times the largest. With `scale`, each column is
+// first scaled by a power of two to a largest value in [0.5, 1): a basis of
+// values near 1e160 or 1e-160 would otherwise overflow or vanish in the
+// squares of the decomposition, and the cut would measure the columns'
+// units, not their dependence. The powers are exact; the coefficients and
+// their errors are scaled back after the solution.
+bool solve(const double* y, const std::vector<double>& w, int n, const double* f, int ldf, int m,
+           bool scale, double cut, Solution& out) {
+  // Zero rows up to m rows leave the solution alone and keep the
+  // decomposition in its tall form.
+  const int rows = std::max(n, m);
+  const size_t mm = size_t(std::max(m, 1));
+  std::vector<double> u(size_t(rows) * mm, 0.0), b(size_t(rows), 0.0);
+  for (int i = 0; i < n; ++i) {
+    b[size_t(i)] = y[i] * w[size_t(i)];
+    for (int k = 0; k < m; ++k) u[size_t(i) + size_t(k) * rows] = f[size_t(i) + size_t(k) * ldf] * w[size_t(i)];
+  }
+  std::vector<int> expo(mm, 0);
+  for (int k = 0; scale && k < m; ++k) {
+    double big = 0.0;
+    for (int i = 0; i < n; ++i) big = std::max(big, std::fabs(u[size_t(i) + size_t(k) * rows]));
+    if (!(big > 0.0) || !std::isfinite(big)) continue;
+    std::frexp(big, &expo[size_t(k)]);
+    for (int i = 0; i < n; ++i) {
+      double& e = u[size_t(i) + size_t(k) * rows];
+      e = std::ldexp(e, -expo[size_t(k)]);
+    }
+  }
+  std::vector<double> s(mm, 0.0), v(mm * mm, 0.0);
+  if (m > 0 && !svd(u.data(), rows, m, rows, m, s.data(), v.data())) return false;
+  double smax = -std::numeric_limits<double>::max();
+  for (int k = 0; k < m; ++k) smax = std::max(smax, s[size_t(k)]);
+  out.rank = 0;
+  for (int k = 0; k < m; ++k) {
+    if (!(s[size_t(k)] >= cut * smax) || s[size_t(k)] <= 0.0) s[size_t(k)] = 0.0;
+    else ++out.rank;
+  }
+  out.coef.assign(mm, 0.0);
+  out.err.assign(mm, 0.0);
+  if (m > 0) svdbs(u.data(), s.data(), v.data(), rows, m, rows, m, b.data(), out.coef.data());
+  for (int k = 0; k < m; ++k) out.coef[size_t(k)] = std::ldexp(out.coef[size_t(k)], -expo[size_t(k)]);
+  out.chi2 = 0.0;
+  for (int i = 0; i < n; ++i) {
+    double fit = 0.0;
+    for (int k = 0; k < m; ++k) fit += out.coef[size_t(k)] * f[size_t(i) + size_t(k) * ldf];
+    const double r = (y[i] - fit) * w[size_t(i)];
+    out.chi2 += r * r;
+  }
+  for (int k = 0; k < m; ++k) s[size_t(k)] = s[size_t(k)] != 0.0 ? 1.0 / (s[size_t(k)] * s[size_t(k)]) : 0.0;
+  for (int j = 0; j < m; ++j) {
+    double sum = 0.0;
+    for (int k = 0; k < m; ++k) {
+      const double vjk = v[size_t(j) + size_t(k) * m];
+      sum += vjk * vjk * s[size_t(k)];
+    }
+    out.err[size_t(j)] = std::ldexp(std::sqrt(sum), -expo[size_t(j)]);
+  }
+  return true;
+}
+
+// Values beyond the reals give no solution: coefficients that are not
+// finite, or a chi^2 or an error that is not a number (a chi^2 or an error
+// that overflows to infinity is still a result).
+bool defined(const Solution& x, int m) {
+  bool ok = !std::isnan(x.chi2);
+  for (int k = 0; k < m; ++k) ok = ok && std::isfinite(x.coef[size_t(k)]) && !std::isnan(x.err[size_t(k)]);
+  return ok;
+}
+
+}  // namespace
+
+// The columns are scaled and only singular values at the rounding level of
+// the data are cut, so that a polynomial over an offset range (x of 1000 to
+// 1199, degree 6) gets its true least-squares fit. A basis whose columns
+// depend on each other within that level is said to be degenerate; its fit
+// is then the better of this one and the fit with the coarser cut of
+// 1e-5 over the plain columns, which on a tie is kept (the minimum-norm
+// split in the basis's own units).
 bool gfit(const double*, const double* y, const double* sig, int n, const double* f, int ldf,
           int m, double* a, double* da, double& chisq, double& q) {
   const bool weighted = n > 0 && sig[0] > 0.0;
@@ -31,80 +121,35 @@ bool gfit(const double*, const double* y, const double* sig, int n, const double
         errmsg("Standard deviation 0 in row " + intp(i + 1) + " of the fit.");
         return false;
       }
-  std::vector<double> w(n, 1.0);
+  std::vector<double> w(size_t(std::max(n, 0)), 1.0);
   if (weighted)
-    for (int i = 0; i < n; ++i) w[i] = 1.0 / sig[i];
-  // Zero rows up to m rows leave the solution alone and keep the
-  // decomposition in its tall form.
-  const int rows = std::max(n, m);
-  std::vector<double> u(static_cast<size_t>(rows) * std::max(m, 1), 0.0), b(rows, 0.0);
-  for (int i = 0; i < n; ++i) {
-    b[i] = y[i] * w[i];
-    for (int k = 0; k < m; ++k) u[i + static_cast<size_t>(k) * rows] = f[i + static_cast<size_t>(k) * ldf] * w[i];
-  }
-  // Each column is scaled by a power of two to a largest value in [0.5, 1):
-  // a basis of values near 1e160 or 1e-160 would otherwise overflow or
-  // vanish in the squares of the decomposition, and the cut of small
-  // singular values would measure the columns' units, not their
-  // dependence. The powers are exact; the coefficients and their errors
-  // are scaled back after the solution.
-  std::vector<int> expo(std::max(m, 1), 0);
-  for (int k = 0; k < m; ++k) {
-    double big = 0.0;
-    for (int i = 0; i < n; ++i) big = std::max(big, std::fabs(u[i + static_cast<size_t>(k) * rows]));
-    if (!(big > 0.0) || !std::isfinite(big)) continue;
-    std::frexp(big, &expo[k]);
-    for (int i = 0; i < n; ++i) {
-      double& e = u[i + static_cast<size_t>(k) * rows];
-      e = std::ldexp(e, -expo[k]);
-    }
-  }
-  std::vector<double> s(std::max(m, 1), 0.0), v(static_cast<size_t>(std::max(m, 1)) * std::max(m, 1), 0.0);
-  if (m > 0 && !svd(u.data(), rows, m, rows, m, s.data(), v.data())) {
+    for (int i = 0; i < n; ++i) w[size_t(i)] = 1.0 / sig[i];
+  Solution best;
+  const double rounding = std::max(n, m) * std::numeric_limits<double>::epsilon();
+  if (!solve(y, w, n, f, ldf, m, true, rounding, best)) {
     errmsg("The fit failed: the decomposition of the basis did not converge.");
     return false;
   }
-  double smax = -std::numeric_limits<double>::max();
-  for (int k = 0; k < m; ++k) smax = std::max(smax, s[k]);
-  const double thresh = static_cast<double>(1e-5f) * smax;
-  for (int k = 0; k < m; ++k)
-    if (s[k] < thresh) s[k] = 0.0;
-  std::vector<double> coef(std::max(m, 1), 0.0), err(std::max(m, 1), 0.0);
-  if (m > 0) svdbs(u.data(), s.data(), v.data(), rows, m, rows, m, b.data(), coef.data());
-  for (int k = 0; k < m; ++k) coef[k] = std::ldexp(coef[k], -expo[k]);
-  double chi2 = 0.0;
-  for (int i = 0; i < n; ++i) {
-    double fit = 0.0;
-    for (int k = 0; k < m; ++k) fit += coef[k] * f[i + static_cast<size_t>(k) * ldf];
-    const double r = (y[i] - fit) * w[i];
-    chi2 += r * r;
-  }
-  for (int k = 0; k < m; ++k) s[k] = s[k] != 0.0 ? 1.0 / (s[k] * s[k]) : 0.0;
-  for (int j = 0; j < m; ++j) {
-    double sum = 0.0;
-    for (int k = 0; k < m; ++k) {
-      const double vjk = v[j + static_cast<size_t>(k) * m];
-      sum += vjk * vjk * s[k];
-    }
-    err[j] = std::ldexp(std::sqrt(sum), -expo[j]);
+  if (best.rank < m) {
+    wrnmsg("The basis of the fit is degenerate: only " + intp(best.rank) + " of its " + intp(m) +
+           " columns are independent within the precision of the numbers.");
+    Solution coarse;
+    if (solve(y, w, n, f, ldf, m, false, static_cast<double>(1e-5f), coarse) && defined(coarse, m) &&
+        !(best.chi2 < coarse.chi2 * (1.0 - 1e-9)))
+      best = std::move(coarse);
   }
   if (m < n && !weighted) {
-    const double scale = std::sqrt(chi2 / (n - m));
-    for (int j = 0; j < m; ++j) err[j] *= scale;
+    const double scale = std::sqrt(best.chi2 / (n - m));
+    for (int j = 0; j < m; ++j) best.err[size_t(j)] *= scale;
   }
-  // Values beyond the reals give no solution: coefficients that are not
-  // finite, or a chi^2 or an error that is not a number (a chi^2 or an error
-  // that overflows to infinity is still a result).
-  bool defined = !std::isnan(chi2);
-  for (int k = 0; k < m; ++k) defined = defined && std::isfinite(coef[k]) && !std::isnan(err[k]);
-  if (!defined) {
+  if (!defined(best, m)) {
     errmsg("The fit failed: the data give no finite solution.");
     return false;
   }
-  chisq = chi2;
-  q = m >= n ? 1.0 : gammq(static_cast<double>(0.5f * static_cast<float>(n - m)), 0.5 * chi2);
-  std::copy(coef.begin(), coef.begin() + m, a);
-  std::copy(err.begin(), err.begin() + m, da);
+  chisq = best.chi2;
+  q = m >= n ? 1.0 : gammq(static_cast<double>(0.5f * static_cast<float>(n - m)), 0.5 * best.chi2);
+  std::copy(best.coef.begin(), best.coef.begin() + m, a);
+  std::copy(best.err.begin(), best.err.begin() + m, da);
   return true;
 }
 

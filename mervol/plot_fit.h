@@ -8,7 +8,7 @@
 // the fit is unweighted and the errors are scaled by the scatter. A zero
 // standard deviation in a weighted fit, a decomposition that does not
 // converge and data that give no finite solution are refused with an error
-// (outputs untouched); false then.
+// (outputs untouched); false then. A degenerate basis is warned of and fitted.
 bool gfit(const double* x, const double* y, const double* sig, int n, const double* f, int ldf,
           int m, double* a, double* da, double& chisq, double& q);
 // Regularised upper incomplete gamma function Q(a, x), its series for

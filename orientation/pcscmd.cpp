@@ -208,7 +208,9 @@ void pcs_cmds(Words& par, int& count, int) {
     if (!haverr()) select_count(mask, action == "select");
   } else if (action == "list") {
     params(par, count, " ");
-    if (!haverr()) list(mask);
+    // A list of nothing says so.
+    if (!haverr() && marked(mask) == 0) putlin(2, "No pseudocontact shift restraints selected.");
+    else if (!haverr()) list(mask);
   } else if (action == "set") {
     set(par, count, mask);
   } else if (action == "delete") {

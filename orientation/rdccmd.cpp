@@ -348,7 +348,11 @@ void rdc_cmds(Words& par, int& count, int) {
   params(par, count, " ");
   if (haverr()) return;
   if (action == "select" || action == "count") return select(mask, action == "select");
-  if (action == "list") return list(mask);
+  if (action == "list") {
+    // A list of nothing says so.
+    if (nselected(mask) == 0) return putlin(2, "No residual dipolar coupling constants selected.");
+    return list(mask);
+  }
   if (action == "delete") return remove(mask);
 }
 

@@ -74,7 +74,15 @@ Tally measure(int a, int p, int k, double ua, double up) {
   return t;
 }
 
-void checkpair(int a, int p, double cut, double threshold, double share, bool single) {
+// The table's headings, printed with its first row.
+void headings(bool& headed) {
+  if (headed) return;
+  headed = true;
+  putlin(2, "Atoms   residue  restraints     as input    reversed distances   assign");
+  putlin(2, "                               sum   min   sum   min  num mean   assign");
+}
+
+void checkpair(int a, int p, double cut, double threshold, double share, bool single, bool& headed) {
   const Telvadata& d = telvadata;
   bool first = true;
   std::vector<double> uav, upv;
@@ -86,6 +94,7 @@ void checkpair(int a, int p, double cut, double threshold, double share, bool si
     bool show = (ha && hp && std::abs(ua - up) >= cut) || (ha != hp && single);
     if (!show) continue;
     if (first) {
+      headings(headed);
       int r = d.iar(a);
       putlin(2, strn(pairlabel(d.anam(a), d.anam(p)), -7) + " " + strn(d.rnam(r), -5) + intn(d.ir(r), 3));
       first = false;
@@ -110,12 +119,12 @@ void brovik(double cut, double threshold, double share, bool single, const LArr&
     errmsg("No structure selected.");
     return;
   }
-  putlin(2, "Atoms   residue  restraints     as input    reversed distances   assign");
-  putlin(2, "                               sum   min   sum   min  num mean   assign");
+  bool headed = false;
   for (int a = 1; a <= d.na; ++a) {
     int p = d.iap(a);
-    if (p > a && mask(a) && mask(p)) checkpair(a, p, cut, threshold, share, single);
+    if (p > a && mask(a) && mask(p)) checkpair(a, p, cut, threshold, share, single, headed);
   }
+  if (!headed) putlin(2, "No stereo pairs with differing restraints.");
 }
 
 }  // namespace

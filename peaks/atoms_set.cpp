@@ -266,6 +266,14 @@ void atomset(Words& par, int& count) {
   nv.tolerance = trim(getpar("tolerance"));
   nv.residue = trim(getpar("residue"));
   nv.observability = trim(getpar("observability"));
+  bool given = option("undefined") || havpar("c13lab") || havpar("n15lab");
+  for (const std::string* v : {&nv.mass, &nv.label, &nv.marker, &nv.radius, &nv.shift, &nv.tolerance, &nv.residue,
+                               &nv.observability})
+    given = given || !v->empty();
+  if (!given) {
+    wrnmsg("Nothing set: no value given.");
+    return;
+  }
   if (!nv.evaluate(s)) return;
 
   setmass(s, nv);

@@ -37,7 +37,6 @@ int ndimof(int i) { return std::min(4, telvadata.ndim(telvadata.ipkl(i))); }
 
 void pkdeviations(const DArr<bool>& mask) {
   const Telvadata& t = telvadata;
-  putlin(2, "  Peak Dim Deviation Atom  Residue");
   int count = 0;
   for (int i = 1; i <= t.npeaks; ++i) {
     if (!mask(i)) continue;
@@ -48,7 +47,8 @@ void pkdeviations(const DArr<bool>& mask) {
       double dev = t.ppm(d, i) - shiftof(a, l);
       double tol = std::max(t.tolppm[d - 1], t.tolpkl(d, l));
       if (std::fabs(dev) <= tol) continue;
-      ++count;
+      // The heading comes with the first row: over none only the count.
+      if (++count == 1) putlin(2, "  Peak Dim Deviation Atom  Residue");
       putlin(3, intn(t.npk(i), 6) + intn(d, 3) + realf(dev, 9, 3) + "   " + strp(adescr(a)));
     }
   }
@@ -59,8 +59,8 @@ void pkfit(const DArr<bool>& mask) {
   Telvadata& t = telvadata;
   int a1 = 0, a2 = 0;
   irange("apply", a1, a2);
-  putlin(2, "Deviations from chemical shift list:");
-  putlin(2, "Dim  Peaks   Median Average Maximum    RMSD  Number Tolerance");
+  int selected = 0, rows = 0;
+  for (int i = 1; i <= t.npeaks; ++i) selected += mask(i) ? 1 : 0;
   for (int d = 1; d <= 4; ++d) {
     std::vector<double> e;
     double sum = 0.0, sq = 0.0, mx = 0.0, tmin = 0.0;
@@ -77,6 +77,11 @@ void pkfit(const DArr<bool>& mask) {
       over += tol < std::fabs(dev);
     }
     if (e.empty()) continue;
+    // The headings come with the first row: no table over nothing.
+    if (++rows == 1) {
+      putlin(2, "Deviations from chemical shift list:");
+      putlin(2, "Dim  Peaks   Median Average Maximum    RMSD  Number Tolerance");
+    }
     const size_t n = e.size();
     std::sort(e.begin(), e.end());
     double med = n % 2 ? e[n / 2] : 0.5 * (e[n / 2 - 1] + e[n / 2]);
@@ -86,6 +91,7 @@ void pkfit(const DArr<bool>& mask) {
       for (int i = 1; i <= t.npeaks; ++i)
         if (mask(i)) t.ppm(d, i) -= med;
   }
+  if (rows == 0) putlin(2, selected == 0 ? "No peaks selected." : "No assigned peaks selected.");
 }
 
 namespace {

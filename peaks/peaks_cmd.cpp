@@ -337,7 +337,8 @@ void create(Words& par, int& count) {
   if (haverr() || ndim < 2) return;
   int created = 0;
   makpik(dmin, dmax, nstruct, ndim, el, perm, option("additional"), created);
-  if (!haverr()) putlin(2, intp(created) + " peaks created.");
+  // Too few structures were warned of: no count of nothing after it.
+  if (!haverr() && telvadata.nsstr >= nstruct) putlin(2, intp(created) + " peaks created.");
 }
 
 void dispatch(const std::string& action, Words& par, int& count, const DArr<bool>& mask) {

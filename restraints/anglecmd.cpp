@@ -100,6 +100,12 @@ void set(Words& par, int& count, LArr& mask) {
     return;
   }
   const std::string value = rtrim(getpar("value").substr(0, 200));
+  bool given = !value.empty();
+  for (const char* o : {"free", "fixed", "rigid", "cis", "trans"}) given = given || option(o);
+  if (!given) {
+    wrnmsg("Nothing set: no value given.");
+    return;
+  }
   if (!value.empty()) {
     if (d.i0styp > 1) {
       errmsg("Cannot set angles in rigid structure.");

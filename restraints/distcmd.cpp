@@ -149,6 +149,10 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
     putlin(2, "No distance restraints selected.");
     return;
   }
+  if (bnd.empty() && wgt.empty() && cap.empty()) {
+    wrnmsg("Nothing set: no value given.");
+    return;
+  }
   // Every expression is evaluated into copies first: one that fails leaves
   // all values as they were.
   const size_t nd = size_t(d.ndco);
@@ -447,7 +451,8 @@ void hbond(Words& par, int& count) {
   const int before = d.ndco;
   makehb(donors, acceptors, rparam("distance"), rparam("angledonor"), rparam("angleacceptor"), structures,
          option("ambiguous") ? 100000 : 1, rparam("weight"));
-  if (!haverr()) putlin(2, plural(d.ndco - before, "distance restraint") + " added.");
+  // Too few structures were warned of: no count of nothing after it.
+  if (!haverr() && d.nsstr >= structures) putlin(2, plural(d.ndco - before, "distance restraint") + " added.");
 }
 
 // Short distances from the covalent geometry or, with `structure`, from the

@@ -395,7 +395,10 @@ double modtwo(double& x11, double& x12, double& x21, double& x22, double ha, dou
 
 void moddco(bool all) {
   Telvadata& d = telvadata;
-  if (d.ndco < 1) return;
+  if (d.ndco < 1) {
+    putlin(2, "No distance restraints present.");
+    return;
+  }
   for (int i = 1; i <= d.ndco; ++i)
     if (d.indco(i) != 1) {
       errmsg("Command not defined for ambiguous restraints.");

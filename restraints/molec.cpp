@@ -113,12 +113,19 @@ void atommaps() {
 
 void listing() {
   const Telvadata& d = telvadata;
+  int shown = 0;
   for (int m = 1; m <= d.nmol; ++m) {
     int lo = 0, hi = 0;
     for (int r = 1; r <= d.nr; ++r)
       if (d.irmol(r) == m) hi = r, lo = lo ? lo : r;
-    if (lo) putlin(2, "Molecule " + intp(m) + ": residues " + intp(d.ir(lo)) + ".." + intp(d.ir(hi)));
+    if (lo) putlin(2, "Molecule " + intp(m) + ": residues " + intp(d.ir(lo)) + ".." + intp(d.ir(hi))), ++shown;
   }
+  // No molecule line shown: said what there is instead (one molecule with
+  // every residue in molecule 0 is the whole sequence).
+  if (shown == 0)
+    putlin(2, d.nmol == 0   ? "No molecules defined."
+              : d.nmol == 1 ? "One molecule: the whole sequence."
+                            : plural(d.nmol, "molecule") + " defined, none with residues.");
   if (inflev() < 4 || d.nmol < 2) return;
   auto line = [&](int x, bool atom) {
     std::string s = rtrim(atom ? adescr(x) : ddescr(x));
@@ -156,7 +163,6 @@ void define(Words& par, int& count) {
   for (int a = 1; a <= d.na; ++a) d.iamol(a) = d.irmol(d.iar(a));
   d.iasym.alloc(d.na, std::max(d.nmol, 1));
   d.idsym.alloc(d.nd, std::max(d.nmol, 1));
-  if (d.nmol == 0) putlin(2, "No molecules defined.");
   if (d.nmol >= 2) {
     torsionmaps();
     atommaps();
@@ -409,7 +415,7 @@ std::vector<std::vector<int>> mappings(const std::vector<int>& mols) {
 // them back.
 void symmetrize() {
   Telvadata& d = telvadata;
-  if (!firstmapped()) return;
+  if (!firstmapped()) return putlin(2, "No symmetric molecules defined.");
   auto inmol = [&](const std::pair<int, int>& ab) { return d.iamol(ab.first) >= 1 && d.iamol(ab.second) >= 1; };
   std::set<RestraintKey> before;
   int nold = 0;
@@ -502,7 +508,7 @@ void principal(Words& par, int& count) {
   paramdata = parsed;
   if (usedc) getsel("distances", 4, dc);
   if (haverr()) return;
-  if (!firstmapped()) return;
+  if (!firstmapped()) return putlin(2, "No symmetric molecules defined.");
   int np = 0, nd = 0, lost = 0;
   for (int p = 1; p <= d.npeaks; ++p)
     if (pk(p) && toprincipal(d.ipa(1, p), d.ipa(2, p), lost)) ++np;
@@ -511,6 +517,7 @@ void principal(Words& par, int& count) {
   if (lost > 0) wrnmsg(plural(lost, "assignment") + " without equivalent atoms kept unchanged.");
   if (np > 0) putlin(2, "Principal symmetric assignment set for " + plural(np, "peak assignment") + ".");
   if (nd > 0) putlin(2, "Principal symmetric assignment set for " + plural(nd, "distance restraint assignment") + ".");
+  if (np == 0 && nd == 0 && lost == 0) putlin(2, "No principal symmetric assignment set.");
 }
 
 // Each restraint line gains, as an alternative of its restraint, the reading
@@ -520,7 +527,7 @@ void principal(Words& par, int& count) {
 // switch the restraint off), or where the restraint holds it already.
 void intrainter() {
   Telvadata& d = telvadata;
-  if (!analysed()) return;
+  if (!analysed()) return putlin(2, "No symmetric molecules defined.");
   if (d.nmol != 2) {
     errmsg("Command is implemented for symmetric dimers only.");
     return;

@@ -125,8 +125,9 @@ TEST_F(LibCmd, StopsAtASelectionErrorAndKeepsRemovals) {
   Telvadata& t = telvadata;
   build("ALA GLY\n");
   Capture cap;
+  // Without anything to remove it says so and removes nothing.
   run({"remove"});
-  EXPECT_EQ(cap.str(), "");
+  EXPECT_EQ(cap.str(), "*** WARNING: Nothing removed: no residues, angles, atoms or types given.\n");
   EXPECT_EQ(t.nr, 2);
   run({"replace", "selection=CA 7..x"});
   EXPECT_TRUE(haverr());

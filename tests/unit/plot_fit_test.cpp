@@ -144,3 +144,52 @@ TEST(PlotFit, ColumnsOfAnySizeGiveTheSameFit) {
     }
   }
 }
+
+namespace {
+
+// Powers of x up to degree d over an offset range: the fit is the true
+// least-squares one, not cut where the powers are nearly parallel. An
+// exact cubic in t = (x - 1100) / 100 at x = 1000..1149 is reproduced
+// (chi^2 near 0 against values of about 1), and so is the value of a
+// sextic at its ends.
+TEST(PlotFit, PolynomialsOverAnOffsetRangeFitExactly) {
+  for (const int degree : {3, 6}) {
+    const int n = 150, m = degree + 1;
+    std::vector<double> x(n), y(n), none(n, 0.0), f(size_t(n) * m);
+    auto p = [degree](double xv) {
+      const double t = (xv - 1100.0) / 100.0;
+      return degree == 3 ? 1.0 + t - 0.5 * t * t + 0.25 * t * t * t : 1.0 - t * t + 0.1 * std::pow(t, 6);
+    };
+    for (int i = 0; i < n; ++i) {
+      x[size_t(i)] = 1000.0 + i;
+      y[size_t(i)] = p(x[size_t(i)]);
+      for (int k = 0; k < m; ++k) f[size_t(i) + size_t(k) * n] = std::pow(x[size_t(i)], k);
+    }
+    std::vector<double> a(static_cast<size_t>(m)), da(static_cast<size_t>(m));
+    double chisq, q;
+    ASSERT_TRUE(gfit(x.data(), y.data(), none.data(), n, f.data(), n, m, a.data(), da.data(), chisq, q));
+    EXPECT_LT(chisq, 1e-8) << degree;
+    for (const double xv : {1000.0, 1149.0}) {
+      double v = 0.0;
+      for (int k = 0; k < m; ++k) v += a[size_t(k)] * std::pow(xv, k);
+      EXPECT_NEAR(v, p(xv), 1e-5) << degree << " " << xv;
+    }
+  }
+}
+
+// Columns 1, x and x^2 at x = 5 on every row are equal up to their factor:
+// the fit is the minimum-norm split in the basis's own units, a = (1, 5,
+// 25) / 651 times the mean 1, with chi^2 the scatter about the mean.
+TEST(PlotFit, ADegenerateBasisGivesTheMinimumNormSplitInItsUnits) {
+  const double x[] = {5, 5, 5, 5}, y[] = {1.0, 1.5, 0.5, 1.0}, none[] = {0, 0, 0, 0};
+  std::vector<double> f(12);
+  for (int i = 0; i < 4; ++i) f[size_t(i)] = 1.0, f[size_t(4 + i)] = 5.0, f[size_t(8 + i)] = 25.0;
+  double a[3], da[3], chisq, q;
+  ASSERT_TRUE(gfit(x, y, none, 4, f.data(), 4, 3, a, da, chisq, q));
+  EXPECT_NEAR(a[0], 1.0 / 651.0, 1e-12);
+  EXPECT_NEAR(a[1], 5.0 / 651.0, 1e-12);
+  EXPECT_NEAR(a[2], 25.0 / 651.0, 1e-12);
+  EXPECT_NEAR(chisq, 0.5, 1e-12);
+}
+
+}  // namespace

@@ -7,11 +7,15 @@
 // the handlers parse them, so a new action is walked too. A line of such a
 // report holds no real number (the cutoff row of the structural statistics
 // states settings, not results), and with no coupling or shift list no
-// statistics of them are shown.
+// statistics of them are shown. Every action of every word of the command
+// tables runs in both sessions (with no peak in either): one that has
+// nothing to act on says so once, under no heading.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,26 +101,38 @@ std::streamoff outsize() {
   return std::streamoff(std::ifstream("../stdout", std::ios::ate).tellg());
 }
 
-std::vector<std::string> in_child(const std::function<void()>& f) {
 #if defined(__SANITIZE_ADDRESS__)
-  constexpr int kLimitMs = 600000;
+constexpr int kSlow = 10;
 #else
-  constexpr int kLimitMs = 60000;
+constexpr int kSlow = 1;
 #endif
-  return ::in_child(fs::current_path().string(), "../stdout", f, kLimitMs);
+
+std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms = 60000 * kSlow) {
+  return ::in_child(fs::current_path().string(), "../stdout", f, limit_ms);
 }
 
-void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
+// The first spec a word parses by (not the interpreter's own option of the
+// information level) ends the child: the rest of the handler, which may
+// compute for long, is not needed.
+void observe(const std::string& spec, bool, const char*) {
+  if (spec.find("info*==") != std::string::npos) return;
+  report("spec " + spec);
+  _exit(0);
+}
 
 // The actions of a word, from the first spec it parses by (in a session
-// with a molecule, which the words want before they parse).
+// with a molecule, which the words want before they parse). A word that
+// parses no spec within a second (ten with the sanitizers) but computes,
+// as the labelling words do with their defaults, has no actions.
 std::vector<std::string> actions_of(const std::string& word) {
-  for (const std::string& l : in_child([&] {
-         feed({"read seq pep"});
-         watchparams(observe);
-         feed({word});
-       }))
-    if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) return actions(l.substr(5));
+  for (const std::string& l : in_child(
+           [&] {
+             feed({"read seq pep"});
+             watchparams(observe);
+             feed({word});
+           },
+           1000 * kSlow))
+    if (l.compare(0, 5, "spec ") == 0) return actions(l.substr(5));
   return {};
 }
 
@@ -127,36 +143,88 @@ struct Shown {
   bool changed = false;
 };
 
+// In the child: the setup, with its error messages reported; false when
+// the program ended before the lines were used up.
+bool set_up(const std::vector<std::string>& setup) {
+  if (!feed(setup)) {
+    report("setup ended");
+    return false;
+  }
+  std::cout.flush();
+  std::ifstream out("../stdout");
+  for (std::string o; std::getline(out, o);)
+    if (o.find("*** ERROR") != std::string::npos) report("setup: " + o);
+  return true;
+}
+
+// In the child: what the line shows, each line reported after `tag`, and
+// "changed" when it changed the session.
+void measure(const std::string& line, const std::string& tag) {
+  Hash before;
+  hash_state(before);
+  const std::streamoff from = outsize();
+  feed({line});
+  Hash after;
+  hash_state(after);
+  std::ifstream out("../stdout");
+  out.seekg(from);
+  for (std::string o; std::getline(out, o);)
+    if (o.find("- run:") == std::string::npos) report(tag + "line " + o);
+  if (before.h != after.h) report(tag + "changed");
+}
+
+void take(Shown& s, const std::string& l, const std::string& line) {
+  if (l.compare(0, 5, "line ") == 0)
+    s.lines.push_back(l.substr(5));
+  else if (l == "changed")
+    s.changed = true;
+  else
+    ADD_FAILURE() << line << ": " << l;
+}
+
 Shown run(const std::vector<std::string>& setup, const std::string& line) {
   Shown s;
   for (const std::string& l : in_child([&] {
-         if (!feed(setup)) return report("setup ended");
-         {
-           std::cout.flush();
-           std::ifstream out("../stdout");
-           for (std::string o; std::getline(out, o);)
-             if (o.find("*** ERROR") != std::string::npos) report("setup: " + o);
-         }
-         Hash before;
-         hash_state(before);
-         const std::streamoff from = outsize();
-         feed({line});
-         Hash after;
-         hash_state(after);
-         std::ifstream out("../stdout");
-         out.seekg(from);
-         for (std::string o; std::getline(out, o);)
-           if (o.find("- run:") == std::string::npos) report("line " + o);
-         if (before.h != after.h) report("changed");
-       })) {
-    if (l.compare(0, 5, "line ") == 0)
-      s.lines.push_back(l.substr(5));
-    else if (l == "changed")
-      s.changed = true;
-    else
-      ADD_FAILURE() << line << ": " << l;
-  }
+         if (set_up(setup)) measure(line, "");
+       }))
+    take(s, l, line);
   return s;
+}
+
+// Each line after the same setup, made once: every line runs in a fork of
+// the session set up, one after the other (their files share one folder).
+std::vector<Shown> run_each(const std::vector<std::string>& setup, const std::vector<std::string>& lines) {
+  std::vector<Shown> shown(lines.size());
+  for (const std::string& l : in_child([&] {
+         if (!set_up(setup)) return;
+         for (size_t k = 0; k < lines.size(); ++k) {
+           const std::string tag = std::to_string(k) + " ";
+           std::cout.flush();
+           std::fflush(nullptr);
+           const pid_t pid = fork();
+           if (pid == 0) {
+             try {
+               measure(lines[k], tag);
+             } catch (...) {
+               _exit(6);
+             }
+             std::cout.flush();
+             std::fflush(nullptr);
+             _exit(0);
+           }
+           int st = 0;
+           waitpid(pid, &st, 0);
+           if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) report(tag + "crashed " + std::to_string(st));
+         }
+       })) {
+    const size_t sp = l.find(' ');
+    const size_t k = sp == std::string::npos ? lines.size() : size_t(std::atoi(l.substr(0, sp).c_str()));
+    if (l.find_first_not_of("0123456789") != sp || k >= lines.size())
+      ADD_FAILURE() << l;
+    else
+      take(shown[k], l.substr(sp + 1), lines[k]);
+  }
+  return shown;
 }
 
 // A figure in a line: a real number (digits around a point or before an
@@ -216,12 +284,11 @@ class ReportWalk : public testing::Test {
 std::string ReportWalk::g_dir;
 
 // The two sessions hold what they should: the lists read without an error
-// and no structure, or three structures and no list.
+// (3 upper limits, 2 angle restraints, 11 couplings, 5 shifts) and no
+// structure, or three structures and no list.
 TEST_F(ReportWalk, TheSessionsHoldWhatTheyShould) {
-  const Shown a = run(kLists, "structures list");
-  const std::string t = joined(a.lines);
-  for (const char* kind : {"upper limits", "torsion angles", "RDCs", "PCSs", "RDC statistics", "shift statistics"})
-    EXPECT_NE(t.find(kind), std::string::npos) << kind << " missing in\n" << t;
+  const Shown a = run(kLists, "print ${nupl} ${naco} ${nrdc} ${npcs} ${nstruct}");
+  EXPECT_NE(joined(a.lines).find("3 2 11 5 0"), std::string::npos) << joined(a.lines);
   const Shown b = run(kStructures, "structures list");
   const std::string u = joined(b.lines);
   EXPECT_NE(u.find("Max "), std::string::npos) << u;
@@ -262,6 +329,58 @@ TEST_F(ReportWalk, ReportsOverNoRestraintShowNoFigures) {
       for (const char* kind : {"RDC", "PCS", "Pseudocontact", "Correlation", "Alignment tensor"})
         EXPECT_EQ(l.find(kind), std::string::npos) << "structures " << a << " without lists shows: " << l;
   }
+}
+
+
+// A line that says there is nothing to act on, and a heading (a line that
+// ends with a colon, or a row of column names without a figure or a
+// closing point).
+bool says_nothing(const std::string& line) {
+  static const std::regex none("(^|: )No [a-z]|not initialized|^ *0 [a-z]|[Nn]o [a-z ]+ (created|inserted)");
+  return std::regex_search(line, none);
+}
+bool heading(const std::string& line) {
+  static const std::regex colon(":\\s*$"), names("^ *[A-Za-z][A-Za-z ^]*[A-Za-z]\\s*$");
+  if (line.find("***") != std::string::npos) return false;
+  return std::regex_search(line, colon) || (std::regex_search(line, names) && line.find("  ") != std::string::npos);
+}
+
+// Every action of every word of the command tables, in the two sessions
+// (no structure; structures but no restraint, and no peak in either): an
+// action that leaves the session as it was says what it did or that it
+// had nothing to act on; that, in any action, is said once and under no
+// heading. Actions that stop at a missing parameter said so, once.
+TEST_F(ReportWalk, ActionsOverNothingSaySoOnceUnderNoHeading) {
+  std::vector<std::string> words;
+  for (const auto* t : {&command_table(), &driver()})
+    for (const CommandSlot& s : *t)
+      if (!s.word.empty() && s.handler && std::find(words.begin(), words.end(), s.word) == words.end())
+        words.push_back(s.word);
+  std::vector<std::string> lines;
+  for (const std::string& word : words)
+    for (const std::string& a : actions_of(word)) lines.push_back(word + " " + a);
+  int walked = 0;
+  for (const auto* setup : {&kLists, &kStructures}) {
+    const std::vector<Shown> all = run_each(*setup, lines);
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const Shown& s = all[k];
+      ++walked;
+      const std::string where = lines[k] + (setup == &kLists ? " (no structure)" : " (no restraint)");
+      std::vector<std::string> shown;
+      for (const std::string& l : s.lines)
+        if (l.find_first_not_of(' ') != std::string::npos && l.find("Cannot read line") == std::string::npos)
+          shown.push_back(l);
+      if (!s.changed) {
+        EXPECT_FALSE(shown.empty()) << where << " leaves the session as it was and says nothing";
+      }
+      bool nothing = false, headings = !shown.empty();
+      for (const std::string& l : shown) nothing = nothing || says_nothing(l), headings = headings && heading(l);
+      if (nothing || headings) {
+        EXPECT_EQ(shown.size(), 1u) << where << " over nothing shows more than one line:\n" << joined(s.lines);
+      }
+    }
+  }
+  EXPECT_GE(walked, 100);
 }
 
 }  // namespace
