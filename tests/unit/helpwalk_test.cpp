@@ -399,6 +399,103 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
   }
 }
 
+// The default of an option's format: the text after the last "=" that is
+// not part of a bound ("@i=1", "0.0<=@r<=0.67=0.0"), or none.
+bool default_of(const std::string& format, std::string& def) {
+  std::size_t eq = std::string::npos;
+  for (std::size_t i = 0; i < format.size(); ++i)
+    if (format[i] == '=' && (i == 0 || (format[i - 1] != '<' && format[i - 1] != '>'))) eq = i;
+  if (eq == std::string::npos) return false;
+  def = format.substr(eq + 1);
+  return true;
+}
+
+// The specs a line parses by when its file parameter names an empty file
+// made for it ("walkfile." and the action), so that the options parsed once
+// the file is open show too.
+std::vector<std::string> specs_with_file(const std::string& line, const std::string& action) {
+  std::vector<std::string> out;
+  for (const std::string& l : in_child(
+           [&] {
+             std::ofstream("walkfile." + action).put('\n');
+             watchparams(observe);
+             int failed = -1;
+             feed({line + " walkfile"}, failed);
+           },
+           20000))
+    if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
+  return out;
+}
+
+// The values a topic shows for an option: "name=value" in the usage lines,
+// "[name=value]" in the text, and "name [value]" as a table of defaults
+// writes them; not the values of the examples.
+std::vector<std::string> values_shown(const std::vector<std::string>& topic, const std::string& name) {
+  std::vector<std::string> out;
+  for (const auto& [n, v, inusage] : shown_options(topic))
+    if (lower(n) == lower(name)) out.push_back(v);
+  const std::regex table("(^|\\s)" + name + " \\[([^\\s\\]]+)\\]", std::regex::icase);
+  bool example = false;
+  for (const std::string& l : topic) {
+    if (l == "Example:" || l == "Examples:") example = true;
+    if (l.empty()) example = false;
+    if (example) continue;
+    for (std::sregex_iterator it(l.begin(), l.end(), table), end; it != end; ++it) out.push_back((*it)[2].str());
+  }
+  return out;
+}
+
+// Whether the top spec takes a file name right after the action word.
+bool takes_file(const std::string& top) {
+  const std::vector<Entry> e = entries(top);
+  return e.size() > 1 && !e[1].option && e[1].format.compare(0, 2, "@f") == 0;
+}
+
+// The other way round: every option that a word parses, for each of its
+// actions and, where the action takes a file, once the file is open, is
+// named in the word's topic, and one with a default is shown with it
+// ("name=default", or the choices "name=a|b" that hold it).
+TEST_F(HelpWalk, EveryParsedOptionIsShownWithItsDefault) {
+  std::vector<std::string> words;
+  std::set<std::string> seen;
+  for (const auto* t : {&driver(), &command_table()})
+    for (const CommandSlot& s : *t)
+      if (!s.word.empty() && seen.insert(s.word).second) words.push_back(s.word);
+  for (const std::string& w : words) {
+    SCOPED_TRACE(w);
+    const std::vector<std::string> topic = help_of(w);
+    std::string text;
+    for (const std::string& l : topic) text += l + "\n";
+    std::vector<std::string> top = specs_of(w);
+    if (top.empty()) top = specs_of(w + " zzz");
+    std::vector<std::pair<std::string, std::string>> parsed;
+    for (const std::string& spec : top) parsed.emplace_back(w, spec);
+    // The action word is shown as the list of actions, not as an option.
+    std::string action;
+    if (!top.empty() && !actions(top[0]).empty()) action = entries(top[0])[0].name;
+    if (!top.empty())
+      for (const std::string& a : actions(top[0])) {
+        std::vector<std::string> specs = specs_of(w + " " + a);
+        if (specs.size() <= 1 && takes_file(top[0])) specs = specs_with_file(w + " " + a, a);
+        for (const std::string& spec : specs) parsed.emplace_back(w + " " + a, spec);
+      }
+    std::set<std::string> done;
+    for (const auto& [line, spec] : parsed)
+      for (const Entry& e : entries(spec)) {
+        if (!done.insert(line + "|" + e.name).second) continue;
+        EXPECT_TRUE(names(text, e.name)) << line << ": option " << e.name << " of \"" << spec << "\" is not named";
+        std::string def;
+        if (e.option || e.name == action || !default_of(e.format, def) || def.empty()) continue;
+        const std::vector<std::string> shown = values_shown(topic, e.name);
+        bool right = false;
+        std::string why;
+        for (const std::string& v : shown) right = right || agrees(v, e.format, why);
+        EXPECT_FALSE(shown.empty()) << line << ": option " << e.name << " is not shown with a value (its default is " << def << ")";
+        EXPECT_TRUE(shown.empty() || right) << line << ": option " << e.name << " is shown as " << shown[0] << ": " << why;
+      }
+  }
+}
+
 // The list that `help topics` shows is its own heading line, a blank line and
 // every line of the list that help searches, in the same order.
 TEST(HelpTopics, TheShownListMatchesTheSearchedList) {
