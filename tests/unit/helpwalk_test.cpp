@@ -114,8 +114,9 @@ std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms) 
 }
 
 // The specs that a command line parses by, in order (the interpreter's own
-// spec of the option info aside).
-std::vector<std::string> specs_of(const std::string& line) {
+// spec of the option info aside). A word parses before it works: a search
+// that runs on past `limit_ms` is ended with the specs it has parsed.
+std::vector<std::string> specs_of(const std::string& line, int limit_ms = 20000) {
   std::vector<std::string> out;
   for (const std::string& l : in_child(
            [&] {
@@ -123,7 +124,7 @@ std::vector<std::string> specs_of(const std::string& line) {
              int failed = -1;
              feed({line}, failed);
            },
-           20000))
+           limit_ms))
     if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
   return out;
 }
@@ -399,6 +400,9 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
   }
 }
 
+// Time a word is given to parse its options before its work is cut short.
+constexpr int kParseLimitMs = 3000;
+
 // The default of an option's format: the text after the last "=" that is
 // not part of a bound ("@i=1", "0.0<=@r<=0.67=0.0"), or none.
 bool default_of(const std::string& format, std::string& def) {
@@ -422,7 +426,7 @@ std::vector<std::string> specs_with_file(const std::string& line, const std::str
              int failed = -1;
              feed({line + " walkfile"}, failed);
            },
-           20000))
+           kParseLimitMs))
     if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
   return out;
 }
@@ -466,8 +470,8 @@ TEST_F(HelpWalk, EveryParsedOptionIsShownWithItsDefault) {
     const std::vector<std::string> topic = help_of(w);
     std::string text;
     for (const std::string& l : topic) text += l + "\n";
-    std::vector<std::string> top = specs_of(w);
-    if (top.empty()) top = specs_of(w + " zzz");
+    std::vector<std::string> top = specs_of(w, kParseLimitMs);
+    if (top.empty()) top = specs_of(w + " zzz", kParseLimitMs);
     std::vector<std::pair<std::string, std::string>> parsed;
     for (const std::string& spec : top) parsed.emplace_back(w, spec);
     // The action word is shown as the list of actions, not as an option.
@@ -475,7 +479,7 @@ TEST_F(HelpWalk, EveryParsedOptionIsShownWithItsDefault) {
     if (!top.empty() && !actions(top[0]).empty()) action = entries(top[0])[0].name;
     if (!top.empty())
       for (const std::string& a : actions(top[0])) {
-        std::vector<std::string> specs = specs_of(w + " " + a);
+        std::vector<std::string> specs = specs_of(w + " " + a, kParseLimitMs);
         if (specs.size() <= 1 && takes_file(top[0])) specs = specs_with_file(w + " " + a, a);
         for (const std::string& spec : specs) parsed.emplace_back(w + " " + a, spec);
       }
