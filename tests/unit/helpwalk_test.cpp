@@ -500,6 +500,84 @@ TEST_F(HelpWalk, EveryParsedOptionIsShownWithItsDefault) {
   }
 }
 
+// The words of a command line, a double-quoted text kept whole with its quotes.
+std::vector<std::string> line_words(const std::string& line) {
+  std::vector<std::string> out;
+  std::string w;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ' ' && !quoted) {
+      if (!w.empty()) out.push_back(w);
+      w.clear();
+      continue;
+    }
+    w += c;
+  }
+  if (!w.empty()) out.push_back(w);
+  return out;
+}
+
+// What one command line does in a child: the fingerprint of the session and
+// its files, and the output without the echo of the line; "timeout" or
+// "ended" when it did not finish.
+std::string outcome(const std::string& line) {
+  const std::vector<std::string> got = in_child(
+      [&] {
+        int failed = -1;
+        if (!feed({line}, failed)) return report("ended");
+        report(std::to_string(dirfingerprint()) + (failed < 0 ? " ok" : " error"));
+      },
+      kExampleLimitMs);
+  if (got.size() != 1 || got[0] == "ended") return got.empty() ? "nothing" : got.back();
+  std::string out = got[0] + "\n";
+  std::ifstream in("../stdout");
+  for (std::string l; std::getline(in, l);)
+    if (l.find(" - run: ") == std::string::npos) out += l + "\n";
+  return out;
+}
+
+// A default that a usage line (or a bracketed option of the text) shows acts
+// when the option is left out: each example of the word is run without the
+// option and with the default given, and the session, the files written and
+// the output are the same. The options are those the example parses.
+TEST_F(HelpWalk, EveryShownDefaultActsWhenLeftOut) {
+  std::vector<std::string> words;
+  std::set<std::string> seen;
+  for (const auto* t : {&driver(), &command_table()})
+    for (const CommandSlot& s : *t)
+      if (!s.word.empty() && seen.insert(s.word).second) words.push_back(s.word);
+  int compared = 0;
+  for (const std::string& w : words) {
+    SCOPED_TRACE(w);
+    if (kNotRun.count(w)) continue;
+    const std::vector<std::string> topic = help_of(w);
+    const auto shown = shown_options(topic);
+    for (const std::string& ex : examples(topic)) {
+      if (ex.compare(0, w.size() + 1, w + " ") != 0 && ex != w) continue;
+      std::vector<Entry> parsed;
+      for (const std::string& spec : specs_of(ex, kParseLimitMs))
+        for (const Entry& e : entries(spec)) parsed.push_back(e);
+      std::set<std::string> tried;
+      for (const auto& [name, value, inusage] : shown) {
+        if (value.empty() || kPlaceholders.count(lower(value)) || value.find('|') != std::string::npos) continue;
+        const Entry* entry = nullptr;
+        std::string why;
+        for (const Entry& e : parsed)
+          if (!e.option && lower(e.name) == lower(name) && agrees(value, e.format, why)) entry = &e;
+        if (!entry || !tried.insert(lower(name)).second) continue;
+        std::string without;
+        for (const std::string& word : line_words(ex))
+          if (lower(word).compare(0, name.size() + 1, lower(name) + "=") != 0) without += (without.empty() ? "" : " ") + word;
+        const std::string left = outcome(without), given = outcome(without + " " + name + "=" + value);
+        ++compared;
+        EXPECT_EQ(left, given) << "\"" << without << "\" without " << name << " and with " << name << "=" << value;
+      }
+    }
+  }
+  EXPECT_GT(compared, 10);
+}
+
 // The list that `help topics` shows is its own heading line, a blank line and
 // every line of the list that help searches, in the same order.
 TEST(HelpTopics, TheShownListMatchesTheSearchedList) {
