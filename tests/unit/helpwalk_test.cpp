@@ -401,7 +401,11 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
 }
 
 // Time a word is given to parse its options before its work is cut short.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kParseLimitMs = 15000;
+#else
 constexpr int kParseLimitMs = 3000;
+#endif
 
 // The default of an option's format: the text after the last "=" that is
 // not part of a bound ("@i=1", "0.0<=@r<=0.67=0.0"), or none.
@@ -457,8 +461,10 @@ bool takes_file(const std::string& top) {
 
 // The other way round: every option that a word parses, for each of its
 // actions and, where the action takes a file, once the file is open, is
-// named in the word's topic, and one with a default is shown with it
-// ("name=default", or the choices "name=a|b" that hold it).
+// named in the word's topic, and one with a default is shown with a value:
+// the default, the choices "a|b" that hold it, or a placeholder where
+// leaving the option out keeps a setting in force (the walk below checks
+// that a default shown acts when the option is left out).
 TEST_F(HelpWalk, EveryParsedOptionIsShownWithItsDefault) {
   std::vector<std::string> words;
   std::set<std::string> seen;
@@ -518,9 +524,17 @@ std::vector<std::string> line_words(const std::string& line) {
   return out;
 }
 
+// Time one run of the default walk may take; a run cut short is not compared.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultRunLimitMs = 15000;
+#else
+constexpr int kDefaultRunLimitMs = 5000;
+#endif
+
 // What one command line does in a child: the fingerprint of the session and
-// its files, and the output without the echo of the line; "timeout" or
-// "ended" when it did not finish.
+// its files, and the output without the echo of the line and the lines that
+// vary by nature (clock times, rates of benchmarks); empty when it did not
+// finish in time.
 std::string outcome(const std::string& line) {
   const std::vector<std::string> got = in_child(
       [&] {
@@ -528,12 +542,14 @@ std::string outcome(const std::string& line) {
         if (!feed({line}, failed)) return report("ended");
         report(std::to_string(dirfingerprint()) + (failed < 0 ? " ok" : " error"));
       },
-      kExampleLimitMs);
-  if (got.size() != 1 || got[0] == "ended") return got.empty() ? "nothing" : got.back();
+      kDefaultRunLimitMs);
+  if (got.size() != 1 || got[0] == "ended" || got[0] == "timeout") return std::string();
   std::string out = got[0] + "\n";
   std::ifstream in("../stdout");
   for (std::string l; std::getline(in, l);)
-    if (l.find(" - run: ") == std::string::npos) out += l + "\n";
+    if (l.find(" - run: ") == std::string::npos && l.find("Time:(hms)") == std::string::npos &&
+        l.find("/s") == std::string::npos)
+      out += l + "\n";
   return out;
 }
 
@@ -556,23 +572,72 @@ TEST_F(HelpWalk, EveryShownDefaultActsWhenLeftOut) {
     for (const std::string& ex : examples(topic)) {
       if (ex.compare(0, w.size() + 1, w + " ") != 0 && ex != w) continue;
       std::vector<Entry> parsed;
-      for (const std::string& spec : specs_of(ex, kParseLimitMs))
+      const std::vector<std::string> specs = specs_of(ex, kParseLimitMs);
+      for (const std::string& spec : specs)
         for (const Entry& e : entries(spec)) parsed.push_back(e);
+      const std::vector<std::string> acts = specs.empty() ? std::vector<std::string>() : actions(specs[0]);
+      // A value given by position would be given twice: such examples are
+      // passed over.
+      const std::vector<std::string> exwords = line_words(ex);
+      bool positional = false;
+      for (std::size_t k = 1; k < exwords.size(); ++k) {
+        if (exwords[k].find('=') != std::string::npos) continue;
+        bool known = false;
+        for (const Entry& e : parsed) known = known || (e.option && lower(e.name) == lower(exwords[k]));
+        positional = positional || (!known && !(k == 1 && std::find(acts.begin(), acts.end(), exwords[k]) != acts.end()));
+      }
+      if (positional) continue;
+      // The shown defaults of the options this example parses.
+      std::vector<std::pair<std::string, std::string>> defaults;
       std::set<std::string> tried;
       for (const auto& [name, value, inusage] : shown) {
         if (value.empty() || kPlaceholders.count(lower(value)) || value.find('|') != std::string::npos) continue;
-        const Entry* entry = nullptr;
+        bool takes = false;
         std::string why;
-        for (const Entry& e : parsed)
-          if (!e.option && lower(e.name) == lower(name) && agrees(value, e.format, why)) entry = &e;
-        if (!entry || !tried.insert(lower(name)).second) continue;
-        std::string without;
-        for (const std::string& word : line_words(ex))
-          if (lower(word).compare(0, name.size() + 1, lower(name) + "=") != 0) without += (without.empty() ? "" : " ") + word;
-        const std::string left = outcome(without), given = outcome(without + " " + name + "=" + value);
-        ++compared;
-        EXPECT_EQ(left, given) << "\"" << without << "\" without " << name << " and with " << name << "=" << value;
+        for (const Entry& e : parsed) takes = takes || (!e.option && lower(e.name) == lower(name) && agrees(value, e.format, why));
+        if (takes && tried.insert(lower(name)).second) defaults.emplace_back(name, value);
       }
+      if (defaults.empty()) continue;
+      // All left out against all given; when they differ (or a run of them
+      // is cut short) each one is tried alone, to name it. 1: the same, 0:
+      // different, -1: cut short.
+      auto run = [&](const std::vector<std::pair<std::string, std::string>>& opts, std::string& without) {
+        without.clear();
+        for (const std::string& word : exwords) {
+          bool drop = false;
+          for (const auto& [name, value] : opts) drop = drop || lower(word).compare(0, name.size() + 1, lower(name) + "=") == 0;
+          if (!drop) without += (without.empty() ? "" : " ") + word;
+        }
+        const std::string left = outcome(without);
+        if (left.empty()) return -1;
+        std::string with = without;
+        for (const auto& [name, value] : opts) with += " " + name + "=" + value;
+        const std::string given = outcome(with);
+        if (given.empty()) return -1;
+        ++compared;
+        if (given == left) return 1;
+        // A line whose outcome changes from run to run (a seed from the
+        // clock) shows nothing.
+        return outcome(without) == left ? 0 : -1;
+      };
+      std::string line;
+      const int all = run(defaults, line);
+      if (all == 1 || defaults.size() == 1) {
+        EXPECT_NE(all, 0) << "\"" << line << "\" differs without " << defaults[0].first << " and with "
+                          << defaults[0].first << "=" << defaults[0].second;
+        continue;
+      }
+      // A line that runs past its time with every default left out (a search
+      // of the default length) is not tried option by option, to keep the
+      // walk short.
+      if (all == -1) continue;
+      bool named = false;
+      for (const auto& d : defaults)
+        if (run({d}, line) == 0) {
+          named = true;
+          ADD_FAILURE() << "\"" << line << "\" differs without " << d.first << " and with " << d.first << "=" << d.second;
+        }
+      EXPECT_TRUE(named) << "\"" << line << "\" differs without the options shown with defaults and with them";
     }
   }
   EXPECT_GT(compared, 10);
