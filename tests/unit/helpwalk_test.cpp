@@ -402,7 +402,7 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
 
 // Time a word is given to parse its options before its work is cut short.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kParseLimitMs = 15000;
+constexpr int kParseLimitMs = 5000;
 #else
 constexpr int kParseLimitMs = 3000;
 #endif
@@ -526,7 +526,7 @@ std::vector<std::string> line_words(const std::string& line) {
 
 // Time one run of the default walk may take; a run cut short is not compared.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kDefaultRunLimitMs = 15000;
+constexpr int kDefaultRunLimitMs = 10000;
 #else
 constexpr int kDefaultRunLimitMs = 5000;
 #endif
