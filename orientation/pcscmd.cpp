@@ -126,8 +126,8 @@ void make(Words& par, int& count) {
   Mask atoms;
   getsel("first", 1, atoms);
   if (haverr()) return;
-  // Without a value the shifts are meant to come from a structure.
-  if (!havpar("value") && t.nsstr == 0) return;
+  // A value left out is the default the usage shows (1.0), with or without
+  // structures: a make that added nothing and said nothing looked done.
   const double value = rparam("value"), tol = rparam("tolerance"), weight = rparam("weight");
   const int metal = iparam("experiment");
   if (!known_metal(metal)) return;

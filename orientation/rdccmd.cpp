@@ -198,9 +198,9 @@ void make(Words& par, int& count) {
   if (haverr()) return;
   getsel("second", 1, second);
   if (haverr()) return;
-  const bool given = havpar("value");
-  if (!given && t.nsstr == 0) return;
-  const double value = given ? rparam("value") : 1.0;
+  // A value left out is the default the usage shows (1.0), with or without
+  // structures: a make that added nothing and said nothing looked done.
+  const double value = rparam("value");
   const double tol = rparam("tolerance"), weight = rparam("weight");
   const int o = iparam("orientation");
   if (!valid_orientation(o)) {

@@ -163,7 +163,12 @@ void make(Words& par, int& count) {
   getsel("second", 1, second);
   if (haverr()) return;
   const bool given = havpar("value");
-  if (!given && d.nsstr == 0) return;
+  // Values to be computed from structures need some: a make that added
+  // nothing and said nothing looked done.
+  if (!given && d.nsstr == 0) {
+    errmsg("No structures selected.");
+    return;
+  }
   const double value = given ? rparam("value") : 1000.0;
   const double tol = rparam("tolerance"), wei = rparam("weight");
   double abc[3] = {0, 0, 0};

@@ -114,8 +114,9 @@ std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms) 
 }
 
 // The specs that a command line parses by, in order (the interpreter's own
-// spec of the option info aside).
-std::vector<std::string> specs_of(const std::string& line) {
+// spec of the option info aside). A word parses before it works: a search
+// that runs on past `limit_ms` is ended with the specs it has parsed.
+std::vector<std::string> specs_of(const std::string& line, int limit_ms = 20000) {
   std::vector<std::string> out;
   for (const std::string& l : in_child(
            [&] {
@@ -123,7 +124,7 @@ std::vector<std::string> specs_of(const std::string& line) {
              int failed = -1;
              feed({line}, failed);
            },
-           20000))
+           limit_ms))
     if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
   return out;
 }
@@ -397,6 +398,249 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
         kExampleLimitMs);
     EXPECT_EQ(got, std::vector<std::string>{"ok"}) << "the examples fail:\n" << slurp("../stdout");
   }
+}
+
+// Time a word is given to parse its options before its work is cut short.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kParseLimitMs = 5000;
+#else
+constexpr int kParseLimitMs = 3000;
+#endif
+
+// The default of an option's format: the text after the last "=" that is
+// not part of a bound ("@i=1", "0.0<=@r<=0.67=0.0"), or none.
+bool default_of(const std::string& format, std::string& def) {
+  std::size_t eq = std::string::npos;
+  for (std::size_t i = 0; i < format.size(); ++i)
+    if (format[i] == '=' && (i == 0 || (format[i - 1] != '<' && format[i - 1] != '>'))) eq = i;
+  if (eq == std::string::npos) return false;
+  def = format.substr(eq + 1);
+  return true;
+}
+
+// The specs a line parses by when its file parameter names an empty file
+// made for it ("walkfile." and the action), so that the options parsed once
+// the file is open show too.
+std::vector<std::string> specs_with_file(const std::string& line, const std::string& action) {
+  std::vector<std::string> out;
+  for (const std::string& l : in_child(
+           [&] {
+             std::ofstream("walkfile." + action).put('\n');
+             watchparams(observe);
+             int failed = -1;
+             feed({line + " walkfile"}, failed);
+           },
+           kParseLimitMs))
+    if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
+  return out;
+}
+
+// The values a topic shows for an option: "name=value" in the usage lines,
+// "[name=value]" in the text, and "name [value]" as a table of defaults
+// writes them; not the values of the examples.
+std::vector<std::string> values_shown(const std::vector<std::string>& topic, const std::string& name) {
+  std::vector<std::string> out;
+  for (const auto& [n, v, inusage] : shown_options(topic))
+    if (lower(n) == lower(name)) out.push_back(v);
+  const std::regex table("(^|\\s)" + name + " \\[([^\\s\\]]+)\\]", std::regex::icase);
+  bool example = false;
+  for (const std::string& l : topic) {
+    if (l == "Example:" || l == "Examples:") example = true;
+    if (l.empty()) example = false;
+    if (example) continue;
+    for (std::sregex_iterator it(l.begin(), l.end(), table), end; it != end; ++it) out.push_back((*it)[2].str());
+  }
+  return out;
+}
+
+// Whether the top spec takes a file name right after the action word.
+bool takes_file(const std::string& top) {
+  const std::vector<Entry> e = entries(top);
+  return e.size() > 1 && !e[1].option && e[1].format.compare(0, 2, "@f") == 0;
+}
+
+// The other way round: every option that a word parses, for each of its
+// actions and, where the action takes a file, once the file is open, is
+// named in the word's topic, and one with a default is shown with a value:
+// the default, the choices "a|b" that hold it, or a placeholder where
+// leaving the option out keeps a setting in force (the walk below checks
+// that a default shown acts when the option is left out).
+TEST_F(HelpWalk, EveryParsedOptionIsShownWithItsDefault) {
+  std::vector<std::string> words;
+  std::set<std::string> seen;
+  for (const auto* t : {&driver(), &command_table()})
+    for (const CommandSlot& s : *t)
+      if (!s.word.empty() && seen.insert(s.word).second) words.push_back(s.word);
+  for (const std::string& w : words) {
+    SCOPED_TRACE(w);
+    const std::vector<std::string> topic = help_of(w);
+    std::string text;
+    for (const std::string& l : topic) text += l + "\n";
+    std::vector<std::string> top = specs_of(w, kParseLimitMs);
+    if (top.empty()) top = specs_of(w + " zzz", kParseLimitMs);
+    std::vector<std::pair<std::string, std::string>> parsed;
+    for (const std::string& spec : top) parsed.emplace_back(w, spec);
+    // The action word is shown as the list of actions, not as an option.
+    std::string action;
+    if (!top.empty() && !actions(top[0]).empty()) action = entries(top[0])[0].name;
+    if (!top.empty())
+      for (const std::string& a : actions(top[0])) {
+        std::vector<std::string> specs = specs_of(w + " " + a, kParseLimitMs);
+        if (specs.size() <= 1 && takes_file(top[0])) specs = specs_with_file(w + " " + a, a);
+        for (const std::string& spec : specs) parsed.emplace_back(w + " " + a, spec);
+      }
+    std::set<std::string> done;
+    for (const auto& [line, spec] : parsed)
+      for (const Entry& e : entries(spec)) {
+        if (!done.insert(line + "|" + e.name).second) continue;
+        EXPECT_TRUE(names(text, e.name)) << line << ": option " << e.name << " of \"" << spec << "\" is not named";
+        std::string def;
+        if (e.option || e.name == action || !default_of(e.format, def) || def.empty()) continue;
+        const std::vector<std::string> shown = values_shown(topic, e.name);
+        bool right = false;
+        std::string why;
+        for (const std::string& v : shown) right = right || agrees(v, e.format, why);
+        EXPECT_FALSE(shown.empty()) << line << ": option " << e.name << " is not shown with a value (its default is " << def << ")";
+        EXPECT_TRUE(shown.empty() || right) << line << ": option " << e.name << " is shown as " << shown[0] << ": " << why;
+      }
+  }
+}
+
+// The words of a command line, a double-quoted text kept whole with its quotes.
+std::vector<std::string> line_words(const std::string& line) {
+  std::vector<std::string> out;
+  std::string w;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ' ' && !quoted) {
+      if (!w.empty()) out.push_back(w);
+      w.clear();
+      continue;
+    }
+    w += c;
+  }
+  if (!w.empty()) out.push_back(w);
+  return out;
+}
+
+// Time one run of the default walk may take; a run cut short is not compared.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultRunLimitMs = 10000;
+#else
+constexpr int kDefaultRunLimitMs = 5000;
+#endif
+
+// What one command line does in a child: the fingerprint of the session and
+// its files, and the output without the echo of the line and the lines that
+// vary by nature (clock times, rates of benchmarks); empty when it did not
+// finish in time.
+std::string outcome(const std::string& line) {
+  const std::vector<std::string> got = in_child(
+      [&] {
+        int failed = -1;
+        if (!feed({line}, failed)) return report("ended");
+        report(std::to_string(dirfingerprint()) + (failed < 0 ? " ok" : " error"));
+      },
+      kDefaultRunLimitMs);
+  if (got.size() != 1 || got[0] == "ended" || got[0] == "timeout") return std::string();
+  std::string out = got[0] + "\n";
+  std::ifstream in("../stdout");
+  for (std::string l; std::getline(in, l);)
+    if (l.find(" - run: ") == std::string::npos && l.find("Time:(hms)") == std::string::npos &&
+        l.find("/s") == std::string::npos)
+      out += l + "\n";
+  return out;
+}
+
+// A default that a usage line (or a bracketed option of the text) shows acts
+// when the option is left out: each example of the word is run without the
+// option and with the default given, and the session, the files written and
+// the output are the same. The options are those the example parses.
+TEST_F(HelpWalk, EveryShownDefaultActsWhenLeftOut) {
+  std::vector<std::string> words;
+  std::set<std::string> seen;
+  for (const auto* t : {&driver(), &command_table()})
+    for (const CommandSlot& s : *t)
+      if (!s.word.empty() && seen.insert(s.word).second) words.push_back(s.word);
+  int compared = 0;
+  for (const std::string& w : words) {
+    SCOPED_TRACE(w);
+    if (kNotRun.count(w)) continue;
+    const std::vector<std::string> topic = help_of(w);
+    const auto shown = shown_options(topic);
+    for (const std::string& ex : examples(topic)) {
+      if (ex.compare(0, w.size() + 1, w + " ") != 0 && ex != w) continue;
+      std::vector<Entry> parsed;
+      const std::vector<std::string> specs = specs_of(ex, kParseLimitMs);
+      for (const std::string& spec : specs)
+        for (const Entry& e : entries(spec)) parsed.push_back(e);
+      const std::vector<std::string> acts = specs.empty() ? std::vector<std::string>() : actions(specs[0]);
+      // A value given by position would be given twice: such examples are
+      // passed over.
+      const std::vector<std::string> exwords = line_words(ex);
+      bool positional = false;
+      for (std::size_t k = 1; k < exwords.size(); ++k) {
+        if (exwords[k].find('=') != std::string::npos) continue;
+        bool known = false;
+        for (const Entry& e : parsed) known = known || (e.option && lower(e.name) == lower(exwords[k]));
+        positional = positional || (!known && !(k == 1 && std::find(acts.begin(), acts.end(), exwords[k]) != acts.end()));
+      }
+      if (positional) continue;
+      // The shown defaults of the options this example parses.
+      std::vector<std::pair<std::string, std::string>> defaults;
+      std::set<std::string> tried;
+      for (const auto& [name, value, inusage] : shown) {
+        if (value.empty() || kPlaceholders.count(lower(value)) || value.find('|') != std::string::npos) continue;
+        bool takes = false;
+        std::string why;
+        for (const Entry& e : parsed) takes = takes || (!e.option && lower(e.name) == lower(name) && agrees(value, e.format, why));
+        if (takes && tried.insert(lower(name)).second) defaults.emplace_back(name, value);
+      }
+      if (defaults.empty()) continue;
+      // All left out against all given; when they differ (or a run of them
+      // is cut short) each one is tried alone, to name it. 1: the same, 0:
+      // different, -1: cut short.
+      auto run = [&](const std::vector<std::pair<std::string, std::string>>& opts, std::string& without) {
+        without.clear();
+        for (const std::string& word : exwords) {
+          bool drop = false;
+          for (const auto& [name, value] : opts) drop = drop || lower(word).compare(0, name.size() + 1, lower(name) + "=") == 0;
+          if (!drop) without += (without.empty() ? "" : " ") + word;
+        }
+        const std::string left = outcome(without);
+        if (left.empty()) return -1;
+        std::string with = without;
+        for (const auto& [name, value] : opts) with += " " + name + "=" + value;
+        const std::string given = outcome(with);
+        if (given.empty()) return -1;
+        ++compared;
+        if (given == left) return 1;
+        // A line whose outcome changes from run to run (a seed from the
+        // clock) shows nothing.
+        return outcome(without) == left ? 0 : -1;
+      };
+      std::string line;
+      const int all = run(defaults, line);
+      if (all == 1 || defaults.size() == 1) {
+        EXPECT_NE(all, 0) << "\"" << line << "\" differs without " << defaults[0].first << " and with "
+                          << defaults[0].first << "=" << defaults[0].second;
+        continue;
+      }
+      // A line that runs past its time with every default left out (a search
+      // of the default length) is not tried option by option, to keep the
+      // walk short.
+      if (all == -1) continue;
+      bool named = false;
+      for (const auto& d : defaults)
+        if (run({d}, line) == 0) {
+          named = true;
+          ADD_FAILURE() << "\"" << line << "\" differs without " << d.first << " and with " << d.first << "=" << d.second;
+        }
+      EXPECT_TRUE(named) << "\"" << line << "\" differs without the options shown with defaults and with them";
+    }
+  }
+  EXPECT_GT(compared, 10);
 }
 
 // The list that `help topics` shows is its own heading line, a blank line and

@@ -399,9 +399,11 @@ TEST_F(RdcFile, CommandMakesAndDefinesTypes) {
   EXPECT_EQ(O.rdc_in(1).selected, kOriTrue);
   EXPECT_EQ(O.rdc_ori(1).nrdc, 1);
   EXPECT_NEAR(O.rdc_in(1).norm_value, 2.5 / O.hn_max, 1e-15);
-  // Without a value and without structures: nothing.
+  // Without a value, and without structures, the default value 1.
   rdc({"make", "first=N 104", "second=H 104"});
-  EXPECT_EQ(O.n_rdc, 1);
+  ASSERT_EQ(O.n_rdc, 2);
+  EXPECT_EQ(O.rdc_in(2).value, 1.0);
+  EXPECT_EQ(O.rdc_ori(1).nrdc, 2);
   // tensor with only the rhombicity keeps Da and the centre.
   O.rdc_ori(1).axial = 0.5, O.rdc_ori(1).cres = 7;
   rdc({"tensor", "rhombicity=0.4"});
