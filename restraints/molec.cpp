@@ -366,12 +366,15 @@ std::vector<std::pair<int, int>> restraintatoms(int h) {
 }
 
 // The mappings of the molecules `mols` (in the order given) that keep the
-// contact groups among them: injective, and each ordered pair of them (a
-// molecule with itself too) goes to a pair of the same group. Listed in
-// ascending order of the images of the molecules as given, so that the
-// first copies of a restraint take the first molecule pairs of its first
-// line's group, as the contact groups list them.
-std::vector<std::vector<int>> mappings(const std::vector<int>& mols) {
+// contact groups among them: injective; each two of them go to a pair of
+// the same group in one of its two readings (a group declared for one
+// direction only still holds); a molecule that holds a line within itself
+// goes to a molecule of the same intramolecular group (`within`), the
+// others need not, as their own pairs are no contact of the restraint.
+// Listed in ascending order of the images of the molecules as given, so
+// that the first copies of a restraint take the first molecule pairs of
+// its first line's group, as the contact groups list them.
+std::vector<std::vector<int>> mappings(const std::vector<int>& mols, const std::vector<char>& within) {
   const Telvadata& d = telvadata;
   std::vector<std::vector<int>> out;
   std::vector<int> image;
@@ -384,9 +387,9 @@ std::vector<std::vector<int>> mappings(const std::vector<int>& mols) {
     }
     for (int k = 1; k <= d.nmol; ++k) {
       if (used[size_t(k)]) continue;
-      bool keeps = d.ipp(k, k) == d.ipp(mols[i], mols[i]);
+      bool keeps = !within[i] || d.ipp(k, k) == d.ipp(mols[i], mols[i]);
       for (size_t j = 0; j < i && keeps; ++j)
-        keeps = d.ipp(image[j], k) == d.ipp(mols[j], mols[i]) && d.ipp(k, image[j]) == d.ipp(mols[i], mols[j]);
+        keeps = d.ipp(image[j], k) == d.ipp(mols[j], mols[i]) || d.ipp(k, image[j]) == d.ipp(mols[i], mols[j]);
       if (!keeps) continue;
       used[size_t(k)] = 1, image.push_back(k);
       extend();
@@ -428,7 +431,11 @@ void symmetrize() {
       if (inmol(ab))
         for (int a : {ab.first, ab.second})
           if (std::find(mols.begin(), mols.end(), d.iamol(a)) == mols.end()) mols.push_back(d.iamol(a));
-    std::vector<std::vector<int>> maps = mappings(mols);
+    std::vector<char> within(mols.size(), 0);
+    for (const auto& ab : lines)
+      if (inmol(ab) && d.iamol(ab.first) == d.iamol(ab.second))
+        within[size_t(std::find(mols.begin(), mols.end(), d.iamol(ab.first)) - mols.begin())] = 1;
+    std::vector<std::vector<int>> maps = mappings(mols, within);
     if (maps.empty()) maps.push_back(mols);
     auto image = [&](const std::vector<int>& map, int a) {
       return map[size_t(std::find(mols.begin(), mols.end(), d.iamol(a)) - mols.begin())];

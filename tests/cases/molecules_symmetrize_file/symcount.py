@@ -8,7 +8,8 @@ usage: symcount.py nmol size 'contact words' file.upl [more.upl ...]
   python3 symcount.py 4 10 default tetramer.upl
   python3 symcount.py 4 10 default tetramer.upl --check q1.upl
 Each restraint is copied whole by every mapping of the molecules it touches
-that keeps the contact group of each ordered pair of them. Prints the number
+that keeps the contact group of each two of them (in one of the two
+readings of the pair) and of each molecule that holds a line within itself. Prints the number
 of distinct restraints after symmetrizing, whether the result is closed
 (symmetrizing it again adds nothing) and, with --check, whether a written
 file holds the same restraints (as sets of unordered lines with bounds)."""
@@ -66,9 +67,10 @@ def key(bound, lines):
 def inmol(a, b):
     return mol(a[0]) and mol(b[0])
 
-def mappings(mols):
-    """Injective maps of the molecules that keep the group of every ordered
-    pair of them (a molecule with itself too)."""
+def mappings(mols, within):
+    """Injective maps of the molecules: each two of them go to a pair of the
+    same group in one of its two readings; a molecule with a line within
+    itself goes to one of the same intramolecular group."""
     out = []
     def extend(image):
         if len(image) == len(mols):
@@ -79,8 +81,10 @@ def mappings(mols):
             if k in image:
                 continue
             cand = image + [k]
-            if all(ipp[(cand[x], cand[y])] == ipp[(mols[x], mols[y])]
-                   for x in range(i + 1) for y in range(i + 1)):
+            if mols[i] in within and ipp[(k, k)] != ipp[(mols[i], mols[i])]:
+                continue
+            if all(ipp[(cand[x], k)] == ipp[(mols[x], mols[i])] or ipp[(k, cand[x])] == ipp[(mols[i], mols[x])]
+                   for x in range(i)):
                 extend(cand)
     extend([])
     return out
@@ -90,7 +94,8 @@ def symmetrize(restraints):
     made, result = set(), []
     for bound, lines in restraints:
         mols = sorted({mol(x[0]) for a, b, w in lines if inmol(a, b) for x in (a, b)})
-        for image in mappings(mols):
+        within = {mol(a[0]) for a, b, w in lines if inmol(a, b) and mol(a[0]) == mol(b[0])}
+        for image in mappings(mols, within):
             to = dict(zip(mols, image))
             copy = [(move(a, to[mol(a[0])]), move(b, to[mol(b[0])]), w) if inmol(a, b) else (a, b, w)
                     for a, b, w in lines]

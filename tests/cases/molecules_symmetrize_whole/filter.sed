@@ -1,1 +1,2 @@
-s|/[^ ]*/lib/standard.lib|LIB/standard.lib|
+s#read lib .*/standard$#read lib LIB/standard#
+s#Library file ".*/standard.lib"#Library file "LIB/standard.lib"#
