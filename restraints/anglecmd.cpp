@@ -106,8 +106,13 @@ bool retree(F keep, LArr& mask) {
     errmsg("No rotatable dihedral angles.");
     return false;
   }
+  const StericLimits before = d.vdwlol;
   const std::vector<SetLimit> limits = set_limits();
-  if (!tree(flags)) return false;
+  if (!tree(flags)) {
+    d.vdwlol = before;
+    setsvw();
+    return false;
+  }
   for (int p = 1; p <= d.nd; ++p) mask(d.idord(p)) = bypos(p);
   gener();
   // The steric pair limits follow the rigid units: pairs that the new tree
