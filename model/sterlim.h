@@ -48,6 +48,12 @@ class StericLimits {
     const double v = b.hb == -a.hb ? double(1.8f) : a.rad + b.rad;
     return fixed ? 0.0 : v;
   }
+  // Calls f(p, q, limit) for every stored exception, p < q.
+  template <class F>
+  void each_exception(F f) const {
+    for (int p = 1; p <= n_; ++p)
+      for (const auto& x : exc_[std::size_t(p)]) f(p, x.first, x.second);
+  }
   // Number of stored exceptions.
   std::size_t exceptions() const;
   // A key over every limit's inputs: the per-position data and the exceptions.

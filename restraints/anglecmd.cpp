@@ -19,6 +19,7 @@
 #include "model/selection.h"
 #include "model/telvadata.h"
 #include "restraints/anglecmd.h"
+#include "structure/target.h"
 
 namespace {
 
@@ -64,6 +65,30 @@ bool illegal(int flag, const std::string& expr) {
   return true;
 }
 
+// A steric lower limit set by hand (distances vdw), by its atoms.
+struct SetLimit {
+  int a, b;
+  double limit;
+};
+
+// The limits of the steric lists that differ from those a build for the
+// present tree gives: those set by hand. The lists are built anew for the comparison,
+// and are so at the end in any case.
+std::vector<SetLimit> set_limits() {
+  Telvadata& d = telvadata;
+  std::vector<SetLimit> out;
+  if (d.navdw < 2 || d.vdwlol.exceptions() == 0) return out;
+  const StericLimits old = d.vdwlol;
+  std::vector<int> atoms(std::size_t(d.navdw) + 1, 0);
+  for (int p = 1; p <= d.navdw; ++p) atoms[std::size_t(p)] = d.iavdw(p);
+  vdwatm();
+  if (haverr() || d.navdw + 1 != int(atoms.size())) return out;
+  old.each_exception([&](int p, int q, double v) {
+    if (d.vdwlol.get(p, q) != v) out.push_back({atoms[std::size_t(p)], atoms[std::size_t(q)], v});
+  });
+  return out;
+}
+
 // New torsion tree with the angles at sequence positions flagged by keep.
 // The tree numbers the angles anew, so the mask is carried over by sequence
 // position for the options applied after it.
@@ -81,13 +106,26 @@ bool retree(F keep, LArr& mask) {
     errmsg("No rotatable dihedral angles.");
     return false;
   }
-  if (!tree(flags)) return false;
+  const StericLimits before = d.vdwlol;
+  const std::vector<SetLimit> limits = set_limits();
+  if (!tree(flags)) {
+    d.vdwlol = before;
+    setsvw();
+    return false;
+  }
   for (int p = 1; p <= d.nd; ++p) mask(d.idord(p)) = bypos(p);
   gener();
   // The steric pair limits follow the rigid units: pairs that the new tree
-  // fixes need no check, pairs it frees need one.
+  // fixes need no check, pairs it frees need one. The limits set by hand
+  // stay in force.
   vdwatm();
-  return !haverr();
+  if (haverr()) return false;
+  for (const SetLimit& l : limits) {
+    const int p = d.javdw(l.a), q = d.javdw(l.b);
+    if (p >= 1 && q >= 1 && p != q) d.vdwlol.set(std::min(p, q), std::max(p, q), l.limit);
+  }
+  if (!limits.empty()) setsvw();
+  return true;
 }
 
 void set(Words& par, int& count, LArr& mask) {

@@ -372,27 +372,37 @@ std::vector<std::pair<int, int>> restraintatoms(int h) {
 }
 
 // The mappings of the molecules `mols` (in the order given) that keep the
-// contact groups among them: injective, and each ordered pair of them (a
-// molecule with itself too) goes to a pair of the same group. Listed in
-// ascending order of the images of the molecules as given, so that the
-// first copies of a restraint take the first molecule pairs of its first
-// line's group, as the contact groups list them.
-std::vector<std::vector<int>> mappings(const std::vector<int>& mols) {
+// contacts of a restraint: injective; two molecules that a line joins go
+// to a pair of the same group in one of its two readings (a group declared
+// for one direction only still holds), and so do two molecules that no
+// chain of lines connects; a molecule that holds a line within itself goes
+// to a molecule of the same intramolecular group (`within`). Two molecules
+// that a chain of lines connects through others are placed by those lines:
+// the group of their own pair is no contact of the restraint (in a ring,
+// the pair of molecules two apart has a group of its own).
+// Listed in ascending order of the images of the molecules as given, so
+// that the first copies of a restraint take the first molecule pairs of
+// its first line's group, as the contact groups list them.
+// At most `most` + 1 are listed: more tell the caller there are too many.
+std::vector<std::vector<int>> mappings(const std::vector<int>& mols, const std::vector<char>& within,
+                                       const std::vector<std::vector<char>>& joined, long most) {
   const Telvadata& d = telvadata;
   std::vector<std::vector<int>> out;
   std::vector<int> image;
   std::vector<char> used(size_t(d.nmol) + 1, 0);
   std::function<void()> extend = [&] {
     const size_t i = image.size();
+    if (long(out.size()) > most) return;
     if (i == mols.size()) {
       out.push_back(image);
       return;
     }
     for (int k = 1; k <= d.nmol; ++k) {
       if (used[size_t(k)]) continue;
-      bool keeps = d.ipp(k, k) == d.ipp(mols[i], mols[i]);
+      bool keeps = !within[i] || d.ipp(k, k) == d.ipp(mols[i], mols[i]);
       for (size_t j = 0; j < i && keeps; ++j)
-        keeps = d.ipp(image[j], k) == d.ipp(mols[j], mols[i]) && d.ipp(k, image[j]) == d.ipp(mols[i], mols[j]);
+        keeps = joined[i][j] == 2 ||
+                d.ipp(image[j], k) == d.ipp(mols[j], mols[i]) || d.ipp(k, image[j]) == d.ipp(mols[i], mols[j]);
       if (!keeps) continue;
       used[size_t(k)] = 1, image.push_back(k);
       extend();
@@ -413,6 +423,9 @@ std::vector<std::vector<int>> mappings(const std::vector<int>& mols) {
 // the target function, and a second symmetrize would double the list. The
 // lines are stored with the lower atom first, as a restraint file reads
 // them back.
+// The most lines the symmetrized restraints may hold.
+constexpr long kMaxSymLines = 10000000;
+
 void symmetrize() {
   Telvadata& d = telvadata;
   if (!firstmapped()) return putlin(2, "No symmetric molecules defined.");
@@ -434,11 +447,35 @@ void symmetrize() {
       if (inmol(ab))
         for (int a : {ab.first, ab.second})
           if (std::find(mols.begin(), mols.end(), d.iamol(a)) == mols.end()) mols.push_back(d.iamol(a));
-    std::vector<std::vector<int>> maps = mappings(mols);
+    auto place = [&](int a) { return size_t(std::find(mols.begin(), mols.end(), d.iamol(a)) - mols.begin()); };
+    // Per two molecules: 1 joined by a line, 2 connected by a chain of lines
+    // through others only, 0 not connected.
+    const size_t nm = mols.size();
+    std::vector<char> within(nm, 0);
+    std::vector<std::vector<char>> joined(nm, std::vector<char>(nm, 0));
+    for (const auto& ab : lines)
+      if (inmol(ab)) {
+        const size_t x = place(ab.first), y = place(ab.second);
+        if (x == y) within[x] = 1;
+        else joined[x][y] = joined[y][x] = 1;
+      }
+    for (size_t via = 0; via < nm; ++via)
+      for (size_t x = 0; x < nm; ++x)
+        for (size_t y = 0; y < nm; ++y)
+          if (x != y && !joined[x][y] && joined[x][via] && joined[via][y]) joined[x][y] = 2;
+    // The copies of a restraint touching many molecules of a large multimer
+    // grow as the number of their orders: past the limit nothing is made.
+    const long room = kMaxSymLines - (d.ndco - n);
+    std::vector<std::vector<int>> maps = mappings(mols, within, joined, room / k);
+    if (long(maps.size()) * k > room) {
+      d.ndco = n;
+      alodco(n, 0);
+      errmsg("Symmetrized distance restraints would exceed " + intp(int(kMaxSymLines)) +
+             " lines: restraints left as they were.");
+      return;
+    }
     if (maps.empty()) maps.push_back(mols);
-    auto image = [&](const std::vector<int>& map, int a) {
-      return map[size_t(std::find(mols.begin(), mols.end(), d.iamol(a)) - mols.begin())];
-    };
+    auto image = [&](const std::vector<int>& map, int a) { return map[place(a)]; };
     // Lines whose equivalent is missing.
     std::vector<char> missing(size_t(k), 0);
     for (const std::vector<int>& map : maps) {

@@ -527,9 +527,11 @@ std::string target_terms() {
 
 // A state that the target function depends on beyond the lists: angles
 // fixed (a torsion tree of fewer units), atoms left out of the steric check
-// (radius 0) and weights other than the defaults.
+// (radius 0), steric limits set by hand and weights other than the defaults.
 const char* const kTuned =
-    "atoms set selection=\"HA* 2..3\" radius=0\nangles set \"PHI 2..3\" fixed\n"
+    "atoms set selection=\"HA* 2..3\" radius=0\n"
+    "distances vdw first=\"* 1..2\" second=\"* 1..4\" limit=2.9 levels=1..2\n"
+    "angles set \"PHI 2..3\" fixed\n"
     "weight_vdw := 0.7\nweight_upl := 3\nweight_aco := 0.5\n";
 
 // Every reader, with and without each adding option, given a line of notes

@@ -8,7 +8,9 @@ usage: symcount.py nmol size 'contact words' file.upl [more.upl ...]
   python3 symcount.py 4 10 default tetramer.upl
   python3 symcount.py 4 10 default tetramer.upl --check q1.upl
 Each restraint is copied whole by every mapping of the molecules it touches
-that keeps the contact group of each ordered pair of them. Prints the number
+that keeps the contact group (in one of the two readings of the pair) of
+each two of them that a line joins or that no chain of lines connects, and
+of each molecule that holds a line within itself. Prints the number
 of distinct restraints after symmetrizing, whether the result is closed
 (symmetrizing it again adds nothing) and, with --check, whether a written
 file holds the same restraints (as sets of unordered lines with bounds)."""
@@ -66,9 +68,16 @@ def key(bound, lines):
 def inmol(a, b):
     return mol(a[0]) and mol(b[0])
 
-def mappings(mols):
-    """Injective maps of the molecules that keep the group of every ordered
-    pair of them (a molecule with itself too)."""
+def mappings(mols, within, edges):
+    """Injective maps of the molecules: two joined by a line, or in parts
+    that no chain of lines connects, go to a pair of the same group in one
+    of its two readings; a molecule with a line within itself goes to one
+    of the same intramolecular group."""
+    part = {m: {m} for m in mols}
+    for x, y in edges:  # molecules connected by chains of lines
+        joint = part[x] | part[y]
+        for m in joint:
+            part[m] = joint
     out = []
     def extend(image):
         if len(image) == len(mols):
@@ -79,8 +88,11 @@ def mappings(mols):
             if k in image:
                 continue
             cand = image + [k]
-            if all(ipp[(cand[x], cand[y])] == ipp[(mols[x], mols[y])]
-                   for x in range(i + 1) for y in range(i + 1)):
+            if mols[i] in within and ipp[(k, k)] != ipp[(mols[i], mols[i])]:
+                continue
+            if all(ipp[(cand[x], k)] == ipp[(mols[x], mols[i])] or ipp[(k, cand[x])] == ipp[(mols[i], mols[x])]
+                   for x in range(i)
+                   if (mols[x], mols[i]) in edges or (mols[i], mols[x]) in edges or mols[x] not in part[mols[i]]):
                 extend(cand)
     extend([])
     return out
@@ -90,7 +102,9 @@ def symmetrize(restraints):
     made, result = set(), []
     for bound, lines in restraints:
         mols = sorted({mol(x[0]) for a, b, w in lines if inmol(a, b) for x in (a, b)})
-        for image in mappings(mols):
+        within = {mol(a[0]) for a, b, w in lines if inmol(a, b) and mol(a[0]) == mol(b[0])}
+        edges = {(mol(a[0]), mol(b[0])) for a, b, w in lines if inmol(a, b) and mol(a[0]) != mol(b[0])}
+        for image in mappings(mols, within, edges):
             to = dict(zip(mols, image))
             copy = [(move(a, to[mol(a[0])]), move(b, to[mol(b[0])]), w) if inmol(a, b) else (a, b, w)
                     for a, b, w in lines]
