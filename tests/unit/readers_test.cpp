@@ -135,7 +135,6 @@ const std::map<std::string, std::string> kNotWalked = {
     {"mervol/builtin_cmds.cpp", "macros, help texts and the line input of the command language"},
     {"mervol/macros.cpp", "macros"},
     {"mervol/printcmd.cpp", "print shows a file"},
-    {"mervol/outfile.cpp", "the writer's copy of a file it writes in place, kept beside it"},
     {"labelling/cstat_lib.cpp", "readbrmb reads a fixed file outside the working folder"},
     {"labelling/decifer.cpp", "no command reaches it"},
     {"assign/readfiles.cpp",
