@@ -117,6 +117,9 @@ class PeakReader {
   bool integrated_, assigned_, intensity_, killed_;
   int l_;
   std::unordered_map<int, int> protnum_;  // XEASY atom number -> first atom
+  // The field of the XEASY assignment being read, and its dimension.
+  std::string assigning_;
+  int assigned_dim_ = 0;
 
   // state of a pass
   // NMRView record p belongs to peak record p: every record read gets one.
@@ -422,17 +425,18 @@ int PeakReader::assignment(const std::string& word0, bool& number, bool& unknown
   std::string w = rtrim(word0);
   number = unknown = false;
   if (w.empty()) return 0;
+  const std::string what = "the assignment of dimension " + std::to_string(assigned_dim_);
   if (w[0] == '-' || (w[0] >= '0' && w[0] <= '9')) {
     number = true;
     int m = 0;
-    if (w != "-" && !iword(w, m)) fail();
+    if (w != "-" && !iword(w, m)) textcheck::badfield(what, assigning_, w, "an atom number or NAME.RESIDUE"), fail();
     return m;
   }
   if (w.size() == 1) return 0;
   size_t dot = w.find('.');
-  if (dot == std::string::npos || dot < 1 || dot + 1 >= w.size()) fail();
-  int num;
-  if (!iword(w.substr(dot + 1), num)) fail();
+  int num = 0;
+  if (dot == std::string::npos || dot < 1 || dot + 1 >= w.size() || !iword(w.substr(dot + 1), num))
+    textcheck::badfield(what, assigning_, w, "an atom number or NAME.RESIDUE"), fail();
   int r = iresid(num, "*", mode_);
   int a = r < 1 ? 0 : iatom(textio::cut(w.substr(0, dot), 5), r, mode_);
   unknown = a < 1;
@@ -457,12 +461,33 @@ void PeakReader::xeasy_line(int p) {
   double pos[4] = {0, 0, 0, 0};
   size_t first, tags;
   if (head) {
-    if (int(w.size()) < 2 * n + 7) fail();
-    if (!iword(w[0], t.npk(p)) || t.npk(p) < 0) fail();
+    if (int(w.size()) < 2 * n + 7) {
+      // The fields of an XEASY peak line, in their order.
+      const int k = int(w.size()) + 1;
+      const std::string name = k <= n + 1 ? "the shift of dimension " + std::to_string(k - 1)
+                             : k == n + 2 ? "the colour code"
+                             : k == n + 3 ? "the spectrum type"
+                             : k == n + 4 ? "the volume"
+                             : k == n + 5 ? "the volume error"
+                             : k == n + 6 ? "the integration method"
+                             : k == n + 7 ? "the unused field"
+                                          : "the assignment of dimension " + std::to_string(k - n - 7);
+      textcheck::badfield(name, "field " + std::to_string(k), "",
+                          "a peak line with " + std::to_string(2 * n + 7) + " fields for " +
+                              std::to_string(n) + " dimensions");
+      fail();
+    }
+    if (!iword(w[0], t.npk(p)) || t.npk(p) < 0)
+      textcheck::badfield("the peak number", "field 1", w[0], "a whole number not below 0"), fail();
     for (int k = 0; k < n; ++k)
-      if (!rword(w[1 + k], pos[k])) fail();
-    if (!iword(w[n + 1], t.icolor(p))) fail();
-    if (!rword(w[n + 3], t.vol(p))) fail();
+      if (!rword(w[1 + k], pos[k]))
+        textcheck::badfield("the shift of dimension " + std::to_string(k + 1), "field " + std::to_string(k + 2),
+                            w[1 + k], "a finite number"),
+            fail();
+    if (!iword(w[n + 1], t.icolor(p)))
+      textcheck::badfield("the colour code", "field " + std::to_string(n + 2), w[n + 1], "a whole number"), fail();
+    if (!rword(w[n + 3], t.vol(p)))
+      textcheck::badfield("the volume", "field " + std::to_string(n + 4), w[n + 3], "a finite number"), fail();
     t.vol(p) *= weight_;
     t.intmod(p) = w[n + 5].substr(0, 1);
     first = n + 7, tags = 2 * n + 7;
@@ -476,6 +501,8 @@ void PeakReader::xeasy_line(int p) {
   bool unknown[4] = {false, false, false, false};
   for (int k = 0; k < n; ++k) {
     std::string word = first + k < w.size() ? w[first + k] : std::string();
+    assigning_ = "field " + std::to_string(first + k + 1);
+    assigned_dim_ = k + 1;
     ja[k][0] = assignment(word, numbers[k], unknown[k]);
     if (!numbers[k] || ja[k][0] > 0) all_unassigned_numbers = false;
   }
@@ -485,11 +512,14 @@ void PeakReader::xeasy_line(int p) {
     for (const char* g : {"#QU", "#VC", "#SUP"}) {
       size_t n = std::char_traits<char>::length(g);
       if (w[i].size() > n && starts(w[i], g) && std::string("0123456789+-.*").find(w[i][n]) != std::string::npos)
-        fail();
+        textcheck::badfield(std::string("the tag ") + g, "field " + std::to_string(i + 1), w[i],
+                            "a blank between the tag and its value"),
+            fail();
     }
     if (i + 1 >= w.size()) break;
     double* dst = w[i] == "#QU" ? &t.qf(p) : w[i] == "#VC" ? &t.volcon(p) : w[i] == "#SUP" ? &t.suppik(p) : nullptr;
-    if (dst && !rword(w[i + 1], *dst)) fail();
+    if (dst && !rword(w[i + 1], *dst))
+      textcheck::badfield("the value of " + w[i], "field " + std::to_string(i + 2), w[i + 1], "a finite number"), fail();
   }
   if (assigned_ && all_unassigned_numbers) return;
   if (integrated_ && t.intmod(p) == "-") return;

@@ -69,6 +69,7 @@ class ShiftReader {
   enum class Row { skip, entry, bad };
   Row star_row(Entry& e);
   Row xeasy_row(Entry& e);
+  Row wrong(const std::string& name, int c, const std::vector<std::string>& w, const std::string& expected);
   Row nmrview_row(Entry& e);
   bool store(Entry& e);
   void compare(int a, const Entry& e);
@@ -83,6 +84,7 @@ class ShiftReader {
   bool index_;
   std::string file_;  // named in the messages on lines that do not read
   std::string raw_, line_;
+  std::string fault_;  // what was wrong with the line's row, shown with its refusal
   int lnum_ = 0;
   // NMR-STAR loop state: -1 outside a loop, else the number of tags seen.
   int ntag_ = -1;
@@ -105,6 +107,7 @@ bool ShiftReader::next() {
   while (textio::getline(in_, raw_, kLineWidth)) {
     ++lnum_;
     line_ = raw_;
+    fault_.clear();
     if (!star3_ && textutil::trim(raw_).rfind("_Atom_chem_shift.", 0) == 0) star3_ = true;
     textio::uncomment(line_);
     if (!textutil::trim(line_).empty()) return true;
@@ -118,6 +121,7 @@ bool ShiftReader::bad() {
   if (mode_ == 0 || mode_ == 1) {
     std::string where = file_.empty() ? std::string() : " of file " + strq(file_);
     std::string text = "Cannot read line " + intp(lnum_) + where + ":@/" + strp(rtrim(raw_));
+    if (!fault_.empty()) text += "@/" + strp(fault_);
     if (mode_ == 0) {
       errmsg(text);
       textcheck::told();
@@ -158,21 +162,36 @@ int ShiftReader::multiple() {
   return t.ncu;
 }
 
+// A row that does not read, with what was wrong in it: the field `c`
+// (1-based) of the words `w` and what it should hold.
+ShiftReader::Row ShiftReader::wrong(const std::string& name, int c, const std::vector<std::string>& w,
+                                    const std::string& expected) {
+  std::string held = c <= int(w.size()) ? w[size_t(c - 1)] : std::string();
+  fault_ = name + " (field " + std::to_string(c) + ") is " +
+           (held.empty() ? std::string("missing") : "\"" + textcheck::shown(held) + "\"") + ": " + expected +
+           " is expected.";
+  return Row::bad;
+}
+
 ShiftReader::Row ShiftReader::xeasy_row(Entry& e) {
   auto w = textio::split(line_, 25);
-  if (w.size() < 5 || !iword(w[0], e.num) || !rword(w[1], e.shift) || !dword(w[2], e.dev) ||
-      !iword(w[4], e.res))
-    return Row::bad;
+  if (w.size() < 1 || !iword(w[0], e.num)) return wrong("The atom number", 1, w, "a whole number");
+  if (w.size() < 2 || !rword(w[1], e.shift)) return wrong("The shift", 2, w, "a finite number");
+  if (w.size() < 3 || !rword(w[2], e.dev)) return wrong("The deviation", 3, w, "a finite number");
+  if (!dword(w[2], e.dev))
+    return wrong("The deviation", 3, w, "a size " + quantity::describe(quantity::kTolerance));
+  if (w.size() < 4) return wrong("The atom name", 4, w, "a name");
+  if (w.size() < 5 || !iword(w[4], e.res)) return wrong("The residue number", 5, w, "a whole number");
   e.name = textio::cut(w[3], 5);
   return Row::entry;
 }
 
 ShiftReader::Row ShiftReader::nmrview_row(Entry& e) {
   auto w = textio::split(line_, 25);
-  if (w.size() < 2) return Row::bad;
-  size_t dot = w[0].find('.');
-  if (dot == std::string::npos || !iword(w[0].substr(0, dot), e.res) || !rword(w[1], e.shift))
-    return Row::bad;
+  size_t dot = w.empty() ? std::string::npos : w[0].find('.');
+  if (dot == std::string::npos || !iword(w[0].substr(0, dot), e.res))
+    return wrong("The atom", 1, w, "RESIDUE.NAME, a residue number and an atom name");
+  if (w.size() < 2 || !rword(w[1], e.shift)) return wrong("The shift", 2, w, "a finite number");
   e.name = textio::cut(w[0].substr(dot + 1), 5);
   e.hasnum = false;
   e.dev = 0.0;
@@ -237,12 +256,15 @@ ShiftReader::Row ShiftReader::star_row(Entry& e) {
   int need = std::max({g.num, g.shift, g.dev, g.name, rescol});
   if (int(w.size()) < need) return Row::bad;
   e.hasnum = g.num > 0;
-  if (e.hasnum && !iword(word(g.num), e.num)) return Row::bad;
-  if (!rword(word(g.shift), e.shift)) return Row::bad;
+  if (e.hasnum && !iword(word(g.num), e.num)) return wrong("The entry number", g.num, w, "a whole number");
+  if (!rword(word(g.shift), e.shift)) return wrong("The shift", g.shift, w, "a finite number");
   e.dev = 0.0;
-  if (g.dev && word(g.dev) != "." && !dword(word(g.dev), e.dev)) return Row::bad;
+  if (g.dev && word(g.dev) != "." && !dword(word(g.dev), e.dev))
+    return wrong("The shift error", g.dev, w,
+                 rword(word(g.dev), e.dev) ? "a size " + quantity::describe(quantity::kTolerance)
+                                           : std::string("\".\" or a finite number"));
   e.name = textio::cut(word(g.name), 5);
-  if (!iword(word(rescol), e.res)) return Row::bad;
+  if (!iword(word(rescol), e.res)) return wrong("The residue number", rescol, w, "a whole number");
   if (mapped)
     for (auto& [auth, seq] : resmap_)
       if (seq == e.res) {

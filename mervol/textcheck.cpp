@@ -16,6 +16,7 @@ namespace {
 struct Current {
   std::string name;
   bool named = false;
+  std::string fault;  // what was wrong with the line about to be refused
 };
 std::vector<Current>& reading() {
   static std::vector<Current> r;
@@ -23,11 +24,38 @@ std::vector<Current>& reading() {
 }
 }  // namespace
 
-Reading::Reading(const std::string& file) { reading().push_back({textutil::rtrim(file)}); }
+Reading::Reading(const std::string& file) { reading().push_back({textutil::rtrim(file), false, ""}); }
 
 Reading::~Reading() { reading().pop_back(); }
 
 std::string where() { return reading().empty() ? std::string() : " of file " + strq(reading().back().name); }
+
+void badfield(const std::string& name, const std::string& place, const std::string& held,
+              const std::string& expected) {
+  if (reading().empty()) return;
+  std::string what = name + " (" + place + ")";
+  if (textutil::trim(held).empty())
+    what += " is " + std::string(held.empty() ? "missing" : "blank");
+  else
+    what += " is \"" + shown(held) + "\"";
+  reading().back().fault = what + ": " + expected + " is expected.";
+}
+
+void nofault() {
+  if (!reading().empty()) reading().back().fault.clear();
+}
+
+namespace {
+// The fault of the line, as a further line of the message, once.
+std::string fault_line() {
+  if (reading().empty() || reading().back().fault.empty()) return "";
+  std::string f = reading().back().fault;
+  reading().back().fault.clear();
+  // The first word of the fault starts the line with a capital.
+  if (!f.empty() && f[0] >= 'a' && f[0] <= 'z') f[0] = char(f[0] - 'a' + 'A');
+  return "@/" + strp(f);
+}
+}  // namespace
 
 void told() {
   if (!reading().empty()) reading().back().named = true;
@@ -45,7 +73,8 @@ void refused(std::istream& in) {
   for (std::streamoff i = 0; i < end && in.get(c); ++i) lines += c == '\n';
   if (c != '\n') ++lines;
   std::string text = "Cannot read line " + intp(lines);
-  errmsg(text + where() + ".");
+  const std::string fault = fault_line();
+  errmsg(text + where() + (fault.empty() ? "." : ":" + fault));
 }
 
 std::string shown(const std::string& line) {
@@ -65,7 +94,7 @@ std::string shown(const std::string& line) {
 void cannotread(int lnum, const std::string& line) {
   std::string text = "Cannot read line " + intp(lnum);
   text += where();
-  errmsg(text + ":@/" + strp(shown(line)));
+  errmsg(text + ":@/" + strp(shown(line)) + fault_line());
   if (!reading().empty()) reading().back().named = true;
 }
 
