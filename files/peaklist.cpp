@@ -108,6 +108,7 @@ class PeakReader {
   [[noreturn]] void fail();
   bool columns_complete() const;
   std::string field(const std::vector<std::string>& f, int c);
+  void nvbad(const std::vector<std::string>& f, int c, const std::string& expected);
 
   std::istream& in_;
   int mode_;
@@ -564,8 +565,19 @@ std::vector<std::string> nmrview_fields(const std::string& line) {
 }
 
 std::string PeakReader::field(const std::vector<std::string>& f, int c) {
-  if (c < 1 || c > int(f.size())) fail();
+  if (c < 1 || c > int(f.size())) nvbad(f, c, "a value of the column"), fail();
   return f[c - 1];
+}
+
+// Field c of an NMRView peak line (the column named by word c - 1 of header
+// line 6; field 1 is the peak number) did not read.
+void PeakReader::nvbad(const std::vector<std::string>& f, int c, const std::string& expected) {
+  auto w = textio::split(nvhdr_[5], kAllWords);
+  std::string name = c == 1 ? "the peak number"
+                   : c >= 2 && c - 1 <= int(w.size()) ? "the value of column " + w[size_t(c - 2)]
+                                                      : "field " + std::to_string(c);
+  textcheck::badfield(name, "field " + std::to_string(c), c >= 1 && c <= int(f.size()) ? f[size_t(c - 1)] : "",
+                      expected);
 }
 
 PeakReader::Went PeakReader::nmrview_line(int p) {
@@ -582,7 +594,8 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
       int a = 0;
       if (sub != "?" && dot != std::string::npos) {
         int num;
-        if (!iword(sub.substr(0, dot), num)) fail();
+        if (!iword(sub.substr(0, dot), num))
+          nvbad(f, cols_.lab[k] + 1, "RESIDUE.NAME (a residue number and an atom name) or ?"), fail();
         // In error mode a failed look-up ends the read at once.
         int r = iresid(num, "*", mode_);
         if (r < 1 && mode_ == 0) throw Failed{false};
@@ -595,30 +608,30 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
       poss[k].push_back(a);
     }
   }
-  if (!iword(field(f, cols_.stat + 1), t.istat(p))) fail();
+  if (!iword(field(f, cols_.stat + 1), t.istat(p))) nvbad(f, cols_.stat + 1, "a whole number"), fail();
   if (killed_ && t.istat(p) == -1) {
     ++nfilt_;
     return Went::on;
   }
   for (const auto& [k, i] : unknown) note_unknown(k, i);
-  if (!iword(f[0], t.npk(p)) || t.npk(p) < 0) fail();
+  if (!iword(f[0], t.npk(p)) || t.npk(p) < 0) nvbad(f, 1, "a whole number not below 0"), fail();
   double pos[4] = {0, 0, 0, 0};
   for (int k = 0; k < n; ++k)
-    if (!rword(field(f, cols_.pos[k] + 1), pos[k])) fail();
+    if (!rword(field(f, cols_.pos[k] + 1), pos[k])) nvbad(f, cols_.pos[k] + 1, "a finite number"), fail();
   nvrec& nv = t.nvpeak(p);
-  if (!rword(field(f, cols_.inten + 1), nv.intensity) || !rword(field(f, cols_.vol + 1), nv.volume) ||
-      !iword(field(f, cols_.flag0 + 1), nv.flag0))
-    fail();
+  if (!rword(field(f, cols_.inten + 1), nv.intensity)) nvbad(f, cols_.inten + 1, "a finite number"), fail();
+  if (!rword(field(f, cols_.vol + 1), nv.volume)) nvbad(f, cols_.vol + 1, "a finite number"), fail();
+  if (!iword(field(f, cols_.flag0 + 1), nv.flag0)) nvbad(f, cols_.flag0 + 1, "a whole number"), fail();
   t.vol(p) = (intensity_ ? nv.intensity : nv.volume) * weight_;
   nv.volisvol = !intensity_;
   double x;
   for (int k = 0; k < n; ++k) {
     if (k < int(cols_.wid.size())) {
-      if (!rword(field(f, cols_.wid[k] + 1), x)) fail();
+      if (!rword(field(f, cols_.wid[k] + 1), x)) nvbad(f, cols_.wid[k] + 1, "a finite number"), fail();
       nv.width[k] = float(x);
     }
     if (k < int(cols_.bnd.size())) {
-      if (!rword(field(f, cols_.bnd[k] + 1), x)) fail();
+      if (!rword(field(f, cols_.bnd[k] + 1), x)) nvbad(f, cols_.bnd[k] + 1, "a finite number"), fail();
       nv.bounds[k] = float(x);
     }
   }
