@@ -41,6 +41,10 @@ void badfield(const std::string& name, const std::string& place, const std::stri
   reading().back().fault = what + ": " + expected + " is expected.";
 }
 
+void fault(const std::string& sentence) {
+  if (!reading().empty()) reading().back().fault = sentence;
+}
+
 void nofault() {
   if (!reading().empty()) reading().back().fault.clear();
 }

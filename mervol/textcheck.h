@@ -38,6 +38,8 @@ void cannotread(int lnum, const std::string& line);
 // next refusal of the file being read shows it once.
 void badfield(const std::string& name, const std::string& place, const std::string& held,
               const std::string& expected);
+// A fault said in a sentence of its own, for faults that are no single field.
+void fault(const std::string& sentence);
 // Forgets a fault noted for a line that was read after all.
 void nofault();
 // The line as it may be shown in a message.
