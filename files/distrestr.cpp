@@ -83,6 +83,16 @@ bool line_values(const std::vector<std::string>& w, int n, bool first, int off) 
     return false;
   }
   if (nw >= 8 && nw % 2 == 0 && w[7][0] != '<' && w[7][0] != '>') {
+    // A tag run together with its value leaves an even count of words, so
+    // that the first tag stands where a weight would: that tag is the fault.
+    for (int k = 8; w[7][0] == '@' && k <= nw; ++k) {
+      const std::string& x = w[size_t(k - 1)];
+      for (const char* tag : {"@peak", "@SUP", "@QF", "@CAP"})
+        if (x.size() > std::string(tag).size() && x.compare(0, std::string(tag).size(), tag) == 0)
+          return textcheck::badfield("the tag #" + std::string(tag + 1), place(k), written(x),
+                                     "a blank between the tag and its value"),
+                 false;
+    }
     if (!textio::readreal(w[7], t.weidco(n)))
       return textcheck::badfield("the weight", place(8), written(w[7]),
                                  w[7][0] == '@' ? "a finite number or one of the tags #peak, #SUP, #QF and #CAP "
