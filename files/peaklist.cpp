@@ -673,9 +673,14 @@ void PeakReader::ansig_line(int p) {
   const int base = (n + 1) * 13 + 54 + 12 * (n - 2);
   if (int(s.size()) < base + 12 * n) s.resize(size_t(base + 12 * n), ' ');
   double pos[4] = {0, 0, 0, 0}, inten;
+  auto columns = [](int k) { return "columns " + std::to_string(13 * k + 1) + "-" + std::to_string(13 * k + 13); };
   for (int k = 0; k < n; ++k)
-    if (!textio::readfixreal(s.substr(size_t(13 * k), 13), 6, pos[k])) fail();
-  if (!textio::readfixreal(s.substr(size_t(13 * n), 13), 6, inten)) fail();
+    if (!textio::readfixreal(s.substr(size_t(13 * k), 13), 6, pos[k]))
+      textcheck::badfield("the shift of dimension " + std::to_string(k + 1), columns(k), s.substr(size_t(13 * k), 13),
+                          "a finite number"),
+          fail();
+  if (!textio::readfixreal(s.substr(size_t(13 * n), 13), 6, inten))
+    textcheck::badfield("the intensity", columns(n), s.substr(size_t(13 * n), 13), "a finite number"), fail();
   std::vector<std::vector<int>> ja(n, std::vector<int>(1, 0));
   for (int k = 0; k < n; ++k) {
     std::string res = s.substr(size_t(base + 4 * k), 4), atom = s.substr(size_t(base + 8 * n + 4 * k), 4);
