@@ -210,7 +210,10 @@ bool PeakReader::header_line() {
   if (!s.empty() && s[0] == '#') {
     if (starts(s, "# Number of dimensions")) {
       int n;
-      if (!ifield(s.size() > 22 ? s.substr(22) : std::string(), n)) fail();
+      if (!ifield(s.size() > 22 ? s.substr(22) : std::string(), n))
+        textcheck::badfield("the number of dimensions", "after column 22", s.size() > 22 ? s.substr(22) : "",
+                            "a whole number from 1 to 4"),
+            fail();
       dimension_count(n);
       apply_format();
     } else if (s.find("ELVAFORMAT") != std::string::npos) {
@@ -228,9 +231,13 @@ bool PeakReader::header_line() {
       apply_format();
     } else if (s.find("TOLERANCE") != std::string::npos) {
       auto w = textio::split(s, ndim_ + 1);
-      if (int(w.size()) < ndim_ + 1) fail();
+      double x;
       for (int k = 1; k <= ndim_; ++k)
-        if (!rword(w[k], t.tolpkl(k, l_))) fail();
+        if (k >= int(w.size()) || !rword(w[k], x))
+          textcheck::badfield("the tolerance of dimension " + std::to_string(k), "field " + std::to_string(k + 1),
+                              k < int(w.size()) ? w[k] : std::string(), "a finite number"),
+              fail();
+      for (int k = 1; k <= ndim_; ++k) rword(w[k], t.tolpkl(k, l_));
     }
     return true;
   }

@@ -120,7 +120,12 @@ bool ShiftReader::next() {
 bool ShiftReader::bad() {
   if (mode_ == 0 || mode_ == 1) {
     std::string where = file_.empty() ? std::string() : " of file " + strq(file_);
-    std::string text = "Cannot read line " + intp(lnum_) + where + ":@/" + strp(rtrim(raw_));
+    std::string shown = textcheck::shown(raw_);
+    // A message holds 400 characters: a long line is cut so that the fault
+    // after it is shown whole.
+    if (!fault_.empty() && shown.size() + fault_.size() + file_.size() > 330)
+      shown = shown.substr(0, std::max<size_t>(330 - std::min<size_t>(330, fault_.size() + file_.size()), 40)) + " ...";
+    std::string text = "Cannot read line " + intp(lnum_) + where + ":@/" + strp(shown);
     if (!fault_.empty()) text += "@/" + strp(fault_);
     if (mode_ == 0) {
       errmsg(text);
@@ -237,10 +242,12 @@ ShiftReader::Row ShiftReader::star_row(Entry& e) {
   if (g.label && g.seq && g.auth && !g.shift) {
     // A residue loop may hold several rows on one line (5 in the files
     // written here); each row gives one pair of the map.
-    if (int(w.size()) < std::max(g.seq, g.auth)) return Row::bad;
+    if (int(w.size()) < std::max(g.seq, g.auth))
+      return wrong("The residue number", int(w.size()) + 1, w, "a residue loop row of " + std::to_string(ntag_) + " fields");
     for (size_t b = 0; b + size_t(std::max(g.seq, g.auth)) <= w.size(); b += size_t(ntag_)) {
       int a, q;
-      if (!iword(w[b + size_t(g.auth) - 1], a) || !iword(w[b + size_t(g.seq) - 1], q)) return Row::bad;
+      if (!iword(w[b + size_t(g.auth) - 1], a)) return wrong("The author residue number", int(b) + g.auth, w, "a whole number");
+      if (!iword(w[b + size_t(g.seq) - 1], q)) return wrong("The residue number", int(b) + g.seq, w, "a whole number");
       resmap_.emplace_back(a, q);
     }
     return Row::skip;
@@ -249,12 +256,24 @@ ShiftReader::Row ShiftReader::star_row(Entry& e) {
   bool mapped = false;
   if (rescol == 0) {
     // A residue is only known through the residue loop's map.
-    if (g.seq == 0 || resmap_.empty()) return Row::bad;
+    if (g.seq == 0 || resmap_.empty()) {
+      fault_ = "The loop has no _Residue_author_seq_code column, and no residue loop before it maps its "
+               "_Residue_seq_code.";
+      return Row::bad;
+    }
     rescol = g.seq, mapped = true;
   }
-  if (!g.shift || !g.name) return Row::bad;
+  if (!g.shift || !g.name) {
+    fault_ = "The loop has no _Chem_shift_value or no _Atom_name column.";
+    return Row::bad;
+  }
   int need = std::max({g.num, g.shift, g.dev, g.name, rescol});
-  if (int(w.size()) < need) return Row::bad;
+  if (int(w.size()) < need) {
+    const int c = int(w.size()) + 1;
+    return wrong(c == g.shift ? "The shift" : c == g.name ? "The atom name" : c == g.dev ? "The shift error"
+                 : c == rescol ? "The residue number" : c == g.num ? "The entry number" : "Field " + std::to_string(c),
+                 c, w, "a row of at least " + std::to_string(need) + " fields");
+  }
   e.hasnum = g.num > 0;
   if (e.hasnum && !iword(word(g.num), e.num)) return wrong("The entry number", g.num, w, "a whole number");
   if (!rword(word(g.shift), e.shift)) return wrong("The shift", g.shift, w, "a finite number");

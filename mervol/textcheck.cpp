@@ -34,10 +34,12 @@ void badfield(const std::string& name, const std::string& place, const std::stri
               const std::string& expected) {
   if (reading().empty()) return;
   std::string what = name + " (" + place + ")";
+  std::string h = shown(held);
+  if (h.size() > 60) h = h.substr(0, 56) + " ...";
   if (textutil::trim(held).empty())
     what += " is " + std::string(held.empty() ? "missing" : "blank");
   else
-    what += " is \"" + shown(held) + "\"";
+    what += " is \"" + h + "\"";
   reading().back().fault = what + ": " + expected + " is expected.";
 }
 
@@ -51,13 +53,18 @@ void nofault() {
 
 namespace {
 // The fault of the line, as a further line of the message, once.
-std::string fault_line() {
+// The fault noted for the line, once, its first word with a capital.
+std::string take_fault() {
   if (reading().empty() || reading().back().fault.empty()) return "";
   std::string f = reading().back().fault;
   reading().back().fault.clear();
-  // The first word of the fault starts the line with a capital.
-  if (!f.empty() && f[0] >= 'a' && f[0] <= 'z') f[0] = char(f[0] - 'a' + 'A');
-  return "@/" + strp(f);
+  if (f[0] >= 'a' && f[0] <= 'z') f[0] = char(f[0] - 'a' + 'A');
+  return f;
+}
+
+std::string fault_line() {
+  const std::string f = take_fault();
+  return f.empty() ? f : "@/" + strp(f);
 }
 }  // namespace
 
@@ -98,7 +105,16 @@ std::string shown(const std::string& line) {
 void cannotread(int lnum, const std::string& line) {
   std::string text = "Cannot read line " + intp(lnum);
   text += where();
-  errmsg(text + ":@/" + strp(shown(line)) + fault_line());
+  const std::string fault = take_fault();
+  std::string s = shown(line);
+  // A message holds 400 characters: a long line is cut so that the fault
+  // after it is shown whole.
+  if (!fault.empty()) {
+    const size_t used = 40 + (reading().empty() ? 0 : reading().back().name.size()) + fault.size();
+    const size_t room = used < 380 ? 380 - used : 0;
+    if (s.size() > room) s = s.substr(0, room > 40 ? room - 4 : 36) + " ...";
+  }
+  errmsg(text + ":@/" + strp(s) + (fault.empty() ? "" : "@/" + strp(fault)));
   if (!reading().empty()) reading().back().named = true;
 }
 

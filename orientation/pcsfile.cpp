@@ -124,7 +124,9 @@ void readpcs(std::istream& in, int mode) {
     // over as a line of another kind.
     if (w.size() != 7 && ori_lines::garbled(w, {4, 7})) return cannot_read(int(l) + 1, lines[l]);
     if (w.size() == 7) {
-      if (!metal_number(w[6], m)) return cannot_read(int(l) + 1, lines[l]);
+      if (!metal_number(w[6], m))
+        return textcheck::badfield("the metal number", "field 7", w[6], "a whole number from 1 on"),
+               cannot_read(int(l) + 1, lines[l]);
       maxmetal = std::max(maxmetal, m);
     } else if (w.size() == 4 && metal_number(w[0], m)) {
       maxmetal = std::max(maxmetal, m);
