@@ -60,7 +60,7 @@ Layout pipe_table(const std::vector<std::string>& vars) {
 }  // namespace
 
 Layout recognise(std::string_view text) {
-  bool first = true, pipe_vars = false, pipe_format = false, star_data = false, star2 = false, star3 = false;
+  bool first = true, pipe_vars = false, pipe_format = false, star2 = false, star3 = false;
   Layout pipe;
   size_t b = 0;
   while (b < text.size()) {
@@ -68,19 +68,22 @@ Layout recognise(std::string_view text) {
     if (e == std::string_view::npos) e = text.size();
     std::string_view line = text.substr(b, e - b);
     b = e + 1;
+    // Most lines are judged by their first character alone: the whole file
+    // is scanned, and a large coordinate file should not cost a second read.
+    const size_t c = line.find_first_not_of(" \t\r\f\v");
+    if (c == std::string_view::npos) continue;
+    const char lead = line[c];
+    if (!first && lead != 'V' && lead != 'F' && lead != '_') continue;
     auto w = words(line);
-    if (w.empty()) continue;
     if (first) {
       first = false;
-      if (w[0][0] == '>') return {"a FASTA file", "", "the sequence file holds three-letter residue names, one a line"};
-      if (w[0] == "Assignment" && w.size() >= 2 && w[1] == "w1")
+      if (lead == '>') return {"a FASTA file", "", "the sequence file holds three-letter residue names, one a line"};
+      if ((w[0] == "Assignment" && w.size() >= 2 && w[1] == "w1") || sparky_line(w))
         return {"a Sparky peak list", "", "save it as an XEASY or NMRView peak list to read it"};
-      if (sparky_line(w)) return {"a Sparky peak list", "", "save it as an XEASY or NMRView peak list to read it"};
-      if (starts(w[0], "data_")) star_data = true;
     }
     if (w[0] == "VARS") pipe_vars = true, pipe = pipe_table(w);
     if (w[0] == "FORMAT" && pipe_vars) pipe_format = true;
-    if (w[0][0] == '_') {
+    if (lead == '_') {
       if (starts(w[0], "_Atom_chem_shift.") || (starts(w[0], "_Entry.NMR_STAR_version") && w.size() > 1 && w[1][0] == '3'))
         star3 = true;
       if (w[0] == "_Chem_shift_value" || w[0] == "_Atom_shift_assign_ID") star2 = true;
@@ -89,7 +92,7 @@ Layout recognise(std::string_view text) {
   if (pipe_vars && pipe_format) return pipe;
   if (star3 && !star2)
     return {"an NMR-STAR version 3 file", "", "read bmrb takes NMR-STAR version 2.1 shift lists"};
-  if (star2 || (star_data && star3)) return {"an NMR-STAR shift list", "bmrb", "read it with read bmrb"};
+  if (star2) return {"an NMR-STAR shift list", "bmrb", "read it with read bmrb"};
   return {};
 }
 
