@@ -41,7 +41,9 @@ bool type_and_or(std::vector<std::string>& w, int& type, bool& orlink) {
   std::vector<std::string> kept(w.begin(), w.begin() + std::min<size_t>(w.size(), 5));
   for (size_t k = 5; k < w.size(); ++k) {
     if (w[k].compare(0, 5, "type=") == 0) {
-      if (!textio::readint(w[k].substr(5), type)) return false;
+      if (!textio::readint(w[k].substr(5), type))
+        return textcheck::badfield("the type", "field " + std::to_string(k + 1), w[k], "type= and a whole number"),
+               false;
     } else {
       kept.push_back(w[k]);
     }
@@ -107,16 +109,29 @@ void getaco(std::istream& in, int mode, int type) {
     textio::uncomment(line);
     std::vector<std::string> w = textio::split(line, 8);
     if (w.empty()) continue;
-    if (textio::stars(w[0])) return fail();
+    if (textio::stars(w[0]))
+      return textcheck::badfield("the residue number", "field 1", w[0], "a whole number"), fail();
+    int off = 0;
     if (!numeric_start(w[0])) {
       w.insert(w.begin(), 2, std::string());
+      off = 2;
       if (w.size() > 8) w.resize(8);
     } else {
-      if (w.size() < 2 || !textio::readint(w[0], resnum)) return fail();
+      if (!textio::readint(w[0], resnum))
+        return textcheck::badfield("the residue number", "field 1", w[0], "a whole number"), fail();
+      if (w.size() < 2) return textcheck::badfield("the residue name", "field 2", "", "a residue name"), fail();
       rnam = textio::cut(w[1], 5);
     }
+    auto place = [&](int k) { return "field " + std::to_string(k - off); };
     if (w.size() == 2) continue;
-    if (w.size() < 5 || textio::rtrim(rnam).empty()) return fail();
+    if (textio::rtrim(rnam).empty())
+      return textcheck::badfield("the residue", "fields 1 and 2", "",
+                                 "a line that starts with the residue number and name"),
+             fail();
+    if (w.size() < 5)
+      return textcheck::badfield(w.size() == 3 ? "the lower bound" : "the upper bound", place(int(w.size()) + 1), "",
+                                 "a finite number"),
+             fail();
     if (dropping) {
       skipnote::add("restraint", " skipped", std::to_string(lnum));
       int ty = type;
@@ -142,9 +157,11 @@ void getaco(std::istream& in, int mode, int type) {
     aloaco(n + 1, 1000);
     t.iacod(n) = d;
     double lo = 0.0, hi = 0.0;
-    if (!textio::readreal(w[3], lo) || !textio::readreal(w[4], hi) || !quantity::check(quantity::kAngleBound, lo) ||
-        !quantity::check(quantity::kAngleBound, hi))
-      return fail();
+    if (!textio::readreal(w[3], lo))
+      return textcheck::badfield("the lower bound", place(4), w[3], "a finite number"), fail();
+    if (!textio::readreal(w[4], hi))
+      return textcheck::badfield("the upper bound", place(5), w[4], "a finite number"), fail();
+    if (!quantity::check(quantity::kAngleBound, lo) || !quantity::check(quantity::kAngleBound, hi)) return fail();
     t.aco(1, n) = acomod(lo / kDeg);
     t.aco(2, n) = acomod(hi / kDeg);
     if (t.aco(1, n) == t.aco(2, n)) {
@@ -157,6 +174,9 @@ void getaco(std::istream& in, int mode, int type) {
     if (!type_and_or(w, t.iactyp(n), orlink)) return fail();
     t.inaco(n + 1) = orlink ? 1 : 0;
     t.weiaco(n) = 1.0;
+    // The type and OR words are gone from the words by now: the sixth is the weight.
+    if (w.size() > 5 && !textio::readreal(w[5], t.weiaco(n)))
+      return textcheck::badfield("the weight", "after the bounds", w[5], "a finite number, type=N or OR"), fail();
     if (w.size() > 5 && (!textio::readreal(w[5], t.weiaco(n)) || !quantity::check(quantity::kWeight, t.weiaco(n))))
       return fail();
   }

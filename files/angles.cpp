@@ -40,7 +40,10 @@ bool read_pairs(const std::vector<std::string>& w, size_t first, int res, int mo
       continue;
     }
     double v = 0.0;
-    if (!textio::readreal(w[k + 1], v)) return line_error(lnum, line), false;
+    if (!textio::readreal(w[k + 1], v))
+      return textcheck::badfield("the value of angle " + w[k], "field " + std::to_string(k + 2), w[k + 1],
+                                 "a finite number of degrees"),
+             line_error(lnum, line), false;
     t.dval(d) = v / kDeg;
     if (d > t.ndfree)
       fixed = true;
@@ -115,11 +118,18 @@ int getang(std::istream& in, double& tf, int& nline, int mode) {
       wrnmsg("Line " + intp(lnum) + " has more than 10 words; the rest is ignored.");
       w.resize(kAngWords);
     }
-    if (w.size() % 2 != 0 || textio::stars(w[0])) return line_error(lnum, line), 0;
+    if (textio::stars(w[0]))
+      return textcheck::badfield("the residue number", "field 1", w[0], "a whole number"), line_error(lnum, line), 0;
+    if (w.size() % 2 != 0)
+      return textcheck::fault("The line holds " + std::to_string(w.size()) +
+                              " words: pairs of an angle name and its value, after the residue number and name, "
+                              "are expected."),
+             line_error(lnum, line), 0;
     size_t first = 2;
     if (std::string("-+0123456789").find(w[0][0]) != std::string::npos) {
       int num = 0;
-      if (!textio::readint(w[0], num)) return line_error(lnum, line), 0;
+      if (!textio::readint(w[0], num))
+        return textcheck::badfield("the residue number", "field 1", w[0], "a whole number"), line_error(lnum, line), 0;
       res = iresid(num, w[1], mode);
       if (haverr()) return 0;
       if (res < 1) {

@@ -57,24 +57,41 @@ bool present(int a) {
          std::fabs(t.coo(3, a)) < kPresent;
 }
 
+// The text of columns col .. col+w-1 (1-based) of a line, as far as it goes.
+std::string field_held(const std::string& line, int col, int w) {
+  return size_t(col - 1) < line.size() ? line.substr(size_t(col - 1), size_t(w)) : std::string();
+}
+
 // Real number filling columns col .. col+w-1 (1-based); blanks alone do not read.
 bool field_real(const std::string& p, int col, int w, double& v) {
   return textio::readreal(p.substr(size_t(col - 1), size_t(w)), v);
 }
 
 bool read_own(std::string p, Record& r) {
+  const std::string line = p;
   // A number running over the last column of the residue number or of z (a
   // non-blank on both sides of the edge, where the layout has a blank or the
   // end of the line) would be read cut, as another value: the line is
   // refused. The coordinate fields may touch, a value filling its columns.
-  for (size_t edge : {17u, 56u})
-    if (p.size() > edge && p[edge - 1] != ' ' && p[edge] != ' ') return false;
+  if (p.size() > 17 && p[16] != ' ' && p[17] != ' ')
+    return textcheck::badfield("the residue number", "columns 12-17", field_held(line, 12, 7),
+                               "a whole number ending in column 17"), false;
+  if (p.size() > 56 && p[55] != ' ' && p[56] != ' ')
+    return textcheck::badfield("the z coordinate", "columns 46-56", field_held(line, 46, 12),
+                               "a finite number ending in column 56"), false;
   p.resize(56, ' ');
   r.atom = textutil::trim(p.substr(6, 5));
   r.res = textutil::trim(p.substr(18, 5));
-  if (!textio::readint(p.substr(11, 6), r.num)) return false;
-  return field_real(p, 24, 11, r.x[0]) && field_real(p, 35, 11, r.x[1]) &&
-         field_real(p, 46, 11, r.x[2]);
+  if (!textio::readint(p.substr(11, 6), r.num))
+    return textcheck::badfield("the residue number", "columns 12-17", field_held(line, 12, 6), "a whole number"),
+           false;
+  for (int k = 0; k < 3; ++k)
+    if (!field_real(p, 24 + 11 * k, 11, r.x[k]))
+      return textcheck::badfield(std::string("the ") + "xyz"[k] + " coordinate",
+                                 "columns " + std::to_string(24 + 11 * k) + "-" + std::to_string(34 + 11 * k),
+                                 field_held(line, 24 + 11 * k, 11), "a finite number"),
+             false;
+  return true;
 }
 
 // Digit of a single column; a blank counts as 0.
@@ -398,6 +415,7 @@ class Reader {
     }
     if (!read_own(line, r)) {
       if (line.find("from TELVA") == std::string::npos) return line_error(lnum, line), -1;
+      textcheck::nofault();
       head_ = 2;
       const size_t k = size_t(g.nstruct) + 1;
       if (g.tfs.size() < k) g.tfs.resize(k, -1.0);
@@ -416,9 +434,17 @@ class Reader {
     std::string p = line;
     p.resize(66, ' ');
     char chain = p[21] == ' ' ? 'A' : p[21];
-    if (!textio::readintbn(p.substr(22, 4), r.num) || !field_real(p, 31, 8, r.x[0]) ||
-        !field_real(p, 39, 8, r.x[1]) || !field_real(p, 47, 8, r.x[2]))
+    if (!textio::readintbn(p.substr(22, 4), r.num)) {
+      textcheck::badfield("the residue number", "columns 23-26", field_held(line, 23, 4), "a whole number");
       return line_error(lnum, line), -1;
+    }
+    for (int k = 0; k < 3; ++k)
+      if (!field_real(p, 31 + 8 * k, 8, r.x[k])) {
+        textcheck::badfield(std::string("the ") + "xyz"[k] + " coordinate",
+                            "columns " + std::to_string(31 + 8 * k) + "-" + std::to_string(38 + 8 * k),
+                            field_held(line, 31 + 8 * k, 8), "a finite number");
+        return line_error(lnum, line), -1;
+      }
     if (format_ == 3 && !read_digits(p, r)) return line_error(lnum, line), -1;
     // A residue of no chain, as a linker or the orientation frame is written,
     // goes with the chain it joins: it neither chooses nor ends the first.

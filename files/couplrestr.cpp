@@ -70,28 +70,46 @@ void getcco(std::istream& in, int mode) {
     textio::uncomment(line);
     std::vector<std::string> w = textio::split(line, 12);
     if (w.empty()) continue;
-    if (textio::stars(w[0])) return fail();
+    // Words put in for a residue the line leaves out, so that a fault names
+    // the line's own field.
+    int off = 0;
+    auto place = [&](size_t i) { return "field " + std::to_string(int(i) + 1 - off); };
+    auto bad = [&](const char* name, size_t i, const char* expected) {
+      textcheck::badfield(name, place(i), i < w.size() ? w[i] : std::string(), expected);
+      fail();
+    };
+    if (textio::stars(w[0])) return bad("the first residue number", 0, "a whole number");
     if (!numeric_start(w[0])) {
       w.insert(w.begin(), 2, std::string());
+      off = 2;
       if (w.size() > 12) w.resize(12);
     } else {
-      if (w.size() < 2 || !textio::readint(w[0], res1)) return fail();
+      if (!textio::readint(w[0], res1)) return bad("the first residue number", 0, "a whole number");
+      if (w.size() < 2) return bad("the first residue name", 1, "a residue name");
       rnam1 = textio::cut(w[1], 5);
     }
     if (w.size() == 2) continue;
-    if (w.size() < 5 || textio::rtrim(rnam1).empty()) return fail();
-    if (textio::stars(w[3])) return fail();
+    if (textio::rtrim(rnam1).empty()) {
+      textcheck::badfield("the residue of the first atom", "fields 1 and 2", "",
+                          "a line that starts with the residue number and name");
+      return fail();
+    }
+    if (w.size() < 5) return bad(w.size() == 3 ? "the second atom" : "the coupling constant", w.size(),
+                                 w.size() == 3 ? "an atom name or a residue number" : "a finite number");
+    if (textio::stars(w[3])) return bad("the second residue number", 3, "a whole number");
     bool second = numeric_start(w[3]);
     int res2 = 0;
     std::string rnam2;
     if (second) {
-      if (!textio::readint(w[3], res2)) return fail();
+      if (!textio::readint(w[3], res2)) return bad("the second residue number", 3, "a whole number");
       rnam2 = textio::cut(w[4], 5);
     } else {
       w.insert(w.begin() + 3, 2, std::string());
+      off += 2;
       if (w.size() > 12) w.resize(12);
     }
-    if (w.size() < 7) return fail();
+    if (w.size() < 7) return bad(w.size() == 5 ? "the second atom name" : "the coupling constant", w.size(),
+                                 w.size() == 5 ? "an atom name" : "a finite number");
     int n = base + nacc + 1;
     alocco(n, 1000);
     int r1 = iresid(res1, rnam1, mode);
@@ -130,15 +148,19 @@ void getcco(std::istream& in, int mode) {
     t.tolcco(n) = 2.0, t.weicco(n) = 1.0;
     t.ckar(1, n) = t.ckar(2, n) = t.ckar(3, n) = 0.0;
     t.ccosel(n) = true;
-    if (!textio::readreal(w[6], t.cco(n)) || !quantity::check(quantity::kValue, t.cco(n))) return fail();
-    if (w.size() > 7 && (!textio::readreal(w[7], t.tolcco(n)) || !quantity::check(quantity::kTolerance, t.tolcco(n))))
-      return fail();
-    if (w.size() > 8 && (!textio::readreal(w[8], t.weicco(n)) || !quantity::check(quantity::kWeight, t.weicco(n))))
-      return fail();
-    for (int k = 1; k <= 3; ++k)
-      if (int(w.size()) > 8 + k && (!textio::readreal(w[size_t(8 + k)], t.ckar(k, n)) ||
-                                    !quantity::check(quantity::kValue, t.ckar(k, n))))
-        return fail();
+    if (!textio::readreal(w[6], t.cco(n))) return bad("the coupling constant", 6, "a finite number");
+    if (!quantity::check(quantity::kValue, t.cco(n))) return fail();
+    if (w.size() > 7 && !textio::readreal(w[7], t.tolcco(n))) return bad("the tolerance", 7, "a finite number");
+    if (w.size() > 7 && !quantity::check(quantity::kTolerance, t.tolcco(n))) return fail();
+    if (w.size() > 8 && !textio::readreal(w[8], t.weicco(n))) return bad("the weight", 8, "a finite number");
+    if (w.size() > 8 && !quantity::check(quantity::kWeight, t.weicco(n))) return fail();
+    static const char* const karplus[] = {"the Karplus coefficient A", "the Karplus coefficient B",
+                                          "the Karplus coefficient C"};
+    for (int k = 1; k <= 3; ++k) {
+      if (int(w.size()) <= 8 + k) break;
+      if (!textio::readreal(w[size_t(8 + k)], t.ckar(k, n))) return bad(karplus[k - 1], size_t(8 + k), "a finite number");
+      if (!quantity::check(quantity::kValue, t.ckar(k, n))) return fail();
+    }
     ++nacc;
   }
   t.ncco = base + nacc;

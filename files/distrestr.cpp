@@ -57,12 +57,21 @@ bool continuation_line(const std::vector<std::string>& w) {
 
 // Reads bound, weight and tagged values of line words `w` into record n;
 // false on an error (messages given except the final line report).
-bool line_values(const std::vector<std::string>& w, int n, bool first) {
+// `off` is the number of words in front of the line's own (2 for a line
+// that starts with its second atom), so that a fault names the line's field.
+bool line_values(const std::vector<std::string>& w, int n, bool first, int off) {
   Telvadata& t = telvadata;
   int nw = int(w.size());
+  auto place = [&](int k) { return "field " + std::to_string(k - off); };
+  // A tag as the line wrote it (the reader marks tags with "@").
+  auto written = [](std::string x) {
+    if (!x.empty() && x[0] == '@') x[0] = '#';
+    return x;
+  };
   t.dco(n) = 0.0;
   if (nw >= 7 && w[6][0] != '@') {
-    if (!textio::readreal(w[6], t.dco(n))) return false;
+    if (!textio::readreal(w[6], t.dco(n)))
+      return textcheck::badfield("the distance bound", place(7), written(w[6]), "a finite number"), false;
     if (t.dco(n) < 0.0) {
       errmsg("Negative distance bound.");
       return false;
@@ -73,27 +82,51 @@ bool line_values(const std::vector<std::string>& w, int n, bool first) {
     errmsg("Illegal ambiguous distance restraint.");
     return false;
   }
-  if (nw >= 8 && nw % 2 == 0 && w[7][0] != '<' && w[7][0] != '>')
-    if (!textio::readreal(w[7], t.weidco(n)) || !quantity::check(quantity::kWeight, t.weidco(n))) return false;
+  if (nw >= 8 && nw % 2 == 0 && w[7][0] != '<' && w[7][0] != '>') {
+    // A tag run together with its value leaves an even count of words, so
+    // that the first tag stands where a weight would: that tag is the fault.
+    for (int k = 8; w[7][0] == '@' && k <= nw; ++k) {
+      const std::string& x = w[size_t(k - 1)];
+      for (const char* tag : {"@peak", "@SUP", "@QF", "@CAP"})
+        if (x.size() > std::string(tag).size() && x.compare(0, std::string(tag).size(), tag) == 0)
+          return textcheck::badfield("the tag #" + std::string(tag + 1), place(k), written(x),
+                                     "a blank between the tag and its value"),
+                 false;
+    }
+    if (!textio::readreal(w[7], t.weidco(n)))
+      return textcheck::badfield("the weight", place(8), written(w[7]),
+                                 w[7][0] == '@' ? "a finite number or one of the tags #peak, #SUP, #QF and #CAP "
+                                                  "with a blank before its value"
+                                                : "a finite number"),
+             false;
+    if (!quantity::check(quantity::kWeight, t.weidco(n))) return false;
+  }
   // A tag run together with its value ("#SUP100.00") does not read.
   for (int k = 7; k <= nw; ++k) {
     const std::string& x = w[size_t(k - 1)];
     for (const char* tag : {"@peak", "@SUP", "@QF", "@CAP"})
       if (x.size() > std::string(tag).size() && x.compare(0, std::string(tag).size(), tag) == 0)
-        return false;
+        return textcheck::badfield("the tag #" + std::string(tag + 1), place(k), "#" + x.substr(1),
+                                   "a blank between the tag and its value"),
+               false;
   }
   for (int k = 7; k <= nw - 1; ++k) {
     const std::string& tag = w[size_t(k - 1)];
     const std::string& val = w[size_t(k)];
-    bool ok = true;
+    // A value that does not read is named here; one out of range has its
+    // own message from the range check.
+    bool ok = true, read = true;
     if (tag == "@peak")
-      ok = textio::readint(val, t.idcpk(n));
+      ok = read = textio::readint(val, t.idcpk(n));
     else if (tag == "@SUP")
-      ok = textio::readreal(val, t.supdco(n)) && quantity::check(quantity::kSupport, t.supdco(n));
+      ok = (read = textio::readreal(val, t.supdco(n))) && quantity::check(quantity::kSupport, t.supdco(n));
     else if (tag == "@QF")
-      ok = textio::readreal(val, t.qfdco(n)) && quantity::check(quantity::kQuality, t.qfdco(n));
+      ok = (read = textio::readreal(val, t.qfdco(n))) && quantity::check(quantity::kQuality, t.qfdco(n));
     else if (tag == "@CAP")
-      ok = textio::readreal(val, t.dcocap(n)) && quantity::check(quantity::kCap, t.dcocap(n));
+      ok = (read = textio::readreal(val, t.dcocap(n))) && quantity::check(quantity::kCap, t.dcocap(n));
+    if (!read)
+      textcheck::badfield("the value of #" + tag.substr(1), place(k + 1), written(val),
+                          tag == "@peak" ? "a whole number" : "a finite number");
     if (!ok) return false;
   }
   return true;
@@ -146,20 +179,39 @@ void getdco(std::istream& in, int mode) {
     // items that the writer gives a head line.
     std::vector<std::string> w = textio::split(line, kWords);
     if (w.empty()) continue;
-    if (textio::stars(w[0])) return fail();
+    if (textio::stars(w[0]))
+      return textcheck::badfield("the first residue number", "field 1", w[0], "a whole number"), fail();
+    int off = 0;
     if (!numeric_start(w[0])) {
       w.insert(w.begin(), 2, std::string());
+      off = 2;
       if (w.size() > size_t(kWords)) w.resize(size_t(kWords));
     } else {
-      if (w.size() < 2 || !textio::readint(w[0], res1)) return fail();
+      if (!textio::readint(w[0], res1))
+        return textcheck::badfield("the first residue number", "field 1", w[0], "a whole number"), fail();
+      if (w.size() < 2)
+        return textcheck::badfield("the first residue name", "field 2", "", "a residue name"), fail();
       rnam1 = textio::cut(w[1], 5);
     }
     if (w.size() == 2) continue;
-    if (w.size() < 6 || textio::rtrim(rnam1).empty()) return fail();
+    if (textio::rtrim(rnam1).empty())
+      return textcheck::badfield("the residue of the first atom", "fields 1 and 2", "",
+                                 "a line that starts a restraint with its residue number and name"),
+             fail();
+    if (w.size() < 6) {
+      static const char* const names[] = {"the second residue number", "the second residue name",
+                                          "the second atom name"};
+      textcheck::badfield(names[w.size() - 3], "field " + std::to_string(int(w.size()) + 1 - off), "",
+                          w.size() == 3 ? "a whole number" : "a name");
+      return fail();
+    }
     std::string anam1 = textio::cut(w[2], 5), rnam2 = textio::cut(w[4], 5);
     std::string anam2 = textio::cut(w[5], 5);
     int res2 = 0;
-    if (!textio::readint(w[3], res2)) return fail();
+    if (!textio::readint(w[3], res2))
+      return textcheck::badfield("the second residue number", "field " + std::to_string(4 - off), w[3],
+                                 "a whole number"),
+             fail();
     bool cont = continuation_line(w);
     if (dropping && cont) {
       skipnote::add("assignment", " skipped", std::to_string(lnum));
@@ -190,7 +242,7 @@ void getdco(std::istream& in, int mode) {
     ++nacc;
     sorta(atoms[0], atoms[1]);
     t.idcoa(1, n) = atoms[0], t.idcoa(2, n) = atoms[1];
-    if (!line_values(w, n, nacc == 1)) return fail();
+    if (!line_values(w, n, nacc == 1, off)) return fail();
   }
   t.ndco = base + nacc;
   // The records are exactly the set; spare storage is kept for the next read.

@@ -27,6 +27,13 @@ void line_error(int lnum, const std::string& line) {
   textcheck::cannotread(lnum, line);
 }
 
+// Notes the fault of word i of a line (its name, what it should hold) for
+// the refusal that follows; always false.
+bool wordfault(const std::vector<std::string>& w, size_t i, const std::string& name, const std::string& expected) {
+  textcheck::badfield(name, "field " + std::to_string(i + 1), i < w.size() ? w[i] : std::string(), expected);
+  return false;
+}
+
 bool blank8(const std::string& line) {
   for (size_t i = 0; i < 8 && i < line.size(); ++i)
     if (line[i] != ' ') return false;
@@ -147,9 +154,10 @@ bool Reader::run() {
 bool Reader::atomtypes(const std::string& line, const std::vector<std::string>& w) {
   Telvadata& t = telvadata;
   int n = 0;
-  if (w.size() < 2 || !readint(w[1], n) || n < 0) return fail(line);
+  if (w.size() < 2 || !readint(w[1], n) || n < 0)
+    return wordfault(w, 1, "the number of atom types", "a whole number not below 0"), fail(line);
   if (w.size() >= 3) {
-    if (!readreal(w[2], t.corr14)) return fail(line);
+    if (!readreal(w[2], t.corr14)) return wordfault(w, 2, "the 1-4 correction", "a finite number"), fail(line);
     impr("corr14", std::vector<double>{t.corr14}, 1);
   }
   std::string l;
@@ -158,8 +166,12 @@ bool Reader::atomtypes(const std::string& line, const std::vector<std::string>& 
     std::vector<std::string> v = split(l, 5);
     double rad = 0;
     int hb = 0, el = 0;
-    if (v.size() < 5 || !readreal(v[2], rad) || !readint(v[3], hb) || !readint(v[4], el))
+    if (v.size() < 5 || !readreal(v[2], rad) || !readint(v[3], hb) || !readint(v[4], el)) {
+      if (v.size() < 3 || !readreal(v[2], rad)) wordfault(v, 2, "the atom radius", "a finite number");
+      else if (v.size() < 4 || !readint(v[3], hb)) wordfault(v, 3, "the hydrogen-bond code", "a whole number");
+      else wordfault(v, 4, "the element code", "a whole number");
       return fail(l);
+    }
     std::string name = cut(v[1], 5);
     bool known = false;
     for (int k = 1; k <= t.nattyp && !known; ++k) known = t.attyp(k) == name;
@@ -302,7 +314,8 @@ bool Reader::residue_body(int r, int hdr, const std::vector<std::string>& lines)
 bool Reader::cstable(const std::string& line, const std::vector<std::string>& w) {
   Telvadata& t = telvadata;
   int n = 0;
-  if (w.size() < 2 || !readint(w[1], n) || n < 0) return fail(line);
+  if (w.size() < 2 || !readint(w[1], n) || n < 0)
+    return wordfault(w, 1, "the number of table lines", "a whole number not below 0"), fail(line);
   std::string l;
   for (int i = 0; i < n; ++i) {
     if (!block_line(l)) return true;
@@ -356,7 +369,10 @@ bool Reader::spectrum(const std::string& line) {
   specrec rec;
   if (w.size() < 4 || !readint(w[2], rec.ndim) || !readint(w[3], rec.npath) ||
       rec.npath < 0)
-    return fail(line);
+    return (w.size() < 3 || !readint(w[2], rec.ndim)
+                ? wordfault(w, 2, "the number of dimensions", "a whole number")
+                : wordfault(w, 3, "the number of paths", "a whole number not below 0")),
+           fail(line);
   if (spectradata.nspec >= spectradata.spec.extent()) return fail(line);
   rec.name = cut(w[1], 20);
   std::string l;
@@ -366,7 +382,8 @@ bool Reader::spectrum(const std::string& line) {
     specpath path;
     path.plus = v.back()[0] == '+';
     path.ntyp = int(v.size()) - (path.plus ? 2 : 1);
-    if (path.ntyp < 0 || !readreal(v[0], path.prob)) return fail(l);
+    if (path.ntyp < 0 || !readreal(v[0], path.prob))
+      return wordfault(v, 0, "the probability of the path", "a finite number"), fail(l);
     for (int m = 1; m <= path.ntyp; ++m) path.typ.push_back(cut(v[size_t(m)], 5));
     rec.path.push_back(path);
   }
@@ -404,16 +421,21 @@ bool count_pass(std::istream& in, Counts& c) {
     int a = 0, b = 0;
     if (w[0] == "ATOMTYPES" || w[0] == "RESIDUE" || w[0] == "CSTABLE" || w[0] == "SPECTRUM") ++c.sections;
     if (w[0] == "ATOMTYPES") {
-      if (w.size() < 2 || !readint(w[1], a) || a < 0) return line_error(lnum, line), false;
+      if (w.size() < 2 || !readint(w[1], a) || a < 0)
+        return wordfault(w, 1, "the number of atom types", "a whole number not below 0"), line_error(lnum, line),
+               false;
       claims.push_back({nonblank, 0, a});
     } else if (w[0] == "RESIDUE") {
       if (w.size() < 4 || !readint(w[2], a) || !readint(w[3], b))
-        return line_error(lnum, line), false;
+        return (w.size() < 3 || !readint(w[2], a) ? wordfault(w, 2, "the number of torsion angles", "a whole number")
+                                                  : wordfault(w, 3, "the number of atoms", "a whole number")),
+               line_error(lnum, line), false;
       ++c.naa;
       claims.push_back({nonblank, 1, a});
       claims.push_back({nonblank, 2, b});
     } else if (w[0] == "CSTABLE") {
-      if (w.size() < 2 || !readint(w[1], a)) return line_error(lnum, line), false;
+      if (w.size() < 2 || !readint(w[1], a))
+        return wordfault(w, 1, "the number of table lines", "a whole number"), line_error(lnum, line), false;
     } else if (w[0] == "SPECTRUM") {
       ++c.nspec;
     }

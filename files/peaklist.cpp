@@ -108,6 +108,7 @@ class PeakReader {
   [[noreturn]] void fail();
   bool columns_complete() const;
   std::string field(const std::vector<std::string>& f, int c);
+  void nvbad(const std::vector<std::string>& f, int c, const std::string& expected);
 
   std::istream& in_;
   int mode_;
@@ -117,6 +118,9 @@ class PeakReader {
   bool integrated_, assigned_, intensity_, killed_;
   int l_;
   std::unordered_map<int, int> protnum_;  // XEASY atom number -> first atom
+  // The field of the XEASY assignment being read, and its dimension.
+  std::string assigning_;
+  int assigned_dim_ = 0;
 
   // state of a pass
   // NMRView record p belongs to peak record p: every record read gets one.
@@ -206,7 +210,10 @@ bool PeakReader::header_line() {
   if (!s.empty() && s[0] == '#') {
     if (starts(s, "# Number of dimensions")) {
       int n;
-      if (!ifield(s.size() > 22 ? s.substr(22) : std::string(), n)) fail();
+      if (!ifield(s.size() > 22 ? s.substr(22) : std::string(), n))
+        textcheck::badfield("the number of dimensions", "after column 22", s.size() > 22 ? s.substr(22) : "",
+                            "a whole number from 1 to 4"),
+            fail();
       dimension_count(n);
       apply_format();
     } else if (s.find("ELVAFORMAT") != std::string::npos) {
@@ -224,9 +231,13 @@ bool PeakReader::header_line() {
       apply_format();
     } else if (s.find("TOLERANCE") != std::string::npos) {
       auto w = textio::split(s, ndim_ + 1);
-      if (int(w.size()) < ndim_ + 1) fail();
+      double x;
       for (int k = 1; k <= ndim_; ++k)
-        if (!rword(w[k], t.tolpkl(k, l_))) fail();
+        if (k >= int(w.size()) || !rword(w[k], x))
+          textcheck::badfield("the tolerance of dimension " + std::to_string(k), "field " + std::to_string(k + 1),
+                              k < int(w.size()) ? w[k] : std::string(), "a finite number"),
+              fail();
+      for (int k = 1; k <= ndim_; ++k) rword(w[k], t.tolpkl(k, l_));
     }
     return true;
   }
@@ -422,17 +433,18 @@ int PeakReader::assignment(const std::string& word0, bool& number, bool& unknown
   std::string w = rtrim(word0);
   number = unknown = false;
   if (w.empty()) return 0;
+  const std::string what = "the assignment of dimension " + std::to_string(assigned_dim_);
   if (w[0] == '-' || (w[0] >= '0' && w[0] <= '9')) {
     number = true;
     int m = 0;
-    if (w != "-" && !iword(w, m)) fail();
+    if (w != "-" && !iword(w, m)) textcheck::badfield(what, assigning_, w, "an atom number or NAME.RESIDUE"), fail();
     return m;
   }
   if (w.size() == 1) return 0;
   size_t dot = w.find('.');
-  if (dot == std::string::npos || dot < 1 || dot + 1 >= w.size()) fail();
-  int num;
-  if (!iword(w.substr(dot + 1), num)) fail();
+  int num = 0;
+  if (dot == std::string::npos || dot < 1 || dot + 1 >= w.size() || !iword(w.substr(dot + 1), num))
+    textcheck::badfield(what, assigning_, w, "an atom number or NAME.RESIDUE"), fail();
   int r = iresid(num, "*", mode_);
   int a = r < 1 ? 0 : iatom(textio::cut(w.substr(0, dot), 5), r, mode_);
   unknown = a < 1;
@@ -457,12 +469,33 @@ void PeakReader::xeasy_line(int p) {
   double pos[4] = {0, 0, 0, 0};
   size_t first, tags;
   if (head) {
-    if (int(w.size()) < 2 * n + 7) fail();
-    if (!iword(w[0], t.npk(p)) || t.npk(p) < 0) fail();
+    if (int(w.size()) < 2 * n + 7) {
+      // The fields of an XEASY peak line, in their order.
+      const int k = int(w.size()) + 1;
+      const std::string name = k <= n + 1 ? "the shift of dimension " + std::to_string(k - 1)
+                             : k == n + 2 ? "the colour code"
+                             : k == n + 3 ? "the spectrum type"
+                             : k == n + 4 ? "the volume"
+                             : k == n + 5 ? "the volume error"
+                             : k == n + 6 ? "the integration method"
+                             : k == n + 7 ? "the unused field"
+                                          : "the assignment of dimension " + std::to_string(k - n - 7);
+      textcheck::badfield(name, "field " + std::to_string(k), "",
+                          "a peak line with " + std::to_string(2 * n + 7) + " fields for " +
+                              std::to_string(n) + " dimensions");
+      fail();
+    }
+    if (!iword(w[0], t.npk(p)) || t.npk(p) < 0)
+      textcheck::badfield("the peak number", "field 1", w[0], "a whole number not below 0"), fail();
     for (int k = 0; k < n; ++k)
-      if (!rword(w[1 + k], pos[k])) fail();
-    if (!iword(w[n + 1], t.icolor(p))) fail();
-    if (!rword(w[n + 3], t.vol(p))) fail();
+      if (!rword(w[1 + k], pos[k]))
+        textcheck::badfield("the shift of dimension " + std::to_string(k + 1), "field " + std::to_string(k + 2),
+                            w[1 + k], "a finite number"),
+            fail();
+    if (!iword(w[n + 1], t.icolor(p)))
+      textcheck::badfield("the colour code", "field " + std::to_string(n + 2), w[n + 1], "a whole number"), fail();
+    if (!rword(w[n + 3], t.vol(p)))
+      textcheck::badfield("the volume", "field " + std::to_string(n + 4), w[n + 3], "a finite number"), fail();
     t.vol(p) *= weight_;
     t.intmod(p) = w[n + 5].substr(0, 1);
     first = n + 7, tags = 2 * n + 7;
@@ -476,6 +509,8 @@ void PeakReader::xeasy_line(int p) {
   bool unknown[4] = {false, false, false, false};
   for (int k = 0; k < n; ++k) {
     std::string word = first + k < w.size() ? w[first + k] : std::string();
+    assigning_ = "field " + std::to_string(first + k + 1);
+    assigned_dim_ = k + 1;
     ja[k][0] = assignment(word, numbers[k], unknown[k]);
     if (!numbers[k] || ja[k][0] > 0) all_unassigned_numbers = false;
   }
@@ -485,11 +520,14 @@ void PeakReader::xeasy_line(int p) {
     for (const char* g : {"#QU", "#VC", "#SUP"}) {
       size_t n = std::char_traits<char>::length(g);
       if (w[i].size() > n && starts(w[i], g) && std::string("0123456789+-.*").find(w[i][n]) != std::string::npos)
-        fail();
+        textcheck::badfield(std::string("the tag ") + g, "field " + std::to_string(i + 1), w[i],
+                            "a blank between the tag and its value"),
+            fail();
     }
     if (i + 1 >= w.size()) break;
     double* dst = w[i] == "#QU" ? &t.qf(p) : w[i] == "#VC" ? &t.volcon(p) : w[i] == "#SUP" ? &t.suppik(p) : nullptr;
-    if (dst && !rword(w[i + 1], *dst)) fail();
+    if (dst && !rword(w[i + 1], *dst))
+      textcheck::badfield("the value of " + w[i], "field " + std::to_string(i + 2), w[i + 1], "a finite number"), fail();
   }
   if (assigned_ && all_unassigned_numbers) return;
   if (integrated_ && t.intmod(p) == "-") return;
@@ -534,8 +572,19 @@ std::vector<std::string> nmrview_fields(const std::string& line) {
 }
 
 std::string PeakReader::field(const std::vector<std::string>& f, int c) {
-  if (c < 1 || c > int(f.size())) fail();
+  if (c < 1 || c > int(f.size())) nvbad(f, c, "a value of the column"), fail();
   return f[c - 1];
+}
+
+// Field c of an NMRView peak line (the column named by word c - 1 of header
+// line 6; field 1 is the peak number) did not read.
+void PeakReader::nvbad(const std::vector<std::string>& f, int c, const std::string& expected) {
+  auto w = textio::split(nvhdr_[5], kAllWords);
+  std::string name = c == 1 ? "the peak number"
+                   : c >= 2 && c - 1 <= int(w.size()) ? "the value of column " + w[size_t(c - 2)]
+                                                      : "field " + std::to_string(c);
+  textcheck::badfield(name, "field " + std::to_string(c), c >= 1 && c <= int(f.size()) ? f[size_t(c - 1)] : "",
+                      expected);
 }
 
 PeakReader::Went PeakReader::nmrview_line(int p) {
@@ -552,7 +601,8 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
       int a = 0;
       if (sub != "?" && dot != std::string::npos) {
         int num;
-        if (!iword(sub.substr(0, dot), num)) fail();
+        if (!iword(sub.substr(0, dot), num))
+          nvbad(f, cols_.lab[k] + 1, "RESIDUE.NAME (a residue number and an atom name) or ?"), fail();
         // In error mode a failed look-up ends the read at once.
         int r = iresid(num, "*", mode_);
         if (r < 1 && mode_ == 0) throw Failed{false};
@@ -565,30 +615,30 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
       poss[k].push_back(a);
     }
   }
-  if (!iword(field(f, cols_.stat + 1), t.istat(p))) fail();
+  if (!iword(field(f, cols_.stat + 1), t.istat(p))) nvbad(f, cols_.stat + 1, "a whole number"), fail();
   if (killed_ && t.istat(p) == -1) {
     ++nfilt_;
     return Went::on;
   }
   for (const auto& [k, i] : unknown) note_unknown(k, i);
-  if (!iword(f[0], t.npk(p)) || t.npk(p) < 0) fail();
+  if (!iword(f[0], t.npk(p)) || t.npk(p) < 0) nvbad(f, 1, "a whole number not below 0"), fail();
   double pos[4] = {0, 0, 0, 0};
   for (int k = 0; k < n; ++k)
-    if (!rword(field(f, cols_.pos[k] + 1), pos[k])) fail();
+    if (!rword(field(f, cols_.pos[k] + 1), pos[k])) nvbad(f, cols_.pos[k] + 1, "a finite number"), fail();
   nvrec& nv = t.nvpeak(p);
-  if (!rword(field(f, cols_.inten + 1), nv.intensity) || !rword(field(f, cols_.vol + 1), nv.volume) ||
-      !iword(field(f, cols_.flag0 + 1), nv.flag0))
-    fail();
+  if (!rword(field(f, cols_.inten + 1), nv.intensity)) nvbad(f, cols_.inten + 1, "a finite number"), fail();
+  if (!rword(field(f, cols_.vol + 1), nv.volume)) nvbad(f, cols_.vol + 1, "a finite number"), fail();
+  if (!iword(field(f, cols_.flag0 + 1), nv.flag0)) nvbad(f, cols_.flag0 + 1, "a whole number"), fail();
   t.vol(p) = (intensity_ ? nv.intensity : nv.volume) * weight_;
   nv.volisvol = !intensity_;
   double x;
   for (int k = 0; k < n; ++k) {
     if (k < int(cols_.wid.size())) {
-      if (!rword(field(f, cols_.wid[k] + 1), x)) fail();
+      if (!rword(field(f, cols_.wid[k] + 1), x)) nvbad(f, cols_.wid[k] + 1, "a finite number"), fail();
       nv.width[k] = float(x);
     }
     if (k < int(cols_.bnd.size())) {
-      if (!rword(field(f, cols_.bnd[k] + 1), x)) fail();
+      if (!rword(field(f, cols_.bnd[k] + 1), x)) nvbad(f, cols_.bnd[k] + 1, "a finite number"), fail();
       nv.bounds[k] = float(x);
     }
   }
@@ -630,9 +680,14 @@ void PeakReader::ansig_line(int p) {
   const int base = (n + 1) * 13 + 54 + 12 * (n - 2);
   if (int(s.size()) < base + 12 * n) s.resize(size_t(base + 12 * n), ' ');
   double pos[4] = {0, 0, 0, 0}, inten;
+  auto columns = [](int k) { return "columns " + std::to_string(13 * k + 1) + "-" + std::to_string(13 * k + 13); };
   for (int k = 0; k < n; ++k)
-    if (!textio::readfixreal(s.substr(size_t(13 * k), 13), 6, pos[k])) fail();
-  if (!textio::readfixreal(s.substr(size_t(13 * n), 13), 6, inten)) fail();
+    if (!textio::readfixreal(s.substr(size_t(13 * k), 13), 6, pos[k]))
+      textcheck::badfield("the shift of dimension " + std::to_string(k + 1), columns(k), s.substr(size_t(13 * k), 13),
+                          "a finite number"),
+          fail();
+  if (!textio::readfixreal(s.substr(size_t(13 * n), 13), 6, inten))
+    textcheck::badfield("the intensity", columns(n), s.substr(size_t(13 * n), 13), "a finite number"), fail();
   std::vector<std::vector<int>> ja(n, std::vector<int>(1, 0));
   for (int k = 0; k < n; ++k) {
     std::string res = s.substr(size_t(base + 4 * k), 4), atom = s.substr(size_t(base + 8 * n + 4 * k), 4);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/foreign.h"
 #include "files/library.h"
 #include "files/peaklist.h"
 #include "files/restrread.h"
@@ -232,6 +233,7 @@ void readf(Words& par, int& count, int) {
   std::istringstream text;
   if (!textcheck::loadfile(in, file, text, molecule_kind && action != "lib" && action != "seq")) return;
   in.close();
+  if (!foreign::admit(text.view(), file, action)) return;
   textcheck::Reading reading(file);
   // A read refused part-way leaves the session as it was: every list,
   // table, restraint set, the molecule and the settings of the kind.

@@ -115,10 +115,22 @@ void read_xplor(std::istream& in, const std::string& file, int mode) {
   getxpl(in, option("append"), mode, segids, offsets, int(segids.size()), d, g);
   if (haverr()) return;
   std::string head = "XPLOR restraint file " + strq(file) + " read, ";
+  // The distance records read are assignments: a restraint with a lower
+  // bound besides its upper one is an upper and a lower limit, and "or"
+  // lines add assignments to one limit. Said as read upl and write upl say
+  // it, so that the counts are those of the lists written.
+  const Telvadata& t = telvadata;
+  int upper = 0, lower = 0;
+  for (int i = t.ndco - d + 1; i <= t.ndco; ++i)
+    if (t.indco(i) > 0) (t.dco(i) < 0.0 ? lower : upper) += 1;
+  const std::string limits =
+      plural(upper, "upper limit") + ", " + plural(lower, "lower limit") + ", " + plural(d, "assignment");
   if (d == 0 && g > 0)
     putlin(2, head + plural(g, "angle restraint") + ".");
   else if (d > 0 && g == 0)
-    putlin(2, head + plural(d, "distance restraint") + ".");
+    putlin(2, head + limits + ".");
+  else if (d > 0)
+    putlin(2, head + limits + " and " + plural(g, "angle restraint") + ".");
   else
     putlin(2, head + intp(d) + " distance and " + plural(g, "angle restraint") + ".");
 }

@@ -69,6 +69,7 @@ class ShiftReader {
   enum class Row { skip, entry, bad };
   Row star_row(Entry& e);
   Row xeasy_row(Entry& e);
+  Row wrong(const std::string& name, int c, const std::vector<std::string>& w, const std::string& expected);
   Row nmrview_row(Entry& e);
   bool store(Entry& e);
   void compare(int a, const Entry& e);
@@ -83,6 +84,7 @@ class ShiftReader {
   bool index_;
   std::string file_;  // named in the messages on lines that do not read
   std::string raw_, line_;
+  std::string fault_;  // what was wrong with the line's row, shown with its refusal
   int lnum_ = 0;
   // NMR-STAR loop state: -1 outside a loop, else the number of tags seen.
   int ntag_ = -1;
@@ -105,6 +107,7 @@ bool ShiftReader::next() {
   while (textio::getline(in_, raw_, kLineWidth)) {
     ++lnum_;
     line_ = raw_;
+    fault_.clear();
     if (!star3_ && textutil::trim(raw_).rfind("_Atom_chem_shift.", 0) == 0) star3_ = true;
     textio::uncomment(line_);
     if (!textutil::trim(line_).empty()) return true;
@@ -117,7 +120,13 @@ bool ShiftReader::next() {
 bool ShiftReader::bad() {
   if (mode_ == 0 || mode_ == 1) {
     std::string where = file_.empty() ? std::string() : " of file " + strq(file_);
-    std::string text = "Cannot read line " + intp(lnum_) + where + ":@/" + strp(rtrim(raw_));
+    std::string shown = textcheck::shown(raw_);
+    // A message holds 400 characters: a long line is cut so that the fault
+    // after it is shown whole.
+    if (!fault_.empty() && shown.size() + fault_.size() + file_.size() > 330)
+      shown = shown.substr(0, std::max<size_t>(330 - std::min<size_t>(330, fault_.size() + file_.size()), 40)) + " ...";
+    std::string text = "Cannot read line " + intp(lnum_) + where + ":@/" + strp(shown);
+    if (!fault_.empty()) text += "@/" + strp(fault_);
     if (mode_ == 0) {
       errmsg(text);
       textcheck::told();
@@ -158,21 +167,36 @@ int ShiftReader::multiple() {
   return t.ncu;
 }
 
+// A row that does not read, with what was wrong in it: the field `c`
+// (1-based) of the words `w` and what it should hold.
+ShiftReader::Row ShiftReader::wrong(const std::string& name, int c, const std::vector<std::string>& w,
+                                    const std::string& expected) {
+  std::string held = c <= int(w.size()) ? w[size_t(c - 1)] : std::string();
+  fault_ = name + " (field " + std::to_string(c) + ") is " +
+           (held.empty() ? std::string("missing") : "\"" + textcheck::shown(held) + "\"") + ": " + expected +
+           " is expected.";
+  return Row::bad;
+}
+
 ShiftReader::Row ShiftReader::xeasy_row(Entry& e) {
   auto w = textio::split(line_, 25);
-  if (w.size() < 5 || !iword(w[0], e.num) || !rword(w[1], e.shift) || !dword(w[2], e.dev) ||
-      !iword(w[4], e.res))
-    return Row::bad;
+  if (w.size() < 1 || !iword(w[0], e.num)) return wrong("The atom number", 1, w, "a whole number");
+  if (w.size() < 2 || !rword(w[1], e.shift)) return wrong("The shift", 2, w, "a finite number");
+  if (w.size() < 3 || !rword(w[2], e.dev)) return wrong("The deviation", 3, w, "a finite number");
+  if (!dword(w[2], e.dev))
+    return wrong("The deviation", 3, w, "a size " + quantity::describe(quantity::kTolerance));
+  if (w.size() < 4) return wrong("The atom name", 4, w, "a name");
+  if (w.size() < 5 || !iword(w[4], e.res)) return wrong("The residue number", 5, w, "a whole number");
   e.name = textio::cut(w[3], 5);
   return Row::entry;
 }
 
 ShiftReader::Row ShiftReader::nmrview_row(Entry& e) {
   auto w = textio::split(line_, 25);
-  if (w.size() < 2) return Row::bad;
-  size_t dot = w[0].find('.');
-  if (dot == std::string::npos || !iword(w[0].substr(0, dot), e.res) || !rword(w[1], e.shift))
-    return Row::bad;
+  size_t dot = w.empty() ? std::string::npos : w[0].find('.');
+  if (dot == std::string::npos || !iword(w[0].substr(0, dot), e.res))
+    return wrong("The atom", 1, w, "RESIDUE.NAME, a residue number and an atom name");
+  if (w.size() < 2 || !rword(w[1], e.shift)) return wrong("The shift", 2, w, "a finite number");
   e.name = textio::cut(w[0].substr(dot + 1), 5);
   e.hasnum = false;
   e.dev = 0.0;
@@ -218,10 +242,12 @@ ShiftReader::Row ShiftReader::star_row(Entry& e) {
   if (g.label && g.seq && g.auth && !g.shift) {
     // A residue loop may hold several rows on one line (5 in the files
     // written here); each row gives one pair of the map.
-    if (int(w.size()) < std::max(g.seq, g.auth)) return Row::bad;
+    if (int(w.size()) < std::max(g.seq, g.auth))
+      return wrong("The residue number", int(w.size()) + 1, w, "a residue loop row of " + std::to_string(ntag_) + " fields");
     for (size_t b = 0; b + size_t(std::max(g.seq, g.auth)) <= w.size(); b += size_t(ntag_)) {
       int a, q;
-      if (!iword(w[b + size_t(g.auth) - 1], a) || !iword(w[b + size_t(g.seq) - 1], q)) return Row::bad;
+      if (!iword(w[b + size_t(g.auth) - 1], a)) return wrong("The author residue number", int(b) + g.auth, w, "a whole number");
+      if (!iword(w[b + size_t(g.seq) - 1], q)) return wrong("The residue number", int(b) + g.seq, w, "a whole number");
       resmap_.emplace_back(a, q);
     }
     return Row::skip;
@@ -230,19 +256,34 @@ ShiftReader::Row ShiftReader::star_row(Entry& e) {
   bool mapped = false;
   if (rescol == 0) {
     // A residue is only known through the residue loop's map.
-    if (g.seq == 0 || resmap_.empty()) return Row::bad;
+    if (g.seq == 0 || resmap_.empty()) {
+      fault_ = "The loop has no _Residue_author_seq_code column, and no residue loop before it maps its "
+               "_Residue_seq_code.";
+      return Row::bad;
+    }
     rescol = g.seq, mapped = true;
   }
-  if (!g.shift || !g.name) return Row::bad;
+  if (!g.shift || !g.name) {
+    fault_ = "The loop has no _Chem_shift_value or no _Atom_name column.";
+    return Row::bad;
+  }
   int need = std::max({g.num, g.shift, g.dev, g.name, rescol});
-  if (int(w.size()) < need) return Row::bad;
+  if (int(w.size()) < need) {
+    const int c = int(w.size()) + 1;
+    return wrong(c == g.shift ? "The shift" : c == g.name ? "The atom name" : c == g.dev ? "The shift error"
+                 : c == rescol ? "The residue number" : c == g.num ? "The entry number" : "Field " + std::to_string(c),
+                 c, w, "a row of at least " + std::to_string(need) + " fields");
+  }
   e.hasnum = g.num > 0;
-  if (e.hasnum && !iword(word(g.num), e.num)) return Row::bad;
-  if (!rword(word(g.shift), e.shift)) return Row::bad;
+  if (e.hasnum && !iword(word(g.num), e.num)) return wrong("The entry number", g.num, w, "a whole number");
+  if (!rword(word(g.shift), e.shift)) return wrong("The shift", g.shift, w, "a finite number");
   e.dev = 0.0;
-  if (g.dev && word(g.dev) != "." && !dword(word(g.dev), e.dev)) return Row::bad;
+  if (g.dev && word(g.dev) != "." && !dword(word(g.dev), e.dev))
+    return wrong("The shift error", g.dev, w,
+                 rword(word(g.dev), e.dev) ? "a size " + quantity::describe(quantity::kTolerance)
+                                           : std::string("\".\" or a finite number"));
   e.name = textio::cut(word(g.name), 5);
-  if (!iword(word(rescol), e.res)) return Row::bad;
+  if (!iword(word(rescol), e.res)) return wrong("The residue number", rescol, w, "a whole number");
   if (mapped)
     for (auto& [auth, seq] : resmap_)
       if (seq == e.res) {

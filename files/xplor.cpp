@@ -40,7 +40,7 @@ Kind leading_word(const std::string& up, size_t& end) {
 // false on a syntax error; `open` tells whether a group is still open and
 // `after` is the position behind the last closed group.
 bool scan_groups(const std::string& s, size_t from, std::vector<std::string>& sel, bool& open,
-                 size_t& after) {
+                 size_t& after, std::string& why) {
   sel.clear();
   int depth = 0, braces = 0;
   size_t start = 0;
@@ -58,17 +58,26 @@ bool scan_groups(const std::string& s, size_t from, std::vector<std::string>& se
         depth = 1;
         start = i + 1;
       } else if (c == ')') {
+        why = "The statement holds a \")\" that closes no \"(\".";
         return false;
       } else if (c != ' ') {
         // Text after the last group is the numbers' business.
         if (sel.size() >= 2) break;
+        why = "The statement holds \"" + textio::rtrim(s.substr(i, std::min<size_t>(20, s.size() - i))) +
+              "\" where an atom selection in parentheses is expected.";
         return false;
       }
     } else if (c == '(') {
       ++depth;
     } else if (c == ')' && --depth == 0) {
-      if (i == start || textio::rtrim(s.substr(start, i - start)).empty() || sel.size() == 4)
+      if (i == start || textio::rtrim(s.substr(start, i - start)).empty()) {
+        why = "The statement holds an empty atom selection \"()\".";
         return false;
+      }
+      if (sel.size() == 4) {
+        why = "The statement holds a fifth atom selection: at most four are expected.";
+        return false;
+      }
       sel.push_back(s.substr(start, i - start));
       after = i + 1;
     }
@@ -153,7 +162,10 @@ struct XplorReader {
   }
 
   bool dihedral() {
-    if (!pair_fits(atoms[0], atoms[2]) || !pair_fits(atoms[1], atoms[3])) return error();
+    if (!pair_fits(atoms[0], atoms[2]) || !pair_fits(atoms[1], atoms[3])) {
+      textcheck::fault("The four atoms of the dihedral angle restraint do not define a torsion angle.");
+      return error();
+    }
     int tor_index = 0;
     for (int d = 1; d <= t.ndfree && tor_index == 0; ++d)
       if ((t.ida(2, d) == atoms[1] && t.ida(3, d) == atoms[2]) ||
@@ -262,7 +274,10 @@ struct XplorReader {
       if (kind == Kind::none) {
         kind = leading_word(up, wordend);
         if (kind == Kind::none) continue;
-        if (kind == Kind::orstat && head == 0 && !dropping) return error();
+        if (kind == Kind::orstat && head == 0 && !dropping) {
+          textcheck::fault("An \"or\" statement follows no \"assign\" statement.");
+          return error();
+        }
         text = up;
       } else {
         text += " " + up;
@@ -273,12 +288,22 @@ struct XplorReader {
       std::vector<std::string> sel;
       bool open = false;
       size_t after = 0;
-      if (!scan_groups(text, wordend, sel, open, after)) return error();
+      std::string why;
+      if (!scan_groups(text, wordend, sel, open, after, why)) {
+        // The statement's fault in words: what stands where something else
+        // was expected.
+        textcheck::fault(why);
+        return error();
+      }
       if (open || sel.size() < 2) continue;
       std::vector<std::string> words = textio::split(text.substr(after), 5);
       size_t need = sel.size() == 4 ? 4 : kind == Kind::assign ? 3 : 0;
       if (sel.size() == 3) {
-        if (!words.empty()) return error();
+        if (!words.empty()) {
+          textcheck::fault("The statement has three atom selections: two (a distance) or four (a dihedral angle) "
+                           "are expected.");
+          return error();
+        }
         continue;
       }
       if (words.size() < need) continue;
@@ -289,7 +314,10 @@ struct XplorReader {
       if (!statement(k, sel, words)) return false;
     }
     // A statement the file ends in the middle of is a line cut short.
-    if (kind != Kind::none) return error();
+    if (kind != Kind::none) {
+      textcheck::fault("The file ends inside the statement.");
+      return error();
+    }
     lower_copies();
     replace();
     return true;

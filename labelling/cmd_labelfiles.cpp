@@ -65,12 +65,13 @@ bool legalentry(int front, int end, int code) {
 
 // Reads a labelling file whole into `file`; `entry` reads front, end and
 // code of one line (trailing blanks removed) and returns false when the line
-// does not read, which refuses the whole file with a message naming it.
+// does not read, which refuses the whole file with a message naming it and
+// the line, and `layout`, which says what such a line should hold.
 // An entry line (front and end of 1 or more) goes to the current labelling,
 // any other line ends it; reading stops after the tenth labelling. Blank
 // lines at the end of the file are no labellings.
 template <class Entry>
-bool readentries(const std::string& filename, uniquepairs::labelfile& file, Entry entry) {
+bool readentries(const std::string& filename, uniquepairs::labelfile& file, Entry entry, const std::string& layout) {
   file.labellings.clear();
   std::istringstream in;
   if (!openfile(filename, in)) return false;
@@ -83,7 +84,7 @@ bool readentries(const std::string& filename, uniquepairs::labelfile& file, Entr
     int front, end, code;
     if (!entry(lines[next], front, end, code) || !legalentry(front, end, code)) {
       errmsg("Cannot read line " + intp((int)next + 1) + " of file " + strq(rtrim(filename)) + ":@/" +
-             strp(lines[next]));
+             strp(lines[next]) + "@/" + strp(layout));
       file.labellings.clear();
       return false;
     }
@@ -138,7 +139,8 @@ bool parse_labeling_file(const std::string& filename, labelfile& file) {
     // A code is checked also on a terminator line, which the writer makes
     // with code 0.
     return lab_utils::labcode(code);
-  });
+  }, "A line of the front type, the end type and the labelling code, whole numbers of 5 columns each, of "
+     "types and a code that a labelling holds (or a blank line), is expected.");
 }
 
 bool read_labeling_from_disk(const std::string& filename) {
@@ -166,7 +168,8 @@ bool str_read_labeling_from_disk(const std::string& filename) {
     code = texttobinary(pattern, 'X');
     plain::Line().i(front).i(end).i(code).s(pattern).put();
     return true;
-  });
+  }, "A line of the front type in columns 1-3, the end type in columns 4-8 and a pattern of 20 characters in "
+     "columns 9-28 (or a line that ends a labelling) is expected.");
   if (!ok) return false;
   store_labelings(file);
   plain::line("file opened");

@@ -16,6 +16,7 @@ namespace {
 struct Current {
   std::string name;
   bool named = false;
+  std::string fault;  // what was wrong with the line about to be refused
 };
 std::vector<Current>& reading() {
   static std::vector<Current> r;
@@ -23,11 +24,49 @@ std::vector<Current>& reading() {
 }
 }  // namespace
 
-Reading::Reading(const std::string& file) { reading().push_back({textutil::rtrim(file)}); }
+Reading::Reading(const std::string& file) { reading().push_back({textutil::rtrim(file), false, ""}); }
 
 Reading::~Reading() { reading().pop_back(); }
 
 std::string where() { return reading().empty() ? std::string() : " of file " + strq(reading().back().name); }
+
+void badfield(const std::string& name, const std::string& place, const std::string& held,
+              const std::string& expected) {
+  if (reading().empty()) return;
+  std::string what = name + " (" + place + ")";
+  std::string h = shown(held);
+  if (h.size() > 60) h = h.substr(0, 56) + " ...";
+  if (textutil::trim(held).empty())
+    what += " is " + std::string(held.empty() ? "missing" : "blank");
+  else
+    what += " is \"" + h + "\"";
+  reading().back().fault = what + ": " + expected + " is expected.";
+}
+
+void fault(const std::string& sentence) {
+  if (!reading().empty()) reading().back().fault = sentence;
+}
+
+void nofault() {
+  if (!reading().empty()) reading().back().fault.clear();
+}
+
+namespace {
+// The fault of the line, as a further line of the message, once.
+// The fault noted for the line, once, its first word with a capital.
+std::string take_fault() {
+  if (reading().empty() || reading().back().fault.empty()) return "";
+  std::string f = reading().back().fault;
+  reading().back().fault.clear();
+  if (f[0] >= 'a' && f[0] <= 'z') f[0] = char(f[0] - 'a' + 'A');
+  return f;
+}
+
+std::string fault_line() {
+  const std::string f = take_fault();
+  return f.empty() ? f : "@/" + strp(f);
+}
+}  // namespace
 
 void told() {
   if (!reading().empty()) reading().back().named = true;
@@ -45,7 +84,8 @@ void refused(std::istream& in) {
   for (std::streamoff i = 0; i < end && in.get(c); ++i) lines += c == '\n';
   if (c != '\n') ++lines;
   std::string text = "Cannot read line " + intp(lines);
-  errmsg(text + where() + ".");
+  const std::string fault = fault_line();
+  errmsg(text + where() + (fault.empty() ? "." : ":" + fault));
 }
 
 std::string shown(const std::string& line) {
@@ -65,7 +105,16 @@ std::string shown(const std::string& line) {
 void cannotread(int lnum, const std::string& line) {
   std::string text = "Cannot read line " + intp(lnum);
   text += where();
-  errmsg(text + ":@/" + strp(shown(line)));
+  const std::string fault = take_fault();
+  std::string s = shown(line);
+  // A message holds 400 characters: a long line is cut so that the fault
+  // after it is shown whole.
+  if (!fault.empty()) {
+    const size_t used = 40 + (reading().empty() ? 0 : reading().back().name.size()) + fault.size();
+    const size_t room = used < 380 ? 380 - used : 0;
+    if (s.size() > room) s = s.substr(0, room > 40 ? room - 4 : 36) + " ...";
+  }
+  errmsg(text + ":@/" + strp(s) + (fault.empty() ? "" : "@/" + strp(fault)));
   if (!reading().empty()) reading().back().named = true;
 }
 

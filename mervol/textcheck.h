@@ -31,6 +31,17 @@ std::string where();
 // The error "Cannot read line N of file "NAME":" followed by the line, its
 // control characters shown as ^@, ^A and so on.
 void cannotread(int lnum, const std::string& line);
+// What was wrong with the line a reader is about to refuse, shown as a line
+// of its own under the refusal: `name` of the field, `place` where the line
+// holds it ("columns 23-26", "field 3"), the text `held` there (empty when
+// the line ends before it) and what was `expected` ("a whole number"). The
+// next refusal of the file being read shows it once.
+void badfield(const std::string& name, const std::string& place, const std::string& held,
+              const std::string& expected);
+// A fault said in a sentence of its own, for faults that are no single field.
+void fault(const std::string& sentence);
+// Forgets a fault noted for a line that was read after all.
+void nofault();
 // The line as it may be shown in a message.
 std::string shown(const std::string& line);
 // Position (1-based) of the first control character of a line of text (any

@@ -8,6 +8,7 @@
 
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/textcheck.h"
 
 namespace ori_lines {
 
@@ -79,14 +80,24 @@ bool refused(const std::string& bad) {
 bool garbled(const std::vector<std::string>& words, const std::vector<std::size_t>& counts) {
   int lead = 0;
   if (!words.empty() && textio::readint(words[0], lead) &&
-      std::find(counts.begin(), counts.end(), words.size()) == counts.end())
+      std::find(counts.begin(), counts.end(), words.size()) == counts.end()) {
+    std::string allowed;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+      allowed += (i == 0 ? "" : i + 1 == counts.size() ? " or " : ", ") + std::to_string(counts[i]);
+    textcheck::fault("The line holds " + std::to_string(words.size()) + " fields: " + allowed +
+                     " are expected.");
     return true;
-  for (const std::string& w : words) {
-    if (w.find('*') != std::string::npos) return true;
+  }
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const std::string& w = words[k];
     bool digit = false, numeric = true;
     for (char c : w) digit = digit || (c >= '0' && c <= '9'), numeric = numeric && numeric_char(c);
     double v = 0.0;
-    if (digit && numeric && !textio::readreal(w, v)) return true;
+    if (w.find('*') != std::string::npos || (digit && numeric && !textio::readreal(w, v))) {
+      textcheck::fault("Field " + std::to_string(k + 1) + " is \"" + textcheck::shown(w) +
+                       "\": a number that fits its columns, with a blank before the next field, is expected.");
+      return true;
+    }
   }
   return false;
 }

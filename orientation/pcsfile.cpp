@@ -124,7 +124,9 @@ void readpcs(std::istream& in, int mode) {
     // over as a line of another kind.
     if (w.size() != 7 && ori_lines::garbled(w, {4, 7})) return cannot_read(int(l) + 1, lines[l]);
     if (w.size() == 7) {
-      if (!metal_number(w[6], m)) return cannot_read(int(l) + 1, lines[l]);
+      if (!metal_number(w[6], m))
+        return textcheck::badfield("the metal number", "field 7", w[6], "a whole number from 1 on"),
+               cannot_read(int(l) + 1, lines[l]);
       maxmetal = std::max(maxmetal, m);
     } else if (w.size() == 4 && metal_number(w[0], m)) {
       maxmetal = std::max(maxmetal, m);
@@ -143,12 +145,18 @@ void readpcs(std::istream& in, int mode) {
     const std::string& line = lines[l];
     const int lnum = int(l) + 1;
     std::vector<std::string> w = words(line);
+    auto bad = [&](const char* name, size_t i, const char* expected) {
+      textcheck::badfield(name, "field " + std::to_string(i + 1), w[i], expected);
+    };
     if (w.size() == 4) {
       int m = 0, cres = 0;
       double ax = 0.0, rh = 0.0;
-      if (!metal_number(w[0], m) || !textio::readreal(w[1], ax) || !textio::readreal(w[2], rh) ||
-          !textio::readint(w[3], cres) || !quantity::check(quantity::kTensor, ax) ||
-          !quantity::check(quantity::kTensor, rh))
+      if (!metal_number(w[0], m)) return bad("the metal number of a metal line", 0, "a whole number from 1 on"), cannot_read(lnum, line);
+      if (!textio::readreal(w[1], ax)) return bad("the axial tensor component of a metal line", 1, "a finite number"), cannot_read(lnum, line);
+      if (!textio::readreal(w[2], rh))
+        return bad("the rhombic tensor component of a metal line", 2, "a finite number"), cannot_read(lnum, line);
+      if (!textio::readint(w[3], cres)) return bad("the centre residue of a metal line", 3, "a whole number"), cannot_read(lnum, line);
+      if (!quantity::check(quantity::kTensor, ax) || !quantity::check(quantity::kTensor, rh))
         return cannot_read(lnum, line);
       metal_record& mm = metals[m];
       mm.axial = ax * kPcsAxialScale;
@@ -159,7 +167,7 @@ void readpcs(std::istream& in, int mode) {
     } else if (w.size() == 7) {
       pcs_record p;
       int resnum = 0;
-      if (!textio::readint(w[0], resnum)) return cannot_read(lnum, line);
+      if (!textio::readint(w[0], resnum)) return bad("the residue number", 0, "a whole number"), cannot_read(lnum, line);
       p.res_name = textio::cut(w[1], 5);
       p.atom_name = textio::cut(w[2], 5);
       p.ires = iresid(resnum, p.res_name, mode);
@@ -171,9 +179,13 @@ void readpcs(std::istream& in, int mode) {
         skipnote::add("restraint", " skipped", std::to_string(lnum));
         continue;
       }
-      if (!textio::readreal(w[3], p.value) || !textio::readreal(w[4], p.tolerance) ||
-          !textio::readreal(w[5], p.weight) || !metal_number(w[6], p.imetal) ||
-          !quantity::check(quantity::kValue, p.value) ||
+      if (!textio::readreal(w[3], p.value)) return bad("the shift", 3, "a finite number"), cannot_read(lnum, line);
+      if (!textio::readreal(w[4], p.tolerance))
+        return bad("the tolerance", 4, "a finite number"), cannot_read(lnum, line);
+      if (!textio::readreal(w[5], p.weight)) return bad("the weight", 5, "a finite number"), cannot_read(lnum, line);
+      if (!metal_number(w[6], p.imetal))
+        return bad("the metal number", 6, "a whole number from 1 on"), cannot_read(lnum, line);
+      if (!quantity::check(quantity::kValue, p.value) ||
           !quantity::check(quantity::kTolerance, p.tolerance) || !quantity::check(quantity::kWeight, p.weight))
         return cannot_read(lnum, line);
       added.push_back(p);

@@ -77,7 +77,10 @@ bool lookup_atom(const std::vector<std::string>& w, int first, int mode, int& re
                  std::string& rname, std::string& aname, bool& ok) {
   int num = 0;
   ok = textio::readint(w[std::size_t(first)], num);
-  if (!ok) return false;
+  if (!ok)
+    return textcheck::badfield(first == 0 ? "the first residue number" : "the second residue number",
+                               "field " + std::to_string(first + 1), w[std::size_t(first)], "a whole number"),
+           false;
   rname = textio::cut(w[std::size_t(first + 1)], 4);
   aname = textio::cut(w[std::size_t(first + 2)], 4);
   res = iresid(num, rname, mode);
@@ -98,9 +101,14 @@ bool read_rdc_line(const std::vector<std::string>& w, int mode, rdc_record& r, b
     if (res <= 0 || atom <= 0) return true;
     r.ires(k) = res, r.res_name(k) = rname, r.atom_name(k) = aname, r.iat(k) = atom;
   }
-  if (!textio::readreal(w[6], r.value) || !textio::readreal(w[7], r.tolerance) ||
-      !textio::readreal(w[8], r.weight) || !textio::readint(w[9], r.iori))
-    return false;
+  static const char* const names[] = {"the coupling", "the tolerance", "the weight"};
+  double* values[] = {&r.value, &r.tolerance, &r.weight};
+  for (int k = 0; k < 3; ++k)
+    if (!textio::readreal(w[size_t(6 + k)], *values[k]))
+      return textcheck::badfield(names[k], "field " + std::to_string(7 + k), w[size_t(6 + k)], "a finite number"),
+             false;
+  if (!textio::readint(w[9], r.iori))
+    return textcheck::badfield("the orientation number", "field 10", w[9], "a whole number"), false;
   if (!quantity::check(quantity::kValue, r.value) || !quantity::check(quantity::kTolerance, r.tolerance) ||
       !quantity::check(quantity::kWeight, r.weight))
     return false;
@@ -245,6 +253,7 @@ void readrdc(std::istream& in, int append, int mode) {
     if (w.size() != 10) continue;
     int o = 0;
     if (!textio::readint(w[9], o)) {
+      textcheck::badfield("the orientation number", "field 10", w[9], "a whole number");
       cannot_read(int(l) + 1, lines[l]);
       return;
     }
@@ -283,6 +292,14 @@ void readrdc(std::istream& in, int append, int mode) {
       double da = 0.0, r = 0.0;
       bool centre = w.size() == 4 && tensor_potential();
       // The tensor of a file takes the ranges of the tensor command.
+      if (!textio::readint(w[0], o))
+        textcheck::badfield("the orientation number", "field 1", w[0], "a whole number");
+      else if (!textio::readreal(w[1], da))
+        textcheck::badfield("the axial component Da", "field 2", w[1], "a finite number");
+      else if (!textio::readreal(w[2], r))
+        textcheck::badfield("the rhombicity R", "field 3", w[2], "a finite number");
+      else if (centre && !textio::readint(w[3], c))
+        textcheck::badfield("the centre residue", "field 4", w[3], "a whole number");
       if (!textio::readint(w[0], o) || !textio::readreal(w[1], da) || !textio::readreal(w[2], r) ||
           (centre && !textio::readint(w[3], c)) || !quantity::check(quantity::kTensor, da) ||
           !quantity::check(quantity::kRhombicity, r)) {

@@ -388,6 +388,17 @@ std::vector<int> data_lines(const Reader& r, const Lines& good, const Outcome& r
   return out;
 }
 
+// The refusal holds nothing but "Cannot read line N of file ...:" and the
+// line: no message before it, no fault after it.
+bool says_only_the_line(const std::string& message) {
+  static const std::regex error("\\*\\*\\* ERROR");
+  const int errors = int(std::distance(std::sregex_iterator(message.begin(), message.end(), error),
+                                       std::sregex_iterator()));
+  static const std::regex refusal("Cannot read line [0-9]");
+  return errors <= 1 && std::regex_search(message, refusal) &&
+         message.find(" expected") == std::string::npos;
+}
+
 bool names_line(const std::string& message, int line) {
   return std::regex_search(message, std::regex("[Ll]ine " + std::to_string(line) + "([^0-9]|$)"));
 }
@@ -448,6 +459,10 @@ TEST_F(Readers, ARefusedReadChangesNothing) {
         else if (d.line > 0 && !names_line(o.message, d.line) &&
                  !std::regex_search(o.message, std::regex("No [a-z ]+ read from \"")))
           what = "refused without naming line " + std::to_string(d.line) + ": " + o.message;
+        // A garbled line is refused with what was wrong in it: the field and
+        // what it should hold, or a message of its own before the line.
+        else if (d.name.rfind("bad ", 0) == 0 && says_only_the_line(o.message))
+          what = "refused without saying what was wrong: " + o.message;
         if (what.empty()) continue;
         const std::string fault = r.line + (opt.empty() ? "" : " " + opt) + " (" + d.name + "): " + what;
         auto open = kOpen.find({r.line, d.name});

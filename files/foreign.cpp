@@ -1,0 +1,114 @@
+// Recognition of file layouts that the read command does not take: Sparky
+// peak lists, NMRPipe tables, NMR-STAR version 3 files and FASTA sequences,
+// and NMR-STAR 2.1 shift lists given to another kind than bmrb.
+#include "files/foreign.h"
+
+#include <cctype>
+#include <vector>
+
+#include "files/textio.h"
+#include "mervol/messages.h"
+
+namespace foreign {
+namespace {
+
+std::vector<std::string> words(std::string_view line) {
+  std::vector<std::string> w;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    size_t b = i;
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i > b) w.emplace_back(line.substr(b, i - b));
+  }
+  return w;
+}
+
+bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+bool number(const std::string& w) {
+  double x;
+  return textio::readreal(w, x);
+}
+
+// A Sparky assignment label: names joined by "-" ("G12HA-N", "?-?"), at
+// least one letter or "?" in it, not a number.
+bool sparky_label(const std::string& w) {
+  size_t dash = w.find('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 >= w.size() || number(w)) return false;
+  for (char c : w)
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '?') return true;
+  return false;
+}
+
+// A Sparky peak line: a label, then at least two numbers (the shifts, then
+// the height or volume; the lines written here end in "ga NPn").
+bool sparky_line(const std::vector<std::string>& w) {
+  return w.size() >= 3 && sparky_label(w[0]) && number(w[1]) && number(w[2]);
+}
+
+Layout pipe_table(const std::vector<std::string>& vars) {
+  for (const auto& v : vars)
+    if (v == "SHIFT" || v == "CS")
+      return {"an NMRPipe shift table", "", "no reader takes NMRPipe tables; write its shifts as an XEASY proton list"};
+  for (const auto& v : vars)
+    if (v == "X_PPM" || v == "X_AXIS")
+      return {"an NMRPipe peak table", "", "no reader takes NMRPipe tables; write its peaks as an XEASY peak list"};
+  return {"an NMRPipe table", "", "no reader takes NMRPipe tables"};
+}
+
+}  // namespace
+
+Layout recognise(std::string_view text) {
+  bool first = true, pipe_vars = false, pipe_format = false, star2 = false, star3 = false;
+  Layout pipe;
+  size_t b = 0;
+  while (b < text.size()) {
+    size_t e = text.find('\n', b);
+    if (e == std::string_view::npos) e = text.size();
+    std::string_view line = text.substr(b, e - b);
+    b = e + 1;
+    // Most lines are judged by their first character alone: the whole file
+    // is scanned, and a large coordinate file should not cost a second read.
+    const size_t c = line.find_first_not_of(" \t\r\f\v");
+    if (c == std::string_view::npos) continue;
+    const char lead = line[c];
+    if (!first && lead != 'V' && lead != 'F' && lead != '_') continue;
+    auto w = words(line);
+    if (first) {
+      first = false;
+      if (lead == '>') return {"a FASTA file", "", "the sequence file holds three-letter residue names, one a line"};
+      if ((w[0] == "Assignment" && w.size() >= 2 && w[1] == "w1") || sparky_line(w))
+        return {"a Sparky peak list", "", "save it as an XEASY or NMRView peak list to read it"};
+    }
+    if (w[0] == "VARS") pipe_vars = true, pipe = pipe_table(w);
+    if (w[0] == "FORMAT" && pipe_vars) pipe_format = true;
+    if (lead == '_') {
+      if (starts(w[0], "_Atom_chem_shift.") || (starts(w[0], "_Entry.NMR_STAR_version") && w.size() > 1 && w[1][0] == '3'))
+        star3 = true;
+      if (w[0] == "_Chem_shift_value" || w[0] == "_Atom_shift_assign_ID") star2 = true;
+    }
+  }
+  if (pipe_vars && pipe_format) return pipe;
+  if (star3 && !star2)
+    return {"an NMR-STAR version 3 file", "", "read bmrb takes NMR-STAR version 2.1 shift lists"};
+  if (star2) return {"an NMR-STAR shift list", "bmrb", "read it with read bmrb"};
+  return {};
+}
+
+bool admit(std::string_view text, const std::string& file, const std::string& action) {
+  Layout l = recognise(text);
+  if (l.what.empty()) return true;
+  if ((" " + l.taken_by + " ").find(" " + action + " ") != std::string::npos) return true;
+  const std::string said = strq(file) + " is " + l.what + ", which read " + action + " does not take;@/" + l.instead + ".";
+  // A version 3 shift list given to read bmrb is a list of the right kind in
+  // a version the reader does not know: nothing is read and nothing is lost.
+  if (action == "bmrb" && l.what == "an NMR-STAR version 3 file") {
+    wrnmsg(said.substr(0, said.size() - 1) + ", nothing is read.");
+    return false;
+  }
+  errmsg(said);
+  return false;
+}
+
+}  // namespace foreign

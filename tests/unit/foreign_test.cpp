@@ -1,0 +1,62 @@
+// The recognition of file layouts that the read command does not take: each
+// layout by its marks, and the files of the kinds read never taken for one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/foreign.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  const char* text;
+  const char* what;  // empty: not recognised
+  const char* taken_by;
+};
+
+const Case kCases[] = {
+    {"FASTA", ">sp|P01 a protein\nMKVLA\n", "a FASTA file", ""},
+    {"FASTA after blank lines", "\n  \n>pep\nVGLSA\n", "a FASTA file", ""},
+    {"Sparky with header", "      Assignment         w1         w2   Data Height\n\n  G2H-N  8.3 120.1 1e5\n",
+     "a Sparky peak list", ""},
+    {"Sparky with Windows line ends", "  Assignment  w1  w2\r\n  ?-?  4.1  8.3  5e4\r\n", "a Sparky peak list", ""},
+    {"Sparky lines written here", "V1HA-G2H   4.120   8.300  1.000E+05 ga NP1\n", "a Sparky peak list", ""},
+    {"Sparky unassigned 3D", "?-?-?  8.1  4.3  120.0  1e5\n", "a Sparky peak list", ""},
+    {"NMRPipe shift table", "REMARK x\nDATA SEQUENCE VGLSA\nVARS RESID RESNAME ATOMNAME SHIFT\nFORMAT %4d %1s %4s %8.3f\n"
+     "   1 V HA 4.12\n", "an NMRPipe shift table", ""},
+    {"NMRPipe peak table", "VARS INDEX X_AXIS Y_AXIS X_PPM Y_PPM\nFORMAT %5d %9.3f %9.3f %8.3f %8.3f\n 1 1 2 8.3 120.1\n",
+     "an NMRPipe peak table", ""},
+    {"NMR-STAR 3", "data_x\nsave_a\n loop_\n  _Atom_chem_shift.ID\n  _Atom_chem_shift.Val\n  1 8.4\n stop_\nsave_\n",
+     "an NMR-STAR version 3 file", ""},
+    {"NMR-STAR 2.1", "data_x\n loop_\n  _Atom_shift_assign_ID\n  _Chem_shift_value\n  1 8.4\n stop_\n",
+     "an NMR-STAR shift list", "bmrb"},
+    {"NMR-STAR 2.1 beside a version 3 tag", "loop_\n _Chem_shift_value\n _Atom_chem_shift.Val\n 8.4 8.4\nstop_\n",
+     "an NMR-STAR shift list", "bmrb"},
+    // Files of the kinds read are never taken for another layout.
+    {"XEASY peak list", "# Number of dimensions 2\n      1   8.300   4.350 1 U   1.0E+05  0.0E+00 e 0 H.2 HA.1\n", "", ""},
+    {"upper limits", "  1 ALA  HA     2 LEU  H       3.50\n          HB2   2 LEU  H\n", "", ""},
+    {"proton list", "     1  122.000   0.200 N        1\n", "", ""},
+    {"NMRView peak list", "label dataset sw sf\nH1 H2\n", "", ""},
+    {"NMRView shift list", "1.H     8.100\n1.HA    4.350 1\n", "", ""},
+    {"PDB", "HEADER    X\nATOM      1  N   VAL A   1       1.371   0.000  -2.001  1.00  0.00           N\n", "", ""},
+    {"XPLOR", "assign (resid 1 and name HA) (resid 2 and name H) 4.0 2.2 1.0\n", "", ""},
+    {"sequence", "ALA 1\nGLY\n", "", ""},
+    {"numbers with a minus", "-1.5 2.0 3.0\n", "", ""},
+    {"a label without numbers", "H-N is a bond\n", "", ""},
+    {"a format line without VARS", "FORMAT %d\n", "", ""},
+    {"empty", "", "", ""},
+};
+
+TEST(Foreign, LayoutsAreRecognisedByTheirMarks) {
+  for (const Case& c : kCases) {
+    foreign::Layout l = foreign::recognise(c.text);
+    EXPECT_EQ(l.what, c.what) << c.name;
+    EXPECT_EQ(l.taken_by, c.taken_by) << c.name;
+    if (*c.what) {
+      EXPECT_FALSE(l.instead.empty()) << c.name;
+    }
+  }
+}
+
+}  // namespace
