@@ -26,6 +26,10 @@ namespace {
 // step of the dynamics cannot overflow.
 constexpr double kBig = 1.0E20;
 constexpr double kMaxWeight = 1.0E10;
+// The grid search marks a forbidden grid point with 1e20 and prints the
+// smallest accepted value with 4 decimals in 20 characters: a cut-off stays
+// well below the marks and prints.
+constexpr double kMaxTfCut = 1.0E14;
 constexpr Range kTable[] = {
     {"value", -1.0E100, 1.0E100, true, true, false, false},
     {"distance bound", 0.0, kBig, true, true, true, false},
@@ -41,6 +45,7 @@ constexpr Range kTable[] = {
     {"maximal width", 0.0, 360.0, true, true, true, false},
     {"step count", 0.0, 1.0E7, true, true, false, false},
     {"grid step count", 1.0, 3600.0, true, true, false, false},
+    {"target-function cut-off", -kMaxTfCut, kMaxTfCut, true, true, false, false},
     {"temperature", 0.0, 1.0E4, true, true, false, false},
     {"time step", 0.0, 10.0, true, true, true, false},
     {"tensor magnitude", -1.0E6, 1.0E6, true, true, false, false},

@@ -21,6 +21,7 @@ enum Id {
   kMaxWidth,    // largest width of a derived angle restraint (degrees)
   kSteps,       // number of minimisation or dynamics steps
   kGridSteps,   // grid points per full turn of a torsion in the grid search
+  kTfCut,       // target-function cut-off of the grid search
   kTemperature, // reference or start temperature of the dynamics
   kTimeStep,    // time step of the dynamics
   kTensor,      // magnitude of an alignment or susceptibility tensor

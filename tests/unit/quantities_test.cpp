@@ -153,6 +153,7 @@ std::map<quantity::Id, std::vector<Path>> paths() {
       {kMaxWidth, {command("write aco trial redac maxwidth={v}")}},
       {kSteps, {command("minimize steps={v}"), command("md steps={v}")}},
       {kGridSteps, {command("nstep := {v}")}},
+      {kTfCut, {command("grid fragment selection=\"PHI 103 PSI 103\"\ngrid search tfcut={v}")}},
       {kTemperature, {command("md steps=2 temperature={v}"), command("md steps=2 estart={v}")}},
       {kTimeStep, {command("md steps=2 dt={v}")}},
       {kTensor,
