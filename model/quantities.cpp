@@ -96,6 +96,13 @@ std::string optionreal(Id q) {
   return s;
 }
 
+bool writablecoordinates(const double* xyz) {
+  if (xyz[0] == 1e10) return true;
+  for (int c = 0; c < 3; ++c)
+    if (!(xyz[c] >= kCoordLo && xyz[c] <= kCoordHi)) return false;
+  return true;
+}
+
 int optionquantity(const std::string& name) {
   // The options that are one quantity in every command that has them.
   static const std::pair<const char*, Id> kNames[] = {
