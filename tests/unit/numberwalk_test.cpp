@@ -2,8 +2,9 @@
 // and the test driver's tables, and every numeric system variable, given
 // -1, 0, 1e308, -1e308 and 2147483647 in a small full state (a sequence
 // with a structure, distance, angle and coupling restraints, peaks, shifts
-// and RDCs): the session goes on, no stored value is left non-finite, and a
-// refused value leaves the session as it was. The words, options and
+// and RDCs): the session goes on, no stored value is left non-finite, a
+// refused value leaves the session as it was, and the structure left is one
+// that `write pdb` writes. The words, options and
 // variables come from the tables and the handlers' own option specs.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -31,6 +32,8 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/vardata.h"
+#include "mervol/textutil.h"
+#include "model/quantities.h"
 #include "tests/unit/walkcommon.h"
 
 namespace fs = std::filesystem;
@@ -195,10 +198,15 @@ std::vector<std::string> run_all(const std::vector<std::string>& trials, int lim
         const bool alive = walkfeed(trial, &err);
         std::cout.flush();
         const std::string bad = nonfinite_state();
-        if (!alive) report("ended");
-        else if (!bad.empty()) report("non-finite " + bad);
-        else if (!err) report("accepted");
-        else report(dirfingerprint() == before ? "refused" : "changed");
+        std::string r = !alive          ? "ended"
+                        : !bad.empty()   ? "non-finite " + bad
+                        : !err           ? "accepted"
+                        : dirfingerprint() == before ? "refused"
+                                                     : "changed";
+        // Whatever the trial left is a structure the PDB writer writes.
+        bool unwritten = false;
+        if (alive && walkfeed("write pdb walk.pdb", &unwritten) && unwritten) r += "; write pdb refused";
+        report(r);
       } catch (...) {
         _exit(6);
       }
@@ -282,6 +290,29 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
   std::cerr << lines.size() << " lines, " << trials.size() << " trials, " << refused << " refused; long runs skipped:";
   for (const std::string& l : long_runs) std::cerr << " " << l;
   std::cerr << "\n";
+}
+
+// Values inside their ranges may still wreck the steps of a run: every
+// ranged variable at the top of its range, and the time step and the
+// temperature of the dynamics at theirs, are followed by dynamics and a
+// minimisation. Each run ends in a structure with finite values that
+// `write pdb` writes (a run that went wild keeps its last sound step).
+TEST_F(NumberWalk, RangeTopsLeaveAWritableStructure) {
+  using namespace quantity;
+  const std::string runs = "\nmd steps=20\nmd steps=5 continue\nminimize steps=20";
+  std::vector<std::string> trials;
+  for (const auto& [name, q] : ranged_variables()) {
+    const Range& r = range(Id(q));
+    if (r.hashi && !r.histrict) trials.push_back(name + " := " + numstr(r.hi, 8) + runs);
+  }
+  ASSERT_GT(trials.size(), 20u);
+  trials.push_back("md steps=20 dt=" + numstr(range(kTimeStep).hi, 8) + runs);
+  trials.push_back("md steps=20 temperature=" + numstr(range(kTemperature).hi, 8) + runs);
+  const std::vector<std::string> results = run_all(trials, kLimitMs);
+  for (std::size_t i = 0; i < trials.size(); ++i) {
+    const std::string& r = results[i];
+    if (r != "accepted" && r != "refused" && r != "changed") ADD_FAILURE() << trials[i] << ": " << r;
+  }
 }
 
 // The last guard: a run that reaches a non-finite number (here from weights
