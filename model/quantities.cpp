@@ -104,10 +104,13 @@ bool writablecoordinates(const double* xyz) {
 }
 
 int optionquantity(const std::string& name) {
-  // The options that are one quantity in every command that has them.
+  // The options that are one quantity in every command that has them. An
+  // option whose quantity depends on the command (the rhombicity of an
+  // alignment tensor is a ratio, that of a susceptibility tensor a
+  // magnitude) has its range in the command's own spec.
   static const std::pair<const char*, Id> kNames[] = {
       {"weight", kWeight},   {"tolerance", kTolerance}, {"steps", kSteps},         {"dt", kTimeStep},
-      {"estart", kTemperature}, {"magnitude", kTensor}, {"rhombicity", kTensor}, {"upl", kBound},
+      {"estart", kTemperature}, {"upl", kBound},
       {"lol", kBound},       {"confine", kCap},         {"value", kValue},      {"flat", kSteps},
       {"cycles", kSteps},    {"deviates", kSteps},      {"popsize", kSteps},     {"dupes", kDuplicates},
       // The shift windows of the peak-overlap scores, in ppm per dimension.

@@ -234,7 +234,9 @@ void tensor(Words& par, int& count) {
     errmsg("No RDC data.");
     return;
   }
-  params(par, count, "magnitude=@r=0.0 rhombicity=0.0<=@r<=0.67=0.0 residue=@i=0 orientation=0<@i<=" +
+  // The ranges of the RDC file's orientation line.
+  params(par, count, "magnitude=" + quantity::optionreal(quantity::kTensor) + "=0.0 rhombicity=" +
+                         quantity::optionreal(quantity::kRhombicity) + "=0.0 residue=@i=0 orientation=0<@i<=" +
                          intstr(d.n_orientations) + "=1");
   if (haverr()) return;
   const int o = iparam("orientation");

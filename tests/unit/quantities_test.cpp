@@ -160,7 +160,7 @@ std::map<quantity::Id, std::vector<Path>> paths() {
        {command("rdc tensor magnitude={v}"), command("pcs tensor magnitude={v}"), command("pcs tensor rhombicity={v}"),
         file("rdc", "  1  {v}  0.02648  111\n"), file("pcs", "  1  {v}  1.2  111\n"),
         file("pcs", "  1  -2.5  {v}  111\n")}},
-      {kRhombicity, {file("rdc", "  1  9.44  {v}  111\n")}},
+      {kRhombicity, {file("rdc", "  1  9.44  {v}  111\n"), command("rdc tensor rhombicity={v}")}},
       {kAngleBound,
        {file("aco", "  103 ILE  PHI   {v} -40.0\n"), file("aco", "  103 ILE  PHI   -80.0 {v}\n")}},
       {kDuplicates, {command("setdupes dupes={v}"), command("setdupes front=ALA end=GLY dupes={v}"),
