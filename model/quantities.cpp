@@ -15,7 +15,8 @@ namespace {
 
 // Where a range is not given elsewhere, the one that keeps a result
 // meaningful: a weight, tolerance, cap or cutoff is never negative; a bound
-// is above 0, since a bound of 0 marks a further assignment of a restraint;
+// is above 0, since a bound of 0 marks a further assignment of a restraint
+// (and at least what the files write, below);
 // a threshold of 0 takes no residue (the local target function is never
 // below 0).
 // Every range is also bounded in size, so that the results a value feeds
@@ -26,13 +27,17 @@ namespace {
 // step of the dynamics cannot overflow.
 constexpr double kBig = 1.0E20;
 constexpr double kMaxWeight = 1.0E10;
+// The distance-restraint files hold a bound with 2 decimals, and a bound
+// written as 0.00 would read back as a further assignment: the smallest
+// bound is the smallest they write as a bound (0.01).
+constexpr double kMinBound = 0.005;
 // The grid search marks a forbidden grid point with 1e20 and prints the
 // smallest accepted value with 4 decimals in 20 characters: a cut-off stays
 // well below the marks and prints.
 constexpr double kMaxTfCut = 1.0E14;
 constexpr Range kTable[] = {
     {"value", -1.0E100, 1.0E100, true, true, false, false},
-    {"distance bound", 0.0, kBig, true, true, true, false},
+    {"distance bound", kMinBound, kBig, true, true, false, false},
     {"weight", 0.0, kMaxWeight, true, true, false, false},
     {"tolerance", 0.0, kBig, true, true, false, false},
     {"confinement cap", 0.0, kBig, true, true, false, false},

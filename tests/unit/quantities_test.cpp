@@ -40,7 +40,8 @@ TEST(QuantityTable, RangesAndTheirWords) {
   EXPECT_FALSE(within(kWeight, INFINITY));
   EXPECT_FALSE(within(kWeight, NAN));
   EXPECT_FALSE(within(kBound, 0.0));
-  EXPECT_TRUE(within(kBound, 1e-9));
+  EXPECT_FALSE(within(kBound, 0.004));
+  EXPECT_TRUE(within(kBound, 0.005));
   EXPECT_FALSE(within(kHalfWidth, 180.0));
   EXPECT_TRUE(within(kMaxWidth, 360.0));
   EXPECT_FALSE(within(kValue, NAN));
