@@ -574,7 +574,14 @@ void moldyn(Words& par, int& count, int) {
     ori_data = savedori;
     mddata = savedmd;
     run = savedrun;
-    errmsg(finite ? e.message : "Dynamics reached a value that is not finite: the structure it started from is kept.");
+    if (finite) {
+      // With finite values the equations have no solution through the
+      // masses of the atoms (the steps that go wild are stopped before).
+      errmsg(e.message);
+      errmsg("The atom masses leave the equations of motion without a solution: the structure the run started from is kept.");
+    } else {
+      errmsg("Dynamics reached a value that is not finite: the structure it started from is kept.");
+    }
   }
   d.level = level;
 }
