@@ -108,31 +108,14 @@ bool writablecoordinates(const double* xyz) {
   return true;
 }
 
-int optionquantity(const std::string& name) {
-  // The options that are one quantity in every command that has them. An
-  // option whose quantity depends on the command (the rhombicity of an
-  // alignment tensor is a ratio, that of a susceptibility tensor a
-  // magnitude) has its range in the command's own spec.
-  static const std::pair<const char*, Id> kNames[] = {
-      {"weight", kWeight},   {"tolerance", kTolerance}, {"steps", kSteps},         {"dt", kTimeStep},
-      {"estart", kTemperature}, {"upl", kBound},
-      {"lol", kBound},       {"confine", kCap},         {"value", kValue},      {"flat", kSteps},
-      {"cycles", kSteps},    {"deviates", kSteps},      {"popsize", kSteps},     {"dupes", kDuplicates},
-      // The shift windows of the peak-overlap scores, in ppm per dimension.
-      {"dimto1", kTolerance}, {"dimto2", kTolerance},   {"dimto3", kTolerance},
-  };
-  for (const auto& [n, q] : kNames)
-    if (name == n) return q;
-  return -1;
+std::string optionint(Id q) {
+  const Range& r = kTable[q];
+  auto whole = [](double v) { return std::to_string(static_cast<long long>(std::llround(v))); };
+  std::string s;
+  if (r.haslo) s += whole(r.lo) + (r.lostrict ? "<" : "<=");
+  s += "@i";
+  if (r.hashi) s += (r.histrict ? "<" : "<=") + whole(r.hi);
+  return s;
 }
-
-namespace {
-// Every option that is a quantity is checked where options are parsed.
-const bool kRegistered = (registeroptioncheck([](const std::string& name, double v) {
-                            const int q = optionquantity(name);
-                            return q < 0 || within(Id(q), v);
-                          }),
-                          true);
-}  // namespace
 
 }  // namespace quantity

@@ -120,7 +120,7 @@ void remove(const Mask& mask) {
 void make(Words& par, int& count) {
   OriData& o = ori_data;
   const Telvadata& t = telvadata;
-  params(par, count, "first=* value=@r=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
+  params(par, count, "first=* value=" + quantity::optionreal(quantity::kValue) + "=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
                          "=1.0 weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 experiment=@i=1");
   if (haverr()) return;
   Mask atoms;

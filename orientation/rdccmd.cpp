@@ -189,7 +189,7 @@ bool add_record(int a, int b, double value, double tol, double weight, int o) {
 
 void make(Words& par, int& count) {
   params(par, count,
-         "first=* second=* value=@r=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
+         "first=* second=* value=" + quantity::optionreal(quantity::kValue) + "=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
              "=0.5 weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 orientation=@i=1");
   if (haverr()) return;
   const Telvadata& t = telvadata;

@@ -459,15 +459,17 @@ bool steps(int nstep, Work& w, bool refresh) {
   return true;
 }
 
-const char* kOptions =
-    "steps=0<=@i dt=0.0<@r=0.05 level=@i=0 temperature=*=0.1 accuracy=*=0.0 tau=0.0<=@r=0.0 "
-    "nprint=0<=@i=0 ** angdev=0.0<@r=10.0 "
-    "vdwupdate=0<@i=100 exact continue";
+std::string options() {
+  return "steps=" + quantity::optionint(quantity::kSteps) + " dt=" + quantity::optionreal(quantity::kTimeStep) +
+         "=0.05 level=@i=0 temperature=*=0.1 accuracy=*=0.0 tau=0.0<=@r=0.0 "
+         "nprint=0<=@i=0 ** angdev=0.0<@r=10.0 "
+         "vdwupdate=0<@i=100 exact continue";
+}
 
 // The command proper, once the level is saved; the caller restores it.
 void md(Words& par, int& count) {
   auto& d = telvadata;
-  params(par, count, kOptions);
+  params(par, count, options());
   if (haverr()) return;
   int nstep = iparam("steps");
   Work w;
@@ -504,7 +506,7 @@ void md(Words& par, int& count) {
     errmsg("Step-length control by accuracy needs tau above 0.");
     return;
   }
-  params(par, count, cont ? " " : "tinit=@r=0.0 estart=@r=0.01");
+  params(par, count, cont ? std::string(" ") : "tinit=@r=0.0 estart=" + quantity::optionreal(quantity::kTemperature) + "=0.01");
   if (haverr()) return;
   double tinit = cont ? run.tinit : rparam("tinit");
   double e0 = 0.0;
