@@ -275,6 +275,13 @@ std::string describe_type(const std::string& n1, int o1, const std::string& n2, 
   return strq(n1) + "[" + intp(o1) + "] " + strq(n2) + "[" + intp(o2) + "] " + textio::fmtf(dist, 9, 5);
 }
 
+// The largest axial component the orientation line of an RDC file holds
+// (20 characters with 5 decimals and a sign).
+constexpr double kMaxAxial = 1.0E13;
+
+bool changetype(const std::string& n1, const std::string& n2, int o1, int o2, double dist, double sign,
+                std::vector<std::string>& said);
+
 void distance(Words& par, int& count) {
   params(par, count, "atominfo=* distance=@r= sign=@r=1.0");
   if (haverr()) return;
@@ -291,6 +298,31 @@ void distance(Words& par, int& count) {
     return;
   }
   OriData& d = ori_data;
+  // The axial components are kept relative to the N-H maximal coupling: a
+  // type that changes it is taken only when every orientation's component
+  // still fits the RDC file's columns (and so is written again).
+  const OriData saved = d;
+  std::vector<std::string> said;
+  if (!changetype(n1, n2, o1, o2, dist, sign, said)) return;
+  for (int o = 1; d.rdc_ori.allocated() && o <= d.rdc_ori.extent(); ++o) {
+    const double before = saved.rdc_ori(o).axial * saved.hn_max, da = d.rdc_ori(o).axial * d.hn_max;
+    // Beyond the columns, or a component that would be written as 0.
+    if (!(std::fabs(da) < kMaxAxial) || (before != 0.0 && !(std::fabs(da) >= 0.5E-5))) {
+      d = saved;
+      errmsg("Sign " + strp(numstr(sign, 6)) + " and distance " + strp(numstr(dist, 6)) +
+             " would make the axial component of orientation " + intp(o) + " " + strp(numstr(da, 6)) +
+             ", which the RDC file cannot hold.");
+      return;
+    }
+  }
+  for (const std::string& head : said) putlin(2, head + describe_type(n1, o1, n2, o2, dist));
+}
+
+// Sets the distance and sign of the dipole type, new or old; `said` gets the
+// head of the line that tells which, once per type.
+bool changetype(const std::string& n1, const std::string& n2, int o1, int o2, double dist, double sign,
+                std::vector<std::string>& said) {
+  OriData& d = ori_data;
   bool modified = false;
   for (int j = 1; j <= d.n_dtypes; ++j) {
     dipole_type& t = d.dtypes(j);
@@ -299,12 +331,13 @@ void distance(Words& par, int& count) {
       continue;
     t.distance = dist, t.scale = sign;
     ori_readrdc::getmaxdip(j);
-    putlin(2, "RDC type modified: " + describe_type(n1, o1, n2, o2, dist));
+    said.push_back("RDC type modified: ");
     modified = true;
   }
-  if (modified) return;
-  if (!ori_readrdc::newdipoletype(n1, n2, o1, o2, dist, sign)) return;
-  putlin(2, "New RDC type created: " + describe_type(n1, o1, n2, o2, dist));
+  if (modified) return true;
+  if (!ori_readrdc::newdipoletype(n1, n2, o1, o2, dist, sign)) return false;
+  said.push_back("New RDC type created: ");
+  return true;
 }
 
 }  // namespace
