@@ -104,12 +104,16 @@ class NumberWalk : public testing::Test {
 std::string NumberWalk::g_dir;
 const std::string& NumberWalk_dir() { return NumberWalk::dir(); }
 
+// A command parses its specs as it starts: a long run (a schedule search)
+// is not waited for.
 std::vector<std::string> specs_of(const std::string& line) {
   std::vector<std::string> out;
-  for (const std::string& l : in_child([&] {
-         watchparams(observe);
-         walkfeed(line);
-       }))
+  for (const std::string& l : in_child(
+           [&] {
+             watchparams(observe);
+             walkfeed(line);
+           },
+           1500))
     if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
   return out;
 }
@@ -118,20 +122,21 @@ bool numeric(const Entry& e) {
   return !e.option && e.format.find('@') != std::string::npos && e.format.find("@f") == std::string::npos;
 }
 
-// The command lines to walk with the numeric options of each: every word,
-// and every action of a word whose first parameter is a choice of actions.
-std::vector<std::string> option_lines() {
+// The numeric options of every word, and of every action of a word whose
+// first parameter is a choice of actions, with the command line they follow
+// (gathered once: every word runs in a child for its specs).
+std::vector<std::pair<std::string, Entry>> gather_numeric_options() {
   std::vector<std::string> words;
   std::set<std::string> seen;
   for (const auto* t : {&driver(), &command_table()})
     for (const CommandSlot& s : *t)
       if (!s.word.empty() && s.handler && seen.insert(s.word).second) words.push_back(s.word);
-  std::vector<std::string> out;
+  std::vector<std::pair<std::string, Entry>> out;
   auto add = [&](const std::string& line, const std::vector<std::string>& specs) {
     std::set<std::string> done;
     for (std::size_t k = 0; k < specs.size(); ++k)
       for (const Entry& e : entries(specs[k]))
-        if (numeric(e) && done.insert(e.name).second) out.push_back(line + " " + e.name + "={v}");
+        if (numeric(e) && done.insert(e.name).second) out.emplace_back(line, e);
   };
   for (const std::string& w : words) {
     std::vector<std::string> top = specs_of(w);
@@ -142,6 +147,18 @@ std::vector<std::string> option_lines() {
     }
     for (const std::string& a : acts) add(w + " " + a, specs_of(w + " " + a));
   }
+  return out;
+}
+
+const std::vector<std::pair<std::string, Entry>>& numeric_options() {
+  static const std::vector<std::pair<std::string, Entry>> all = gather_numeric_options();
+  return all;
+}
+
+// The command lines to walk with the numeric options of each.
+std::vector<std::string> option_lines() {
+  std::vector<std::string> out;
+  for (const auto& [line, e] : numeric_options()) out.push_back(line + " " + e.name + "=" + "{v}");
   return out;
 }
 
@@ -290,6 +307,26 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
   std::cerr << lines.size() << " lines, " << trials.size() << " trials, " << refused << " refused; long runs skipped:";
   for (const std::string& l : long_runs) std::cerr << " " << l;
   std::cerr << "\n";
+}
+
+// An option that is one quantity wherever it appears (a weight, a
+// tolerance, a count of steps or cycles, ...) has its range in the spec of
+// each command that has it: the command's own range, looked up by quantity,
+// never by the option's name alone.
+TEST_F(NumberWalk, QuantityOptionsCarryTheirRange) {
+  const std::set<std::string> quantities = {"weight", "tolerance", "steps",  "dt",     "estart", "upl",
+                                            "lol",    "confine",   "value",  "flat",   "cycles", "deviates",
+                                            "popsize", "dupes",    "dimto1", "dimto2", "dimto3", "magnitude",
+                                            "rhombicity", "tfcut"};
+  int found = 0;
+  for (const auto& [line, e] : numeric_options()) {
+    if (!quantities.count(e.name)) continue;
+    ++found;
+    const std::size_t at = e.format.find('@');
+    EXPECT_TRUE(e.format.find('<') != std::string::npos && e.format.find('<') < e.format.find('=', at))
+        << line << " " << e.name << "=" << e.format;
+  }
+  EXPECT_GT(found, 30);
 }
 
 // Values inside their ranges may still wreck the steps of a run: every
