@@ -21,6 +21,7 @@
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "model/quantities.h"
 #include "model/skipnote.h"
 #include "model/superpose.h"
 
@@ -375,6 +376,15 @@ class Reader {
       // without coordinates, as every later step takes it, so that no
       // superposition or angle is computed from it.
       const bool far = !(std::fabs(r.x[0]) < kPresent && std::fabs(r.x[1]) < kPresent && std::fabs(r.x[2]) < kPresent);
+      // Nearer, a coordinate is one the coordinate writers can write again.
+      if (!far && !quantity::writablecoordinates(r.x)) {
+        double v = r.x[0];
+        for (double x : r.x)
+          if (!(x >= quantity::kCoordLo && x <= quantity::kCoordHi)) v = x;
+        errmsg("Coordinate " + strp(numstr(v, 9)) + " out of range (at least " + strp(numstr(quantity::kCoordLo, 9)) +
+               " and at most " + strp(numstr(quantity::kCoordHi, 9)) + ").");
+        return line_error(lnum, line), false;
+      }
       for (int m = 0; m < 3; ++m) t.coo(m + 1, a) = far ? kNoCoord : r.x[m];
       ++placed_;
     }

@@ -27,6 +27,7 @@
 #include "model/skipnote.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
+#include "model/quantities.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ std::string kind_spec(const std::string& action) {
   if (action == "aco") return "type=@i=1 append";
   if (action == "xplor") return "segids=*= segoffsets=*= append";
   if (action == "peaks" || action == "xpk")
-    return "weight=@r>=0.0=1.0 filter=*= format=*= append integrated assigned                "
+    return "weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 filter=*= format=*= append integrated assigned                "
            "intensity killed";
   if (action == "prot" || action == "bmrb" || action == "nmrview")
     return "deviation=0.0<@r=1.0E10 reference append add multiple index";

@@ -14,6 +14,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "model/telvadata.h"
+#include "model/quantities.h"
 
 using uniquepairs::occmat;
 using uniquepairs::schedule;
@@ -143,7 +144,7 @@ void remove_unused_pairs(Words&, int&, int) {
 void addbatch(Words& par, int& count, int /*len*/) {
   static schedule start, test, accepted;
   static selection pairs, batch;
-  params(par, count, "front=@i=1 rear=@i=1 multipair=@i=1 dupes=@i=1 max=@i=0 random");
+  params(par, count, "front=@i=1 rear=@i=1 multipair=@i=1 dupes=" + quantity::optionint(quantity::kDuplicates) + "=1 max=@i=0 random");
   // After a parse error `max` and `multipair` are undefined: storing
   // labelling 3 and best.sched from them would replace a result unasked.
   if (haverr()) return;

@@ -9,6 +9,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
+#include "model/quantities.h"
 
 namespace {
 
@@ -17,15 +18,15 @@ constexpr int kAllSamples = 1048575;
 // The option spec, built from its seven pieces with their trailing blanks
 // removed, as the command has always built it.
 std::string duomarkspec() {
-  const char* pieces[] = {"iterations=@i=-1 seedvar=@i=0 ",
-                          " cutoff=@i=15 dupes=@i=1 multipair=@i=1",
+  const std::string pieces[] = {"iterations=@i=-1 seedvar=@i=0 ",
+                          " cutoff=@i=15 dupes=" + quantity::optionint(quantity::kDuplicates) + "=1 multipair=@i=1",
                           " filename=*=NO accept_prob=@r=0.4 ",
                           " priceweight=@i=0 scoreweight=@i=1 fillweight=@i=1 ",
                           " maxpeaks=@i=500 ",
                           " helpme noban ",
                           " satout"};
   std::string spec;
-  for (const char* p : pieces) {
+  for (const std::string& p : pieces) {
     std::string s = p;
     while (!s.empty() && s.back() == ' ') s.pop_back();
     spec += s;

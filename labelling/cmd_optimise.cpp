@@ -11,6 +11,7 @@
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "model/quantities.h"
 
 using uniquepairs::occmat;
 using uniquepairs::schedule;
@@ -87,7 +88,7 @@ void create_color_schedule(Words& par, int& count, int /*len*/) {
 void optimiselabeling(Words& par, int& count, int /*len*/) {
   static schedule work;
   static selection pairs;
-  params(par, count, "dupes=@i=1  multipair=@i=1 ne gt lt");
+  params(par, count, "dupes=" + quantity::optionint(quantity::kDuplicates) + "=1  multipair=@i=1 ne gt lt");
   int multipair = iparam("multipair");
   uniquepairs::dupesmat allowed = lab_labeldata.iallowed_dupes;
   bool ne = option("ne"), gt = option("gt"), lt = option("lt");

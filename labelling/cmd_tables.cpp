@@ -11,6 +11,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "model/telvadata.h"
+#include "model/quantities.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void output_dupes() {
 }
 
 void set_allowed_dupes(Words& par, int& count, int /*len*/) {
-  params(par, count, "front=*=: end=*=: dupes=@i=1 list ");
+  params(par, count, "front=*=: end=*=: dupes=" + quantity::optionint(quantity::kDuplicates) + "=1 list ");
   // The parser has reported the fault; the session and its labellings go on.
   if (haverr()) return;
   int dupes = iparam("dupes");

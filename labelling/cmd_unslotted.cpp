@@ -11,6 +11,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "model/telvadata.h"
+#include "model/quantities.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ bool nitrogenside(int t) { return t == 2 || t == 3 || t == 11; }
 void pairlabelschedule(Words& par, int& count, int /*len*/) {
   uniquepairs::timethis();
   params(par, count,
-         "seedvar=@i=0 cutoff=@i=524287 popsize=@i=10 evotime=@i=2000 elitefactor=@r=5.0 "
+         "seedvar=@i=0 cutoff=@i=524287 popsize=" + quantity::optionint(quantity::kSteps) +
+             "=10 evotime=@i=2000 elitefactor=@r=5.0 "
          "mutrate=@r=0.10 ");
   int seed = iparam("seedvar");
   int mask = iparam("cutoff");

@@ -13,6 +13,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/telvadata.h"
+#include "model/quantities.h"
 
 namespace scoreexppeaks {
 
@@ -161,9 +162,9 @@ namespace {
 
 // The options of a command from their parts, each appended to the text so
 // far with the trailing blanks of that removed.
-std::string assemble(std::initializer_list<const char*> parts) {
+std::string assemble(std::initializer_list<std::string> parts) {
   std::string s;
-  for (const char* p : parts) s = textutil::rtrim(s) + p;
+  for (const std::string& p : parts) s = textutil::rtrim(s) + p;
   return s;
 }
 
@@ -214,7 +215,8 @@ void computeexpnrpeaks(Words& par, int& count, int) {
 
 void mccomputeexpmcpeaks(Words& par, int& count, int) {
   params(par, count,
-         assemble({"a1=@r=0 b1=@r=999", " a2=@r=0 b2=@r=999", " a3=@r=0 b3=@r=999", " cycles=@i=1 ", " pkl=@i=1 "}));
+         assemble({"a1=@r=0 b1=@r=999", " a2=@r=0 b2=@r=999", " a3=@r=0 b3=@r=999",
+                   " cycles=" + quantity::optionint(quantity::kSteps) + "=1 ", " pkl=@i=1 "}));
   if (haverr()) return;
   double a[3], b[3];
   int pkl = 0;

@@ -5,6 +5,7 @@
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "model/quantities.h"
 
 namespace {
 constexpr double kSqrt2Pi = 2.5066282746310002;
@@ -91,7 +92,7 @@ double scoreoverlappg(double d1, double d2, double d3, int paircycles, int peakc
 }  // namespace scoreoverlap
 
 void scorepeakspg(Words& par, int& count, int) {
-  params(par, count, "dimto1=@r=0.4 dimto2=@r=0.4 dimto3=@r=0.4 perpeak");
+  params(par, count, "dimto1=" + quantity::optionreal(quantity::kTolerance) + "=0.4 dimto2=" + quantity::optionreal(quantity::kTolerance) + "=0.4 dimto3=" + quantity::optionreal(quantity::kTolerance) + "=0.4 perpeak");
   if (haverr()) return;
   Delta delta = overlap::option_tolerances();
   // The Monte Carlo companions use the Gaussian kernel.

@@ -15,6 +15,7 @@
 #include "mervol/sysos.h"
 #include "mervol/sysrand.h"
 #include "model/telvadata.h"
+#include "model/quantities.h"
 
 using lab_libextend::dreal;
 
@@ -138,7 +139,7 @@ std::optional<double> moncarloverlap(int cycles, double d1, double d2, double d3
 }  // namespace montecarloverlap
 
 void expoverlapmontecarlo(Words& par, int& count, int) {
-  params(par, count, "cycles=@i=500 dimto1=@r=0.4 dimto2=@r=0.4 dimto3=@r=0.4 nonoise");
+  params(par, count, std::string("cycles=") + quantity::optionint(quantity::kSteps) + "=500 dimto1=" + quantity::optionreal(quantity::kTolerance) + "=0.4 dimto2=" + quantity::optionreal(quantity::kTolerance) + "=0.4 dimto3=" + quantity::optionreal(quantity::kTolerance) + "=0.4 nonoise");
   if (haverr()) return;
   int cycles = iparam("cycles");
   double d1 = rparam("dimto1"), d2 = rparam("dimto2"), d3 = rparam("dimto3");

@@ -8,6 +8,7 @@
 #include "mervol/numutil.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "model/quantities.h"
 
 using util_assertions::assertion_fail;
 
@@ -220,7 +221,7 @@ Delta option_tolerances() {
 }  // namespace overlap
 
 void scorepeakspgmc(Words& par, int& count, int) {
-  params(par, count, "cycles=@i=1 dimto1=@r=0.4 dimto2=@r=0.4 dimto3=@r=0.4 modus=@i=0 norandom perpeak");
+  params(par, count, std::string("cycles=") + quantity::optionint(quantity::kSteps) + "=1 dimto1=" + quantity::optionreal(quantity::kTolerance) + "=0.4 dimto2=" + quantity::optionreal(quantity::kTolerance) + "=0.4 dimto3=" + quantity::optionreal(quantity::kTolerance) + "=0.4 modus=@i=0 norandom perpeak");
   if (haverr()) return;
   int cycles = iparam("cycles"), modus = iparam("modus");
   Delta delta = overlap::option_tolerances();

@@ -17,7 +17,14 @@ namespace {
 
 OptionCheck g_optioncheck = nullptr;
 
-bool checked(int k, double v) { return !g_optioncheck || g_optioncheck(paramdata.pnam[k], v); }
+// True while the spec comes from a user's `syntax` command: a spec beyond the
+// limits is then the user's error; in a handler's spec it is a programming
+// error and fatal.
+bool g_userspec = false;
+
+// The options of a user's `syntax` spec are the macro's own: no range of
+// the program's quantities applies to them.
+bool checked(int k, double v) { return g_userspec || !g_optioncheck || g_optioncheck(paramdata.pnam[k], v); }
 
 constexpr int kMax = ParamData::kMax;
 constexpr int kNameLen = 32;
@@ -33,10 +40,6 @@ struct SpecTables {
   int npos = 0;
 };
 SpecTables spec_t;
-// True while the spec comes from a user's `syntax` command: a spec beyond the
-// limits is then the user's error; in a handler's spec it is a programming
-// error and fatal.
-bool g_userspec = false;
 
 void spec_limit(const std::string& text) {
   if (g_userspec) errmsg(text);

@@ -15,7 +15,8 @@ namespace {
 
 // Where a range is not given elsewhere, the one that keeps a result
 // meaningful: a weight, tolerance, cap or cutoff is never negative; a bound
-// is above 0, since a bound of 0 marks a further assignment of a restraint;
+// is above 0, since a bound of 0 marks a further assignment of a restraint
+// (and at least what the files write, below);
 // a threshold of 0 takes no residue (the local target function is never
 // below 0).
 // Every range is also bounded in size, so that the results a value feeds
@@ -26,9 +27,17 @@ namespace {
 // step of the dynamics cannot overflow.
 constexpr double kBig = 1.0E20;
 constexpr double kMaxWeight = 1.0E10;
+// The distance-restraint files hold a bound with 2 decimals, and a bound
+// written as 0.00 would read back as a further assignment: the smallest
+// bound is the smallest they write as a bound (0.01).
+constexpr double kMinBound = 0.005;
+// The grid search marks a forbidden grid point with 1e20 and prints the
+// smallest accepted value with 4 decimals in 20 characters: a cut-off stays
+// well below the marks and prints.
+constexpr double kMaxTfCut = 1.0E14;
 constexpr Range kTable[] = {
     {"value", -1.0E100, 1.0E100, true, true, false, false},
-    {"distance bound", 0.0, kBig, true, true, true, false},
+    {"distance bound", kMinBound, kBig, true, true, false, false},
     {"weight", 0.0, kMaxWeight, true, true, false, false},
     {"tolerance", 0.0, kBig, true, true, false, false},
     {"confinement cap", 0.0, kBig, true, true, false, false},
@@ -41,6 +50,7 @@ constexpr Range kTable[] = {
     {"maximal width", 0.0, 360.0, true, true, true, false},
     {"step count", 0.0, 1.0E7, true, true, false, false},
     {"grid step count", 1.0, 3600.0, true, true, false, false},
+    {"target-function cut-off", -kMaxTfCut, kMaxTfCut, true, true, false, false},
     {"temperature", 0.0, 1.0E4, true, true, false, false},
     {"time step", 0.0, 10.0, true, true, true, false},
     {"tensor magnitude", -1.0E6, 1.0E6, true, true, false, false},
@@ -91,28 +101,21 @@ std::string optionreal(Id q) {
   return s;
 }
 
-int optionquantity(const std::string& name) {
-  // The options that are one quantity in every command that has them.
-  static const std::pair<const char*, Id> kNames[] = {
-      {"weight", kWeight},   {"tolerance", kTolerance}, {"steps", kSteps},         {"dt", kTimeStep},
-      {"estart", kTemperature}, {"magnitude", kTensor}, {"rhombicity", kTensor}, {"upl", kBound},
-      {"lol", kBound},       {"confine", kCap},         {"value", kValue},      {"flat", kSteps},
-      {"cycles", kSteps},    {"deviates", kSteps},      {"popsize", kSteps},     {"dupes", kDuplicates},
-      // The shift windows of the peak-overlap scores, in ppm per dimension.
-      {"dimto1", kTolerance}, {"dimto2", kTolerance},   {"dimto3", kTolerance},
-  };
-  for (const auto& [n, q] : kNames)
-    if (name == n) return q;
-  return -1;
+bool writablecoordinates(const double* xyz) {
+  if (xyz[0] == 1e10) return true;
+  for (int c = 0; c < 3; ++c)
+    if (!(xyz[c] >= kCoordLo && xyz[c] <= kCoordHi)) return false;
+  return true;
 }
 
-namespace {
-// Every option that is a quantity is checked where options are parsed.
-const bool kRegistered = (registeroptioncheck([](const std::string& name, double v) {
-                            const int q = optionquantity(name);
-                            return q < 0 || within(Id(q), v);
-                          }),
-                          true);
-}  // namespace
+std::string optionint(Id q) {
+  const Range& r = kTable[q];
+  auto whole = [](double v) { return std::to_string(static_cast<long long>(std::llround(v))); };
+  std::string s;
+  if (r.haslo) s += whole(r.lo) + (r.lostrict ? "<" : "<=");
+  s += "@i";
+  if (r.hashi) s += (r.histrict ? "<" : "<=") + whole(r.hi);
+  return s;
+}
 
 }  // namespace quantity

@@ -21,6 +21,7 @@ enum Id {
   kMaxWidth,    // largest width of a derived angle restraint (degrees)
   kSteps,       // number of minimisation or dynamics steps
   kGridSteps,   // grid points per full turn of a torsion in the grid search
+  kTfCut,       // target-function cut-off of the grid search
   kTemperature, // reference or start temperature of the dynamics
   kTimeStep,    // time step of the dynamics
   kTensor,      // magnitude of an alignment or susceptibility tensor
@@ -50,10 +51,16 @@ std::string describe(Id q);
 // The bound of an option spec that takes a real of the range: "0.0<=@r" for
 // "at least 0"; the caller appends "=default".
 std::string optionreal(Id q);
+// The same for an option that takes a whole number of a counted quantity:
+// "0<=@i<=10000000".
+std::string optionint(Id q);
 
-// The quantity that an option of this name is, wherever a command spec
-// gives it as a number (the option parser checks every such option against
-// its range); -1 for a name that is no quantity.
-int optionquantity(const std::string& name);
+// The coordinates that the coordinate writers can write (the wider columns
+// of the two formats: 11 with 4 decimals and a blank before the number); a
+// structure with a coordinate beyond them is no structure to keep.
+constexpr double kCoordLo = -9999.9999, kCoordHi = 99999.9999;
+// True when the atom's coordinates x, y, z are within them, or when the atom
+// has none (its first coordinate the mark 1e10).
+bool writablecoordinates(const double* xyz);
 
 }  // namespace quantity

@@ -120,7 +120,7 @@ void remove(const Mask& mask) {
 void make(Words& par, int& count) {
   OriData& o = ori_data;
   const Telvadata& t = telvadata;
-  params(par, count, "first=* value=@r=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
+  params(par, count, "first=* value=" + quantity::optionreal(quantity::kValue) + "=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
                          "=1.0 weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 experiment=@i=1");
   if (haverr()) return;
   Mask atoms;
@@ -161,7 +161,11 @@ void tensor(Words& par, int& count) {
     errmsg("No PCS data");
     return;
   }
-  params(par, count, "magnitude=@r=0.0 rhombicity=@r=0.0 residue=@i=0 metal=0<@i<=" + intstr(o.n_metals) + "=1");
+  // Both components of a susceptibility tensor have the range of the PCS
+  // file's metal line: that of a tensor magnitude.
+  const std::string tensor = quantity::optionreal(quantity::kTensor);
+  params(par, count, "magnitude=" + tensor + "=0.0 rhombicity=" + tensor + "=0.0 residue=@i=0 metal=0<@i<=" +
+                         intstr(o.n_metals) + "=1");
   if (haverr()) return;
   const int m = iparam("metal");
   // A centre without frame would end the next evaluation of the PCS term.

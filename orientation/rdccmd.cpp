@@ -189,7 +189,7 @@ bool add_record(int a, int b, double value, double tol, double weight, int o) {
 
 void make(Words& par, int& count) {
   params(par, count,
-         "first=* second=* value=@r=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
+         "first=* second=* value=" + quantity::optionreal(quantity::kValue) + "=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
              "=0.5 weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 orientation=@i=1");
   if (haverr()) return;
   const Telvadata& t = telvadata;
@@ -234,7 +234,9 @@ void tensor(Words& par, int& count) {
     errmsg("No RDC data.");
     return;
   }
-  params(par, count, "magnitude=@r=0.0 rhombicity=0.0<=@r<=0.67=0.0 residue=@i=0 orientation=0<@i<=" +
+  // The ranges of the RDC file's orientation line.
+  params(par, count, "magnitude=" + quantity::optionreal(quantity::kTensor) + "=0.0 rhombicity=" +
+                         quantity::optionreal(quantity::kRhombicity) + "=0.0 residue=@i=0 orientation=0<@i<=" +
                          intstr(d.n_orientations) + "=1");
   if (haverr()) return;
   const int o = iparam("orientation");
@@ -273,6 +275,13 @@ std::string describe_type(const std::string& n1, int o1, const std::string& n2, 
   return strq(n1) + "[" + intp(o1) + "] " + strq(n2) + "[" + intp(o2) + "] " + textio::fmtf(dist, 9, 5);
 }
 
+// The largest axial component the orientation line of an RDC file holds
+// (20 characters with 5 decimals and a sign).
+constexpr double kMaxAxial = 1.0E13;
+
+bool changetype(const std::string& n1, const std::string& n2, int o1, int o2, double dist, double sign,
+                std::vector<std::string>& said);
+
 void distance(Words& par, int& count) {
   params(par, count, "atominfo=* distance=@r= sign=@r=1.0");
   if (haverr()) return;
@@ -289,6 +298,31 @@ void distance(Words& par, int& count) {
     return;
   }
   OriData& d = ori_data;
+  // The axial components are kept relative to the N-H maximal coupling: a
+  // type that changes it is taken only when every orientation's component
+  // still fits the RDC file's columns (and so is written again).
+  const OriData saved = d;
+  std::vector<std::string> said;
+  if (!changetype(n1, n2, o1, o2, dist, sign, said)) return;
+  for (int o = 1; d.rdc_ori.allocated() && o <= d.rdc_ori.extent(); ++o) {
+    const double before = saved.rdc_ori(o).axial * saved.hn_max, da = d.rdc_ori(o).axial * d.hn_max;
+    // Beyond the columns, or a component that would be written as 0.
+    if (!(std::fabs(da) < kMaxAxial) || (before != 0.0 && !(std::fabs(da) >= 0.5E-5))) {
+      d = saved;
+      errmsg("Sign " + strp(numstr(sign, 6)) + " and distance " + strp(numstr(dist, 6)) +
+             " would make the axial component of orientation " + intp(o) + " " + strp(numstr(da, 6)) +
+             ", which the RDC file cannot hold.");
+      return;
+    }
+  }
+  for (const std::string& head : said) putlin(2, head + describe_type(n1, o1, n2, o2, dist));
+}
+
+// Sets the distance and sign of the dipole type, new or old; `said` gets the
+// head of the line that tells which, once per type.
+bool changetype(const std::string& n1, const std::string& n2, int o1, int o2, double dist, double sign,
+                std::vector<std::string>& said) {
+  OriData& d = ori_data;
   bool modified = false;
   for (int j = 1; j <= d.n_dtypes; ++j) {
     dipole_type& t = d.dtypes(j);
@@ -297,12 +331,13 @@ void distance(Words& par, int& count) {
       continue;
     t.distance = dist, t.scale = sign;
     ori_readrdc::getmaxdip(j);
-    putlin(2, "RDC type modified: " + describe_type(n1, o1, n2, o2, dist));
+    said.push_back("RDC type modified: ");
     modified = true;
   }
-  if (modified) return;
-  if (!ori_readrdc::newdipoletype(n1, n2, o1, o2, dist, sign)) return;
-  putlin(2, "New RDC type created: " + describe_type(n1, o1, n2, o2, dist));
+  if (modified) return true;
+  if (!ori_readrdc::newdipoletype(n1, n2, o1, o2, dist, sign)) return false;
+  said.push_back("New RDC type created: ");
+  return true;
 }
 
 }  // namespace

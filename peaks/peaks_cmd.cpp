@@ -20,6 +20,7 @@
 #include "peaks/expeaks.h"
 #include "peaks/peaks.h"
 #include "peaks/peaks_actions.h"
+#include "model/quantities.h"
 
 namespace {
 
@@ -371,7 +372,7 @@ void dispatch(const std::string& action, Words& par, int& count, const DArr<bool
   } else if (action == "distance") {
     plain(pkdistance);
   } else if (action == "calibrate") {
-    params(par, count, "weight=@r=1.0 append simple");
+    params(par, count, "weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 append simple");
     if (!haverr()) pikcal(rparam("weight"), option("append"), option("simple"), mask);
   } else if (action == "simplecal") {
     params(par, count, "dref=@r=3.8 constant=@r=-1.0 exponent=@r=1.0..20.0=6.0");

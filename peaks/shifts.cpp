@@ -17,6 +17,7 @@
 #include "peaks/consol.h"
 #include "peaks/shiftactions.h"
 #include "peaks/shiftops.h"
+#include "model/quantities.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ void handon(DArr<bool>& mask, int mode) {
 
 // The option spec of each action (compare takes none).
 std::string actionspec(const std::string& action) {
-  if (action == "collapse") return "selection=*= tolerance=@r=0.01";
+  if (action == "collapse") return "selection=*= tolerance=" + quantity::optionreal(quantity::kTolerance) + "=0.01";
   if (action == "consolidate" || action == "assign")
     return std::string("selection=*= extent=@r=1.0 concentration=@r=0.8 ambiguity=@i=3 ") +
            "group=@i=0 neighbors=@i=0 near=@i=1 " + "apply applyall add heavy";

@@ -105,7 +105,7 @@ bool newbounds(const std::string& expr, const DArr<bool>& mask, std::vector<doub
   // line, have none to merge into).
   for (int k = 0; k < n; ++k)
     if (!quantity::within(quantity::kBound, res[k])) {
-      if (std::isfinite(res[k]))
+      if (std::isfinite(res[k]) && !(res[k] > 0.0))
         errmsg("Bound " + realf(res[k], 0, 2) + " of distance restraint line " + intp(rows[k]) + " is not above 0.");
       else
         quantity::check(quantity::kBound, res[k]);

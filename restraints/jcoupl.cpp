@@ -153,7 +153,7 @@ double meanj(int a, int b, const double abc[3]) {
 
 void make(Words& par, int& count) {
   params(par, count,
-         "first=* second=* value=@r=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
+         "first=* second=* value=" + quantity::optionreal(quantity::kValue) + "=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
              "=1.0 weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 karpluscurve=*= ");
   if (haverr()) return;
   Telvadata& d = telvadata;

@@ -20,6 +20,7 @@
 #include "model/diststat.h"
 #include "model/lookup.h"
 #include "model/telvadata.h"
+#include "model/quantities.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ void writeplot(const Options& o, const std::vector<double>& grid, const std::vec
 }  // namespace
 
 void kestal(Words& par, int& count, int) {
-  params(par, count, "function=* weight=@r=1.0 plot=@f.grf= log dmin qfactor");
+  params(par, count, "function=* weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 plot=@f.grf= log dmin qfactor");
   if (haverr()) return;
   Options o;
   o.fn = getpar("function");

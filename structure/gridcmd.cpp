@@ -9,6 +9,7 @@
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "model/quantities.h"
 #include "model/selection.h"
 #include "structure/griddata.h"
 #include "structure/grisearch.h"
@@ -100,7 +101,7 @@ void grid(Words& par, int& count, int) {
     if (option("replace")) telvadata.naco = 0;
     griaco(!option("add"), option("multiple"));
   } else if (action == "search") {
-    params(par, count, "tfcut=@r=0.0 test");
+    params(par, count, "tfcut=" + quantity::optionreal(quantity::kTfCut) + "=0.0 test");
     if (!haverr()) grisea(rparam("tfcut"), option("test"));
   } else if (action == "swap") {
     params(par, count, "selection=*= ");

@@ -544,11 +544,16 @@ bool enumerate(Search& s, Plan& P, double t0) {
   s.tfpart(nfl + 1) = 0.0;
   const int tlev = std::min(nfl, 4);
   const double tot = s.total();
+  // The time is read when a high level moves on and also every kNodes nodes,
+  // since the inner levels alone may hold billions of nodes.
+  constexpr long long kNodes = 1LL << 16;
+  long long due = grinodes + kNodes;
   for (;;) {
     int L = 1;
     while (L <= nfl && s.icount(L) >= s.nv[L]) ++L;
     if (L > nfl) return true;
-    if (L >= tlev && g.gritim > 0.0) {
+    if ((L >= tlev || grinodes >= due) && g.gritim > 0.0) {
+      due = grinodes + kNodes;
       double e = timnow() - t0;
       if (e > 0.05 * g.gritim) {
         double f = s.tested() / tot;

@@ -4,7 +4,8 @@
 #include <vector>
 
 // True when the torsion angles and coordinates of the current structure
-// and the value f are finite numbers.
+// and the value f are finite numbers, and every coordinate is one that the
+// coordinate writers can write.
 bool current_finite(double f);
 
 // Torsion angles, coordinates and target function of the current structure.

@@ -15,6 +15,7 @@
 #include "structure/keepfinite.h"
 #include "structure/minimize.h"
 #include "structure/target.h"
+#include "model/quantities.h"
 
 namespace {
 
@@ -72,7 +73,9 @@ void minim(Words& par, int& count, int) {
   const int oldlevel = d.level;
   d.minrep = 2;
   params(par, count,
-         std::string("steps=0<=@i=100 level=@i=0 flat=0<@i=100 angdev=0.0<@r=10.0 ") + "vdwupdate=0<@i=100");
+         "steps=" + quantity::optionint(quantity::kSteps) + "=100 level=@i=0 flat=0<@i<=" +
+             std::to_string(static_cast<long long>(quantity::range(quantity::kSteps).hi)) +
+             "=100 angdev=0.0<@r=10.0 vdwupdate=0<@i=100");
   if (haverr()) return;
   const int steps = iparam("steps");
   if (havpar("level")) d.level = iparam("level");

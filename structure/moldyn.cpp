@@ -351,6 +351,21 @@ bool stepfinite() {
   return z == 0.0;
 }
 
+// True when step values are finite and the step is one a structure can
+// come from: no free torsion turned by more than a full turn (the angles of
+// the step before in `before`, -6..ndfree), and every coordinate one that
+// the coordinate writers can write. A step beyond these is taken as one
+// that reached a value that is not finite.
+bool stepsound(const std::vector<double>& before) {
+  const auto& d = telvadata;
+  if (!stepfinite()) return false;
+  for (int k = 1; k <= d.ndfree; ++k)
+    if (!(std::fabs(d.dval(k) - before[std::size_t(k + 6)]) <= 2.0 * M_PI)) return false;
+  for (int a = 1; a <= d.na; ++a)
+    if (!quantity::writablecoordinates(&d.coo(1, a))) return false;
+  return true;
+}
+
 // Step `i` reached a number that is not finite: the structure of the step
 // before (its angles kept in dsave, its kinetic energy ek) is put back.
 // The velocities are lost, so the run cannot be continued. False when even
@@ -360,6 +375,9 @@ bool keeplast(int i, const Work& w, double ek) {
   auto& d = telvadata;
   std::copy(w.dsave.begin(), w.dsave.end(), &d.dval(-6));
   gener();
+  // The steric pairs the failed step may have refreshed are those of its
+  // own coordinates: they are made again for the structure kept.
+  updvdw(0);
   fcn(run.ep);
   d.ek = ek;
   run.exists = false;
@@ -406,9 +424,9 @@ bool steps(int nstep, Work& w, bool refresh) {
     } catch (const SingularSystem&) {
       // Equations without a solution in a step that went non-finite are
       // that step's fault; with finite values they are the masses'.
-      if (stepfinite()) throw;
+      if (stepsound(w.dsave)) throw;
     }
-    if (!stepfinite()) {
+    if (!stepsound(w.dsave)) {
       keeplast(i, w, ekprev);
       return false;
     }
@@ -441,15 +459,17 @@ bool steps(int nstep, Work& w, bool refresh) {
   return true;
 }
 
-const char* kOptions =
-    "steps=0<=@i dt=0.0<@r=0.05 level=@i=0 temperature=*=0.1 accuracy=*=0.0 tau=0.0<=@r=0.0 "
-    "nprint=0<=@i=0 ** angdev=0.0<@r=10.0 "
-    "vdwupdate=0<@i=100 exact continue";
+std::string options() {
+  return "steps=" + quantity::optionint(quantity::kSteps) + " dt=" + quantity::optionreal(quantity::kTimeStep) +
+         "=0.05 level=@i=0 temperature=*=0.1 accuracy=*=0.0 tau=0.0<=@r=0.0 "
+         "nprint=0<=@i=0 ** angdev=0.0<@r=10.0 "
+         "vdwupdate=0<@i=100 exact continue";
+}
 
 // The command proper, once the level is saved; the caller restores it.
 void md(Words& par, int& count) {
   auto& d = telvadata;
-  params(par, count, kOptions);
+  params(par, count, options());
   if (haverr()) return;
   int nstep = iparam("steps");
   Work w;
@@ -486,7 +506,7 @@ void md(Words& par, int& count) {
     errmsg("Step-length control by accuracy needs tau above 0.");
     return;
   }
-  params(par, count, cont ? " " : "tinit=@r=0.0 estart=@r=0.01");
+  params(par, count, cont ? std::string(" ") : "tinit=@r=0.0 estart=" + quantity::optionreal(quantity::kTemperature) + "=0.01");
   if (haverr()) return;
   double tinit = cont ? run.tinit : rparam("tinit");
   double e0 = 0.0;
@@ -556,7 +576,14 @@ void moldyn(Words& par, int& count, int) {
     ori_data = savedori;
     mddata = savedmd;
     run = savedrun;
-    errmsg(finite ? e.message : "Dynamics reached a value that is not finite: the structure it started from is kept.");
+    if (finite) {
+      // With finite values the equations have no solution through the
+      // masses of the atoms (the steps that go wild are stopped before).
+      errmsg(e.message);
+      errmsg("The atom masses leave the equations of motion without a solution: the structure the run started from is kept.");
+    } else {
+      errmsg("Dynamics reached a value that is not finite: the structure it started from is kept.");
+    }
   }
   d.level = level;
 }

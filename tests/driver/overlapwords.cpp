@@ -10,6 +10,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "tests/driver/overlapref.h"
+#include "model/quantities.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void overlaptests(Words& par, int& count, int) {
 }
 
 void overlapbench(Words& par, int& count, int) {
-  params(par, count, "deviates=0<@i=10000000 cycles=0<@i=100000 peak=@i=1");
+  params(par, count, "deviates=0<@i<=10000000=10000000 cycles=0<@i<=100000=100000 peak=@i=1");
   if (haverr()) return;
   int n = iparam("deviates"), cycles = iparam("cycles"), peak = iparam("peak");
   std::vector<double> one(n), block(n);

@@ -2,8 +2,9 @@
 // and the test driver's tables, and every numeric system variable, given
 // -1, 0, 1e308, -1e308 and 2147483647 in a small full state (a sequence
 // with a structure, distance, angle and coupling restraints, peaks, shifts
-// and RDCs): the session goes on, no stored value is left non-finite, and a
-// refused value leaves the session as it was. The words, options and
+// and RDCs): the session goes on, no stored value is left non-finite, a
+// refused value leaves the session as it was, and the structure left is one
+// that `write pdb` writes. The words, options and
 // variables come from the tables and the handlers' own option specs.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -31,6 +32,8 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/vardata.h"
+#include "mervol/textutil.h"
+#include "model/quantities.h"
 #include "tests/unit/walkcommon.h"
 
 namespace fs = std::filesystem;
@@ -101,12 +104,16 @@ class NumberWalk : public testing::Test {
 std::string NumberWalk::g_dir;
 const std::string& NumberWalk_dir() { return NumberWalk::dir(); }
 
+// A command parses its specs as it starts: a long run (a schedule search)
+// is not waited for.
 std::vector<std::string> specs_of(const std::string& line) {
   std::vector<std::string> out;
-  for (const std::string& l : in_child([&] {
-         watchparams(observe);
-         walkfeed(line);
-       }))
+  for (const std::string& l : in_child(
+           [&] {
+             watchparams(observe);
+             walkfeed(line);
+           },
+           1500))
     if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
   return out;
 }
@@ -115,20 +122,21 @@ bool numeric(const Entry& e) {
   return !e.option && e.format.find('@') != std::string::npos && e.format.find("@f") == std::string::npos;
 }
 
-// The command lines to walk with the numeric options of each: every word,
-// and every action of a word whose first parameter is a choice of actions.
-std::vector<std::string> option_lines() {
+// The numeric options of every word, and of every action of a word whose
+// first parameter is a choice of actions, with the command line they follow
+// (gathered once: every word runs in a child for its specs).
+std::vector<std::pair<std::string, Entry>> gather_numeric_options() {
   std::vector<std::string> words;
   std::set<std::string> seen;
   for (const auto* t : {&driver(), &command_table()})
     for (const CommandSlot& s : *t)
       if (!s.word.empty() && s.handler && seen.insert(s.word).second) words.push_back(s.word);
-  std::vector<std::string> out;
+  std::vector<std::pair<std::string, Entry>> out;
   auto add = [&](const std::string& line, const std::vector<std::string>& specs) {
     std::set<std::string> done;
     for (std::size_t k = 0; k < specs.size(); ++k)
       for (const Entry& e : entries(specs[k]))
-        if (numeric(e) && done.insert(e.name).second) out.push_back(line + " " + e.name + "={v}");
+        if (numeric(e) && done.insert(e.name).second) out.emplace_back(line, e);
   };
   for (const std::string& w : words) {
     std::vector<std::string> top = specs_of(w);
@@ -139,6 +147,18 @@ std::vector<std::string> option_lines() {
     }
     for (const std::string& a : acts) add(w + " " + a, specs_of(w + " " + a));
   }
+  return out;
+}
+
+const std::vector<std::pair<std::string, Entry>>& numeric_options() {
+  static const std::vector<std::pair<std::string, Entry>> all = gather_numeric_options();
+  return all;
+}
+
+// The command lines to walk with the numeric options of each.
+std::vector<std::string> option_lines() {
+  std::vector<std::string> out;
+  for (const auto& [line, e] : numeric_options()) out.push_back(line + " " + e.name + "=" + "{v}");
   return out;
 }
 
@@ -195,10 +215,15 @@ std::vector<std::string> run_all(const std::vector<std::string>& trials, int lim
         const bool alive = walkfeed(trial, &err);
         std::cout.flush();
         const std::string bad = nonfinite_state();
-        if (!alive) report("ended");
-        else if (!bad.empty()) report("non-finite " + bad);
-        else if (!err) report("accepted");
-        else report(dirfingerprint() == before ? "refused" : "changed");
+        std::string r = !alive          ? "ended"
+                        : !bad.empty()   ? "non-finite " + bad
+                        : !err           ? "accepted"
+                        : dirfingerprint() == before ? "refused"
+                                                     : "changed";
+        // Whatever the trial left is a structure the PDB writer writes.
+        bool unwritten = false;
+        if (alive && walkfeed("write pdb walk.pdb", &unwritten) && unwritten) r += "; write pdb refused";
+        report(r);
       } catch (...) {
         _exit(6);
       }
@@ -282,6 +307,49 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
   std::cerr << lines.size() << " lines, " << trials.size() << " trials, " << refused << " refused; long runs skipped:";
   for (const std::string& l : long_runs) std::cerr << " " << l;
   std::cerr << "\n";
+}
+
+// An option that is one quantity wherever it appears (a weight, a
+// tolerance, a count of steps or cycles, ...) has its range in the spec of
+// each command that has it: the command's own range, looked up by quantity,
+// never by the option's name alone.
+TEST_F(NumberWalk, QuantityOptionsCarryTheirRange) {
+  const std::set<std::string> quantities = {"weight", "tolerance", "steps",  "dt",     "estart", "upl",
+                                            "lol",    "confine",   "value",  "flat",   "cycles", "deviates",
+                                            "popsize", "dupes",    "dimto1", "dimto2", "dimto3", "magnitude",
+                                            "rhombicity", "tfcut"};
+  int found = 0;
+  for (const auto& [line, e] : numeric_options()) {
+    if (!quantities.count(e.name)) continue;
+    ++found;
+    const std::size_t at = e.format.find('@');
+    EXPECT_TRUE(e.format.find('<') != std::string::npos && e.format.find('<') < e.format.find('=', at))
+        << line << " " << e.name << "=" << e.format;
+  }
+  EXPECT_GT(found, 30);
+}
+
+// Values inside their ranges may still wreck the steps of a run: every
+// ranged variable at the top of its range, and the time step and the
+// temperature of the dynamics at theirs, are followed by dynamics and a
+// minimisation. Each run ends in a structure with finite values that
+// `write pdb` writes (a run that went wild keeps its last sound step).
+TEST_F(NumberWalk, RangeTopsLeaveAWritableStructure) {
+  using namespace quantity;
+  const std::string runs = "\nmd steps=20\nmd steps=5 continue\nminimize steps=20";
+  std::vector<std::string> trials;
+  for (const auto& [name, q] : ranged_variables()) {
+    const Range& r = range(Id(q));
+    if (r.hashi && !r.histrict) trials.push_back(name + " := " + numstr(r.hi, 8) + runs);
+  }
+  ASSERT_GT(trials.size(), 20u);
+  trials.push_back("md steps=20 dt=" + numstr(range(kTimeStep).hi, 8) + runs);
+  trials.push_back("md steps=20 temperature=" + numstr(range(kTemperature).hi, 8) + runs);
+  const std::vector<std::string> results = run_all(trials, kLimitMs);
+  for (std::size_t i = 0; i < trials.size(); ++i) {
+    const std::string& r = results[i];
+    if (r != "accepted" && r != "refused" && r != "changed") ADD_FAILURE() << trials[i] << ": " << r;
+  }
 }
 
 // The last guard: a run that reaches a non-finite number (here from weights

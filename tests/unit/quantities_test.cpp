@@ -40,7 +40,8 @@ TEST(QuantityTable, RangesAndTheirWords) {
   EXPECT_FALSE(within(kWeight, INFINITY));
   EXPECT_FALSE(within(kWeight, NAN));
   EXPECT_FALSE(within(kBound, 0.0));
-  EXPECT_TRUE(within(kBound, 1e-9));
+  EXPECT_FALSE(within(kBound, 0.004));
+  EXPECT_TRUE(within(kBound, 0.005));
   EXPECT_FALSE(within(kHalfWidth, 180.0));
   EXPECT_TRUE(within(kMaxWidth, 360.0));
   EXPECT_FALSE(within(kValue, NAN));
@@ -153,13 +154,14 @@ std::map<quantity::Id, std::vector<Path>> paths() {
       {kMaxWidth, {command("write aco trial redac maxwidth={v}")}},
       {kSteps, {command("minimize steps={v}"), command("md steps={v}")}},
       {kGridSteps, {command("nstep := {v}")}},
+      {kTfCut, {command("grid fragment selection=\"PHI 103 PSI 103\"\ngrid search tfcut={v}")}},
       {kTemperature, {command("md steps=2 temperature={v}"), command("md steps=2 estart={v}")}},
       {kTimeStep, {command("md steps=2 dt={v}")}},
       {kTensor,
        {command("rdc tensor magnitude={v}"), command("pcs tensor magnitude={v}"), command("pcs tensor rhombicity={v}"),
         file("rdc", "  1  {v}  0.02648  111\n"), file("pcs", "  1  {v}  1.2  111\n"),
         file("pcs", "  1  -2.5  {v}  111\n")}},
-      {kRhombicity, {file("rdc", "  1  9.44  {v}  111\n")}},
+      {kRhombicity, {file("rdc", "  1  9.44  {v}  111\n"), command("rdc tensor rhombicity={v}")}},
       {kAngleBound,
        {file("aco", "  103 ILE  PHI   {v} -40.0\n"), file("aco", "  103 ILE  PHI   -80.0 {v}\n")}},
       {kDuplicates, {command("setdupes dupes={v}"), command("setdupes front=ALA end=GLY dupes={v}"),

@@ -1,0 +1,2 @@
+   10 GLY  CA    40 GLN  CA   100.00
+   20 SER  CA    60 ASN  CA   100.00
