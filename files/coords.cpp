@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -43,6 +44,8 @@ struct CorState {
 struct Record {
   std::string atom, res;
   int num = 0;
+  int file_num = 0;   // the number as the file gives it
+  char chain = 'A';   // the record's chain (a blank counts as A)
   char absent = ' ';  // chain of a record whose residue the molecule lacks
   double x[3] = {0, 0, 0};
 };
@@ -280,31 +283,55 @@ struct ChainState {
   char first = ' ';                          // the file's first chain
   Placing place;                             // how records find their residues
   std::map<char, std::set<int>> absent, told;  // residues the molecule lacks; those told
+  // Residues of a chain whose numbers fall on residues another chain of the
+  // same structure gave, by the chain and that other chain; those told.
+  std::map<std::pair<char, char>, std::set<int>> fallen, told_fallen;
 } gc;
 
-// Warns of the residues of the file's chains that the molecule lacks and
-// that were passed over since the last warning, by chain, by the file's
-// numbers; a long list goes on in further warnings, so that none is cut.
-void tell_absent() {
+// Warns of residue numbers of a chain passed over since the last warning,
+// `head` before the first list; a long list goes on in further warnings, so
+// that none is cut.
+void tell_list(const std::set<int>& nums, std::set<int>& told, const std::function<std::string(int)>& head,
+               char chain) {
   constexpr size_t kPerLine = 10;
+  std::set<int> fresh;
+  for (int num : nums)
+    if (told.insert(num).second) fresh.insert(num);
+  if (fresh.empty()) return;
+  const std::vector<std::string> r = ranges(fresh);
+  for (size_t k = 0; k < r.size(); k += kPerLine) {
+    std::string list;
+    for (size_t j = k; j < std::min(r.size(), k + kPerLine); ++j) list += (j > k ? ", " : "") + r[j];
+    // The message's parameters are taken in the order they are made.
+    std::string text = k > 0 ? "Residues of chain " + strp(std::string(1, chain)) + " skipped (continued): "
+                             : head(int(fresh.size()));
+    wrnmsg(text + strp(list) + ".");
+  }
+}
+
+// Warns of the residues of the file's chains that the molecule lacks, and of
+// those that fell on residues another chain gave, by chain, by the file's
+// numbers.
+void tell_absent() {
   for (const auto& [chain, nums] : gc.absent) {
-    std::set<int> fresh;
-    for (int num : nums)
-      if (gc.told[chain].insert(num).second) fresh.insert(num);
-    if (fresh.empty()) continue;
-    const std::vector<std::string> r = ranges(fresh);
     const std::string c(1, chain);
-    const int n = int(fresh.size());
-    for (size_t k = 0; k < r.size(); k += kPerLine) {
-      std::string list;
-      for (size_t j = k; j < std::min(r.size(), k + kPerLine); ++j) list += (j > k ? ", " : "") + r[j];
-      if (k > 0)
-        wrnmsg("Residues of chain " + strp(c) + " skipped (continued): " + strp(list) + ".");
-      else if (gc.place.chains.find(chain) == std::string::npos)
-        wrnmsg("Chain " + strp(c) + " not in the molecule, " + plural(n, "residue") + " skipped: " + strp(list) + ".");
-      else
-        wrnmsg(plural(n, "residue") + " of chain " + strp(c) + " not in the molecule skipped: " + strp(list) + ".");
-    }
+    const bool known = gc.place.chains.find(chain) != std::string::npos;
+    tell_list(nums, gc.told[chain],
+              [&](int n) {
+                return known ? plural(n, "residue") + " of chain " + strp(c) + " not in the molecule skipped: "
+                             : "Chain " + strp(c) + " not in the molecule, " + plural(n, "residue") + " skipped: ";
+              },
+              chain);
+  }
+  for (const auto& [chains, nums] : gc.fallen) {
+    const std::string c(1, chains.first), o(1, chains.second);
+    tell_list(nums, gc.told_fallen[chains],
+              [&](int n) {
+                return plural(n, "residue") + " of chain " + strp(c) +
+                       (n == 1 ? " falls on a residue that chain " : " fall on residues that chain ") + strp(o) +
+                       " gave, skipped: ";
+              },
+              chains.first);
   }
 }
 
@@ -343,12 +370,17 @@ class Reader {
       int k = residue(r);
       if (haverr()) return false;
       if (k < 1) continue;
-      if (k != last_ && seen_[size_t(k)]) {
+      const char by = seen_[size_t(k)];
+      if (by != 0 && by != r.chain) {
+        if (!fallen(r, by)) return false;
+        continue;
+      }
+      if (k != last_ && by != 0) {
         next = lnum;
         g.line = line;
         return true;
       }
-      seen_[size_t(k)] = 1;
+      seen_[size_t(k)] = r.chain;
       last_ = k;
       int a = iatom(r.atom, k, mode_);
       if (haverr()) return false;
@@ -428,6 +460,8 @@ class Reader {
     if (first_chain_ == ' ' && !linker) first_chain_ = chain;
     if (!(linker && chains_ == "first") && !takes(chains_, chain, first_chain_)) return 0;
     if (!corfield::read_name(p.substr(12, 5), r.atom)) return 0;
+    r.file_num = r.num;
+    r.chain = chain;
     place(chain, linker, r);
     r.res = textutil::trim(p.substr(17, 4));
     return 1;
@@ -473,6 +507,22 @@ class Reader {
       return false;
     }
     gc.absent[r.absent].insert(r.num);
+    return true;
+  }
+
+  // A record whose number falls on a residue that another chain of this
+  // structure gave (a molecule without chain letters takes the file's numbers
+  // as they stand): it would overwrite that chain's atoms or be taken as the
+  // start of another structure. An error in error mode, else noted for the
+  // warning that names such residues.
+  bool fallen(const Record& r, char by) {
+    if (mode_ == 0) {
+      errmsg("Residue " + intp(r.file_num) + " of chain " + strp(std::string(1, r.chain)) +
+             " falls on a residue that chain " + strp(std::string(1, by)) +
+             " gave (unknown=skip passes over it).");
+      return false;
+    }
+    gc.fallen[{r.chain, by}].insert(r.file_num);
     return true;
   }
 
