@@ -155,7 +155,7 @@ FileScan scan_pdb(std::istream& in) {
 // file's first chain.
 bool takes(const std::string& sel, char chain, char first) {
   if (sel == "first") return chain == first;
-  return sel == "*" || sel == "all" || match(sel, std::string(1, chain));
+  return sel == "*" || sel == "all" || match(std::string(1, chain), sel);
 }
 
 // Chain of a residue: the capital letter its identifier begins with, as a

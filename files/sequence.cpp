@@ -260,7 +260,7 @@ struct SeqScan {
     std::string sel = rtrim(chains);
     if (sel == "first") {
       if (chain != first_chain) return 0;
-    } else if (sel != "*" && sel != "all" && !match(sel, std::string(1, chain))) {
+    } else if (sel != "*" && sel != "all" && !match(std::string(1, chain), sel)) {
       return 1;
     }
     std::string rid = std::string(1, chain) + intstr(num);
