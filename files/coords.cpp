@@ -125,6 +125,7 @@ struct FileScan {
   std::string chains;
   std::map<char, std::set<std::pair<int, std::string>>> keys;
   bool ours = false;
+  corfield::SegmentChains segments;  // chains of records of a blank chain
 };
 
 FileScan scan_pdb(std::istream& in) {
@@ -138,10 +139,10 @@ FileScan scan_pdb(std::istream& in) {
              (line.compare(0, 6, "REMARK") == 0 && line.find("PROGRAM     : TELVA ") != std::string::npos);
     if (line.compare(0, 6, "ENDMDL") == 0) break;
     if (line.compare(0, 5, "ATOM ") != 0) continue;
+    const char chain = f.segments.chain(line);
     line.resize(66, ' ');
     int num = 0;
     if (!textio::readintbn(line.substr(22, 4), num)) continue;
-    char chain = line[21] == ' ' ? 'A' : line[21];
     if (chain == '-') continue;
     if (f.chains.find(chain) == std::string::npos) f.chains += chain;
     f.keys[chain].emplace(num, textutil::trim(line.substr(17, 4)));
@@ -218,6 +219,18 @@ std::string own_numbered_chains(const FileScan& f, const std::string& sel) {
   return own;
 }
 
+// The letters that the segments of a file whose chains are told apart by
+// segment identifier alone stand for, told.
+void segment_chains(const corfield::SegmentChains& seg) {
+  const std::vector<std::string>& s = seg.segments();
+  if (s.size() < 2) return;
+  std::string list;
+  for (size_t k = 0; k < s.size(); ++k)
+    list += std::string(k > 0 ? ", " : "") + (s[k].empty() ? "(blank)" : s[k]) + " as " +
+            char('A' + std::min<size_t>(k, 25));
+  wrnmsg("The file's chains are told apart by segment identifier only, read as chains: " + strp(list) + ".");
+}
+
 // Chains of the file that the selection "first" leaves out, told with the
 // way to read them.
 void untaken_chains(const FileScan& f, const std::string& sel) {
@@ -281,6 +294,7 @@ std::vector<std::string> ranges(const std::set<int>& nums) {
 // Per-file state of the chains of a PDB file.
 struct ChainState {
   char first = ' ';                          // the file's first chain
+  corfield::SegmentChains segments;          // chains of records of a blank chain
   Placing place;                             // how records find their residues
   std::map<char, std::set<int>> absent, told;  // residues the molecule lacks; those told
   // Residues of a chain whose numbers fall on residues another chain of the
@@ -447,7 +461,7 @@ class Reader {
     if (!g.digits) format_ = 2;
     std::string p = line;
     p.resize(66, ' ');
-    char chain = p[21] == ' ' ? 'A' : p[21];
+    const char chain = gc.segments.chain(line);
     if (!textio::readintbn(p.substr(22, 4), r.num) || !field_real(p, 31, 8, r.x[0]) ||
         !field_real(p, 39, 8, r.x[1]) || !field_real(p, 47, 8, r.x[2]))
       return line_error(lnum, line), -1;
@@ -643,6 +657,8 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
       const std::string sel = textio::rtrim(chains);
       const FileScan f = scan_pdb(in);
       if (!f.chains.empty()) gc.first = f.chains[0];
+      gc.segments = f.segments;
+      segment_chains(f.segments);
       untaken_chains(f, sel);
       g.own_chains = own_numbered_chains(f, sel);
       gc.place = placing(f, sel);

@@ -56,6 +56,22 @@ std::string extra_digits(double x, double y, double z);
 // Correction of one coordinate: sign from bit `bit` (0 x, 1 y, 2 z) of the
 // sign code, digit x 0.0001 in single precision.
 double digit_increment(int code, int bit, int digit);
+// Chains of the ATOM records of one PDB file. The chain is column 22; a
+// blank counts as "A", except in a file whose blank-chain records are told
+// apart by their segment identifiers (columns 73-76) alone, as some programs
+// write several chains: there the segments take the letters A, B, C ... in
+// the order they first occur (a blank segment identifier is a segment too),
+// so that the records of a second segment are not taken for a second
+// structure of the first. A file of one segment reads as before.
+class SegmentChains {
+ public:
+  char chain(const std::string& line);
+  // Segments met so far, in order; more than one means letters were given.
+  const std::vector<std::string>& segments() const { return segs_; }
+
+ private:
+  std::vector<std::string> segs_;
+};
 // Element symbol of an atomic number 1..110, two characters left-justified
 // ("H ", "Cl"); "? " otherwise.
 std::string elsym(int code);

@@ -143,6 +143,16 @@ bool read_name(std::string f, std::string& name) {
   return true;
 }
 
+char SegmentChains::chain(const std::string& line) {
+  if (line.size() > 21 && line[21] != ' ') return line[21];
+  const std::string seg = line.size() > 72 ? textutil::trim(line.substr(72, 4)) : std::string();
+  size_t k = 0;
+  while (k < segs_.size() && segs_[k] != seg) ++k;
+  if (k == segs_.size()) segs_.push_back(seg);
+  // Past the 26th segment the letters run out: the rest share "Z".
+  return char('A' + std::min<size_t>(k, 25));
+}
+
 std::string atom_field(int a, bool old) {
   const Telvadata& t = telvadata;
   std::string n = textutil::rtrim(t.anamo(a));

@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "files/coords.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
 #include "mervol/textcheck.h"
@@ -223,6 +224,7 @@ struct SeqScan {
   std::string chains;
   char first_chain = ' ';
   bool seen_hash_line = false;
+  corfield::SegmentChains segments;  // chains of records of a blank chain
 
   int line(int lnum, std::string& l, bool had_hash) {
     Telvadata& t = telvadata;
@@ -253,7 +255,7 @@ struct SeqScan {
     std::string p = l;
     p.resize(26, ' ');
     std::string name = rtrim(p.substr(17, 4));
-    char chain = p[21] == ' ' ? 'A' : p[21];
+    const char chain = segments.chain(l);
     int num = 0;
     if (!textio::readintbn(p.substr(22, 4), num) || chain < 'A' || chain > 'Z') return -1;
     if (first_chain == ' ') first_chain = chain;
@@ -304,7 +306,7 @@ void extseq(std::istream& in, int format, const std::string& chains) {
   if (format < 0 || format > 3) fatmsg("Illegal file format.");
   t.nr = 0;
   t.nlink = 0;
-  SeqScan scan{format, chains};
+  SeqScan scan{format, chains, ' ', false, {}};
   int lnum = 0;
   std::string line;
   while (textio::getline(in, line)) {
