@@ -142,7 +142,7 @@ FileScan scan_pdb(std::istream& in) {
     const char chain = f.segments.chain(line);
     line.resize(66, ' ');
     int num = 0;
-    if (!textio::readintbn(line.substr(22, 4), num)) continue;
+    if (!textio::readintbn(line.substr(22, 4), num) || line[26] != ' ') continue;
     if (chain == '-') continue;
     if (f.chains.find(chain) == std::string::npos) f.chains += chain;
     f.keys[chain].emplace(num, textutil::trim(line.substr(17, 4)));
@@ -300,6 +300,8 @@ struct ChainState {
   // Residues of a chain whose numbers fall on residues another chain of the
   // same structure gave, by the chain and that other chain; those told.
   std::map<std::pair<char, char>, std::set<int>> fallen, told_fallen;
+  // Residues with an insertion code, by chain (number and code); those told.
+  std::map<char, std::set<std::pair<int, char>>> inserted, told_inserted;
 } gc;
 
 // Warns of residue numbers of a chain passed over since the last warning,
@@ -346,6 +348,20 @@ void tell_absent() {
                        " gave, skipped: ";
               },
               chains.first);
+  }
+  for (const auto& [chain, codes] : gc.inserted) {
+    std::vector<std::string> fresh;
+    for (const auto& [num, code] : codes)
+      if (gc.told_inserted[chain].insert({num, code}).second) fresh.push_back(std::to_string(num) + code);
+    constexpr size_t kPerLine = 10;
+    for (size_t k = 0; k < fresh.size(); k += kPerLine) {
+      std::string list;
+      for (size_t j = k; j < std::min(fresh.size(), k + kPerLine); ++j) list += (j > k ? ", " : "") + fresh[j];
+      std::string text = k > 0 ? "Residues of chain " + strp(std::string(1, chain)) + " skipped (continued): "
+                               : plural(int(fresh.size()), "residue") + " of chain " + strp(std::string(1, chain)) +
+                                     " with an insertion code skipped: ";
+      wrnmsg(text + strp(list) + ".");
+    }
   }
 }
 
@@ -474,6 +490,10 @@ class Reader {
     if (first_chain_ == ' ' && !linker) first_chain_ = chain;
     if (!(linker && chains_ == "first") && !takes(chains_, chain, first_chain_)) return 0;
     if (!corfield::read_name(p.substr(12, 5), r.atom)) return 0;
+    // A residue with an insertion code (column 27) is another residue than
+    // the one its number names: the molecule has no place for it, and its
+    // atoms would overwrite that residue's. It is passed over and named.
+    if (p[26] != ' ') return gc.inserted[chain].emplace(r.num, p[26]), 0;
     r.file_num = r.num;
     r.chain = chain;
     place(chain, linker, r);

@@ -253,7 +253,7 @@ struct SeqScan {
     if (l.compare(0, 6, "ENDMDL") == 0) return 0;
     if (l.compare(0, 5, "ATOM ") != 0) return 1;
     std::string p = l;
-    p.resize(26, ' ');
+    p.resize(27, ' ');
     std::string name = rtrim(p.substr(17, 4));
     const char chain = segments.chain(l);
     int num = 0;
@@ -265,6 +265,9 @@ struct SeqScan {
     } else if (sel != "*" && sel != "all" && !match(std::string(1, chain), sel)) {
       return 1;
     }
+    // A residue with an insertion code has no number of its own: the
+    // coordinate reader names it.
+    if (p[26] != ' ') return 1;
     std::string rid = std::string(1, chain) + intstr(num);
     if (t.nr > 0 && rid == t.rid(t.nr)) return 1;
     if (t.nr > 0 && rid == t.rid(1)) return 0;
