@@ -132,6 +132,7 @@ FileScan scan_pdb(std::istream& in) {
   FileScan f;
   std::streampos start = in.tellg();
   if (start == std::streampos(-1)) return f;
+  f.segments.scan(in);
   std::string line;
   while (textio::getline(in, line, kLineLen)) {
     // The header as this program writes it, plain or with its details.

@@ -310,6 +310,7 @@ void extseq(std::istream& in, int format, const std::string& chains) {
   t.nr = 0;
   t.nlink = 0;
   SeqScan scan{format, chains, ' ', false, {}};
+  if (format >= 2) scan.segments.scan(in);
   int lnum = 0;
   std::string line;
   while (textio::getline(in, line)) {
