@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -44,6 +45,8 @@ struct CorState {
 struct Record {
   std::string atom, res;
   int num = 0;
+  int file_num = 0;   // the number as the file gives it
+  char chain = 'A';   // the record's chain (a blank counts as A)
   char absent = ' ';  // chain of a record whose residue the molecule lacks
   double x[3] = {0, 0, 0};
 };
@@ -140,12 +143,14 @@ struct FileScan {
   std::string chains;
   std::map<char, std::set<std::pair<int, std::string>>> keys;
   bool ours = false;
+  corfield::SegmentChains segments;  // chains of records of a blank chain
 };
 
 FileScan scan_pdb(std::istream& in) {
   FileScan f;
   std::streampos start = in.tellg();
   if (start == std::streampos(-1)) return f;
+  f.segments.scan(in);
   std::string line;
   while (textio::getline(in, line, kLineLen)) {
     // The header as this program writes it, plain or with its details.
@@ -153,10 +158,10 @@ FileScan scan_pdb(std::istream& in) {
              (line.compare(0, 6, "REMARK") == 0 && line.find("PROGRAM     : TELVA ") != std::string::npos);
     if (line.compare(0, 6, "ENDMDL") == 0) break;
     if (line.compare(0, 5, "ATOM ") != 0) continue;
+    const char chain = f.segments.chain(line);
     line.resize(66, ' ');
     int num = 0;
-    if (!textio::readintbn(line.substr(22, 4), num)) continue;
-    char chain = line[21] == ' ' ? 'A' : line[21];
+    if (!textio::readintbn(line.substr(22, 4), num) || line[26] != ' ') continue;
     if (chain == '-') continue;
     if (f.chains.find(chain) == std::string::npos) f.chains += chain;
     f.keys[chain].emplace(num, textutil::trim(line.substr(17, 4)));
@@ -170,7 +175,7 @@ FileScan scan_pdb(std::istream& in) {
 // file's first chain.
 bool takes(const std::string& sel, char chain, char first) {
   if (sel == "first") return chain == first;
-  return sel == "*" || sel == "all" || match(sel, std::string(1, chain));
+  return sel == "*" || sel == "all" || match(std::string(1, chain), sel);
 }
 
 // Chain of a residue: the capital letter its identifier begins with, as a
@@ -231,6 +236,18 @@ std::string own_numbered_chains(const FileScan& f, const std::string& sel) {
              intp(t.ir(own0)) + ").");
   }
   return own;
+}
+
+// The letters that the segments of a file whose chains are told apart by
+// segment identifier alone stand for, told.
+void segment_chains(const corfield::SegmentChains& seg) {
+  const std::vector<std::string>& s = seg.segments();
+  if (s.size() < 2) return;
+  std::string list;
+  for (size_t k = 0; k < s.size(); ++k)
+    list += std::string(k > 0 ? ", " : "") + (s[k].empty() ? "(blank)" : s[k]) + " as " +
+            char('A' + std::min<size_t>(k, 25));
+  wrnmsg("The file's chains are told apart by segment identifier only, read as chains: " + strp(list) + ".");
 }
 
 // Chains of the file that the selection "first" leaves out, told with the
@@ -296,32 +313,73 @@ std::vector<std::string> ranges(const std::set<int>& nums) {
 // Per-file state of the chains of a PDB file.
 struct ChainState {
   char first = ' ';                          // the file's first chain
+  corfield::SegmentChains segments;          // chains of records of a blank chain
   Placing place;                             // how records find their residues
   std::map<char, std::set<int>> absent, told;  // residues the molecule lacks; those told
+  // Residues of a chain whose numbers fall on residues another chain of the
+  // same structure gave, by the chain and that other chain; those told.
+  std::map<std::pair<char, char>, std::set<int>> fallen, told_fallen;
+  // Residues with an insertion code, by chain (number and code); those told.
+  std::map<char, std::set<std::pair<int, char>>> inserted, told_inserted;
 } gc;
 
-// Warns of the residues of the file's chains that the molecule lacks and
-// that were passed over since the last warning, by chain, by the file's
-// numbers; a long list goes on in further warnings, so that none is cut.
-void tell_absent() {
+// Warns of residue numbers of a chain passed over since the last warning,
+// `head` before the first list; a long list goes on in further warnings, so
+// that none is cut.
+void tell_list(const std::set<int>& nums, std::set<int>& told, const std::function<std::string(int)>& head,
+               char chain) {
   constexpr size_t kPerLine = 10;
+  std::set<int> fresh;
+  for (int num : nums)
+    if (told.insert(num).second) fresh.insert(num);
+  if (fresh.empty()) return;
+  const std::vector<std::string> r = ranges(fresh);
+  for (size_t k = 0; k < r.size(); k += kPerLine) {
+    std::string list;
+    for (size_t j = k; j < std::min(r.size(), k + kPerLine); ++j) list += (j > k ? ", " : "") + r[j];
+    // The message's parameters are taken in the order they are made.
+    std::string text = k > 0 ? "Residues of chain " + strp(std::string(1, chain)) + " skipped (continued): "
+                             : head(int(fresh.size()));
+    wrnmsg(text + strp(list) + ".");
+  }
+}
+
+// Warns of the residues of the file's chains that the molecule lacks, and of
+// those that fell on residues another chain gave, by chain, by the file's
+// numbers.
+void tell_absent() {
   for (const auto& [chain, nums] : gc.absent) {
-    std::set<int> fresh;
-    for (int num : nums)
-      if (gc.told[chain].insert(num).second) fresh.insert(num);
-    if (fresh.empty()) continue;
-    const std::vector<std::string> r = ranges(fresh);
     const std::string c(1, chain);
-    const int n = int(fresh.size());
-    for (size_t k = 0; k < r.size(); k += kPerLine) {
+    const bool known = gc.place.chains.find(chain) != std::string::npos;
+    tell_list(nums, gc.told[chain],
+              [&](int n) {
+                return known ? plural(n, "residue") + " of chain " + strp(c) + " not in the molecule skipped: "
+                             : "Chain " + strp(c) + " not in the molecule, " + plural(n, "residue") + " skipped: ";
+              },
+              chain);
+  }
+  for (const auto& [chains, nums] : gc.fallen) {
+    const std::string c(1, chains.first), o(1, chains.second);
+    tell_list(nums, gc.told_fallen[chains],
+              [&](int n) {
+                return plural(n, "residue") + " of chain " + strp(c) +
+                       (n == 1 ? " falls on a residue that chain " : " fall on residues that chain ") + strp(o) +
+                       " gave, skipped: ";
+              },
+              chains.first);
+  }
+  for (const auto& [chain, codes] : gc.inserted) {
+    std::vector<std::string> fresh;
+    for (const auto& [num, code] : codes)
+      if (gc.told_inserted[chain].insert({num, code}).second) fresh.push_back(std::to_string(num) + code);
+    constexpr size_t kPerLine = 10;
+    for (size_t k = 0; k < fresh.size(); k += kPerLine) {
       std::string list;
-      for (size_t j = k; j < std::min(r.size(), k + kPerLine); ++j) list += (j > k ? ", " : "") + r[j];
-      if (k > 0)
-        wrnmsg("Residues of chain " + strp(c) + " skipped (continued): " + strp(list) + ".");
-      else if (gc.place.chains.find(chain) == std::string::npos)
-        wrnmsg("Chain " + strp(c) + " not in the molecule, " + plural(n, "residue") + " skipped: " + strp(list) + ".");
-      else
-        wrnmsg(plural(n, "residue") + " of chain " + strp(c) + " not in the molecule skipped: " + strp(list) + ".");
+      for (size_t j = k; j < std::min(fresh.size(), k + kPerLine); ++j) list += (j > k ? ", " : "") + fresh[j];
+      std::string text = k > 0 ? "Residues of chain " + strp(std::string(1, chain)) + " skipped (continued): "
+                               : plural(int(fresh.size()), "residue") + " of chain " + strp(std::string(1, chain)) +
+                                     " with an insertion code skipped: ";
+      wrnmsg(text + strp(list) + ".");
     }
   }
 }
@@ -361,12 +419,17 @@ class Reader {
       int k = residue(r);
       if (haverr()) return false;
       if (k < 1) continue;
-      if (k != last_ && seen_[size_t(k)]) {
+      const char by = seen_[size_t(k)];
+      if (by != 0 && by != r.chain) {
+        if (!fallen(r, by)) return false;
+        continue;
+      }
+      if (k != last_ && by != 0) {
         next = lnum;
         g.line = line;
         return true;
       }
-      seen_[size_t(k)] = 1;
+      seen_[size_t(k)] = r.chain;
       last_ = k;
       int a = iatom(r.atom, k, mode_);
       if (haverr()) return false;
@@ -443,7 +506,7 @@ class Reader {
     if (!g.digits) format_ = 2;
     std::string p = line;
     p.resize(66, ' ');
-    char chain = p[21] == ' ' ? 'A' : p[21];
+    const char chain = gc.segments.chain(line);
     if (!textio::readintbn(p.substr(22, 4), r.num)) {
       textcheck::badfield("the residue number", "columns 23-26", field_held(line, 23, 4), "a whole number");
       return line_error(lnum, line), -1;
@@ -464,6 +527,12 @@ class Reader {
     if (first_chain_ == ' ' && !linker) first_chain_ = chain;
     if (!(linker && chains_ == "first") && !takes(chains_, chain, first_chain_)) return 0;
     if (!corfield::read_name(p.substr(12, 5), r.atom)) return 0;
+    // A residue with an insertion code (column 27) is another residue than
+    // the one its number names: the molecule has no place for it, and its
+    // atoms would overwrite that residue's. It is passed over and named.
+    if (p[26] != ' ') return gc.inserted[chain].emplace(r.num, p[26]), 0;
+    r.file_num = r.num;
+    r.chain = chain;
     place(chain, linker, r);
     r.res = textutil::trim(p.substr(17, 4));
     return 1;
@@ -509,6 +578,22 @@ class Reader {
       return false;
     }
     gc.absent[r.absent].insert(r.num);
+    return true;
+  }
+
+  // A record whose number falls on a residue that another chain of this
+  // structure gave (a molecule without chain letters takes the file's numbers
+  // as they stand): it would overwrite that chain's atoms or be taken as the
+  // start of another structure. An error in error mode, else noted for the
+  // warning that names such residues.
+  bool fallen(const Record& r, char by) {
+    if (mode_ == 0) {
+      errmsg("Residue " + intp(r.file_num) + " of chain " + strp(std::string(1, r.chain)) +
+             " falls on a residue that chain " + strp(std::string(1, by)) +
+             " gave (unknown=skip passes over it).");
+      return false;
+    }
+    gc.fallen[{r.chain, by}].insert(r.file_num);
     return true;
   }
 
@@ -629,6 +714,8 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
       const std::string sel = textio::rtrim(chains);
       const FileScan f = scan_pdb(in);
       if (!f.chains.empty()) gc.first = f.chains[0];
+      gc.segments = f.segments;
+      segment_chains(f.segments);
       untaken_chains(f, sel);
       g.own_chains = own_numbered_chains(f, sel);
       gc.place = placing(f, sel);

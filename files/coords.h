@@ -56,6 +56,29 @@ std::string extra_digits(double x, double y, double z);
 // Correction of one coordinate: sign from bit `bit` (0 x, 1 y, 2 z) of the
 // sign code, digit x 0.0001 in single precision.
 double digit_increment(int code, int bit, int digit);
+// Chains of the ATOM records of one PDB file. The chain is column 22; a
+// blank counts as "A", except in a file whose blank-chain records are told
+// apart by their segment identifiers (columns 73-76) alone, as some programs
+// write several chains, and whose segments repeat residue numbers of the
+// segments before them in the first structure: there the segments take the
+// letters A, B, C ... in the order they first occur (a blank segment
+// identifier is a segment too), so that the records of a second segment are
+// neither taken for a second structure nor put on the first's residues.
+// Other files read as before.
+class SegmentChains {
+ public:
+  // Decides from the first structure of the file, from the stream's position
+  // on, which it leaves as it was (a stream that cannot go back is read as
+  // before).
+  void scan(std::istream& in);
+  char chain(const std::string& line);
+  // Segments met so far, in order, when they give the letters; else none.
+  const std::vector<std::string>& segments() const { return segs_; }
+
+ private:
+  bool used_ = false;
+  std::vector<std::string> segs_;
+};
 // Element symbol of an atomic number 1..110, two characters left-justified
 // ("H ", "Cl"); "? " otherwise.
 std::string elsym(int code);

@@ -2,6 +2,8 @@
 // with the serial numbers they gave; the field rules of the atom names and
 // the extra coordinate digits.
 #include <cmath>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "files/coords.h"
@@ -141,6 +143,44 @@ bool read_name(std::string f, std::string& name) {
     name = textutil::trim(f);
   }
   return true;
+}
+
+namespace {
+std::string segment_of(const std::string& line) {
+  return line.size() > 72 ? textutil::trim(line.substr(72, 4)) : std::string();
+}
+}  // namespace
+
+void SegmentChains::scan(std::istream& in) {
+  used_ = false;
+  segs_.clear();
+  const std::streampos start = in.tellg();
+  if (start == std::streampos(-1)) return;
+  std::map<std::string, std::set<int>> numbers;  // by segment
+  std::string line;
+  while (!used_ && textio::getline(in, line)) {
+    if (line.compare(0, 6, "ENDMDL") == 0) break;
+    if (line.compare(0, 5, "ATOM ") != 0 || line.size() < 26 || line[21] != ' ') continue;
+    int num = 0;
+    if (!textio::readintbn(line.substr(22, 4), num)) continue;
+    const std::string seg = segment_of(line);
+    for (const auto& [other, nums] : numbers)
+      used_ = used_ || (other != seg && nums.count(num) > 0);
+    numbers[seg].insert(num);
+  }
+  in.clear();
+  in.seekg(start);
+}
+
+char SegmentChains::chain(const std::string& line) {
+  if (line.size() > 21 && line[21] != ' ') return line[21];
+  if (!used_) return 'A';
+  const std::string seg = segment_of(line);
+  size_t k = 0;
+  while (k < segs_.size() && segs_[k] != seg) ++k;
+  if (k == segs_.size()) segs_.push_back(seg);
+  // Past the 26th segment the letters run out: the rest share "Z".
+  return char('A' + std::min<size_t>(k, 25));
 }
 
 std::string atom_field(int a, bool old) {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "files/coords.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
 #include "mervol/textcheck.h"
@@ -223,6 +224,8 @@ struct SeqScan {
   std::string chains;
   char first_chain = ' ';
   bool seen_hash_line = false;
+  corfield::SegmentChains segments;  // chains of records of a blank chain
+  std::string passed;                // chains of no capital letter, passed over
 
   int line(int lnum, std::string& l, bool had_hash) {
     Telvadata& t = telvadata;
@@ -251,18 +254,27 @@ struct SeqScan {
     if (l.compare(0, 6, "ENDMDL") == 0) return 0;
     if (l.compare(0, 5, "ATOM ") != 0) return 1;
     std::string p = l;
-    p.resize(26, ' ');
+    p.resize(27, ' ');
     std::string name = rtrim(p.substr(17, 4));
-    char chain = p[21] == ' ' ? 'A' : p[21];
+    const char chain = segments.chain(l);
     int num = 0;
-    if (!textio::readintbn(p.substr(22, 4), num) || chain < 'A' || chain > 'Z') return -1;
+    if (!textio::readintbn(p.substr(22, 4), num)) return -1;
     if (first_chain == ' ') first_chain = chain;
     std::string sel = rtrim(chains);
     if (sel == "first") {
       if (chain != first_chain) return 0;
-    } else if (sel != "*" && sel != "all" && !match(sel, std::string(1, chain))) {
+    } else if (sel != "*" && sel != "all" && !match(std::string(1, chain), sel)) {
       return 1;
     }
+    // Residues are told apart by a capital chain letter: a chain of another
+    // identifier is passed over, and named at the end.
+    if (chain < 'A' || chain > 'Z') {
+      if (passed.find(chain) == std::string::npos) passed += chain;
+      return 1;
+    }
+    // A residue with an insertion code has no number of its own: the
+    // coordinate reader names it.
+    if (p[26] != ' ') return 1;
     std::string rid = std::string(1, chain) + intstr(num);
     if (t.nr > 0 && rid == t.rid(t.nr)) return 1;
     if (t.nr > 0 && rid == t.rid(1)) return 0;
@@ -304,7 +316,8 @@ void extseq(std::istream& in, int format, const std::string& chains) {
   if (format < 0 || format > 3) fatmsg("Illegal file format.");
   t.nr = 0;
   t.nlink = 0;
-  SeqScan scan{format, chains};
+  SeqScan scan{format, chains, ' ', false, {}, {}};
+  if (format >= 2) scan.segments.scan(in);
   int lnum = 0;
   std::string line;
   while (textio::getline(in, line)) {
@@ -314,6 +327,8 @@ void extseq(std::istream& in, int format, const std::string& chains) {
     if (r < 0) return line_error(lnum, line), clear_sequence();
     if (r == 0) break;
   }
+  for (char c : scan.passed)
+    wrnmsg("Chain " + strp(std::string(1, c)) + " of the file not read into the sequence: only chains A to Z make residues.");
   exact_size();
   t.rid.grow(t.nr, 0);
   renumber_chains();

@@ -14,7 +14,9 @@ running on before and after it, one residue numbered as a raised residue of
 another chain, and a chain the molecule lacks) reads onto the molecule in
 the look-up modes that pass over what the molecule lacks: one conformer,
 every record on a residue of its own chain, and the residues passed over
-named, chain by chain, exactly.
+named, chain by chain, exactly. And the layout read onto a molecule without
+chain letters (from its sequence file) stays one conformer, the residues whose
+numbers a chain before them gave passed over and named exactly.
   usage: chain_numbers.py PROGRAM LIBDIR
 """
 import math
@@ -353,6 +355,65 @@ def run_fuller(program, lib, work, name, chains):
     return faults
 
 
+def run_sequence(program, lib, work, name, chains):
+    """Reads the layout onto a molecule without chain letters (its sequence
+    written and read back), which takes the records by the file's numbers as
+    they stand: one conformer; a residue whose number a chain before it in the
+    file already gave is passed over and named; every residue written holds
+    the records of the first chain of the file that gave its number."""
+    with open(os.path.join(work, name + ".pdb"), "w") as f:
+        f.write(fixture(chains))
+    macro = ["read lib %s/standard" % lib, "read pdb %s new chains=* unknown=skip" % name,
+             "write seq %s" % name, "read seq %s" % name, "print \"reading\"",
+             "read pdb %s chains=* rigid unknown=skip" % name,
+             "write pdb %s_seq bfactor=0" % name, "quit", ""]
+    with open(os.path.join(work, "run.tlx"), "w") as f:
+        f.write("\n".join(macro))
+    env = dict(os.environ, TELVALIB=lib, TELVAINIT="./run")
+    p = subprocess.run([program], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
+    what = "sequence molecule"
+    faults = [] if p.returncode == 0 else ["%s: exit status %d" % (what, p.returncode)]
+    text = p.stdout.split("\nreading\n", 1)[-1]
+    if "read, 1 conformer." not in text:
+        return faults + ["%s: not one conformer: %s" % (what, text.strip().splitlines()[-3:])]
+    numbers = {n for _, n in raised(chains)}
+    # By hand: the numbers of each chain that a chain before it gave.
+    given, fallen = {}, {}
+    for ident, nums, _ in chains:
+        for n in nums:
+            if n not in numbers:
+                continue
+            if n in given:
+                fallen.setdefault(ident, set()).add(n)
+            else:
+                given[n] = ident
+    got = {}
+    for m in re.finditer(r"residues? of chain (\S) falls? on (?:a residue|residues) that chain \S gave, "
+                         r"skipped: ([-0-9, ]+)\.|Residues of chain (\S) skipped \(continued\): ([-0-9, ]+)\.",
+                         text):
+        chain, items = (m.group(1), m.group(2)) if m.group(1) else (m.group(3), m.group(4))
+        for item in items.split(", "):
+            r = re.fullmatch(r"(-?\d+)(?:-(-?\d+))?", item.strip())
+            got.setdefault(chain, set()).update(range(int(r.group(1)), int(r.group(2) or r.group(1)) + 1))
+    if got != fallen:
+        faults.append("%s: named %s, expected %s" % (what, sorted(got.items()), sorted(fallen.items())))
+    src = {(r[0], r[1]): r for r in models(os.path.join(work, name + ".pdb"))[0]}
+    try:
+        out = models(os.path.join(work, "%s_seq.pdb" % name))[0]
+    except (OSError, ValueError, IndexError) as e:
+        return faults + ["%s: %s" % (what, e)]
+    for r in out:
+        if r[1] not in given:
+            faults.append("%s: residue %s written, given by no chain" % (what, r[:3]))
+            continue
+        s = src[(given[r[1]], r[1])]
+        for atom, xyz in r[3].items():
+            if atom not in s[3] or max(abs(a - b) for a, b in zip(xyz, s[3][atom])) > 0.0006:
+                faults.append("%s: %s %s not the record of %s" % (what, r[:3], atom, s[:2]))
+    return faults
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -363,6 +424,8 @@ def main():
             faults = run(program, lib, work, name, chains)
         with tempfile.TemporaryDirectory() as work:
             faults += run_fuller(program, lib, work, name, chains)
+        with tempfile.TemporaryDirectory() as work:
+            faults += run_sequence(program, lib, work, name, chains)
         print("%-14s %s" % (name, "ok" if not faults else "%d faults" % len(faults)))
         for f in faults[:12]:
             print("    " + f)
