@@ -453,6 +453,39 @@ std::vector<std::string> values_shown(const std::vector<std::string>& topic, con
   return out;
 }
 
+// Whether a topic, outside its examples, says what an option shown by a
+// placeholder stands for when it is left out: a clause that names the option
+// gives the default itself, or tells what holds without it ("else",
+// "without", "left out", "unless", "when given").
+bool explains_default(const std::vector<std::string>& topic, const std::string& name, const std::string& def) {
+  // The prose only: no usage or example lines, and "name=value" words
+  // without their values (they show other options' defaults).
+  std::string text;
+  bool usage = false, example = false;
+  for (const std::string& l : topic) {
+    if (l.compare(0, 6, "Usage:") == 0) usage = true;
+    if (l == "Example:" || l == "Examples:") example = true;
+    if (l.empty()) usage = example = false;
+    if (!usage && !example) text += l + " ";
+  }
+  static const std::regex space("\\s+"), clause_end("[.;:]\\s"), word("[-+]?[0-9A-Za-z_.]+");
+  text = std::regex_replace(text, std::regex("([A-Za-z_][A-Za-z0-9_]*)=[^\\s\\]]*"), "$1");
+  static const std::regex left_out("\\b(else|without|left out|unless|when (it is )?given)\\b", std::regex::icase);
+  const std::string joined = std::regex_replace(text, space, " ");
+  for (std::sregex_token_iterator it(joined.begin(), joined.end(), clause_end, -1), end; it != end; ++it) {
+    const std::string c = it->str();
+    if (!names(c, name)) continue;
+    if (std::regex_search(c, left_out)) return true;
+    const std::string flat = std::regex_replace(c, std::regex("[^A-Za-z0-9_.+-]"), " ");
+    for (std::sregex_iterator w(flat.begin(), flat.end(), word), wend; w != wend; ++w) {
+      std::string v = w->str();
+      while (!v.empty() && v.back() == '.') v.pop_back();
+      if (!v.empty() && lower(v) != lower(name) && samevalue(v, def)) return true;
+    }
+  }
+  return false;
+}
+
 // Whether the top spec takes a file name right after the action word.
 bool takes_file(const std::string& top) {
   const std::vector<Entry> e = entries(top);
@@ -502,6 +535,14 @@ TEST_F(HelpWalk, EveryParsedOptionIsShownWithItsDefault) {
         for (const std::string& v : shown) right = right || agrees(v, e.format, why);
         EXPECT_FALSE(shown.empty()) << line << ": option " << e.name << " is not shown with a value (its default is " << def << ")";
         EXPECT_TRUE(shown.empty() || right) << line << ": option " << e.name << " is shown as " << shown[0] << ": " << why;
+        // A placeholder hides the default unless the topic says what the
+        // option left out stands for; "*" and ":" take everything.
+        bool placeholder = !shown.empty();
+        for (const std::string& v : shown) placeholder = placeholder && kPlaceholders.count(lower(v));
+        if (placeholder && def != "*" && def != ":")
+          EXPECT_TRUE(explains_default(topic, e.name, def))
+              << line << ": option " << e.name << " is shown as " << shown[0] << " and its default " << def
+              << " is not told";
       }
   }
 }
