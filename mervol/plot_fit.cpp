@@ -178,6 +178,11 @@ double gser(double a, double x) {
 }
 
 double gcf(double a, double x) {
+  // Far in the tail (a chi^2 near 1e155 and beyond, from data of that size)
+  // the fraction's terms underflow and it would never meet its test, while
+  // the factor in front already makes the result 0.
+  const double t = -x + a * std::log(x) - gammln(a);
+  if (t < -50.0) return 0.0;
   double a0 = 1.0, a1 = x, b0 = 0.0, b1 = 1.0, f = 1.0, gold = 0.0, g = 0.0;
   bool converged = false;
   for (int n = 1, nmax = maxiter(a); n <= nmax && !converged; ++n) {
@@ -196,8 +201,7 @@ double gcf(double a, double x) {
     }
   }
   if (!converged) fatmsg("No convergence in GCF.");
-  const double t = -x + a * std::log(x) - gammln(a);
-  return t < -50.0 ? 0.0 : std::exp(t) * g;
+  return std::exp(t) * g;
 }
 
 double gammln(double x) {
