@@ -375,9 +375,10 @@ TEST_F(ReportWalk, ActionsOverNothingSaySoOnceUnderNoHeading) {
       }
       bool nothing = false, headings = !shown.empty();
       for (const std::string& l : shown) nothing = nothing || says_nothing(l), headings = headings && heading(l);
-      if (nothing || headings) {
+      if (nothing) {
         EXPECT_EQ(shown.size(), 1u) << where << " over nothing shows more than one line:\n" << joined(s.lines);
       }
+      EXPECT_FALSE(headings) << where << " shows headings over nothing:\n" << joined(s.lines);
     }
   }
   EXPECT_GE(walked, 100);
