@@ -77,13 +77,15 @@ void stable(const LArr& mask, int& structures, double gap, bool apply) {
     heading();
     putlin(2, strp(pairline(a, d.tfdiff(k), agree, marks, state)));
   }
+  // The count stands apart from a table above it, and alone without one.
+  const std::string apart = headed ? "@/" : "";
   if (!apply) {
-    putlin(2, "@/" + plural(nlisted, "stereo pair") + " listed.");
+    putlin(2, apart + plural(nlisted, "stereo pair") + " listed.");
     return;
   }
   if (h.swacon) h.swacon(swap);
   if (h.seliap) h.seliap(listed);
   for (int a = 1; a <= d.na; ++a)
     if (listed(a) && d.iapg(a) > 0) d.iap(a) = -d.iap(a), d.iapg(a) = -d.iapg(a);
-  putlin(2, "@/" + plural(nlisted, "stereo pair") + " assigned.");
+  putlin(2, apart + plural(nlisted, "stereo pair") + " assigned.");
 }

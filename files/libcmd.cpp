@@ -47,6 +47,12 @@ void realloc_library() {
 void check(Words& par, int& count) {
   params(par, count, " ");
   if (haverr()) return;
+  // Without a library there is nothing to check, which is not a library
+  // without faults.
+  if (telvadata.naa == 0) {
+    putlin(2, "No library present.");
+    return;
+  }
   libchk();
   if (!haverr()) putlin(2, "No library inconsistencies found.");
 }

@@ -28,10 +28,23 @@ namespace {
 // and the number of singular values kept; false when the decomposition did
 // not converge.
 struct Solution {
-  std::vector<double> coef, err;
+  std::vector<double> coef, err, cov;  // cov: m x m, column after column
   double chi2 = 0.0;
   int rank = 0;
 };
+
+// chi^2 of coefficients a over the basis columns f as given.
+double chi2of(const std::vector<double>& a, const double* y, const std::vector<double>& w, int n,
+              const double* f, int ldf, int m) {
+  double chi2 = 0.0;
+  for (int i = 0; i < n; ++i) {
+    double fit = 0.0;
+    for (int k = 0; k < m; ++k) fit += a[size_t(k)] * f[size_t(i) + size_t(k) * ldf];
+    const double r = (y[i] - fit) * w[size_t(i)];
+    chi2 += r * r;
+  }
+  return chi2;
+}
 
 // Solves the weighted system by singular value decomposition, zeroing the
 // singular values below cut times the largest. With `scale`, each column is
@@ -75,14 +88,15 @@ bool solve(const double* y, const std::vector<double>& w, int n, const double* f
   out.err.assign(mm, 0.0);
   if (m > 0) svdbs(u.data(), s.data(), v.data(), rows, m, rows, m, b.data(), out.coef.data());
   for (int k = 0; k < m; ++k) out.coef[size_t(k)] = std::ldexp(out.coef[size_t(k)], -expo[size_t(k)]);
-  out.chi2 = 0.0;
-  for (int i = 0; i < n; ++i) {
-    double fit = 0.0;
-    for (int k = 0; k < m; ++k) fit += out.coef[size_t(k)] * f[size_t(i) + size_t(k) * ldf];
-    const double r = (y[i] - fit) * w[size_t(i)];
-    out.chi2 += r * r;
-  }
+  out.chi2 = chi2of(out.coef, y, w, n, f, ldf, m);
   for (int k = 0; k < m; ++k) s[size_t(k)] = s[size_t(k)] != 0.0 ? 1.0 / (s[size_t(k)] * s[size_t(k)]) : 0.0;
+  out.cov.assign(mm * mm, 0.0);
+  for (int j = 0; j < m; ++j)
+    for (int l = 0; l < m; ++l) {
+      double sum = 0.0;
+      for (int k = 0; k < m; ++k) sum += v[size_t(j) + size_t(k) * m] * v[size_t(l) + size_t(k) * m] * s[size_t(k)];
+      out.cov[size_t(j) + size_t(l) * m] = std::ldexp(std::ldexp(sum, -expo[size_t(j)]), -expo[size_t(l)]);
+    }
   for (int j = 0; j < m; ++j) {
     double sum = 0.0;
     for (int k = 0; k < m; ++k) {
@@ -91,6 +105,51 @@ bool solve(const double* y, const std::vector<double>& w, int n, const double* f
     }
     out.err[size_t(j)] = std::ldexp(std::sqrt(sum), -expo[size_t(j)]);
   }
+  return true;
+}
+
+// A column with the same non-zero value on every row (the constant of a
+// polynomial), or -1 when there is none.
+int constant_column(int n, const double* f, int ldf, int m) {
+  for (int k = 0; k < m && n > 1; ++k) {
+    const double* c = f + size_t(k) * ldf;
+    bool same = c[0] != 0.0 && std::isfinite(c[0]);
+    for (int i = 1; i < n && same; ++i) same = c[i] == c[0];
+    if (same) return k;
+  }
+  return -1;
+}
+
+// The fit over the other columns centred on their means, which leaves the
+// space of the basis as it was since it holds the constant column c: the
+// columns of a polynomial over an offset range then lose the large common
+// part that makes them nearly parallel. The coefficients are taken back to
+// the basis as given (only the constant's changes) with their errors, and
+// chi^2 is that of the basis as given.
+bool solve_centred(const double* y, const std::vector<double>& w, int n, const double* f, int ldf,
+                   int m, int c, double cut, Solution& out) {
+  std::vector<double> g(size_t(n) * size_t(m)), mu(size_t(m), 0.0);
+  for (int k = 0; k < m; ++k) {
+    const double* col = f + size_t(k) * ldf;
+    if (k != c) {
+      for (int i = 0; i < n; ++i) mu[size_t(k)] += col[i];
+      mu[size_t(k)] /= n;
+    }
+    for (int i = 0; i < n; ++i) g[size_t(i) + size_t(k) * n] = col[i] - mu[size_t(k)];
+  }
+  if (!solve(y, w, n, g.data(), n, m, true, cut, out)) return false;
+  // a_c = b_c - sum_k b_k mu_k / value of column c; its variance from the
+  // covariance of b.
+  std::vector<double> t(static_cast<size_t>(m));
+  for (int k = 0; k < m; ++k) t[size_t(k)] = k == c ? 1.0 : -mu[size_t(k)] / f[size_t(c) * ldf];
+  double ac = 0.0, var = 0.0;
+  for (int k = 0; k < m; ++k) {
+    ac += t[size_t(k)] * out.coef[size_t(k)];
+    for (int l = 0; l < m; ++l) var += t[size_t(k)] * t[size_t(l)] * out.cov[size_t(k) + size_t(l) * m];
+  }
+  out.coef[size_t(c)] = ac;
+  out.err[size_t(c)] = std::sqrt(std::max(var, 0.0));
+  out.chi2 = chi2of(out.coef, y, w, n, f, ldf, m);
   return true;
 }
 
@@ -107,7 +166,9 @@ bool defined(const Solution& x, int m) {
 
 // The columns are scaled and only singular values at the rounding level of
 // the data are cut, so that a polynomial over an offset range (x of 1000 to
-// 1199, degree 6) gets its true least-squares fit. A basis whose columns
+// 1199, degree 6) gets its true least-squares fit; with a constant column
+// the fit over the other columns centred is kept where it is better (x near
+// 1e5). A basis whose columns
 // depend on each other within that level is said to be degenerate; its fit
 // is then the better of this one and the fit with the coarser cut of
 // 1e-5 over the plain columns, which on a tie is kept (the minimum-norm
@@ -130,8 +191,16 @@ bool gfit(const double*, const double* y, const double* sig, int n, const double
     errmsg("The fit failed: the decomposition of the basis did not converge.");
     return false;
   }
-  if (best.rank < m) {
-    wrnmsg("The basis of the fit is degenerate: only " + intp(best.rank) + " of its " + intp(m) +
+  // With a constant column, the centred fit is kept where it fits better;
+  // the basis as given is still said to be degenerate where it is.
+  const int rank = best.rank;
+  const int c = constant_column(n, f, ldf, m);
+  Solution centred;
+  if (c >= 0 && solve_centred(y, w, n, f, ldf, m, c, rounding, centred) && defined(centred, m)) {
+    if (centred.chi2 < best.chi2 * (1.0 - 1e-9)) best = std::move(centred);
+  }
+  if (rank < m) {
+    wrnmsg("The basis of the fit is degenerate: only " + intp(rank) + " of its " + intp(m) +
            " columns are independent within the precision of the numbers.");
     Solution coarse;
     if (solve(y, w, n, f, ldf, m, false, static_cast<double>(1e-5f), coarse) && defined(coarse, m) &&
@@ -178,6 +247,11 @@ double gser(double a, double x) {
 }
 
 double gcf(double a, double x) {
+  // Far in the tail (a chi^2 near 1e155 and beyond, from data of that size)
+  // the fraction's terms underflow and it would never meet its test, while
+  // the factor in front already makes the result 0.
+  const double t = -x + a * std::log(x) - gammln(a);
+  if (t < -50.0) return 0.0;
   double a0 = 1.0, a1 = x, b0 = 0.0, b1 = 1.0, f = 1.0, gold = 0.0, g = 0.0;
   bool converged = false;
   for (int n = 1, nmax = maxiter(a); n <= nmax && !converged; ++n) {
@@ -196,8 +270,7 @@ double gcf(double a, double x) {
     }
   }
   if (!converged) fatmsg("No convergence in GCF.");
-  const double t = -x + a * std::log(x) - gammln(a);
-  return t < -50.0 ? 0.0 : std::exp(t) * g;
+  return std::exp(t) * g;
 }
 
 double gammln(double x) {

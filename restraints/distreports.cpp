@@ -58,7 +58,6 @@ void dstat(const DArr<bool>& mask) {
 
 void dcheck(const DArr<bool>& mask) {
   const Telvadata& d = telvadata;
-  putlin(2, "Distance restraint                     Score");
   // Lines counted by their residue pair and by their atom pair: a score sums
   // the lines of the nine neighbouring residue pairs, less those of its own
   // atom pair. The terms 1, 1/2 and 1/4 add up exactly in any order.
@@ -77,11 +76,23 @@ void dcheck(const DArr<bool>& mask) {
     const auto it = m.find({x, y});
     return it == m.end() ? 0 : it->second;
   };
+  // Only medium- and long-range lines are scored: without one the report
+  // says so, with no heading over nothing.
+  std::vector<int> scored;
   for (int i = 1; i <= d.ndco; ++i) {
     if (!mask(i)) continue;
     int a1, a2, rlo, rhi;
     sorted(i, a1, a2, rlo, rhi);
-    if (rhi - rlo <= 2) continue;
+    if (rhi - rlo > 2) scored.push_back(i);
+  }
+  if (scored.empty()) {
+    putlin(2, "No medium- or long-range distance restraints selected.");
+    return;
+  }
+  putlin(2, "Distance restraint                     Score");
+  for (int i : scored) {
+    int a1, a2, rlo, rhi;
+    sorted(i, a1, a2, rlo, rhi);
     double score = 0.0;
     for (int dlo = -1; dlo <= 1; ++dlo)
       for (int dhi = -1; dhi <= 1; ++dhi)

@@ -19,6 +19,16 @@ TEST(PlotFit, GammaFunctions) {
   EXPECT_NEAR(gser(1.0, 1.0) + gcf(1.0, 1.0), 1.0, 1e-6);
 }
 
+// A chi^2 of data near 1e100 or beyond lies far in the tail: Q is 0, and
+// the continued fraction is not left to run out of steps.
+TEST(PlotFit, GammaFarTailIsZero) {
+  for (double x : {1e3, 1e20, 1e155, 1e200, 1e300}) {
+    EXPECT_EQ(gammq(19.0, x), 0.0) << x;
+    EXPECT_EQ(gcf(0.5, x), 0.0) << x;
+  }
+  EXPECT_NEAR(gammq(19.0, 40.0), 8.0304068e-5, 1e-10);  // e^-x sum_{k<19} x^k/k!
+}
+
 TEST(PlotFitDeathTest, IllegalGammaArgumentIsFatal) {
   EXPECT_DEATH(gammq(1.0, -1.0), "");
   EXPECT_DEATH(gammq(0.0, 1.0), "");

@@ -8,8 +8,9 @@
 // report holds no real number (the cutoff row of the structural statistics
 // states settings, not results), and with no coupling or shift list no
 // statistics of them are shown. Every action of every word of the command
-// tables runs in both sessions (with no peak in either): one that has
-// nothing to act on says so once, under no heading.
+// tables runs in both sessions and in one whose structures are none of them
+// selected (with no peak in any): one that has nothing to act on says so
+// once, under no heading, and none shows headings alone.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -49,6 +50,9 @@ const std::vector<std::string> kLists = {
 
 // Three conformers of a pentapeptide, no restraint of any kind.
 const std::vector<std::string> kStructures = {"read seq pep", "read pdb ens", "structures select"};
+
+// The same conformers, none of them selected.
+const std::vector<std::string> kUnselected = {"read seq pep", "read pdb ens", "structures select ! *"};
 
 const char* const kUpl =
     "# upper limits of the ubiquitin fragment\n"
@@ -283,15 +287,17 @@ class ReportWalk : public testing::Test {
 };
 std::string ReportWalk::g_dir;
 
-// The two sessions hold what they should: the lists read without an error
+// The sessions hold what they should: the lists read without an error
 // (3 upper limits, 2 angle restraints, 11 couplings, 5 shifts) and no
-// structure, or three structures and no list.
+// structure, or three structures and no list, selected or not.
 TEST_F(ReportWalk, TheSessionsHoldWhatTheyShould) {
   const Shown a = run(kLists, "print ${nupl} ${naco} ${nrdc} ${npcs} ${nstruct}");
   EXPECT_NE(joined(a.lines).find("3 2 11 5 0"), std::string::npos) << joined(a.lines);
   const Shown b = run(kStructures, "structures list");
   const std::string u = joined(b.lines);
   EXPECT_NE(u.find("Max "), std::string::npos) << u;
+  const Shown c = run(kUnselected, "structures list");
+  EXPECT_NE(joined(c.lines).find("No structures selected."), std::string::npos) << joined(c.lines);
 }
 
 TEST_F(ReportWalk, ReportsOverNoStructureShowNoFigures) {
@@ -345,11 +351,11 @@ bool heading(const std::string& line) {
   return std::regex_search(line, colon) || (std::regex_search(line, names) && line.find("  ") != std::string::npos);
 }
 
-// Every action of every word of the command tables, in the two sessions
-// (no structure; structures but no restraint, and no peak in either): an
-// action that leaves the session as it was says what it did or that it
-// had nothing to act on; that, in any action, is said once and under no
-// heading. Actions that stop at a missing parameter said so, once.
+// Every action of every word of the command tables, in three sessions
+// (no structure; structures but no restraint; structures of which none is
+// selected; no peak in any): an action that leaves the session as it was
+// says what it did or that it had nothing to act on; that, in any action,
+// is said once and under no heading, and no action shows headings alone. Actions that stop at a missing parameter said so, once.
 TEST_F(ReportWalk, ActionsOverNothingSaySoOnceUnderNoHeading) {
   std::vector<std::string> words;
   for (const auto* t : {&command_table(), &driver()})
@@ -360,12 +366,14 @@ TEST_F(ReportWalk, ActionsOverNothingSaySoOnceUnderNoHeading) {
   for (const std::string& word : words)
     for (const std::string& a : actions_of(word)) lines.push_back(word + " " + a);
   int walked = 0;
-  for (const auto* setup : {&kLists, &kStructures}) {
+  for (const auto* setup : {&kLists, &kStructures, &kUnselected}) {
     const std::vector<Shown> all = run_each(*setup, lines);
     for (size_t k = 0; k < lines.size(); ++k) {
       const Shown& s = all[k];
       ++walked;
-      const std::string where = lines[k] + (setup == &kLists ? " (no structure)" : " (no restraint)");
+      const std::string where = lines[k] + (setup == &kLists        ? " (no structure)"
+                                            : setup == &kStructures ? " (no restraint)"
+                                                                    : " (no structure selected)");
       std::vector<std::string> shown;
       for (const std::string& l : s.lines)
         if (l.find_first_not_of(' ') != std::string::npos && l.find("Cannot read line") == std::string::npos)
@@ -375,9 +383,10 @@ TEST_F(ReportWalk, ActionsOverNothingSaySoOnceUnderNoHeading) {
       }
       bool nothing = false, headings = !shown.empty();
       for (const std::string& l : shown) nothing = nothing || says_nothing(l), headings = headings && heading(l);
-      if (nothing || headings) {
+      if (nothing) {
         EXPECT_EQ(shown.size(), 1u) << where << " over nothing shows more than one line:\n" << joined(s.lines);
       }
+      EXPECT_FALSE(headings) << where << " shows headings over nothing:\n" << joined(s.lines);
     }
   }
   EXPECT_GE(walked, 100);
