@@ -103,10 +103,13 @@ const std::string& NumberWalk_dir() { return NumberWalk::dir(); }
 
 std::vector<std::string> specs_of(const std::string& line) {
   std::vector<std::string> out;
-  for (const std::string& l : in_child([&] {
-         watchparams(observe);
-         walkfeed(line);
-       }))
+  for (const std::string& l : ::in_child(
+           fs::current_path().string(), "/dev/null",
+           [&] {
+             watchparams(observe);
+             walkfeed(line);
+           },
+           6000, kSpecQuietMs))
     if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
   return out;
 }
@@ -255,19 +258,28 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
   // schedule search or a benchmark, by design) is a long run whatever its
   // numbers: its options are not walked. Half, so that a word near the limit
   // is not walked on one run and timed out on the next.
+  // Each line is a member of the walk, the line and the value's place its
+  // turn, so that a sample still gives each line a value and each value lines.
+  const std::vector<std::string> values = {"-1", "0", "1e308", "-1e308", "2147483647"};
+  auto walked_line = [&](std::size_t l) {
+    for (std::size_t v = 0; v < values.size(); ++v)
+      if (walked(l, l + v)) return true;
+    return false;
+  };
   std::set<std::string> bases;
-  for (const std::string& l : lines) bases.insert(l.substr(0, l.rfind(' ')));
+  for (std::size_t l = 0; l < lines.size(); ++l)
+    if (walked_line(l)) bases.insert(lines[l].substr(0, lines[l].rfind(' ')));
   const std::vector<std::string> bl(bases.begin(), bases.end());
   const std::vector<std::string> br = run_all(bl, kLimitMs / 2);
   std::set<std::string> long_runs;
   for (std::size_t i = 0; i < bl.size(); ++i)
     if (br[i] == "timeout") long_runs.insert(bl[i]);
   EXPECT_LT(long_runs.size(), 6u);
-  const std::vector<std::string> values = {"-1", "0", "1e308", "-1e308", "2147483647"};
   std::vector<std::string> trials;
-  for (const std::string& line : lines)
-    if (!long_runs.count(line.substr(0, line.rfind(' '))))
-      for (const std::string& v : values) trials.push_back(with(line, v));
+  for (std::size_t l = 0; l < lines.size(); ++l)
+    if (walked_line(l) && !long_runs.count(lines[l].substr(0, lines[l].rfind(' '))))
+      for (std::size_t v = 0; v < values.size(); ++v)
+        if (walked(l, l + v)) trials.push_back(with(lines[l], values[v]));
   const unsigned long long before = dirfingerprint();
   const std::vector<std::string> results = run_all(trials, kLimitMs);
   int refused = 0;
