@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -258,12 +259,19 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
   // schedule search or a benchmark, by design) is a long run whatever its
   // numbers: its options are not walked. Half, so that a word near the limit
   // is not walked on one run and timed out on the next.
-  // Each line is a member of the walk, the line and the value's place its
-  // turn, so that a sample still gives each line a value and each value lines.
+  // Each command (word and action, or variable) is a member of the walk, so
+  // that a long run is tried in one shard only; the place of the option's
+  // line and of the value is the turn, so that a sample still gives each
+  // line a value and each value lines.
   const std::vector<std::string> values = {"-1", "0", "1e308", "-1e308", "2147483647"};
+  std::map<std::string, std::size_t> command;
+  for (const std::string& l : lines) command.emplace(l.substr(0, l.rfind(' ')), command.size());
+  auto walked_value = [&](std::size_t l, std::size_t v) {
+    return walked(command.at(lines[l].substr(0, lines[l].rfind(' '))), l + v);
+  };
   auto walked_line = [&](std::size_t l) {
     for (std::size_t v = 0; v < values.size(); ++v)
-      if (walked(l, l + v)) return true;
+      if (walked_value(l, v)) return true;
     return false;
   };
   std::set<std::string> bases;
@@ -279,7 +287,7 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
   for (std::size_t l = 0; l < lines.size(); ++l)
     if (walked_line(l) && !long_runs.count(lines[l].substr(0, lines[l].rfind(' '))))
       for (std::size_t v = 0; v < values.size(); ++v)
-        if (walked(l, l + v)) trials.push_back(with(lines[l], values[v]));
+        if (walked_value(l, v)) trials.push_back(with(lines[l], values[v]));
   const unsigned long long before = dirfingerprint();
   const std::vector<std::string> results = run_all(trials, kLimitMs);
   int refused = 0;
