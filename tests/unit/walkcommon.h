@@ -348,7 +348,7 @@ inline bool walked(std::size_t member) { return walked(member, member / walkshar
 // before it is ended: a command parses its options before it runs, so a
 // silence this long means it is running (the sanitizer build is slower).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kSpecQuietMs = 6000;
+constexpr int kSpecQuietMs = 3000;
 #else
 constexpr int kSpecQuietMs = 1000;
 #endif
