@@ -255,10 +255,6 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
   ASSERT_GT(options, 100u);
   for (const std::string& l : variable_lines()) lines.push_back(l);
   ASSERT_GT(lines.size(), options + 40);
-  // A word that runs past half the limit without any option given (a
-  // schedule search or a benchmark, by design) is a long run whatever its
-  // numbers: its options are not walked. Half, so that a word near the limit
-  // is not walked on one run and timed out on the next.
   // Each command (word and action, or variable) is a member of the walk, so
   // that a long run is tried in one shard only; the place of the option's
   // line and of the value is the turn, so that a sample still gives each
@@ -274,6 +270,10 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
       if (walked_value(l, v)) return true;
     return false;
   };
+  // A word that runs past half the limit without any option given (a
+  // schedule search or a benchmark, by design) is a long run whatever its
+  // numbers: its options are not walked. Half, so that a word near the limit
+  // is not walked on one run and timed out on the next.
   std::set<std::string> bases;
   for (std::size_t l = 0; l < lines.size(); ++l)
     if (walked_line(l)) bases.insert(lines[l].substr(0, lines[l].rfind(' ')));
