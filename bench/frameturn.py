@@ -33,10 +33,16 @@ round the circle (steps of 4 degrees, ORI3 at 0 and 60) and gives the worst
 figures of each size and format: SCAN_SIZES (default 150), SCAN_KINDS
 ("single", "ensemble" or both), SCAN_FORMATS (default "pdb3 pdb cor"),
 SCAN_STEP (degrees), JOBS (programs run at once, default 3).
+MODELS sets the models of an ensemble (default 5). POINT="size ORI2 ORI3"
+gives, for one frame set at those angles on an ensemble of MODELS models
+built by randomize (20 at most in the check of large ensembles: MODELS=20),
+the whole frame's turn of every model in each of TRIPS round trips (default
+2; MINIMIZE=steps minimizes each model before the frame is set) through POINT_FORMAT (default pdb3), each trip reading the file the last
+one wrote.
 Plain python3, nothing else needed.
   usage: bench/frameturn.py [program] [sizes...]    (default 30 150 500)
 Environment: KEEP=dir keeps the files written there; SCAN=1 (see above);
-SCAN_ONLY=1 gives the scan alone.
+SCAN_ONLY=1 gives the scan alone; POINT (see above) gives that table alone.
 """
 import math
 import os
@@ -52,7 +58,7 @@ AMINO = ("ALA ARG ASN ASP CYS GLN GLU GLY HIS ILE LEU LYS MET PHE PRO SER THR "
          "TRP TYR VAL").split()
 FRAME = {"A0", "AX", "AY", "AZ"}
 DA, RH = 10.0, 0.4
-MODELS = 5
+MODELS = int(os.environ.get("MODELS", "5"))
 
 
 def sequence(n, seed):
@@ -283,6 +289,67 @@ def scan_point(args):
     return ori2, ori3, [compare(a, b) for a, b in zip(xs, ys)]
 
 
+def framed_ensemble(prog, work, size, ori2, ori3):
+    """Reads for an ensemble of randomized models with the frame set at (ori2, ori3)."""
+    env = dict(os.environ, TELVALIB=os.path.join(ROOT, "lib"), TELVAINIT="./run")
+    with open(os.path.join(work, "s.seq"), "w") as f:
+        f.write("\n".join(sequence(size, size)) + "\n")
+    seeds = range(4, 4 + MODELS)
+    steps = int(os.environ.get("MINIMIZE", "0"))
+    minimize = "minimize steps=%d\n" % steps if steps else ""
+    with open(os.path.join(work, "run.tlx"), "w") as f:
+        f.write("\n".join(["read lib %s/lib/standard" % ROOT, "read seq s"] +
+                          ["randomize seed=%d\n%swrite ang base%d" % (k, minimize, k) for k in seeds] +
+                          ["quit", ""]))
+    subprocess.run([prog], cwd=work, env=env, stdin=subprocess.DEVNULL, capture_output=True)
+    reads = []
+    for k in seeds:
+        with open(os.path.join(work, "base%d.ang" % k)) as f:
+            a = f.read()
+        a = re.sub(r"ORI2 +-?[0-9.]+", "ORI2 %8.3f" % ori2, a)
+        a = re.sub(r"ORI3 +-?[0-9.]+", "ORI3 %8.3f" % ori3, a)
+        with open(os.path.join(work, "g%d.ang" % k), "w") as f:
+            f.write(a)
+        reads.append("read ang g%d%s" % (k, " append" if reads else ""))
+    return reads
+
+
+def point(prog):
+    """Turn of the whole frame of every model in each of several round trips."""
+    size, ori2, ori3 = os.environ["POINT"].split()
+    size, ori2, ori3 = int(size), float(ori2), float(ori3)
+    fmt = os.environ.get("POINT_FORMAT", "pdb3")
+    trips = int(os.environ.get("TRIPS", "2"))
+    kind, opt = {"pdb3": ("pdb", " bfactor=0"), "pdb": ("pdb", ""), "cor": ("cor", "")}[fmt]
+    work = tempfile.mkdtemp()
+    env = dict(os.environ, TELVALIB=os.path.join(ROOT, "lib"), TELVAINIT="./run")
+    lines = framed_ensemble(prog, work, size, ori2, ori3)
+    lines.append("write %s t0 all%s" % (kind, opt))
+    for t in range(1, trips + 1):
+        lines += ["read %s t%d" % (kind, t - 1), "write %s t%d all%s" % (kind, t, opt)]
+    with open(os.path.join(work, "run.tlx"), "w") as f:
+        f.write("\n".join(["read lib %s/lib/standard" % ROOT, "read seq s"] + lines +
+                          ["quit", ""]))
+    subprocess.run([prog], cwd=work, env=env, stdin=subprocess.DEVNULL, capture_output=True)
+    files = [read_models(os.path.join(work, "t%d.%s" % (t, kind))) for t in range(trips + 1)]
+    print("size %d, %d models, ORI2 %g, ORI3 %g, %s: turn of the whole frame (degrees) "
+          "per model and trip" % (size, len(files[0]), ori2, ori3, fmt))
+    print("%-6s" % "model" + "".join("%16s" % ("trip %d: frame" % t) + "%7s" % "axes"
+                                     for t in range(1, trips + 1)))
+    worst = [0.0] * (2 * trips)
+    for m in range(len(files[0])):
+        turns = []
+        for t in range(1, trips + 1):
+            r = compare(files[t - 1][m], files[t][m])
+            turns += [r[5], r[0]]
+        worst = [max(w, v) for w, v in zip(worst, turns)]
+        print("%-6d" % (m + 1) + "".join("%16.4f%7.4f" % (turns[2 * t], turns[2 * t + 1])
+                                         for t in range(trips)))
+    print("%-6s" % "worst" + "".join("%16.4f%7.4f" % (worst[2 * t], worst[2 * t + 1])
+                                     for t in range(trips)), flush=True)
+    shutil.rmtree(work)
+
+
 def scan(prog):
     """Worst figures over frames set round the circle of ORI2, per size and format."""
     from concurrent.futures import ProcessPoolExecutor
@@ -318,6 +385,8 @@ def main():
     sizes = [int(s) for s in sys.argv[2:]] or [30, 150, 500]
     if os.environ.get("SCAN_ONLY"):
         return scan(prog)
+    if os.environ.get("POINT"):
+        return point(prog)
     print("%-5s %-8s %-5s %-6s %8s %8s %9s %9s %8s %5s" % (
         "size", "kind", "fmt", "models", "axes", "frame", "dD frame", "dD bonds", "A0 shift",
         "rigid"))

@@ -109,12 +109,14 @@ bool best_turn(int j, const std::vector<int>& atoms, const std::vector<double>& 
 }
 
 // The read coordinates superimposed onto the generated molecule by the atoms
-// that no fitted angle moves; false with fewer than four such atoms.
+// of residues `from` to `to` that no fitted angle moves; false with fewer
+// than four such atoms.
 bool read_onto_generated(const std::vector<char>& moved_unit, const std::vector<double>& read,
-                         std::vector<double>& z) {
+                         std::vector<double>& z, int from = 1, int to = 1 << 30) {
   const Telvadata& t = telvadata;
   std::vector<double> x, y;
   for (int a = 1; a <= t.na; ++a) {
+    if (t.iar(a) < from || t.iar(a) > to) continue;
     if (moved_unit[size_t(std::max(t.iaunit(a), 0))] || !read_present(read, a)) continue;
     for (int c = 0; c < 3; ++c) x.push_back(read[size_t(3 * a + c)]), y.push_back(t.coo(c + 1, a));
   }
@@ -146,19 +148,24 @@ void sweep_turns(const std::vector<int>& angles, const std::vector<char>& odd,
 // The least-squares problem of one frame: its fitted angles (parents first)
 // and its read atoms, with which angles move which atom. The first `held`
 // angles are those of the chain the frame hangs on: they may move, at a
-// price, from their values as measured (`start`).
+// price, from their values as measured (`start`). The orientation is taken
+// from the read atoms as superimposed over the whole molecule (`z`), the
+// centre from them as superimposed over the residues the frame hangs on
+// (`zc`): a rebuilt chain of many residues ends some way off the read one,
+// and a centre sought where the whole molecule puts it would turn the frame.
 struct FrameFit {
   std::vector<int> angles, atoms;
   std::vector<std::vector<char>> below;  // by atom, then angle
   const std::vector<double>* z = nullptr;
+  const std::vector<double>* zc = nullptr;
   size_t held = 0;
   std::vector<double> start;
 };
 
 FrameFit frame_fit(const std::vector<int>& angles, const std::vector<int>& atoms,
-                   const std::vector<double>& z, size_t held) {
+                   const std::vector<double>& z, const std::vector<double>& zc, size_t held) {
   const Telvadata& t = telvadata;
-  FrameFit f{angles, atoms, {}, &z, held, {}};
+  FrameFit f{angles, atoms, {}, &z, &zc, held, {}};
   for (size_t k = 0; k < held; ++k) f.start.push_back(t.dval(angles[k]));
   for (int a : atoms) {
     std::vector<char> b(angles.size(), 0);
@@ -169,11 +176,12 @@ FrameFit frame_fit(const std::vector<int>& angles, const std::vector<int>& atoms
   return f;
 }
 
-// The generated frame against the read one: the centres of the atoms and,
-// by atom and angle (d[i m + k]) and for the centre (dc[k]), how the
-// generated positions move as the angle turns.
+// The generated frame against the read one: the centres of the atoms (the
+// read one as superimposed over the whole molecule and over the residues the
+// frame hangs on) and, by atom and angle (d[i m + k]) and for the centre
+// (dc[k]), how the generated positions move as the angle turns.
 struct Moves {
-  V3 cg = {{0, 0, 0}}, cr = {{0, 0, 0}};
+  V3 cg = {{0, 0, 0}}, cr = {{0, 0, 0}}, crc = {{0, 0, 0}};
   std::vector<V3> d, dc;
 };
 
@@ -183,8 +191,9 @@ Moves moves(const FrameFit& f) {
   Moves v;
   v.d.assign(n * m, V3{{0, 0, 0}}), v.dc.assign(m, V3{{0, 0, 0}});
   for (size_t i = 0; i < n; ++i) {
-    V3 p = generated(f.atoms[i]), q = as_read(*f.z, f.atoms[i]);
-    for (int c = 0; c < 3; ++c) v.cg.x[c] += p.x[c] / double(n), v.cr.x[c] += q.x[c] / double(n);
+    V3 p = generated(f.atoms[i]), q = as_read(*f.z, f.atoms[i]), qc = as_read(*f.zc, f.atoms[i]);
+    for (int c = 0; c < 3; ++c)
+      v.cg.x[c] += p.x[c] / double(n), v.cr.x[c] += q.x[c] / double(n), v.crc.x[c] += qc.x[c] / double(n);
     for (size_t k = 0; k < m; ++k) {
       if (!f.below[i][k]) continue;
       int u = f.angles[k];
@@ -210,7 +219,7 @@ double deviation(const FrameFit& f, std::vector<double>& a, std::vector<double>&
   size_t n = f.atoms.size(), m = f.angles.size();
   double wc = double(n) / (kLever * kLever);
   a.assign(m * m, 0.0), b.assign(m, 0.0);
-  V3 rc = sub(v.cr, v.cg);
+  V3 rc = sub(v.crc, v.cg);
   double sum = wc * dot3(rc, rc);
   for (size_t k = 0; k < m; ++k) {
     b[k] += wc * dot3(v.dc[k], rc);
@@ -323,9 +332,12 @@ std::vector<int> carriers(int first, int i) {
   return out;
 }
 
+// The residues before a frame by which its centre is placed.
+constexpr int kCentreResidues = 3;
+
 // Fits the angles of each frame residue to the read frame.
 void fit_orientation(const std::vector<char>& odd, const std::vector<char>& fit,
-                     const std::vector<double>& z) {
+                     const std::vector<char>& moved_unit, const std::vector<double>& z) {
   const Telvadata& t = telvadata;
   std::vector<std::vector<int>> angles(size_t(t.nr) + 1);
   for (int p = 1; p <= t.ndfree; ++p) {
@@ -346,7 +358,11 @@ void fit_orientation(const std::vector<char>& odd, const std::vector<char>& fit,
     sweep_turns(own, odd, moved, z);
     std::vector<int> held = carriers(own.front(), i), all(held.rbegin(), held.rend());
     all.insert(all.end(), own.begin(), own.end());
-    least_squares(frame_fit(all, group, z, held.size()));
+    // The chain before the frame does not move with its angles: generated once.
+    std::vector<double> zc;
+    gener();
+    if (!read_onto_generated(moved_unit, z, zc, i - kCentreResidues, i - 1)) zc = z;
+    least_squares(frame_fit(all, group, z, zc, held.size()));
   }
 }
 
@@ -375,7 +391,7 @@ void fit_frame_torsions() {
   std::vector<double> z;
   if (any) {
     gener();
-    if (read_onto_generated(moved, read, z)) fit_orientation(odd, fit, z);
+    if (read_onto_generated(moved, read, z)) fit_orientation(odd, fit, moved, z);
   }
   for (int k = -6; k <= 0; ++k) t.dval(k) = dv[size_t(k + 6)];
   t.i0styp = styp;

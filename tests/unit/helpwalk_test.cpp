@@ -118,13 +118,14 @@ std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms) 
 // that runs on past `limit_ms` is ended with the specs it has parsed.
 std::vector<std::string> specs_of(const std::string& line, int limit_ms = 20000) {
   std::vector<std::string> out;
-  for (const std::string& l : in_child(
+  for (const std::string& l : ::in_child(
+           fs::current_path().string(), "../stdout",
            [&] {
              watchparams(observe);
              int failed = -1;
              feed({line}, failed);
            },
-           limit_ms))
+           limit_ms, kSpecQuietMs))
     if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
   return out;
 }
@@ -329,7 +330,9 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
       if (!s.word.empty() && seen.insert(s.word).second) words.push_back(s.word);
   ASSERT_GT(words.size(), 80u);
 
-  for (const std::string& w : words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!walked(i)) continue;
+    const std::string& w = words[i];
     SCOPED_TRACE(w);
     const std::vector<std::string> topic = help_of(w);
     ASSERT_FALSE(topic.empty());

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -108,12 +109,13 @@ const std::string& NumberWalk_dir() { return NumberWalk::dir(); }
 // is not waited for.
 std::vector<std::string> specs_of(const std::string& line) {
   std::vector<std::string> out;
-  for (const std::string& l : in_child(
+  for (const std::string& l : ::in_child(
+           fs::current_path().string(), "/dev/null",
            [&] {
              watchparams(observe);
              walkfeed(line);
            },
-           1500))
+           6000, kSpecQuietMs))
     if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
   return out;
 }
@@ -276,23 +278,39 @@ TEST_F(NumberWalk, ExtremeNumbersKeepEveryValueFinite) {
   ASSERT_GT(options, 100u);
   for (const std::string& l : variable_lines()) lines.push_back(l);
   ASSERT_GT(lines.size(), options + 40);
+  // Each command (word and action, or variable) is a member of the walk, so
+  // that a long run is tried in one shard only; the place of the option's
+  // line and of the value is the turn, so that a sample still gives each
+  // line a value and each value lines.
+  const std::vector<std::string> values = {"-1", "0", "1e308", "-1e308", "2147483647"};
+  std::map<std::string, std::size_t> command;
+  for (const std::string& l : lines) command.emplace(l.substr(0, l.rfind(' ')), command.size());
+  auto walked_value = [&](std::size_t l, std::size_t v) {
+    return walked(command.at(lines[l].substr(0, lines[l].rfind(' '))), l + v);
+  };
+  auto walked_line = [&](std::size_t l) {
+    for (std::size_t v = 0; v < values.size(); ++v)
+      if (walked_value(l, v)) return true;
+    return false;
+  };
   // A word that runs past half the limit without any option given (a
   // schedule search or a benchmark, by design) is a long run whatever its
   // numbers: its options are not walked. Half, so that a word near the limit
   // is not walked on one run and timed out on the next.
   std::set<std::string> bases;
-  for (const std::string& l : lines) bases.insert(l.substr(0, l.rfind(' ')));
+  for (std::size_t l = 0; l < lines.size(); ++l)
+    if (walked_line(l)) bases.insert(lines[l].substr(0, lines[l].rfind(' ')));
   const std::vector<std::string> bl(bases.begin(), bases.end());
   const std::vector<std::string> br = run_all(bl, kLimitMs / 2);
   std::set<std::string> long_runs;
   for (std::size_t i = 0; i < bl.size(); ++i)
     if (br[i] == "timeout") long_runs.insert(bl[i]);
   EXPECT_LT(long_runs.size(), 6u);
-  const std::vector<std::string> values = {"-1", "0", "1e308", "-1e308", "2147483647"};
   std::vector<std::string> trials;
-  for (const std::string& line : lines)
-    if (!long_runs.count(line.substr(0, line.rfind(' '))))
-      for (const std::string& v : values) trials.push_back(with(line, v));
+  for (std::size_t l = 0; l < lines.size(); ++l)
+    if (walked_line(l) && !long_runs.count(lines[l].substr(0, lines[l].rfind(' '))))
+      for (std::size_t v = 0; v < values.size(); ++v)
+        if (walked_value(l, v)) trials.push_back(with(lines[l], values[v]));
   const unsigned long long before = dirfingerprint();
   const std::vector<std::string> results = run_all(trials, kLimitMs);
   int refused = 0;

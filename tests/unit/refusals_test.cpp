@@ -149,10 +149,13 @@ std::string Refusals::g_dir;
 // runs in a child and is dropped).
 std::vector<std::string> specs_of(const std::string& line) {
   std::vector<std::string> out;
-  for (const std::string& l : in_child([&] {
-         watchparams(observe);
-         walkfeed(line);
-       }))
+  for (const std::string& l : ::in_child(
+           fs::current_path().string(), "/dev/null",
+           [&] {
+             watchparams(observe);
+             walkfeed(line);
+           },
+           4000, kSpecQuietMs))
     // The interpreter's own spec (the option info of every command) aside.
     if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
   return out;
@@ -197,7 +200,9 @@ TEST_F(Refusals, EveryOptionWithWrongValues) {
   // the first before it refuses the second).
   const std::vector<std::string> wrong = {"", "abc", "0.5", "99999999999", "-5"};
   std::vector<std::string> trial_lines;
+  std::vector<std::size_t> starts;  // of each line's trials
   for (const auto& [line, specs] : lines) {
+    starts.push_back(trial_lines.size());
     std::vector<Entry> all;
     std::set<std::string> done;
     for (std::size_t k = 0; k < specs.size(); ++k)
@@ -220,7 +225,10 @@ TEST_F(Refusals, EveryOptionWithWrongValues) {
   const unsigned long long before = dirfingerprint();
   int trials = 0, refused = 0, timeouts = 0;
   std::vector<std::string> faults;
-  for (const std::string& trial : trial_lines) {
+  for (std::size_t t = 0, g = 0; t < trial_lines.size(); ++t) {
+    while (g + 1 < starts.size() && starts[g + 1] <= t) ++g;
+    if (!walked(t, t - starts[g])) continue;
+    const std::string& trial = trial_lines[t];
     ++trials;
     for (const std::string& r : in_child([&] {
            const unsigned long long start = dirfingerprint();

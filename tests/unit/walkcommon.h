@@ -105,13 +105,17 @@ inline std::string source() {
 
 // Reads the child's pipe until it closes or the limit passes, then reaps the
 // child. The lines, followed by "timeout" when the child was ended, or by
-// "crashed STATUS" when it did not exit with 0.
-inline std::vector<std::string> child_lines(pid_t pid, int fd, int limit_ms) {
+// "crashed STATUS" when it did not exit with 0. With quiet_ms, a child that
+// has reported and then stays silent that long is ended too (a command
+// whose options have all been parsed, now running a long search).
+inline std::vector<std::string> child_lines(pid_t pid, int fd, int limit_ms, int quiet_ms = 0) {
   std::string got;
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  auto quiet = until;
   bool timeout = false;
   for (;;) {
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::min(until, quiet) -
+                                                                         std::chrono::steady_clock::now()).count());
     if (left <= 0) {
       timeout = true;
       break;
@@ -122,6 +126,7 @@ inline std::vector<std::string> child_lines(pid_t pid, int fd, int limit_ms) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0) break;
     got.append(buf, std::size_t(n));
+    if (quiet_ms > 0) quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(quiet_ms);
   }
   if (timeout) kill(pid, SIGKILL);
   int st = 0;
@@ -147,7 +152,7 @@ inline void report(const std::string& line) {
 // with its standard output going to `out` (a path from the trial folder). The
 // child's reports, as child_lines gives them.
 inline std::vector<std::string> in_child(const std::string& base, const std::string& out,
-                                         const std::function<void()>& f, int limit_ms) {
+                                         const std::function<void()>& f, int limit_ms, int quiet_ms = 0) {
   namespace fs = std::filesystem;
   int p[2];
   if (pipe(p) != 0) return {"no pipe"};
@@ -176,7 +181,7 @@ inline std::vector<std::string> in_child(const std::string& base, const std::str
     _exit(0);
   }
   close(p[1]);
-  return child_lines(pid, p[0], limit_ms);
+  return child_lines(pid, p[0], limit_ms, quiet_ms);
 }
 
 // ---- fingerprint of the session ----
@@ -305,3 +310,45 @@ inline bool walkstart(const std::string& setup) {
   close(keep), close(null);
   return ok;
 }
+
+// ---- shares of a long walk ----
+// A long walk is split over processes that CTest runs side by side (see
+// tests/CMakeLists.txt): DUOMARK_SHARD="i/n" walks the members whose index
+// is i modulo n. The sanitizer build walks a fixed sample of them besides:
+// DUOMARK_SAMPLE="k" keeps the members whose turn is 0 modulo k. A walk
+// whose members come in kinds (the trials of one command line, the values
+// of one option) gives the turn so that every kind is still reached; by
+// default it is the member's place among those of its shard. Without the
+// variables every member is walked.
+struct WalkShare {
+  std::size_t index = 0, count = 1, sample = 1;
+};
+
+inline const WalkShare& walkshare() {
+  static const WalkShare share = [] {
+    WalkShare s;
+    unsigned long i = 0, n = 0, k = 0;
+    const char* shard = std::getenv("DUOMARK_SHARD");
+    if (shard && std::sscanf(shard, "%lu/%lu", &i, &n) == 2 && n > 0 && i < n) s.index = i, s.count = n;
+    const char* sample = std::getenv("DUOMARK_SAMPLE");
+    if (sample && std::sscanf(sample, "%lu", &k) == 1 && k > 0) s.sample = k;
+    return s;
+  }();
+  return share;
+}
+
+inline bool walked(std::size_t member, std::size_t turn) {
+  const WalkShare& s = walkshare();
+  return member % s.count == s.index && turn % s.sample == 0;
+}
+
+inline bool walked(std::size_t member) { return walked(member, member / walkshare().count); }
+
+// How long a child that has reported the specs it parsed may go on silent
+// before it is ended: a command parses its options before it runs, so a
+// silence this long means it is running (the sanitizer build is slower).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSpecQuietMs = 3000;
+#else
+constexpr int kSpecQuietMs = 1000;
+#endif
