@@ -173,8 +173,8 @@ void readpcs(std::istream& in, int mode) {
       }
       if (!textio::readreal(w[3], p.value) || !textio::readreal(w[4], p.tolerance) ||
           !textio::readreal(w[5], p.weight) || !metal_number(w[6], p.imetal) ||
-          !quantity::check(quantity::kValue, p.value) ||
-          !quantity::check(quantity::kTolerance, p.tolerance) || !quantity::check(quantity::kWeight, p.weight))
+          !quantity::check(quantity::kOriValue, p.value) ||
+          !quantity::check(quantity::kOriTolerance, p.tolerance) || !quantity::check(quantity::kWeight, p.weight))
         return cannot_read(lnum, line);
       added.push_back(p);
       added_lines.push_back(lnum);

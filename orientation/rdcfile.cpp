@@ -101,7 +101,7 @@ bool read_rdc_line(const std::vector<std::string>& w, int mode, rdc_record& r, b
   if (!textio::readreal(w[6], r.value) || !textio::readreal(w[7], r.tolerance) ||
       !textio::readreal(w[8], r.weight) || !textio::readint(w[9], r.iori))
     return false;
-  if (!quantity::check(quantity::kValue, r.value) || !quantity::check(quantity::kTolerance, r.tolerance) ||
+  if (!quantity::check(quantity::kOriValue, r.value) || !quantity::check(quantity::kOriTolerance, r.tolerance) ||
       !quantity::check(quantity::kWeight, r.weight))
     return false;
   keep = true;
