@@ -79,6 +79,18 @@ double acowidth(double lower, double upper) {
   return upper <= lower ? 2.0 / (lower - upper) : 2.0 / ((kTwoPi - upper) + lower);
 }
 
+bool acoequal(double lower, double upper) {
+  if (lower == upper) return true;
+  aconor(lower, upper);
+  double lo = 0.0, hi = 0.0;
+  if (!textio::readreal(fmtfx(lower * kDeg, 8, 1), lo) || !textio::readreal(fmtfx(upper * kDeg, 8, 1), hi))
+    return false;
+  // Compared in whole tenths of a degree: limits such as -260.0 and 100.0
+  // differ in their last bits once in radians.
+  long long d = (std::llround(lo * 10.0) - std::llround(hi * 10.0)) % 3600;
+  return d == 0;
+}
+
 void aconor(double& lower, double& upper) {
   if (lower < upper) {
     if (-lower < (upper - kTwoPi) + kTol) lower -= kTwoPi, upper -= kTwoPi;
@@ -164,7 +176,7 @@ void getaco(std::istream& in, int mode, int type) {
     if (!quantity::check(quantity::kAngleBound, lo) || !quantity::check(quantity::kAngleBound, hi)) return fail();
     t.aco(1, n) = acomod(lo / kDeg);
     t.aco(2, n) = acomod(hi / kDeg);
-    if (t.aco(1, n) == t.aco(2, n)) {
+    if (acoequal(t.aco(1, n), t.aco(2, n))) {
       errmsg("Upper and lower limit are equal for " + strq(ddescr(d)) + ".");
       return fail();
     }

@@ -20,6 +20,9 @@ double acomod(double x);
 // 2 divided by the width of the arc that the interval from lower upwards to
 // upper excludes.
 double acowidth(double lower, double upper);
+// Whether a stored interval's limits are written alike by the own form (one
+// decimal in degrees) and so would read back as equal limits.
+bool acoequal(double lower, double upper);
 
 // Writes the angle restraints: the own form (`structures` -1), the XPLOR
 // form (`xplor`) or restraints from the angle statistics (`structures` the

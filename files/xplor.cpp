@@ -189,7 +189,7 @@ struct XplorReader {
     t.aco(1, n) = acomod((c - num[2]) / kDeg);
     t.aco(2, n) = acomod((c + num[2]) / kDeg);
     t.iacod(n) = tor_index;
-    if (t.aco(1, n) == t.aco(2, n)) {
+    if (acoequal(t.aco(1, n), t.aco(2, n))) {
       errmsg("Upper and lower limit are equal for " + strq(ddescr(tor_index)) + ".");
       return error();
     }

@@ -35,11 +35,16 @@ constexpr double kMinBound = 0.005;
 // smallest accepted value with 4 decimals in 20 characters: a cut-off stays
 // well below the marks and prints.
 constexpr double kMaxTfCut = 1.0E14;
+// The RDC and PCS files write a value and a tolerance with 3 decimals as a
+// word of at most 20 characters: "-100000000000000.000" is the widest.
+constexpr double kMaxOri = 1.0E14;
 constexpr Range kTable[] = {
     {"value", -1.0E100, 1.0E100, true, true, false, false},
     {"distance bound", kMinBound, kBig, true, true, false, false},
     {"weight", 0.0, kMaxWeight, true, true, false, false},
     {"tolerance", 0.0, kBig, true, true, false, false},
+    {"RDC or PCS value", -kMaxOri, kMaxOri, true, true, false, false},
+    {"RDC or PCS tolerance", 0.0, kMaxOri, true, true, false, false},
     {"confinement cap", 0.0, kBig, true, true, false, false},
     {"quality factor", 0.0, kBig, true, true, false, false},
     {"support", 0.0, kBig, true, true, false, false},

@@ -7,10 +7,12 @@
 namespace quantity {
 
 enum Id {
-  kValue,       // value of a coupling, RDC or PCS restraint: any finite number
+  kValue,       // value of a coupling restraint or a Karplus coefficient: any finite number
   kBound,       // distance bound, upper or lower limit (Angstrom)
   kWeight,      // weight of a restraint or of a target-function term
-  kTolerance,   // tolerance of a coupling, RDC or PCS restraint
+  kTolerance,   // tolerance of a coupling restraint
+  kOriValue,    // value of an RDC or PCS restraint
+  kOriTolerance, // tolerance of an RDC or PCS restraint
   kCap,         // confinement cap of a distance restraint, violation cap
   kQuality,     // quality factor of a distance restraint
   kSupport,     // support of a distance-restraint assignment

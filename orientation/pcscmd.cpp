@@ -89,8 +89,8 @@ void set(Words& par, int& count, const Mask& mask) {
       errmsg("Illegal number " + strq(text[f]) + ".");
       return;
     }
-    if (f == 0 && !quantity::check(quantity::kValue, r)) return;
-    if (f == 1 && !quantity::check(quantity::kTolerance, r)) return;
+    if (f == 0 && !quantity::check(quantity::kOriValue, r)) return;
+    if (f == 1 && !quantity::check(quantity::kOriTolerance, r)) return;
     if (f == 2 && !quantity::check(quantity::kWeight, r)) return;
     if (f == 3 && !known_metal(m)) return;
     if (f == 3)
@@ -120,7 +120,7 @@ void remove(const Mask& mask) {
 void make(Words& par, int& count) {
   OriData& o = ori_data;
   const Telvadata& t = telvadata;
-  params(par, count, "first=* value=" + quantity::optionreal(quantity::kValue) + "=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
+  params(par, count, "first=* value=" + quantity::optionreal(quantity::kOriValue) + "=1.0 tolerance=" + quantity::optionreal(quantity::kOriTolerance) +
                          "=1.0 weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 experiment=@i=1");
   if (haverr()) return;
   Mask atoms;

@@ -185,8 +185,8 @@ void readpcs(std::istream& in, int mode) {
       if (!textio::readreal(w[5], p.weight)) return bad("the weight", 5, "a finite number"), cannot_read(lnum, line);
       if (!metal_number(w[6], p.imetal))
         return bad("the metal number", 6, "a whole number from 1 on"), cannot_read(lnum, line);
-      if (!quantity::check(quantity::kValue, p.value) ||
-          !quantity::check(quantity::kTolerance, p.tolerance) || !quantity::check(quantity::kWeight, p.weight))
+      if (!quantity::check(quantity::kOriValue, p.value) ||
+          !quantity::check(quantity::kOriTolerance, p.tolerance) || !quantity::check(quantity::kWeight, p.weight))
         return cannot_read(lnum, line);
       added.push_back(p);
       added_lines.push_back(lnum);

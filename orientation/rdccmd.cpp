@@ -73,7 +73,7 @@ bool valid_text(const std::string& text, int field) {
     errmsg("Orientation number " + intp(integer) + " out of range.");
     return false;
   }
-  return field == 4 || quantity::check(field == 2 ? quantity::kTolerance : quantity::kWeight, real);
+  return field == 4 || quantity::check(field == 2 ? quantity::kOriTolerance : quantity::kWeight, real);
 }
 
 // Adds step to the count of the orientation of every record in the mask.
@@ -117,7 +117,7 @@ void set(Words& par, int& count, const DArr<bool>& mask) {
       return;
     }
     for (int i = 1; i <= d.n_rdc; ++i)
-      if (mask(i) && !quantity::check(quantity::kValue, values[std::size_t(i - 1)])) return;
+      if (mask(i) && !quantity::check(quantity::kOriValue, values[std::size_t(i - 1)])) return;
     for (int i = 1; i <= d.n_rdc; ++i) d.rdc_in(i).value = values[std::size_t(i - 1)];
     ori_readrdc::normalizedipoles();
     regenerate();
@@ -189,7 +189,7 @@ bool add_record(int a, int b, double value, double tol, double weight, int o) {
 
 void make(Words& par, int& count) {
   params(par, count,
-         "first=* second=* value=" + quantity::optionreal(quantity::kValue) + "=1.0 tolerance=" + quantity::optionreal(quantity::kTolerance) +
+         "first=* second=* value=" + quantity::optionreal(quantity::kOriValue) + "=1.0 tolerance=" + quantity::optionreal(quantity::kOriTolerance) +
              "=0.5 weight=" + quantity::optionreal(quantity::kWeight) + "=1.0 orientation=@i=1");
   if (haverr()) return;
   const Telvadata& t = telvadata;

@@ -109,7 +109,7 @@ bool read_rdc_line(const std::vector<std::string>& w, int mode, rdc_record& r, b
              false;
   if (!textio::readint(w[9], r.iori))
     return textcheck::badfield("the orientation number", "field 10", w[9], "a whole number"), false;
-  if (!quantity::check(quantity::kValue, r.value) || !quantity::check(quantity::kTolerance, r.tolerance) ||
+  if (!quantity::check(quantity::kOriValue, r.value) || !quantity::check(quantity::kOriTolerance, r.tolerance) ||
       !quantity::check(quantity::kWeight, r.weight))
     return false;
   keep = true;
