@@ -93,6 +93,8 @@ class OutFile {
  private:
   enum class Mode { none, stream, direct, rename, inplace };
   bool open_regular(bool exists, bool append);
+  bool open_append();
+  void unmake();
   bool replaceable(const struct stat& st);
   bool mounted() const;
   bool lock();
@@ -106,6 +108,7 @@ class OutFile {
   bool append_ = false;
   bool log_ = false;  // opened by openlog
   off_t base_ = 0;  // an appended file's length before the write
+  bool made_ = false;  // the appended file was made by this output
   int fd_ = -1;     // the device or the file written in place
   int bfd_ = -1;    // the old contents of a file written in place
   int dir_ = -1;    // the target's folder
