@@ -290,6 +290,29 @@ bool copyattrs(const std::string& from, int to) {
   return true;
 }
 
+// The names of a file's extended attributes; false when they cannot be read.
+bool attrnames(const std::string& path, int fd, std::vector<std::string>& out) {
+  out.clear();
+  ssize_t n = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(path.c_str(), nullptr, 0);
+  if (n < 0) return errno == ENOTSUP || errno == ENOSYS;
+  std::vector<char> names(size_t(n) + 1);
+  n = fd >= 0 ? ::flistxattr(fd, names.data(), names.size()) : ::listxattr(path.c_str(), names.data(), names.size());
+  if (n < 0) return false;
+  for (const char* p = names.data(); p < names.data() + n; p += std::strlen(p) + 1) out.emplace_back(p);
+  return true;
+}
+
+// Removes from the open file `to` the extended attributes that `from` lacks
+// (an access list inherited from the folder's default one would open the
+// file to users the old one kept out); false when one cannot be removed.
+bool dropattrs(const std::string& from, int to) {
+  std::vector<std::string> keep, have;
+  if (!attrnames(from, -1, keep) || !attrnames("", to, have)) return false;
+  for (const std::string& a : have)
+    if (std::find(keep.begin(), keep.end(), a) == keep.end() && ::fremovexattr(to, a.c_str()) != 0) return false;
+  return true;
+}
+
 std::string basename_of(const std::string& path) {
   const size_t s = path.find_last_of('/');
   return s == std::string::npos ? path : path.substr(s + 1);
@@ -456,7 +479,7 @@ bool OutFile::openlog(const std::string& name) {
 // True when a new file made beside the target can take its place unchanged:
 // one link, this process's owner, on the folder's own file system (not a
 // file mounted there), and its group, mode and extended attributes given
-// to the new file.
+// to the new file, which keeps no attribute the target lacks.
 bool OutFile::replaceable(const struct stat& st) {
   struct stat dir {};
   if (st.st_nlink != 1 || st.st_uid != ::geteuid()) return false;
@@ -464,8 +487,9 @@ bool OutFile::replaceable(const struct stat& st) {
   const int fd = ::openat(dir_, basename_of(temp_).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat tmp {};
+  // The mode last: an access list set or removed changes the group bits.
   bool ok = ::fstat(fd, &tmp) == 0 && (tmp.st_gid == st.st_gid || ::fchown(fd, uid_t(-1), st.st_gid) == 0) &&
-            ::fchmod(fd, st.st_mode & 07777) == 0 && copyattrs(target_, fd);
+            copyattrs(target_, fd) && dropattrs(target_, fd) && ::fchmod(fd, st.st_mode & 07777) == 0;
   ok = ::close(fd) == 0 && ok;
   return ok;
 }
