@@ -560,6 +560,8 @@ bool OutFile::open_append() {
       made_ = true;
     else if (errno == EEXIST)
       fd_ = ::openat(dir_, tname_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    else if (errno == EACCES || errno == EROFS || errno == ENOSPC || errno == EDQUOT)
+      refused(fs::path(target_).parent_path());
     if (fd_ < 0 || !lock()) return false;
     struct stat now {};
     if (::fstat(fd_, &now) != 0) return false;
