@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -182,9 +183,27 @@ bool putback(int from, int to) {
   }
 }
 
+// The passes of parallel loops this process started and has not yet seen
+// end: they may write into this process's files, so a stop signal is passed
+// on to them and their end awaited before those files are put back.
+constexpr int kKids = 1024;
+volatile pid_t g_kids[kKids];
+
+void stopkids(int sig) {
+  for (int i = 0; i < kKids; ++i)
+    if (g_kids[i] > 0) ::kill(g_kids[i], sig);
+  for (int i = 0; i < kKids; ++i) {
+    if (g_kids[i] <= 0) continue;
+    while (::waitpid(g_kids[i], nullptr, 0) < 0 && errno == EINTR) {
+    }
+    g_kids[i] = 0;
+  }
+}
+
 void onstop(int sig) {
   const int saved = errno;
   const pid_t me = ::getpid();
+  stopkids(sig);
   for (Guard& g : g_guards) {
     if (!g.used || g.pid != me) continue;
     bool kept = true;
@@ -334,6 +353,29 @@ bool OutFile::busy(const std::string& name) {
   for (const OutFile* o : opened())
     if (o->owned() && o->key_ == key) return clash(name), true;
   return false;
+}
+
+pid_t OutFile::spawn() {
+  catchstops();
+  Hold hold;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The parent's passes are not this process's.
+    for (int i = 0; i < kKids; ++i) g_kids[i] = 0;
+  } else if (pid > 0) {
+    for (int i = 0; i < kKids; ++i)
+      if (g_kids[i] <= 0) {
+        g_kids[i] = pid;
+        break;
+      }
+  }
+  return pid;
+}
+
+void OutFile::ended(pid_t pid) {
+  Hold hold;
+  for (int i = 0; i < kKids; ++i)
+    if (g_kids[i] == pid) g_kids[i] = 0;
 }
 
 OutFile::TempHook OutFile::set_temp_hook(TempHook hook) {

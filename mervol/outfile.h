@@ -89,6 +89,12 @@ class OutFile {
   static void hold(const std::string& name);
   // True, said, when an output of this process is writing the named file.
   static bool busy(const std::string& name);
+  // Starts a child process (a pass of a parallel loop) as fork does. A stop
+  // signal that ends this process is passed on to the children started so
+  // and not yet ended, and their end awaited, before the files are put back.
+  static pid_t spawn();
+  // Tells that a child started by spawn has ended (been waited for).
+  static void ended(pid_t pid);
 
  private:
   enum class Mode { none, stream, direct, rename, inplace };

@@ -1,7 +1,8 @@
 # The write that waits for a file held by another process (a second hard
 # link makes it written in place) stopped by SIGTERM and SIGINT; the
 # program's own output closed by its reader (SIGPIPE) in the middle of a
-# file written in place. Writes early.out. The program is the one
+# file written in place; the program alone (not the passes of its parallel
+# loop, which write into its file) stopped by SIGTERM. Writes early.out. The program is the one
 # run_case.sh runs.
 exe=${DUOMARK_PROGRAM:?the program run_case.sh runs}
 seq 1 500 | sed 's/^/old line /' > old.txt
@@ -27,4 +28,13 @@ state() {
   fresh
   (TELVAINIT=./closed "$exe" < /dev/null; echo "status $?" > status.txt) | head -c 1 > /dev/null
   echo "own output closed while writing: $(cat status.txt), $(state), files beside: $(ls -A | grep -c '^[.]dm')"
+  fresh
+  TELVAINIT=./parent "$exe" < /dev/null > /dev/null 2>&1 &
+  pid=$!
+  sleep 0.5
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  sleep 1.5
+  echo "stopped while its passes write: status $status, $(state), files beside: $(ls -A | grep -c '^[.]dm')"
 } > early.out 2> /dev/null
