@@ -28,11 +28,14 @@ class OutFile {
   // as an access list are given to the new file) is written beside and
   // renamed over it; any other existing regular file is written in place,
   // its old contents kept beside it and put back if the write fails; an
-  // append extends the file in place and cuts it back if the write fails.
+  // append extends the file in place (making it when missing) and cuts it
+  // back if the write fails.
   // A file written in place is locked: another process's output to it
-  // waits until this one ends. SIGTERM, SIGINT or SIGHUP during the write
-  // puts the old contents back (or removes the file beside) before the
-  // process ends as the signal asks. The target's folder is held open, so
+  // waits until this one ends. A signal that ends the process (SIGTERM,
+  // SIGINT, SIGHUP, SIGPIPE from a reader gone, SIGQUIT, SIGALRM, SIGUSR1,
+  // SIGUSR2) during the write puts the old contents back (or removes the
+  // file beside, or the file an append made) before the process ends as
+  // the signal asks. The target's folder is held open, so
   // the output goes where it was named when opened. False when the named
   // file cannot be written (a directory, a missing folder, no permission, a
   // file nobody may write, the session's standard input, a file this
