@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -152,11 +153,15 @@ struct Guard {
   int fd = -1;         // the file written in place, -1 for a file beside
   int bfd = -1;        // its old contents, -1 for an append
   off_t base = 0;      // an appended file's old length
+  bool made = false;   // the appended file was made by this output
   char temp[NAME_MAX + 1] = {};  // the file beside (or the old contents) in `dir`
+  char name[NAME_MAX + 1] = {};  // the appended file made by this output
 };
 constexpr int kGuards = 64;
 Guard g_guards[kGuards];
-constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// The signals that end the process by default and that a user, a timer or
+// a reader gone from the session's output may send in the middle of a write.
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2};
 
 // Copies the old contents kept in `from` back over `to`; signal-safe.
 bool putback(int from, int to) {
@@ -178,13 +183,36 @@ bool putback(int from, int to) {
   }
 }
 
+// The passes of parallel loops this process started and has not yet seen
+// end: they may write into this process's files, so a stop signal is passed
+// on to them and their end awaited before those files are put back.
+constexpr int kKids = 1024;
+volatile pid_t g_kids[kKids];
+
+void stopkids(int sig) {
+  for (int i = 0; i < kKids; ++i)
+    if (g_kids[i] > 0) ::kill(g_kids[i], sig);
+  for (int i = 0; i < kKids; ++i) {
+    if (g_kids[i] <= 0) continue;
+    while (::waitpid(g_kids[i], nullptr, 0) < 0 && errno == EINTR) {
+    }
+    g_kids[i] = 0;
+  }
+}
+
 void onstop(int sig) {
   const int saved = errno;
   const pid_t me = ::getpid();
+  stopkids(sig);
   for (Guard& g : g_guards) {
     if (!g.used || g.pid != me) continue;
     bool kept = true;
     if (g.fd >= 0) kept = g.bfd >= 0 ? putback(g.bfd, g.fd) : ::ftruncate(g.fd, g.base) == 0;
+    // An appended file this output made goes again, while the name is still its.
+    struct stat a {}, b {};
+    if (g.made && kept && g.base == 0 && ::fstat(g.fd, &a) == 0 &&
+        ::fstatat(g.dir, g.name, &b, AT_SYMLINK_NOFOLLOW) == 0 && same(a, b))
+      ::unlinkat(g.dir, g.name, 0);
     // Old contents that could not be put back stay beside the file.
     if (g.temp[0] && kept) ::unlinkat(g.dir, g.temp, 0);
     g.used = 0;
@@ -233,22 +261,26 @@ class Hold {
   sigset_t old_;
 };
 
-int guard(int dir, int fd, int bfd, off_t base, const std::string& temp) {
+// Fills entry `i` (or a free one when `i` is -1); its index, -1 when none is free.
+int guard(int dir, int fd, int bfd, off_t base, const std::string& temp, int i = -1,
+          const std::string& made = "") {
   catchstops();
   Hold hold;
-  for (int i = 0; i < kGuards; ++i) {
-    Guard& g = g_guards[i];
-    if (g.used && g.pid == ::getpid()) continue;
-    g.pid = ::getpid();
-    g.dir = dir;
-    g.fd = fd;
-    g.bfd = bfd;
-    g.base = base;
-    std::snprintf(g.temp, sizeof g.temp, "%s", temp.c_str());
-    g.used = 1;
-    return i;
-  }
-  return -1;
+  for (int k = 0; i < 0 && k < kGuards; ++k)
+    if (!g_guards[k].used || g_guards[k].pid != ::getpid()) i = k;
+  if (i < 0) return -1;
+  Guard& g = g_guards[i];
+  g.used = 0;
+  g.pid = ::getpid();
+  g.dir = dir;
+  g.fd = fd;
+  g.bfd = bfd;
+  g.base = base;
+  g.made = !made.empty();
+  std::snprintf(g.temp, sizeof g.temp, "%s", temp.c_str());
+  std::snprintf(g.name, sizeof g.name, "%s", made.c_str());
+  g.used = 1;
+  return i;
 }
 
 void unguard(int& i) {
@@ -277,6 +309,29 @@ bool copyattrs(const std::string& from, int to) {
   return true;
 }
 
+// The names of a file's extended attributes; false when they cannot be read.
+bool attrnames(const std::string& path, int fd, std::vector<std::string>& out) {
+  out.clear();
+  ssize_t n = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(path.c_str(), nullptr, 0);
+  if (n < 0) return errno == ENOTSUP || errno == ENOSYS;
+  std::vector<char> names(size_t(n) + 1);
+  n = fd >= 0 ? ::flistxattr(fd, names.data(), names.size()) : ::listxattr(path.c_str(), names.data(), names.size());
+  if (n < 0) return false;
+  for (const char* p = names.data(); p < names.data() + n; p += std::strlen(p) + 1) out.emplace_back(p);
+  return true;
+}
+
+// Removes from the open file `to` the extended attributes that `from` lacks
+// (an access list inherited from the folder's default one would open the
+// file to users the old one kept out); false when one cannot be removed.
+bool dropattrs(const std::string& from, int to) {
+  std::vector<std::string> keep, have;
+  if (!attrnames(from, -1, keep) || !attrnames("", to, have)) return false;
+  for (const std::string& a : have)
+    if (std::find(keep.begin(), keep.end(), a) == keep.end() && ::fremovexattr(to, a.c_str()) != 0) return false;
+  return true;
+}
+
 std::string basename_of(const std::string& path) {
   const size_t s = path.find_last_of('/');
   return s == std::string::npos ? path : path.substr(s + 1);
@@ -298,6 +353,29 @@ bool OutFile::busy(const std::string& name) {
   for (const OutFile* o : opened())
     if (o->owned() && o->key_ == key) return clash(name), true;
   return false;
+}
+
+pid_t OutFile::spawn() {
+  catchstops();
+  Hold hold;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The parent's passes are not this process's.
+    for (int i = 0; i < kKids; ++i) g_kids[i] = 0;
+  } else if (pid > 0) {
+    for (int i = 0; i < kKids; ++i)
+      if (g_kids[i] <= 0) {
+        g_kids[i] = pid;
+        break;
+      }
+  }
+  return pid;
+}
+
+void OutFile::ended(pid_t pid) {
+  Hold hold;
+  for (int i = 0; i < kKids; ++i)
+    if (g_kids[i] == pid) g_kids[i] = 0;
 }
 
 OutFile::TempHook OutFile::set_temp_hook(TempHook hook) {
@@ -443,7 +521,7 @@ bool OutFile::openlog(const std::string& name) {
 // True when a new file made beside the target can take its place unchanged:
 // one link, this process's owner, on the folder's own file system (not a
 // file mounted there), and its group, mode and extended attributes given
-// to the new file.
+// to the new file, which keeps no attribute the target lacks.
 bool OutFile::replaceable(const struct stat& st) {
   struct stat dir {};
   if (st.st_nlink != 1 || st.st_uid != ::geteuid()) return false;
@@ -451,8 +529,9 @@ bool OutFile::replaceable(const struct stat& st) {
   const int fd = ::openat(dir_, basename_of(temp_).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat tmp {};
+  // The mode last: an access list set or removed changes the group bits.
   bool ok = ::fstat(fd, &tmp) == 0 && (tmp.st_gid == st.st_gid || ::fchown(fd, uid_t(-1), st.st_gid) == 0) &&
-            ::fchmod(fd, st.st_mode & 07777) == 0 && copyattrs(target_, fd);
+            copyattrs(target_, fd) && dropattrs(target_, fd) && ::fchmod(fd, st.st_mode & 07777) == 0;
   ok = ::close(fd) == 0 && ok;
   return ok;
 }
@@ -474,48 +553,83 @@ bool OutFile::open_regular(bool exists, bool append) {
   tname_ = basename_of(target_);
   struct stat st {};
   if (exists && ::stat(target_.c_str(), &st) != 0) return false;
-  if (exists && append) {
-    // An append keeps the file: it is extended in place and cut back to its
-    // old length when the write fails.
-    fd_ = ::openat(dir_, tname_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0 || !lock()) return false;
-    struct stat now {};
-    if (::fstat(fd_, &now) != 0) return false;
-    base_ = now.st_size;
-    mode_ = Mode::inplace;
-    guard_ = guard(dir_, fd_, -1, base_, "");
-  } else {
+  if (append) return open_append();
+  {
+    // The file beside is left to the stop signals' handler from its start.
+    Hold hold;
     if (!beside(target_, temp_)) return false;
-    if (!exists || replaceable(st)) {
-      file_.open(temp_, std::ios::binary | std::ios::trunc);
-      if (!file_.is_open()) return false;
-      mode_ = Mode::rename;
-      guard_ = guard(dir_, -1, -1, 0, basename_of(temp_));
-      return true;
-    }
-    // A new file would not be this one (another link to it, another owner,
-    // a file mounted on its name, attributes that cannot be given): the file
-    // itself is written, its old contents kept beside it meanwhile.
-    backup_.swap(temp_);
-    fd_ = ::openat(dir_, tname_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    bfd_ = ::openat(dir_, basename_of(backup_).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
-    bool saved = fd_ >= 0 && lock() && bfd_ >= 0 && ::fchmod(bfd_, 0600) == 0 && putback(fd_, bfd_);
-    if (!saved) {
-      // Written in place without its old contents kept, a failing write
-      // would lose them: the file is refused, saying why.
-      if (::access(target_.c_str(), R_OK) != 0)
-        errmsg("The file " + strq(target_) + " cannot be read: its old contents cannot be kept while it is written.");
-      else
-        errmsg("The old contents of " + strq(target_) + " cannot be kept beside it while it is written.");
-      return false;
-    }
-    mode_ = Mode::inplace;
-    guard_ = guard(dir_, fd_, bfd_, 0, basename_of(backup_));
-    if (::ftruncate(fd_, 0) != 0) return false;
+    guard_ = guard(dir_, -1, -1, 0, basename_of(temp_));
   }
+  if (!exists || replaceable(st)) {
+    file_.open(temp_, std::ios::binary | std::ios::trunc);
+    if (!file_.is_open()) return false;
+    mode_ = Mode::rename;
+    return true;
+  }
+  // A new file would not be this one (another link to it, another owner,
+  // a file mounted on its name, attributes that cannot be given): the file
+  // itself is written, its old contents kept beside it meanwhile.
+  backup_.swap(temp_);
+  fd_ = ::openat(dir_, tname_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  bfd_ = ::openat(dir_, basename_of(backup_).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+  bool saved = fd_ >= 0 && lock() && bfd_ >= 0 && ::fchmod(bfd_, 0600) == 0 && putback(fd_, bfd_);
+  if (!saved) {
+    // Written in place without its old contents kept, a failing write
+    // would lose them: the file is refused, saying why.
+    if (::access(target_.c_str(), R_OK) != 0)
+      errmsg("The file " + strq(target_) + " cannot be read: its old contents cannot be kept while it is written.");
+    else
+      errmsg("The old contents of " + strq(target_) + " cannot be kept beside it while it is written.");
+    return false;
+  }
+  mode_ = Mode::inplace;
+  guard_ = guard(dir_, fd_, bfd_, 0, basename_of(backup_), guard_);
+  if (::ftruncate(fd_, 0) != 0) return false;
   fdbuf_ = std::make_unique<FdBuf>(fd_);
   fdstream_ = std::make_unique<std::ostream>(fdbuf_.get());
   return true;
+}
+
+// An append extends the file in place and cuts it back to its old length
+// when the write fails. A missing file is made here and locked like one
+// that exists, so that passes appending to it take turns, each adding its
+// lines; one that fails removes the file it made while nothing else is in it.
+bool OutFile::open_append() {
+  for (int tries = 0;; ++tries) {
+    made_ = false;
+    fd_ = ::openat(dir_, tname_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd_ >= 0)
+      made_ = true;
+    else if (errno == EEXIST)
+      fd_ = ::openat(dir_, tname_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    else if (errno == EACCES || errno == EROFS || errno == ENOSPC || errno == EDQUOT)
+      refused(fs::path(target_).parent_path());
+    if (fd_ < 0 || !lock()) return false;
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0) return false;
+    // Removed meanwhile by the output that made it and failed: made anew.
+    if (now.st_nlink == 0 && tries < 100) {
+      ::close(fd_);
+      fd_ = -1;
+      continue;
+    }
+    base_ = now.st_size;
+    break;
+  }
+  key_ = filekey(target_);
+  mode_ = Mode::inplace;
+  guard_ = guard(dir_, fd_, -1, base_, "", -1, made_ ? tname_ : "");
+  fdbuf_ = std::make_unique<FdBuf>(fd_);
+  fdstream_ = std::make_unique<std::ostream>(fdbuf_.get());
+  return true;
+}
+
+// An appended file made by this output, still empty, goes again.
+void OutFile::unmake() {
+  struct stat a {}, b {};
+  if (made_ && base_ == 0 && ::fstat(fd_, &a) == 0 &&
+      ::fstatat(dir_, tname_.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && same(a, b))
+    ::unlinkat(dir_, tname_.c_str(), 0);
 }
 
 // Takes the file written in place for this output alone: another process
@@ -538,7 +652,11 @@ std::ostream& OutFile::stream() {
 
 // Puts the old contents of a file written in place back.
 bool OutFile::restore() {
-  if (append_) return ::ftruncate(fd_, base_) == 0;
+  if (append_) {
+    if (::ftruncate(fd_, base_) != 0) return false;
+    unmake();
+    return true;
+  }
   return ::lseek(fd_, 0, SEEK_SET) == 0 && putback(bfd_, fd_);
 }
 
@@ -623,6 +741,7 @@ void OutFile::release() {
   temp_.clear();
   backup_.clear();
   key_.clear();
+  made_ = false;
   tname_.clear();
   mode_ = Mode::none;
   auto& v = opened();

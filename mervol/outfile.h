@@ -28,11 +28,14 @@ class OutFile {
   // as an access list are given to the new file) is written beside and
   // renamed over it; any other existing regular file is written in place,
   // its old contents kept beside it and put back if the write fails; an
-  // append extends the file in place and cuts it back if the write fails.
+  // append extends the file in place (making it when missing) and cuts it
+  // back if the write fails.
   // A file written in place is locked: another process's output to it
-  // waits until this one ends. SIGTERM, SIGINT or SIGHUP during the write
-  // puts the old contents back (or removes the file beside) before the
-  // process ends as the signal asks. The target's folder is held open, so
+  // waits until this one ends. A signal that ends the process (SIGTERM,
+  // SIGINT, SIGHUP, SIGPIPE from a reader gone, SIGQUIT, SIGALRM, SIGUSR1,
+  // SIGUSR2) during the write puts the old contents back (or removes the
+  // file beside, or the file an append made) before the process ends as
+  // the signal asks. The target's folder is held open, so
   // the output goes where it was named when opened. False when the named
   // file cannot be written (a directory, a missing folder, no permission, a
   // file nobody may write, the session's standard input, a file this
@@ -89,10 +92,18 @@ class OutFile {
   static void hold(const std::string& name);
   // True, said, when an output of this process is writing the named file.
   static bool busy(const std::string& name);
+  // Starts a child process (a pass of a parallel loop) as fork does. A stop
+  // signal that ends this process is passed on to the children started so
+  // and not yet ended, and their end awaited, before the files are put back.
+  static pid_t spawn();
+  // Tells that a child started by spawn has ended (been waited for).
+  static void ended(pid_t pid);
 
  private:
   enum class Mode { none, stream, direct, rename, inplace };
   bool open_regular(bool exists, bool append);
+  bool open_append();
+  void unmake();
   bool replaceable(const struct stat& st);
   bool mounted() const;
   bool lock();
@@ -106,6 +117,7 @@ class OutFile {
   bool append_ = false;
   bool log_ = false;  // opened by openlog
   off_t base_ = 0;  // an appended file's length before the write
+  bool made_ = false;  // the appended file was made by this output
   int fd_ = -1;     // the device or the file written in place
   int bfd_ = -1;    // the old contents of a file written in place
   int dir_ = -1;    // the target's folder

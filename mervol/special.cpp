@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "mervol/builtin_cmds.h"
 #include "mervol/cycle.h"
@@ -286,7 +287,17 @@ void redir(const Words& par, int count) {
 }
 
 void endredir(bool stopping) {
+  // A run ended by its own output failing stops its command in the middle:
+  // the files it was writing are left as they were, said where it can be read.
+  const bool cut = stopping && ownfailed();
   for (int k = kFirstRedir; k <= kLastRedir; ++k) {
+    if (cut && mervoldata.isopen(k)) {
+      const std::string text = "*** ERROR: Output file \"" + rtrim(cyc.rdfil[k]) + "\" is left as it was.\n";
+      (void)!::write(2, text.data(), text.size());
+      mervoldata.closeunit(k);
+      cyc.rdfil[k].clear();
+      continue;
+    }
     if (mervoldata.settle(k, !stopping && levelunit(k))) continue;
     errmsg("Output file " + strq(cyc.rdfil[k]) + " cannot be written.");
     cyc.rdfil[k].clear();

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "mervol/mervoldata.h"
+#include "mervol/outfile.h"
 #include "mervol/special.h"
 #include "mervol/numutil.h"
 #include "mervol/textutil.h"
@@ -128,11 +129,12 @@ int isystm(const std::string& command) {
   return st;
 }
 
-int ifork() { return g_sandbox ? -1 : static_cast<int>(::fork()); }
+int ifork() { return g_sandbox ? -1 : static_cast<int>(OutFile::spawn()); }
 
 int iwait(int& status) {
   int st = 0;
   pid_t pid = ::wait(&st);
+  if (pid > 0) OutFile::ended(pid);
   status = WIFEXITED(st) ? WEXITSTATUS(st) : st;
   return static_cast<int>(pid);
 }

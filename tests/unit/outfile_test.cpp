@@ -67,7 +67,8 @@ TEST_F(OutFileTest, EachEndOfAWriteLeavesOldOrWholeNew) {
       {"appended file committed", true, true, 0, true}, {"discarded", true, false, 1, false},
       {"dropped unfinished", true, false, 2, false},    {"stream failed", true, false, 3, false},
       {"commit refused", true, false, 4, false},        {"append refused", true, true, 4, false},
-      {"new file refused", false, false, 4, false},
+      {"new file refused", false, false, 4, false},     {"new file appended", false, true, 0, true},
+      {"new file's append refused", false, true, 4, false}, {"new file's append discarded", false, true, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,7 +88,7 @@ TEST_F(OutFileTest, EachEndOfAWriteLeavesOldOrWholeNew) {
       OutFile::set_commit_hook(nullptr);
     }
     EXPECT_EQ(committed, c.replaced);
-    if (c.replaced) EXPECT_EQ(slurp(f), c.append ? old + neu : neu);
+    if (c.replaced) EXPECT_EQ(slurp(f), c.append && c.exists ? old + neu : neu);
     else if (c.exists) EXPECT_EQ(slurp(f), old);
     else EXPECT_FALSE(fs::exists(f));
     EXPECT_EQ(others("data.txt"), 0) << "a temporary file stayed";
@@ -464,20 +465,20 @@ TEST_F(OutFileTest, AttributesAreGivenToTheFileRenamedOverIt) {
 // beside it.
 TEST_F(OutFileTest, AStopSignalLeavesTheOldFile) {
   const std::string old = "old\nlines\n";
-  for (int sig : {SIGTERM, SIGINT, SIGHUP})
-    for (int kind : {0, 1, 2}) {  // 0 in place, 1 appended, 2 beside
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1})
+    for (int kind : {0, 1, 2, 3}) {  // 0 in place, 1 appended, 2 beside, 3 appended to a missing file
       SCOPED_TRACE(std::to_string(sig) + " kind " + std::to_string(kind));
       std::error_code ec;
       fs::remove_all(dir / "s", ec);
       fs::create_directory(dir / "s");
       const fs::path f = dir / "s" / "f.txt";
-      put(f, old);
+      if (kind < 3) put(f, old);
       if (kind < 2) fs::create_hard_link(f, dir / "s" / "f2.txt");
       std::cout.flush();
       pid_t pid = fork();
       if (pid == 0) {
         OutFile out;
-        if (!out.open(f.string(), kind == 1)) _exit(3);
+        if (!out.open(f.string(), kind == 1 || kind == 3)) _exit(3);
         for (int i = 0; i < 20000; ++i) out.stream() << "new line " << i << "\n";
         raise(sig);
         _exit(4);
@@ -485,7 +486,8 @@ TEST_F(OutFileTest, AStopSignalLeavesTheOldFile) {
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
-      EXPECT_EQ(slurp(f), old);
+      if (kind < 3) EXPECT_EQ(slurp(f), old);
+      else EXPECT_FALSE(fs::exists(f)) << "the file made by the append stayed";
       int left = 0;
       for (const auto& e : fs::directory_iterator(dir / "s")) left += e.path().filename().string().rfind(".dm", 0) == 0;
       EXPECT_EQ(left, 0) << "a file stayed beside";
