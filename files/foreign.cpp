@@ -78,7 +78,10 @@ Layout recognise(std::string_view text) {
     if (first) {
       first = false;
       if (lead == '>') return {"a FASTA file", "", "the sequence file holds three-letter residue names, one a line"};
-      if ((w[0] == "Assignment" && w.size() >= 2 && w[1] == "w1") || sparky_line(w))
+      // The header names the assignment column when the list shows it, and
+      // starts with the first shift column when it does not.
+      const bool header = w.size() >= 2 && ((w[0] == "Assignment" && w[1] == "w1") || (w[0] == "w1" && w[1] == "w2"));
+      if (header || sparky_line(w))
         return {"a Sparky peak list", "", "save it as an XEASY or NMRView peak list to read it"};
     }
     if (w[0] == "VARS") pipe_vars = true, pipe = pipe_table(w);

@@ -22,6 +22,8 @@ const Case kCases[] = {
      "a Sparky peak list", ""},
     {"Sparky with Windows line ends", "  Assignment  w1  w2\r\n  ?-?  4.1  8.3  5e4\r\n", "a Sparky peak list", ""},
     {"Sparky lines written here", "V1HA-G2H   4.120   8.300  1.000E+05 ga NP1\n", "a Sparky peak list", ""},
+    {"Sparky without the assignment column", "     w1         w2   Data Height\n\n    8.300    120.100  150000\n",
+     "a Sparky peak list", ""},
     {"Sparky unassigned 3D", "?-?-?  8.1  4.3  120.0  1e5\n", "a Sparky peak list", ""},
     {"NMRPipe shift table", "REMARK x\nDATA SEQUENCE VGLSA\nVARS RESID RESNAME ATOMNAME SHIFT\nFORMAT %4d %1s %4s %8.3f\n"
      "   1 V HA 4.12\n", "an NMRPipe shift table", ""},
@@ -44,6 +46,7 @@ const Case kCases[] = {
     {"sequence", "ALA 1\nGLY\n", "", ""},
     {"numbers with a minus", "-1.5 2.0 3.0\n", "", ""},
     {"a label without numbers", "H-N is a bond\n", "", ""},
+    {"sequence of a residue named like a column", "W1\nW2\n", "", ""},
     {"a format line without VARS", "FORMAT %d\n", "", ""},
     {"empty", "", "", ""},
 };
