@@ -87,7 +87,10 @@ Layout recognise(std::string_view text) {
     if (w[0] == "VARS") pipe_vars = true, pipe = pipe_table(w);
     if (w[0] == "FORMAT" && pipe_vars) pipe_format = true;
     if (lead == '_') {
-      if (starts(w[0], "_Atom_chem_shift.") || (starts(w[0], "_Entry.NMR_STAR_version") && w.size() > 1 && w[1][0] == '3'))
+      // The version may stand in quotes ('3.2.1.15').
+      std::string version = w.size() > 1 ? w[1] : "";
+      version.erase(0, version.find_first_not_of("'\""));
+      if (starts(w[0], "_Atom_chem_shift.") || (starts(w[0], "_Entry.NMR_STAR_version") && starts(version, "3")))
         star3 = true;
       if (w[0] == "_Chem_shift_value" || w[0] == "_Atom_shift_assign_ID") star2 = true;
     }

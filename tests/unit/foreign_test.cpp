@@ -31,6 +31,8 @@ const Case kCases[] = {
      "an NMRPipe peak table", ""},
     {"NMR-STAR 3", "data_x\nsave_a\n loop_\n  _Atom_chem_shift.ID\n  _Atom_chem_shift.Val\n  1 8.4\n stop_\nsave_\n",
      "an NMR-STAR version 3 file", ""},
+    {"NMR-STAR 3 restraints, version in quotes", "data_x\nsave_entry\n _Entry.NMR_STAR_version '3.2.1.15'\nsave_\n",
+     "an NMR-STAR version 3 file", ""},
     {"NMR-STAR 2.1", "data_x\n loop_\n  _Atom_shift_assign_ID\n  _Chem_shift_value\n  1 8.4\n stop_\n",
      "an NMR-STAR shift list", "bmrb"},
     {"NMR-STAR 2.1 beside a version 3 tag", "loop_\n _Chem_shift_value\n _Atom_chem_shift.Val\n 8.4 8.4\nstop_\n",
