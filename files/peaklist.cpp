@@ -214,7 +214,7 @@ bool PeakReader::header_line() {
         textcheck::badfield("the number of dimensions", "after column 22", s.size() > 22 ? s.substr(22) : "",
                             "a whole number from 1 to 4"),
             fail();
-      dimension_count(n, "the number of dimensions", "after column 22", s.substr(22));
+      dimension_count(n, "the number of dimensions", "after column 22", s.size() > 22 ? s.substr(22) : "");
       apply_format();
     } else if (s.find("ELVAFORMAT") != std::string::npos) {
       std::string word = textio::cut(lefted(s.size() > 12 ? s.substr(12) : std::string()), 5);
@@ -252,7 +252,7 @@ bool PeakReader::header_line() {
                           "a whole number from 2 to 4"),
           fail();
     // The fixed-column layout exists for 2 to 4 dimensions only.
-    dimension_count(n == 1 ? 0 : n, "the number of dimensions", "columns 7-26", s.substr(6, 20));
+    dimension_count(n == 1 ? 0 : n, "the number of dimensions", "columns 7-26", s.size() > 6 ? s.substr(6, 20) : "");
     apply_format();
     return true;
   }
