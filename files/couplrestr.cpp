@@ -6,6 +6,7 @@
 
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "mervol/textutil.h"
 #include "mervol/textcheck.h"
 #include "mervol/sysos.h"
 #include "model/lookup.h"
@@ -128,6 +129,15 @@ void getcco(std::istream& in, int mode) {
       if (haverr()) return fail();
     } else {
       a2 = coupled_by_name(a1, w[5]);
+      // No atom of that name three bonds from the first: often a mistyped
+      // residue number, which must not vanish from the file without a word.
+      if (a2 == 0 && mode == 0) {
+        std::string first = adesc(a1);
+        squeze(first);
+        return bad("the second atom name", 5, ("the name of an atom scalar coupled to " + first).c_str());
+      }
+      if (a2 == 0 && mode == 1)
+        wrnmsg("No atom " + strq(textio::cut(w[5], 5)) + " is scalar coupled to " + strp(adesc(a1)) + ".");
     }
     if (a2 == 0) {
       skipnote::add("coupling", " skipped", std::to_string(lnum));

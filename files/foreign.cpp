@@ -78,13 +78,19 @@ Layout recognise(std::string_view text) {
     if (first) {
       first = false;
       if (lead == '>') return {"a FASTA file", "", "the sequence file holds three-letter residue names, one a line"};
-      if ((w[0] == "Assignment" && w.size() >= 2 && w[1] == "w1") || sparky_line(w))
+      // The header names the assignment column when the list shows it, and
+      // starts with the first shift column when it does not.
+      const bool header = w.size() >= 2 && ((w[0] == "Assignment" && w[1] == "w1") || (w[0] == "w1" && w[1] == "w2"));
+      if (header || sparky_line(w))
         return {"a Sparky peak list", "", "save it as an XEASY or NMRView peak list to read it"};
     }
     if (w[0] == "VARS") pipe_vars = true, pipe = pipe_table(w);
     if (w[0] == "FORMAT" && pipe_vars) pipe_format = true;
     if (lead == '_') {
-      if (starts(w[0], "_Atom_chem_shift.") || (starts(w[0], "_Entry.NMR_STAR_version") && w.size() > 1 && w[1][0] == '3'))
+      // The version may stand in quotes ('3.2.1.15').
+      std::string version = w.size() > 1 ? w[1] : "";
+      version.erase(0, version.find_first_not_of("'\""));
+      if (starts(w[0], "_Atom_chem_shift.") || (starts(w[0], "_Entry.NMR_STAR_version") && starts(version, "3")))
         star3 = true;
       if (w[0] == "_Chem_shift_value" || w[0] == "_Atom_shift_assign_ID") star2 = true;
     }

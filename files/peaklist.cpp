@@ -89,7 +89,7 @@ class PeakReader {
   Went read_lines();
   bool header_line();
   void end_header();
-  void dimension_count(int n);
+  void dimension_count(int n, const std::string& name, const std::string& place, const std::string& held);
   void apply_format();
   void nmrview_header();
   void label_word();
@@ -214,7 +214,7 @@ bool PeakReader::header_line() {
         textcheck::badfield("the number of dimensions", "after column 22", s.size() > 22 ? s.substr(22) : "",
                             "a whole number from 1 to 4"),
             fail();
-      dimension_count(n);
+      dimension_count(n, "the number of dimensions", "after column 22", s.size() > 22 ? s.substr(22) : "");
       apply_format();
     } else if (s.find("ELVAFORMAT") != std::string::npos) {
       std::string word = textio::cut(lefted(s.size() > 12 ? s.substr(12) : std::string()), 5);
@@ -247,9 +247,12 @@ bool PeakReader::header_line() {
   }
   if (ansig_ && lnum_ == 2) {
     int n;
-    if (!ifield(s.size() > 6 ? s.substr(6, 20) : std::string(), n)) fail();
+    if (!ifield(s.size() > 6 ? s.substr(6, 20) : std::string(), n))
+      textcheck::badfield("the number of dimensions", "columns 7-26", rtrim(lefted(s.size() > 6 ? s.substr(6, 20) : "")),
+                          "a whole number from 2 to 4"),
+          fail();
     // The fixed-column layout exists for 2 to 4 dimensions only.
-    dimension_count(n == 1 ? 0 : n);
+    dimension_count(n == 1 ? 0 : n, "the number of dimensions", "columns 7-26", s.size() > 6 ? s.substr(6, 20) : "");
     apply_format();
     return true;
   }
@@ -269,8 +272,12 @@ bool PeakReader::header_line() {
 
 // A dimension count outside 1 to 4 is refused where it is read, before a
 // tolerance line could address more than the 4 entries of a list.
-void PeakReader::dimension_count(int n) {
+void PeakReader::dimension_count(int n, const std::string& name, const std::string& place,
+                                 const std::string& held) {
   if (n < 1 || n > 4) {
+    textcheck::badfield(name, place, textio::rtrim(lefted(held)),
+                        nmrview_ ? "one label for each of 1 to 4 dimensions"
+                                 : ansig_ ? "a whole number from 2 to 4" : "a whole number from 1 to 4");
     errmsg("Illegal number of dimensions.");
     throw Failed{};
   }
@@ -297,6 +304,9 @@ bool PeakReader::columns_complete() const {
 
 void PeakReader::end_header() {
   if (ndim_ < 1 || ndim_ > 4) {
+    // No line gave the count: the file has no header of a peak list.
+    textcheck::fault("the header gives no number of dimensions: an XEASY peak list starts with \"# Number of "
+                     "dimensions\" and the count, an NMRView list with \"label\", an ANSIG list with \"ANSIG\".");
     errmsg("Illegal number of dimensions.");
     throw Failed{};
   }
@@ -313,7 +323,7 @@ void PeakReader::nmrview_header() {
   std::string s = line_;
   if (lnum_ == 2) {
     auto w = textio::split(s, 5, 20);
-    dimension_count(int(w.size()));
+    dimension_count(int(w.size()), "the label line", "line 2", w.empty() ? "" : line_);
     for (int k = 1; k <= ndim_; ++k) t.lab(k, l_) = w[k - 1];
     if (!blank(format_)) apply_format();
     else label_word();

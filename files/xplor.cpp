@@ -3,6 +3,7 @@
 // copies, and dihedral restraints mapped onto the molecule's torsion angles.
 #include "files/xplor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "files/anglerestr.h"
@@ -108,6 +109,8 @@ struct XplorReader {
   int atoms[4] = {0, 0, 0, 0};
   int lnum = 0;
   std::string line;
+  int startnum = 0;        // line where the statement being gathered begins
+  std::string startline;   // and its text
 
   bool error() {
     textcheck::cannotread(lnum, line);
@@ -218,6 +221,8 @@ struct XplorReader {
     }
     for (size_t k = 0; k < words.size(); ++k)
       if (!textio::readreal(words[k], num[k])) {
+        textcheck::badfield("number " + std::to_string(k + 1) + " of the statement", "after its atom selections",
+                            words[k], "a finite number");
         errmsg("Illegal value " + strq(words[k]) + ".");
         return error();
       }
@@ -279,6 +284,7 @@ struct XplorReader {
           return error();
         }
         text = up;
+        startnum = lnum, startline = line;
       } else {
         text += " " + up;
       }
@@ -313,9 +319,25 @@ struct XplorReader {
       text.clear();
       if (!statement(k, sel, words)) return false;
     }
-    // A statement the file ends in the middle of is a line cut short.
+    // A statement the file ends in the middle of is a line cut short: the
+    // refusal shows where it began and what it still lacks.
     if (kind != Kind::none) {
-      textcheck::fault("The file ends inside the statement.");
+      std::vector<std::string> sel;
+      bool open = false;
+      size_t after = 0;
+      std::string why, lacks;
+      scan_groups(text, wordend, sel, open, after, why);
+      const size_t have = textio::split(text.substr(std::min(after, text.size())), 5).size();
+      if (open)
+        lacks = "an atom selection is not closed with \")\"";
+      else if (sel.size() < 2 || sel.size() == 3)
+        lacks = "it has " + std::to_string(sel.size()) + " atom selection" + (sel.size() == 1 ? "" : "s") +
+                " where two (a distance) or four (a dihedral angle) are expected";
+      else
+        lacks = "it has " + std::to_string(have) + " of the " + (sel.size() == 4 ? "4" : "3") + " numbers of " +
+                (sel.size() == 4 ? "a dihedral angle restraint" : "a distance restraint");
+      textcheck::fault("The file ends inside the statement that begins here: " + lacks + ".");
+      lnum = startnum, line = startline;
       return error();
     }
     lower_copies();

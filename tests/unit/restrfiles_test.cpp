@@ -781,8 +781,19 @@ TEST_F(RestrFiles, CouplingFileWithAndWithoutKarplusCurves) {
 TEST_F(RestrFiles, CouplingSecondAtomByNameAndModes) {
   const Telvadata& t = telvadata;
   std::istringstream in("6 VAL HA HB 3.0\n6 VAL HA HG1 3.0\n6 VAL H 7 LEU HA 8.0\n");
-  EXPECT_EQ(run([&] { getcco(in, 1); }), "*** WARNING: Atoms H VAL 6 and HA LEU 7 are not scalar coupled.\n");
+  // A name with no atom of that name three bonds away is dropped with a
+  // word: a warning here, a refusal in error mode.
+  EXPECT_EQ(run([&] { getcco(in, 1); }),
+            "*** WARNING: No atom \"HG1\" is scalar coupled to HA VAL 6.\n"
+            "*** WARNING: Atoms H VAL 6 and HA LEU 7 are not scalar coupled.\n");
   ASSERT_EQ(t.ncco, 1);
+  std::istringstream named("6 VAL HA HB 3.0\n6 VAL HA HG1 3.0\n");
+  EXPECT_EQ(run([&] { getcco(named, 0); }),
+            "*** ERROR: Cannot read line 2:\n           6 VAL HA HG1 3.0\n");
+  EXPECT_EQ(t.ncco, 1);
+  std::istringstream quiet("6 VAL HA HG1 3.0\n");
+  EXPECT_EQ(run([&] { getcco(quiet, 2); }), "");
+  EXPECT_EQ(t.ncco, 1);
   EXPECT_EQ(t.iccoa(1, 1), atom(6, "HA"));
   EXPECT_EQ(t.iccoa(2, 1), atom(6, "HB"));
   std::istringstream err("6 VAL HA HB 3.0\n6 VAL H 7 LEU HA 8.0\n");
