@@ -159,6 +159,7 @@ FileScan scan_pdb(std::istream& in) {
     if (line.compare(0, 6, "ENDMDL") == 0) break;
     if (line.compare(0, 5, "ATOM ") != 0) continue;
     const char chain = f.segments.chain(line);
+    if (chain == corfield::SegmentChains::kPastZ) continue;
     line.resize(66, ' ');
     int num = 0;
     if (!textio::readintbn(line.substr(22, 4), num) || line[26] != ' ') continue;
@@ -243,11 +244,17 @@ std::string own_numbered_chains(const FileScan& f, const std::string& sel) {
 void segment_chains(const corfield::SegmentChains& seg) {
   const std::vector<std::string>& s = seg.segments();
   if (s.size() < 2) return;
-  std::string list;
-  for (size_t k = 0; k < s.size(); ++k)
-    list += std::string(k > 0 ? ", " : "") + (s[k].empty() ? "(blank)" : s[k]) + " as " +
-            char('A' + std::min<size_t>(k, 25));
+  auto name = [&](size_t k) { return s[k].empty() ? std::string("(blank)") : s[k]; };
+  std::string list, past;
+  for (size_t k = 0; k < s.size(); ++k) {
+    if (k < 26) list += std::string(k > 0 ? ", " : "") + name(k) + " as " + char('A' + k);
+    else past += std::string(k > 26 ? ", " : "") + name(k);
+  }
   wrnmsg("The file's chains are told apart by segment identifier only, read as chains: " + strp(list) + ".");
+  if (!past.empty())
+    wrnmsg(std::string(s.size() > 27 ? "Segments " : "Segment ") + strp(past) +
+           " of the file not read: segments past the 26th have no chain letter left; letters in the"
+           " chain column (22) of the file read every chain.");
 }
 
 // Chains of the file that the selection "first" leaves out, told with the
@@ -507,6 +514,7 @@ class Reader {
     std::string p = line;
     p.resize(66, ' ');
     const char chain = gc.segments.chain(line);
+    if (chain == corfield::SegmentChains::kPastZ) return 0;
     if (!textio::readintbn(p.substr(22, 4), r.num)) {
       textcheck::badfield("the residue number", "columns 23-26", field_held(line, 23, 4), "a whole number");
       return line_error(lnum, line), -1;

@@ -64,15 +64,19 @@ double digit_increment(int code, int bit, int digit);
 // letters A, B, C ... in the order they first occur (a blank segment
 // identifier is a segment too), so that the records of a second segment are
 // neither taken for a second structure nor put on the first's residues.
-// Other files read as before.
+// The letters run out after 26 segments: the records of a 27th and later
+// segment get kPastZ, which the readers pass over (and name), so that no two
+// segments share a letter. Other files read as before.
 class SegmentChains {
  public:
+  static constexpr char kPastZ = '\0';
   // Decides from the first structure of the file, from the stream's position
   // on, which it leaves as it was (a stream that cannot go back is read as
   // before).
   void scan(std::istream& in);
   char chain(const std::string& line);
   // Segments met so far, in order, when they give the letters; else none.
+  // Those past the 26th have no letter.
   const std::vector<std::string>& segments() const { return segs_; }
 
  private:

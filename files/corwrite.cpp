@@ -179,8 +179,9 @@ char SegmentChains::chain(const std::string& line) {
   size_t k = 0;
   while (k < segs_.size() && segs_[k] != seg) ++k;
   if (k == segs_.size()) segs_.push_back(seg);
-  // Past the 26th segment the letters run out: the rest share "Z".
-  return char('A' + std::min<size_t>(k, 25));
+  // Past the 26th segment the letters run out: sharing "Z" would merge
+  // different segments into one chain.
+  return k < 26 ? char('A' + k) : kPastZ;
 }
 
 std::string atom_field(int a, bool old) {

@@ -257,6 +257,8 @@ struct SeqScan {
     p.resize(27, ' ');
     std::string name = rtrim(p.substr(17, 4));
     const char chain = segments.chain(l);
+    // A segment past the 26th has no chain letter: the coordinate reader names it.
+    if (chain == corfield::SegmentChains::kPastZ) return 1;
     int num = 0;
     if (!textio::readintbn(p.substr(22, 4), num)) return -1;
     if (first_chain == ' ') first_chain = chain;
