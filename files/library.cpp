@@ -8,6 +8,7 @@
 #include "mervol/messages.h"
 #include "mervol/textcheck.h"
 #include "mervol/vardata.h"
+#include "model/quantities.h"
 #include "model/skipnote.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
@@ -172,6 +173,10 @@ bool Reader::atomtypes(const std::string& line, const std::vector<std::string>& 
       else wordfault(v, 4, "the element code", "a whole number");
       return fail(l);
     }
+    // The atoms take their steric radii from here: the range of a radius set
+    // by command holds for them too.
+    if (!quantity::within(quantity::kRadius, rad))
+      return wordfault(v, 2, "the atom radius", "a number " + quantity::describe(quantity::kRadius)), fail(l);
     std::string name = cut(v[1], 5);
     bool known = false;
     for (int k = 1; k <= t.nattyp && !known; ++k) known = t.attyp(k) == name;

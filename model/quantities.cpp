@@ -38,6 +38,13 @@ constexpr double kMaxTfCut = 1.0E14;
 // The RDC and PCS files write a value and a tolerance with 3 decimals as a
 // word of at most 20 characters: "-100000000000000.000" is the widest.
 constexpr double kMaxOri = 1.0E14;
+// An atom's mass and steric radius: below 0 a mass leaves the inertia of a
+// rigid unit without a positive definite form, and a radius means nothing;
+// above these the atom list cannot write them (radius 6 wide, mass 8 wide,
+// both with 2 decimals). Within them the dynamics may still be driven too
+// hard (tiny masses, huge radii): it then names them with its failure.
+constexpr double kMaxMass = 99999.0;
+constexpr double kMaxRadius = 999.0;
 constexpr Range kTable[] = {
     {"value", -1.0E100, 1.0E100, true, true, false, false},
     {"distance bound", kMinBound, kBig, true, true, false, false},
@@ -62,6 +69,8 @@ constexpr Range kTable[] = {
     {"rhombicity", -0.67, 0.67, true, true, false, false},
     {"angle bound", -720.0, 720.0, true, true, false, false},
     {"allowed duplicate count", 0.0, 0.0, true, false, false, false},
+    {"mass", 0.0, kMaxMass, true, true, false, false},
+    {"radius", 0.0, kMaxRadius, true, true, false, false},
     {"setting", -kBig, kBig, true, true, false, false},
 };
 

@@ -30,6 +30,8 @@ enum Id {
   kRhombicity,  // rhombicity of an alignment tensor
   kAngleBound,  // bound of an angle restraint (degrees)
   kDuplicates,  // pairs of one type pair that may share a code (labelling design)
+  kMass,        // mass of an atom (the dynamics' mass model of atom masses)
+  kRadius,      // steric radius of an atom (Angstrom; 0 makes no steric atom)
   kSetting,     // any other real setting: a finite number of bounded size
   kCount
 };

@@ -131,7 +131,7 @@ struct NewValues {
     auto& L = lab_labeldata;
     if (expression(mass, "cluster")) {
       vmass = current(d.amass.data(), d.amass.extent(), 0.0);
-      if (!s.real(mass, "mass", vmass, quantity::kSetting)) return false;
+      if (!s.real(mass, "mass", vmass, quantity::kMass)) return false;
     }
     if (expression(label)) {
       vlabel = current(L.alaba.v.data(), L.alaba.size(), 1.0);
@@ -143,7 +143,7 @@ struct NewValues {
     }
     if (expression(radius, "*")) {
       vradius = current(d.arad.data(), d.arad.extent(), 0.0);
-      if (!s.real(radius, "radius", vradius, quantity::kSetting)) return false;
+      if (!s.real(radius, "radius", vradius, quantity::kRadius)) return false;
     }
     if (expression(shift, "none")) {
       vshift = current(hascol1(d.shift) ? d.shift.col(1) : nullptr, d.na, kNoShift);

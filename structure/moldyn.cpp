@@ -366,6 +366,36 @@ bool stepsound(const std::vector<double>& before) {
   return true;
 }
 
+// Masses and radii within their ranges may still drive the steps too hard:
+// a step goes with the time step over the square root of the masses, the
+// steric forces with the radii. A whole molecule of masses 0.01 or radii 5
+// still runs at the default time step; a rigid unit lighter, or an atom
+// wider (the library's radii are below 2), is named with a failed step as
+// its likely cause.
+constexpr double kLightUnit = 0.01, kWideRadius = 5.0;
+
+std::string value(double v) { return std::fabs(v) >= 0.1 ? realf(v, 0, 1) : reale(v, 0, 2); }
+
+void tellcauses() {
+  const auto& d = telvadata;
+  int nlight = 0, light = -1;
+  if (d.masmod == 1 && d.tinert.allocated())
+    for (int u = 0; u <= d.ndfree; ++u)
+      if (d.tinert(0, u) < kLightUnit && ++nlight && (light < 0 || d.tinert(0, u) < d.tinert(0, light))) light = u;
+  if (nlight > 0)
+    wrnmsg("Rigid units lighter than " + numstr(kLightUnit, 6) + " make the steps of the dynamics too large: " +
+           plural(nlight, "unit") + ", the lightest " +
+           (light == 0 ? std::string("the base") : "moved by " + strp(ddescr(light))) + " of mass " +
+           value(d.tinert(0, light)) + " (atoms set mass= sets the masses).");
+  int nwide = 0, wide = 0;
+  for (int a = 1; a <= d.na; ++a)
+    if (d.arad(a) > kWideRadius && ++nwide && (wide == 0 || d.arad(a) > d.arad(wide))) wide = a;
+  if (nwide > 0)
+    wrnmsg("Steric radii above " + numstr(kWideRadius, 6) + " make the forces of the dynamics too large: " +
+           plural(nwide, "atom") + ", the widest " + strp(adescr(wide)) + " of radius " + value(d.arad(wide)) +
+           " (atoms set radius= sets the radii).");
+}
+
 // Step `i` reached a number that is not finite: the structure of the step
 // before (its angles kept in dsave, its kinetic energy ek) is put back.
 // The velocities are lost, so the run cannot be continued. False when even
@@ -428,6 +458,7 @@ bool steps(int nstep, Work& w, bool refresh) {
     }
     if (!stepsound(w.dsave)) {
       keeplast(i, w, ekprev);
+      tellcauses();
       return false;
     }
     double sum = 0.0;
@@ -439,6 +470,7 @@ bool steps(int nstep, Work& w, bool refresh) {
       if (dv * kDeg > 90.0) {
         errmsg(strp(ddescr(k)) + " changed by " + realf(dv * kDeg, 0, 1) + " degrees in step " + intp(i) +
                ".");
+        tellcauses();
         return false;
       }
     }

@@ -168,7 +168,9 @@ std::map<quantity::Id, std::vector<Path>> paths() {
        {file("aco", "  103 ILE  PHI   {v} -40.0\n"), file("aco", "  103 ILE  PHI   -80.0 {v}\n")}},
       {kDuplicates, {command("setdupes dupes={v}"), command("setdupes front=ALA end=GLY dupes={v}"),
                      command("duomark iterations=0 dupes={v}")}},
-      {kSetting, {command("atoms set selection=\"H 103\" radius={v}"), command("atoms set selection=\"H 103\" mass={v}")}},
+      {kMass, {command("atoms set selection=\"H 103\" mass={v}")}},
+      {kRadius, {command("atoms set selection=\"H 103\" radius={v}")}},
+      {kSetting, {command("atoms set selection=\"H 103\" label={v}"), command("atoms set selection=\"H 103\" observability={v}")}},
   };
 }
 
