@@ -169,7 +169,9 @@ std::map<quantity::Id, std::vector<Path>> paths() {
       {kDuplicates, {command("setdupes dupes={v}"), command("setdupes front=ALA end=GLY dupes={v}"),
                      command("duomark iterations=0 dupes={v}")}},
       {kMass, {command("atoms set selection=\"H 103\" mass={v}")}},
-      {kRadius, {command("atoms set selection=\"H 103\" radius={v}")}},
+      {kRadius,
+       {command("atoms set selection=\"H 103\" radius={v}"),
+        Path{"lib", "ATOMTYPES  1  0.20\n   1 C_TRY  {v}  0  6\n", " append"}}},
       {kSetting, {command("atoms set selection=\"H 103\" label={v}"), command("atoms set selection=\"H 103\" observability={v}")}},
   };
 }
