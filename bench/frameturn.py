@@ -254,6 +254,20 @@ def run(prog, work, fmt, ensemble):
     return [compare(a, b) for a, b in zip(xs, ys)], notes
 
 
+def reframed(work, seeds, ori2, ori3):
+    """Angle files g<seed> from base<seed> with the frame set at (ori2, ori3); the reads of them."""
+    reads = []
+    for k in seeds:
+        with open(os.path.join(work, "base%d.ang" % k)) as f:
+            a = f.read()
+        a = re.sub(r"ORI2 +-?[0-9.]+", "ORI2 %8.3f" % ori2, a)
+        a = re.sub(r"ORI3 +-?[0-9.]+", "ORI3 %8.3f" % ori3, a)
+        with open(os.path.join(work, "g%d.ang" % k), "w") as f:
+            f.write(a)
+        reads.append("read ang g%d%s" % (k, " append" if reads else ""))
+    return reads
+
+
 def scan_point(args):
     """Figures of one frame set at (ori2, ori3) on one size, single or ensemble."""
     prog, size, ensemble, fmt, ori2, ori3 = args
@@ -271,15 +285,7 @@ def scan_point(args):
         f.write("\n".join(sequence(size, size)) + "\n")
     seeds = range(4, 4 + (MODELS if ensemble else 1))
     program(["randomize seed=%d\nwrite ang base%d" % (k, k) for k in seeds])
-    reads = []
-    for k in seeds:
-        with open(os.path.join(work, "base%d.ang" % k)) as f:
-            a = f.read()
-        a = re.sub(r"ORI2 +-?[0-9.]+", "ORI2 %8.3f" % ori2, a)
-        a = re.sub(r"ORI3 +-?[0-9.]+", "ORI3 %8.3f" % ori3, a)
-        with open(os.path.join(work, "g%d.ang" % k), "w") as f:
-            f.write(a)
-        reads.append("read ang g%d%s" % (k, " append" if reads else ""))
+    reads = reframed(work, seeds, ori2, ori3)
     every = " all" if ensemble else ""
     program(reads + ["write %s x%s%s" % (kind, every, opt), "read %s x" % kind,
                      "write %s y%s%s" % (kind, every, opt)])
@@ -302,16 +308,7 @@ def framed_ensemble(prog, work, size, ori2, ori3):
                           ["randomize seed=%d\n%swrite ang base%d" % (k, minimize, k) for k in seeds] +
                           ["quit", ""]))
     subprocess.run([prog], cwd=work, env=env, stdin=subprocess.DEVNULL, capture_output=True)
-    reads = []
-    for k in seeds:
-        with open(os.path.join(work, "base%d.ang" % k)) as f:
-            a = f.read()
-        a = re.sub(r"ORI2 +-?[0-9.]+", "ORI2 %8.3f" % ori2, a)
-        a = re.sub(r"ORI3 +-?[0-9.]+", "ORI3 %8.3f" % ori3, a)
-        with open(os.path.join(work, "g%d.ang" % k), "w") as f:
-            f.write(a)
-        reads.append("read ang g%d%s" % (k, " append" if reads else ""))
-    return reads
+    return reframed(work, seeds, ori2, ori3)
 
 
 def point(prog):

@@ -457,24 +457,14 @@ bool OutFile::open(const std::string& name, bool append) {
   discard();
   append_ = append;
   log_ = false;
-  owner_ = ::getpid();
-  const int std = stdstream(name);
-  if (std == 0) return false;
-  if (std > 0) {
-    target_ = name;
-    std_ = std;
-    mode_ = Mode::stream;
-    return true;
-  }
-  target_ = resolve(name);
-  if (target_.empty() || !writable(target_)) return false;
+  const Start start = begin(name);
+  if (start != Start::file) return start == Start::stream;
   struct stat st {};
   const bool exists = ::stat(target_.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
     fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0));
     if (fd_ < 0) return false;
-    fdbuf_ = std::make_unique<FdBuf>(fd_);
-    fdstream_ = std::make_unique<std::ostream>(fdbuf_.get());
+    writethrough(false);
     mode_ = Mode::direct;
     return true;
   }
@@ -499,23 +489,37 @@ bool OutFile::open(const std::string& name, bool append) {
 bool OutFile::openlog(const std::string& name) {
   discard();
   append_ = log_ = true;
+  const Start start = begin(name);
+  if (start != Start::file) return start == Start::stream;
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd_ < 0) return false;
+  writethrough(true);
+  mode_ = Mode::direct;
+  return true;
+}
+
+// The program's own standard output or error is written through in order
+// with its other output; any other name is followed to the file it writes.
+OutFile::Start OutFile::begin(const std::string& name) {
   owner_ = ::getpid();
   const int std = stdstream(name);
-  if (std == 0) return false;
+  if (std == 0) return Start::refused;
   if (std > 0) {
     target_ = name;
     std_ = std;
     mode_ = Mode::stream;
-    return true;
+    return Start::stream;
   }
   target_ = resolve(name);
-  if (target_.empty() || !writable(target_)) return false;
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd_ < 0) return false;
-  fdbuf_ = std::make_unique<FdBuf>(fd_, true);
+  if (target_.empty() || !writable(target_)) return Start::refused;
+  return Start::file;
+}
+
+// Writes go through a buffer straight to fd_; a `whole` one (a log) cuts a
+// failed write back off so that no line stays torn.
+void OutFile::writethrough(bool whole) {
+  fdbuf_ = std::make_unique<FdBuf>(fd_, whole);
   fdstream_ = std::make_unique<std::ostream>(fdbuf_.get());
-  mode_ = Mode::direct;
-  return true;
 }
 
 // True when a new file made beside the target can take its place unchanged:
@@ -585,8 +589,7 @@ bool OutFile::open_regular(bool exists, bool append) {
   mode_ = Mode::inplace;
   guard_ = guard(dir_, fd_, bfd_, 0, basename_of(backup_), guard_);
   if (::ftruncate(fd_, 0) != 0) return false;
-  fdbuf_ = std::make_unique<FdBuf>(fd_);
-  fdstream_ = std::make_unique<std::ostream>(fdbuf_.get());
+  writethrough(false);
   return true;
 }
 
@@ -619,8 +622,7 @@ bool OutFile::open_append() {
   key_ = filekey(target_);
   mode_ = Mode::inplace;
   guard_ = guard(dir_, fd_, -1, base_, "", -1, made_ ? tname_ : "");
-  fdbuf_ = std::make_unique<FdBuf>(fd_);
-  fdstream_ = std::make_unique<std::ostream>(fdbuf_.get());
+  writethrough(false);
   return true;
 }
 

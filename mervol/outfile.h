@@ -101,6 +101,9 @@ class OutFile {
 
  private:
   enum class Mode { none, stream, direct, rename, inplace };
+  enum class Start { refused, stream, file };
+  Start begin(const std::string& name);
+  void writethrough(bool whole);
   bool open_regular(bool exists, bool append);
   bool open_append();
   void unmake();

@@ -105,8 +105,6 @@ bool feed(const std::vector<std::string>& lines, int& failed) {
   return alive;
 }
 
-void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
-
 // Runs f in a child that works in a fresh copy of the session's files, its
 // standard output in "../stdout"; the child's reports.
 std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms) {
@@ -117,17 +115,12 @@ std::vector<std::string> in_child(const std::function<void()>& f, int limit_ms) 
 // spec of the option info aside). A word parses before it works: a search
 // that runs on past `limit_ms` is ended with the specs it has parsed.
 std::vector<std::string> specs_of(const std::string& line, int limit_ms = 20000) {
-  std::vector<std::string> out;
-  for (const std::string& l : ::in_child(
-           fs::current_path().string(), "../stdout",
-           [&] {
-             watchparams(observe);
-             int failed = -1;
-             feed({line}, failed);
-           },
-           limit_ms, kSpecQuietMs))
-    if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
-  return out;
+  return specs_parsed(
+      [&] {
+        int failed = -1;
+        feed({line}, failed);
+      },
+      "../stdout", limit_ms);
 }
 
 // What `help WORD` shows, as the lines without the indentation of the screen.
@@ -323,11 +316,7 @@ constexpr int kExampleLimitMs = 60000;
 #endif
 
 TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
-  std::vector<std::string> words;
-  std::set<std::string> seen;
-  for (const auto* t : {&driver(), &command_table()})
-    for (const CommandSlot& s : *t)
-      if (!s.word.empty() && seen.insert(s.word).second) words.push_back(s.word);
+  const std::vector<std::string> words = table_words();
   ASSERT_GT(words.size(), 80u);
 
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -425,17 +414,13 @@ bool default_of(const std::string& format, std::string& def) {
 // made for it ("walkfile." and the action), so that the options parsed once
 // the file is open show too.
 std::vector<std::string> specs_with_file(const std::string& line, const std::string& action) {
-  std::vector<std::string> out;
-  for (const std::string& l : in_child(
-           [&] {
-             std::ofstream("walkfile." + action).put('\n');
-             watchparams(observe);
-             int failed = -1;
-             feed({line + " walkfile"}, failed);
-           },
-           kParseLimitMs))
-    if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
-  return out;
+  return specs_parsed(
+      [&] {
+        std::ofstream("walkfile." + action).put('\n');
+        int failed = -1;
+        feed({line + " walkfile"}, failed);
+      },
+      "../stdout", kParseLimitMs, 0);
 }
 
 // The values a topic shows for an option: "name=value" in the usage lines,
@@ -502,11 +487,7 @@ bool takes_file(const std::string& top) {
 // leaving the option out keeps a setting in force (the walk below checks
 // that a default shown acts when the option is left out).
 TEST_F(HelpWalk, EveryParsedOptionIsShownWithItsDefault) {
-  std::vector<std::string> words;
-  std::set<std::string> seen;
-  for (const auto* t : {&driver(), &command_table()})
-    for (const CommandSlot& s : *t)
-      if (!s.word.empty() && seen.insert(s.word).second) words.push_back(s.word);
+  const std::vector<std::string> words = table_words();
   for (const std::string& w : words) {
     SCOPED_TRACE(w);
     const std::vector<std::string> topic = help_of(w);
@@ -602,11 +583,7 @@ std::string outcome(const std::string& line) {
 // option and with the default given, and the session, the files written and
 // the output are the same. The options are those the example parses.
 TEST_F(HelpWalk, EveryShownDefaultActsWhenLeftOut) {
-  std::vector<std::string> words;
-  std::set<std::string> seen;
-  for (const auto* t : {&driver(), &command_table()})
-    for (const CommandSlot& s : *t)
-      if (!s.word.empty() && seen.insert(s.word).second) words.push_back(s.word);
+  const std::vector<std::string> words = table_words();
   int compared = 0;
   for (const std::string& w : words) {
     SCOPED_TRACE(w);

@@ -41,7 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
 
 // The time a trial may take; the sanitizer build runs several times slower.
 #if defined(__SANITIZE_ADDRESS__)
@@ -108,16 +107,7 @@ const std::string& NumberWalk_dir() { return NumberWalk::dir(); }
 // A command parses its specs as it starts: a long run (a schedule search)
 // is not waited for.
 std::vector<std::string> specs_of(const std::string& line) {
-  std::vector<std::string> out;
-  for (const std::string& l : ::in_child(
-           fs::current_path().string(), "/dev/null",
-           [&] {
-             watchparams(observe);
-             walkfeed(line);
-           },
-           6000, kSpecQuietMs))
-    if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
-  return out;
+  return specs_parsed([&] { walkfeed(line); }, "/dev/null", 6000);
 }
 
 bool numeric(const Entry& e) {
@@ -128,11 +118,7 @@ bool numeric(const Entry& e) {
 // first parameter is a choice of actions, with the command line they follow
 // (gathered once: every word runs in a child for its specs).
 std::vector<std::pair<std::string, Entry>> gather_numeric_options() {
-  std::vector<std::string> words;
-  std::set<std::string> seen;
-  for (const auto* t : {&driver(), &command_table()})
-    for (const CommandSlot& s : *t)
-      if (!s.word.empty() && s.handler && seen.insert(s.word).second) words.push_back(s.word);
+  const std::vector<std::string> words = table_words(true);
   std::vector<std::pair<std::string, Entry>> out;
   auto add = [&](const std::string& line, const std::vector<std::string>& specs) {
     std::set<std::string> done;

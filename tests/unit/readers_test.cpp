@@ -158,8 +158,6 @@ const std::map<std::pair<std::string, std::string>, std::string> kOpen = {
 
 std::string g_dir;  // the base state's folder and the trial copies beside it
 
-void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
-
 class Readers : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -269,7 +267,7 @@ std::vector<std::string> adding_options(const Reader& r, const std::string& good
   std::vector<std::string> out;
   for (const std::string& l : in_child(g_dir, "/dev/null", [&] {
          std::ofstream(r.target, std::ios::binary) << good;
-         watchparams(observe);
+         watchparams(report_spec);
          feed(r.line);
        }, 20000))
     for (const char* o : {"append", "add"})

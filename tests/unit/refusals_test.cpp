@@ -40,7 +40,6 @@ namespace {
 
 // ---- children ----
 
-void observe(const std::string& spec, bool, const char*) { report("spec " + spec); }
 
 // Runs f in a child process working in a fresh copy of the files, its
 // output dropped; a child that takes longer than the limit is ended.
@@ -148,17 +147,7 @@ std::string Refusals::g_dir;
 // The specs that a command line parses by, in order (the command itself
 // runs in a child and is dropped).
 std::vector<std::string> specs_of(const std::string& line) {
-  std::vector<std::string> out;
-  for (const std::string& l : ::in_child(
-           fs::current_path().string(), "/dev/null",
-           [&] {
-             watchparams(observe);
-             walkfeed(line);
-           },
-           4000, kSpecQuietMs))
-    // The interpreter's own spec (the option info of every command) aside.
-    if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) out.push_back(l.substr(5));
-  return out;
+  return specs_parsed([&] { walkfeed(line); }, "/dev/null", 4000);
 }
 
 struct Trial {
@@ -170,16 +159,13 @@ TEST_F(Refusals, EveryOptionWithWrongValues) {
   // the sources do not show is a table this walk cannot see.
   const std::map<std::string, std::string> names = handler_names();
   std::vector<std::string> words;
-  std::set<std::string> seen;
-  for (const auto* t : {&driver(), &command_table()})
-    for (const CommandSlot& s : *t) {
-      if (s.word.empty() || !s.handler || !seen.insert(s.word).second) continue;
-      ASSERT_TRUE(names.count(s.word)) << s.word;
-      const std::string folder = handler_folder(names.at(s.word));
-      ASSERT_FALSE(folder.empty()) << s.word << ": no definition of " << names.at(s.word);
-      if (folder == "labelling") continue;
-      words.push_back(s.word);
-    }
+  for (const std::string& w : table_words(true)) {
+    ASSERT_TRUE(names.count(w)) << w;
+    const std::string folder = handler_folder(names.at(w));
+    ASSERT_FALSE(folder.empty()) << w << ": no definition of " << names.at(w);
+    if (folder == "labelling") continue;
+    words.push_back(w);
+  }
   ASSERT_GT(words.size(), 20u);
 
   // The command lines to walk: each word, and each action of a word whose

@@ -26,6 +26,7 @@
 #include "labelling/labeldata.h"
 #include "main/telva.h"
 #include "mervol/messages.h"
+#include "mervol/params.h"
 #include "mervol/grafdata.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
@@ -94,6 +95,18 @@ inline void on_stop(int status) { throw Stop{status}; }
 
 inline const std::vector<CommandSlot>& driver() {
   static const std::vector<CommandSlot> words = driver_words();
+  return words;
+}
+
+// The words of the driver's table and then the product's, each once (with
+// `handled`, only those that have a handler).
+inline std::vector<std::string> table_words(bool handled = false) {
+  std::vector<std::string> words;
+  for (const auto* t : {&driver(), &command_table()})
+    for (const CommandSlot& s : *t)
+      if (!s.word.empty() && (s.handler || !handled) &&
+          std::find(words.begin(), words.end(), s.word) == words.end())
+        words.push_back(s.word);
   return words;
 }
 
@@ -352,3 +365,27 @@ constexpr int kSpecQuietMs = 3000;
 #else
 constexpr int kSpecQuietMs = 1000;
 #endif
+
+// ---- the specs a command parses by ----
+
+// Reports from a child each spec that a command parses by: "spec SPEC".
+inline void report_spec(const std::string& spec, bool, const char*) { report("spec " + spec); }
+
+// The specs that `run` parses by, in order (the interpreter's own spec of
+// the option info aside), run in a child that works in a fresh copy of the
+// current folder with its standard output to `out`. A command parses before
+// it works: one still running past `limit_ms`, or silent `quiet_ms` after
+// its last report (when not 0), is ended with the specs it has parsed.
+inline std::vector<std::string> specs_parsed(const std::function<void()>& run, const std::string& out,
+                                             int limit_ms, int quiet_ms = kSpecQuietMs) {
+  std::vector<std::string> specs;
+  for (const std::string& l : in_child(
+           std::filesystem::current_path().string(), out,
+           [&] {
+             watchparams(report_spec);
+             run();
+           },
+           limit_ms, quiet_ms))
+    if (l.compare(0, 5, "spec ") == 0 && l.find("info*==") == std::string::npos) specs.push_back(l.substr(5));
+  return specs;
+}

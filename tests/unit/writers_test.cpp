@@ -237,6 +237,16 @@ Run learn(const State& st, const std::string& lines) {
   return r;
 }
 
+// The first state on which the lines write without an error (null when
+// none does), with what they put in place there in `r`.
+const State* writing_state(const std::string& lines, Run& r) {
+  for (const State& st : states()) {
+    r = learn(st, lines);
+    if (r.ok) return &st;
+  }
+  return nullptr;
+}
+
 std::string old_content(const std::string& name) { return "old content of " + name + "\n\x01\xff no newline"; }
 
 // Second pass: every file put in place holds old content, and every commit
@@ -396,14 +406,12 @@ TEST_F(Writers, AWrittenFileStaysTheFileItWas) {
   std::vector<std::string> faults;
   int files = 0;
   for (const std::string& lines : writer_lines()) {
-    for (const State& st : states()) {
-      const ::Run r = learn(st, lines);
-      if (!r.ok) continue;
-      files += int(r.targets.size());
-      for (bool link : {false, true})
-        for (const std::string& f : keep_identity(st, lines, r, link)) faults.push_back(f);
-      break;
-    }
+    ::Run r;
+    const State* st = writing_state(lines, r);
+    if (!st) continue;
+    files += int(r.targets.size());
+    for (bool link : {false, true})
+      for (const std::string& f : keep_identity(*st, lines, r, link)) faults.push_back(f);
   }
   for (const std::string& f : faults) ADD_FAILURE() << f;
   EXPECT_GE(files, int(writer_lines().size()));
@@ -443,14 +451,12 @@ TEST_F(Writers, AStopSignalLeavesTheOldFile) {
   std::vector<std::string> faults;
   int files = 0;
   for (const std::string& lines : writer_lines()) {
-    for (const State& st : states()) {
-      const ::Run r = learn(st, lines);
-      if (!r.ok) continue;
-      for (int k = 1; k <= int(r.targets.size()); ++k, ++files)
-        for (bool linked : {false, true})
-          for (const std::string& f : stop(st, lines, r, k, linked)) faults.push_back(f);
-      break;
-    }
+    ::Run r;
+    const State* st = writing_state(lines, r);
+    if (!st) continue;
+    for (int k = 1; k <= int(r.targets.size()); ++k, ++files)
+      for (bool linked : {false, true})
+        for (const std::string& f : stop(*st, lines, r, k, linked)) faults.push_back(f);
   }
   for (const std::string& f : faults) ADD_FAILURE() << f;
   EXPECT_GE(files, int(writer_lines().size()));
@@ -475,34 +481,33 @@ TEST_F(Writers, ADeviceIsWrittenAsNamed) {
     for (size_t p = lines.find("walk"); p != std::string::npos; p = lines.find("walk", p + 1))
       if (p + 4 >= lines.size() || lines[p + 4] != '.') lines.replace(p, 4, "full"), named = true;
     if (!named) continue;
-    for (const State& st : states()) {
-      const ::Run r = learn(st, orig);
-      if (!r.ok) continue;
-      for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
-             if (feed(st.setup)) return report("setup failed");
-             // A kind with nothing to write here writes nothing to the device.
-             feed(orig);
-             bool empty = true;
-             for (const std::string& t : r.targets) empty = empty && fs::file_size(t) == 0;
-             if (mknod("full", S_IFCHR | 0666, makedev(1, 7)) != 0) return report("no device");
-             const Files before = snapshot();
-             const bool err = feed(lines);
-             for (const auto& [name, text] : snapshot())
-               if (!before.count(name) && name.rfind("full", 0) == 0) report("made " + name);
-             if (empty) return report("done");
-             if (!err) report("no error");
-             std::cout.flush();
-             std::ifstream out("../stdout");
-             bool said = false;
-             for (std::string line; std::getline(out, line);)
-               said = said || (line.find("ERROR") != std::string::npos && line.find("full") != std::string::npos);
-             if (!said) report("no error naming the device");
-             report("done");
-           })) {
-        if (l == "done") ++devices;
-        else faults.push_back(lines + " [" + st.name + "]: " + l);
-      }
-      break;
+    ::Run r;
+    const State* found = writing_state(orig, r);
+    if (!found) continue;
+    const State& st = *found;
+    for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
+           if (feed(st.setup)) return report("setup failed");
+           // A kind with nothing to write here writes nothing to the device.
+           feed(orig);
+           bool empty = true;
+           for (const std::string& t : r.targets) empty = empty && fs::file_size(t) == 0;
+           if (mknod("full", S_IFCHR | 0666, makedev(1, 7)) != 0) return report("no device");
+           const Files before = snapshot();
+           const bool err = feed(lines);
+           for (const auto& [name, text] : snapshot())
+             if (!before.count(name) && name.rfind("full", 0) == 0) report("made " + name);
+           if (empty) return report("done");
+           if (!err) report("no error");
+           std::cout.flush();
+           std::ifstream out("../stdout");
+           bool said = false;
+           for (std::string line; std::getline(out, line);)
+             said = said || (line.find("ERROR") != std::string::npos && line.find("full") != std::string::npos);
+           if (!said) report("no error naming the device");
+           report("done");
+         })) {
+      if (l == "done") ++devices;
+      else faults.push_back(lines + " [" + st.name + "]: " + l);
     }
   }
   for (const std::string& f : faults) ADD_FAILURE() << f;
