@@ -226,9 +226,10 @@ double deviation(const FrameFit& f, std::vector<double>& a, std::vector<double>&
     for (size_t l = 0; l < m; ++l) a[k * m + l] += wc * dot3(v.dc[k], v.dc[l]);
   }
   // A turn of the chain the frame hangs on costs as much as a turn of the
-  // frame by a tenth of it: used where the frame's own angles would have to
-  // swing the centre far round, hardly elsewhere.
-  constexpr double kHeld = 0.01;
+  // frame by a hundredth of it: used where the frame's own angles would
+  // have to swing the centre far round. Dearer, it kept a long rebuilt
+  // chain's frame some tenths of a degree off its read orientation.
+  constexpr double kHeld = 0.0001;
   for (size_t k = 0; k < f.held; ++k) {
     double r = std::remainder(f.start[k] - telvadata.dval(f.angles[k]), 2.0 * kPi);
     double w = kHeld * double(n);
