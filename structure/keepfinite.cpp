@@ -29,7 +29,10 @@ bool current_finite(double f) {
   if (!std::isfinite(f)) return false;
   if (!held()) return true;
   auto finite = [](const double* p, std::size_t n) { return std::all_of(p, p + n, [](double x) { return std::isfinite(x); }); };
-  if (!finite(dvalp(), ndval()) || !finite(coop(), ncoo())) return false;
+  return finite(dvalp(), ndval()) && finite(coop(), ncoo()) && coordinates_writable();
+}
+
+bool coordinates_writable() {
   for (int a = 1; a <= telvadata.na; ++a)
     if (!quantity::writablecoordinates(&telvadata.coo(1, a))) return false;
   return true;

@@ -8,6 +8,10 @@
 // coordinate writers can write.
 bool current_finite(double f);
 
+// True when every atom's coordinates are ones the coordinate writers can
+// write (an atom without coordinates counts as writable).
+bool coordinates_writable();
+
 // Torsion angles, coordinates and target function of the current structure.
 class KeptStructure {
  public:

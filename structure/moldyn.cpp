@@ -361,9 +361,7 @@ bool stepsound(const std::vector<double>& before) {
   if (!stepfinite()) return false;
   for (int k = 1; k <= d.ndfree; ++k)
     if (!(std::fabs(d.dval(k) - before[std::size_t(k + 6)]) <= 2.0 * M_PI)) return false;
-  for (int a = 1; a <= d.na; ++a)
-    if (!quantity::writablecoordinates(&d.coo(1, a))) return false;
-  return true;
+  return coordinates_writable();
 }
 
 // Masses and radii within their ranges may still drive the steps too hard:
