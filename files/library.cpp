@@ -244,8 +244,17 @@ bool Reader::residue_body(int r, int hdr, const std::vector<std::string>& lines)
   const int nd = t.ndih(r), na = t.nat(r);
   std::vector<std::string> names(size_t(na + 1));
   for (int k = 1; k <= na; ++k) {
-    std::vector<std::string> v = split(lines[size_t(nd + k - 1)], 2);
+    const std::string& l = lines[size_t(nd + k - 1)];
+    std::vector<std::string> v = split(l, 2);
     names[size_t(k)] = v.size() >= 2 ? cut(v[1], 5) : std::string();
+    // An atom line whose number does not read is refused as itself, before
+    // a reference to its name would be refused on another line.
+    int num = 0;
+    if (v.empty() || !readint(v[0], num)) {
+      wordfault(v, 0, "the atom number", "a whole number");
+      lnum_ = hdr + nd + k;
+      return fail(l);
+    }
   }
   lnum_ = hdr;
   for (int j = 1; j <= nd; ++j) {

@@ -66,6 +66,17 @@ void allocate() {
   d.im = 0;
 }
 
+// A linker type between chains: every atom of its own is of no element
+// (codes of 900 and more). Its last three atoms stand as CA, C and O for the
+// residue after it, which finds them by place rather than by name.
+bool linker_type(int t) {
+  const auto& d = telvadata;
+  if (d.lasat(t) - d.ifirat(t) < 2) return false;
+  for (int k = d.ifirat(t); k <= d.lasat(t); ++k)
+    if (d.iatel(d.iattyp(k, t)) < 900) return false;
+  return true;
+}
+
 // Atom map of residue i; false when an overlap atom is missing.
 bool atom_map(int i) {
   auto& d = telvadata;
@@ -79,6 +90,7 @@ bool atom_map(int i) {
     int found = 0;
     for (int k = d.nat(tp); k >= 4 && !found; --k)
       if (d.atnaml(k, tp) == d.atnaml(m, t)) found = k;
+    if (!found && linker_type(tp)) found = d.lasat(tp) - 3 + m;
     if (!found) {
       errmsg("Overlap atom " + strq(d.atnam(m, t)) + " not found for residue " + strq(d.aanam(tp)) + ".");
       return false;

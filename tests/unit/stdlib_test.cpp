@@ -22,7 +22,7 @@ namespace {
 
 const std::vector<std::string> kTypes = {"ALA", "ARG", "ASN", "ASP", "CYS", "CYSS", "GLN", "GLU",
                                          "GLY", "HIS", "ILE", "LEU", "LYS", "MET", "PHE", "PRO",
-                                         "SER", "THR", "TRP", "TYR", "VAL", "ORI"};
+                                         "SER", "THR", "TRP", "TYR", "VAL", "ORI", "LNK"};
 
 std::string source() {
   const char* s = std::getenv("DUOMARK_SOURCE");
@@ -159,7 +159,7 @@ struct StandardLibrary : ::testing::Test {
     std::string out = read({"lib", source() + "/lib/standard.lib"});
     ASSERT_FALSE(haverr()) << out;
     ASSERT_EQ(lines(out), 1) << out;
-    ASSERT_NE(out.find(" read, 22 residue types."), std::string::npos) << out;
+    ASSERT_NE(out.find(" read, 23 residue types."), std::string::npos) << out;
   }
   // Reads a sequence written to a file; expects the summary line alone.
   void sequence(const std::string& text, int residues) {
@@ -176,7 +176,7 @@ std::filesystem::path StandardLibrary::dir;
 
 TEST_F(StandardLibrary, TypesInOrderWithObservableShifts) {
   const Telvadata& t = telvadata;
-  ASSERT_EQ(t.naa, 22);
+  ASSERT_EQ(t.naa, 23);
   for (int r = 1; r <= t.naa; ++r) {
     EXPECT_EQ(t.aanam(r), kTypes[r - 1]);
     for (int k = t.ifirat(r); k <= t.lasat(r); ++k) {
@@ -225,6 +225,10 @@ TEST_F(StandardLibrary, EveryTypeAloneAndBetweenGlycines) {
   for (const std::string& r : kTypes) {
     if (r == "ORI") {
       sequence("GLY ORI", 2);  // the frame follows the last residue of a chain
+      continue;
+    }
+    if (r == "LNK") {
+      sequence("GLY LNK GLY", 3);  // the linker joins the end of one chain to the start of the next
       continue;
     }
     sequence(r, 1);

@@ -213,10 +213,10 @@ def check_residue(lib, r, ref_backbone):
 def check(path):
     lib = parse(path)
     resolve(lib)
-    if len(lib['types']) != 21:
-        fail('expected 21 atom types')
+    if len(lib['types']) != 22:
+        fail('expected 22 atom types')
     names = [r['name'] for r in lib['res']]
-    want = 'ALA ARG ASN ASP CYS CYSS GLN GLU GLY HIS ILE LEU LYS MET PHE PRO SER THR TRP TYR VAL ORI'.split()
+    want = 'ALA ARG ASN ASP CYS CYSS GLN GLU GLY HIS ILE LEU LYS MET PHE PRO SER THR TRP TYR VAL ORI LNK'.split()
     if names != want:
         fail('residue order %s' % names)
     ref = [a['xyz'] for a in lib['res'][0]['atoms'][:3]]

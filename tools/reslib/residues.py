@@ -560,7 +560,46 @@ def ori():
     return r
 
 
+# Linker between chains: the arm length of its two long bonds (A).
+LINK_ARM = 15.0
+LINK_STEP = 1.5
+
+
+def lnk():
+    """Linker residue LNK, joining the end of one chain to the start of the next without a peptide
+    bond. Its atoms are no chemical elements: no steric radius, no restraint, left out of PDB files.
+    L1 stands where the next residue's N would be; an arm of two long bonds (L2-L3, L4-L5) with an
+    elbow about L3-L4 reaches any point up to about 2 LINK_ARM from L2; the torsions about the short
+    bonds around it (and the psi before it, the phi after it) turn the next chain into any orientation.
+    Every bond angle of the arm is 90 degrees, so that the axes of consecutive torsions are at right
+    angles. The tail LCA, LC, LO stands as CA, C and O of an amino acid: the next residue hangs on it
+    with the geometry of a peptide bond (the build takes the next residue's overlap atoms as the
+    linker's last three)."""
+    r = Residue('LNK')
+    p = r.pos
+    r.add('-CA', 'C_ALI', (0.0, 0.0, 0.0), own=False)
+    r.add('-C', 'C_BYL', (B_CA_C, 0.0, 0.0), own=False)
+    p_ref = (B_CA_C + 1.0, 1.0, 0.0)
+    r.add('-O', 'O_BYL', g.place(p_ref, p['-CA'], p['-C'], B_C_O, A_CA_C_O, 0.0), own=False)
+    r.add('L1', 'X_LIN', g.place(p['-O'], p['-CA'], p['-C'], B_C_N, A_CA_C_N, 180.0))
+    chain = [('L2', LINK_STEP), ('L3', LINK_ARM), ('L4', LINK_STEP), ('L5', LINK_ARM), ('L6', LINK_STEP),
+             ('LCA', LINK_STEP)]
+    prev = ['-CA', '-C', 'L1']
+    for name, length in chain:
+        r.add(name, 'X_LIN', g.place(p[prev[-3]], p[prev[-2]], p[prev[-1]], length, 90.0, 180.0))
+        r.bond((prev[-1], name))
+        prev.append(name)
+    r.add('LC', 'X_LIN', g.place(p['L5'], p['L6'], p['LCA'], B_CA_C, 90.0, 180.0))
+    r.add('LO', 'X_LIN', g.place(p['L6'], p['LCA'], p['LC'], B_C_O, A_CA_C_O, 0.0))
+    r.add('+N', 'N_AMI', g.place(p['L6'], p['LCA'], p['LC'], B_C_N, A_CA_C_N, 180.0), own=False)
+    r.bond(('-CA', '-C'), ('-C', '-O'), ('-C', 'L1'), ('LCA', 'LC'), ('LC', 'LO'), ('LC', '+N'))
+    names = ['-CA', '-C', 'L1', 'L2', 'L3', 'L4', 'L5', 'L6', 'LCA', 'LC']
+    r.torsions = [('LK%d' % (k + 1), tuple(names[k:k + 4]), None) for k in range(7)]
+    return r
+
+
 def all_residues():
-    """The residue types in library order (the amino-acid letters ARNDCCQEGHILKMFPSTWYV, then ORI)."""
+    """The residue types in library order (the amino-acid letters ARNDCCQEGHILKMFPSTWYV, then ORI
+    and LNK)."""
     return [ala(), arg(), asn(), asp(), cys(), cyss(), gln(), glu(), gly(), his(), ile(), leu(),
-            lys(), met(), phe(), pro(), ser(), thr(), trp(), tyr(), val(), ori()]
+            lys(), met(), phe(), pro(), ser(), thr(), trp(), tyr(), val(), ori(), lnk()]
