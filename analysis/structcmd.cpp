@@ -51,6 +51,9 @@ void insert() {
   if (k > cap) {
     putlin(2, cap == 0 ? "No structure slots: structure not inserted."
                        : "Structure not inserted: no stored structure has a higher target function value.");
+    if (cap == 0)
+      putlin(2, "The ensemble is filled by \"read cor\" or \"read pdb\": to start one from the current structure, "
+                "write it (\"write cor name\") and read it back (\"read cor name\").");
     return;
   }
   if (!strroom(cap + 1LL)) {

@@ -272,6 +272,9 @@ void atomset(Words& par, int& count) {
     given = given || !v->empty();
   if (!given) {
     wrnmsg("Nothing set: no value given.");
+    if (havpar("calibration") || havpar("price"))
+      putlin(1, "calibration and price set nothing here: calibration constants are set by \"atoms calibrate "
+                "constant=c\".");
     return;
   }
   if (!nv.evaluate(s)) return;

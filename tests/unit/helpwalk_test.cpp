@@ -664,6 +664,169 @@ TEST_F(HelpWalk, EveryShownDefaultActsWhenLeftOut) {
   EXPECT_GT(compared, 10);
 }
 
+// ---- every value and command of the text ----
+
+// Words the text writes as a value the user fills in, beyond those of the
+// usage lines: the letters and nouns of the prose ("copy from=i to=j").
+const std::set<std::string> kProsePlaceholders = {
+    "i", "j", "k", "m", "s", "t", "f", "g", "h", "q", "y", "z", "ids", "offsets", "atoms", "first..last",
+    "list", "number", "numbers", "names", "string", "filename", "variable", "var", "macro", "label",
+    "selection", "dir", "path", "command", "cmd", "result", "n1..n2", "lo..hi", "v", "val", "r", "e", "o", "ppm"};
+
+bool placeholder(const std::string& v) {
+  const std::string l = lower(v);
+  return kPlaceholders.count(l) || kProsePlaceholders.count(l) || l.find("...") != std::string::npos ||
+         l.find('<') != std::string::npos;
+}
+
+// One thing the text of a topic writes that can be tried: a value "name=v"
+// (each choice of "a|b" apart) or a bare option word of a bracket "[a|b]",
+// with the action of the line it stands in ("" when the line names none).
+struct Written {
+  std::string action, name, value;  // value empty: a bare option word
+  std::string text() const { return value.empty() ? name : name + "=" + value; }
+};
+
+// What the usage and prose lines of a topic write (not its examples, which
+// the first walk runs). An action is the line's first word after the
+// command word, or its first word, when the word takes it as an action.
+std::vector<Written> written(const std::vector<std::string>& topic, const std::string& w,
+                             const std::vector<std::string>& acts) {
+  std::vector<Written> out;
+  std::set<std::string> seen;
+  static const std::regex value("(^|[\\s\\[\\(,\"])([A-Za-z_][A-Za-z0-9_]*)=([^\\s\\]\\),\";]+)");
+  static const std::regex bare("\\[([A-Za-z][A-Za-z0-9_|]*)\\]");
+  auto add = [&](const std::string& action, const std::string& name, std::string v) {
+    while (!v.empty() && (v.back() == '.' || v.back() == ':')) v.pop_back();
+    if (!v.empty() && placeholder(v)) return;
+    if (seen.insert(action + " " + lower(name) + "=" + v).second) out.push_back({action, name, v});
+  };
+  bool example = false;
+  std::string action;
+  for (std::string l : topic) {
+    if (l == "Example:" || l == "Examples:") example = true;
+    if (l.empty()) example = false, action.clear();
+    if (example || l.empty()) continue;
+    if (l.compare(0, 6, "Usage:") == 0) l = l.substr(6);
+    std::istringstream in(l);
+    std::string first, second;
+    in >> first >> second;
+    if (!first.empty() && first.back() == ',') first.pop_back();
+    auto isact = [&](const std::string& a) { return std::find(acts.begin(), acts.end(), a) != acts.end(); };
+    // A line of an action's own: "word action ..." or "  action  ..."; the
+    // lines that carry it on are indented further.
+    if (first == w && isact(second)) action = second;
+    else if (isact(first) && l.find_first_not_of(' ') <= 2) action = first;
+    for (std::sregex_iterator it(l.begin(), l.end(), value), end; it != end; ++it) {
+      const std::string v = (*it)[3].str();
+      std::istringstream alts(v);
+      if (v.find('|') == std::string::npos) add(action, (*it)[2].str(), v);
+      else
+        for (std::string a; std::getline(alts, a, '|');) add(action, (*it)[2].str(), a);
+    }
+    for (std::sregex_iterator it(l.begin(), l.end(), bare), end; it != end; ++it) {
+      std::istringstream alts((*it)[1].str());
+      for (std::string a; std::getline(alts, a, '|');)
+        if (!placeholder(a) && seen.insert(action + " " + a).second) out.push_back({action, a, ""});
+    }
+  }
+  return out;
+}
+
+// The refusals of a line: the error and warning messages of its output that
+// refuse what the line writes (an option or value that is not taken, a
+// value that sets nothing).
+std::vector<std::string> refusals(const std::string& output) {
+  static const std::regex refusal(
+      "\\*\\*\\* (ERROR|WARNING): .*(Illegal|Unknown|Ambiguous|must not have a value|Duplicate|Missing "
+      "value|Missing parameter|no value given|not allowed).*");
+  std::vector<std::string> out;
+  std::istringstream in(output);
+  for (std::string l; std::getline(in, l);)
+    if (std::regex_match(l, refusal)) out.push_back(l);
+  return out;
+}
+
+// Refusals that the topic announces: the value is written to say that it
+// is refused ("a word of 5 letters is refused").
+const std::set<std::string> kAnnounced = {};
+
+// Every value and option word that the usage and prose of a topic write is
+// tried as written: on the example of its action that parses it (the value
+// given there replaced), else on the word and its action alone, in the
+// session of the examples. A refusal of what the line writes that the text
+// does not announce fails; what was tried is listed per topic.
+TEST_F(HelpWalk, EveryValueOfTheTextRuns) {
+  const std::vector<std::string> words = table_words();
+  int tried = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!walked(i)) continue;
+    const std::string& w = words[i];
+    SCOPED_TRACE(w);
+    if (kNotRun.count(w)) continue;
+    const std::vector<std::string> topic = help_of(w);
+    std::vector<std::string> top = specs_of(w, kParseLimitMs);
+    if (top.empty()) top = specs_of(w + " zzz", kParseLimitMs);
+    const std::vector<std::string> acts = top.empty() ? std::vector<std::string>() : actions(top[0]);
+    // The examples of the word, with the entries each parses.
+    std::vector<std::pair<std::string, std::vector<Entry>>> exs;
+    for (const std::string& l : examples(topic)) {
+      if (l.compare(0, w.size() + 1, w + " ") != 0 && l != w) continue;
+      std::vector<Entry> parsed;
+      for (const std::string& spec : specs_of(l, kParseLimitMs))
+        for (const Entry& e : entries(spec)) parsed.push_back(e);
+      exs.emplace_back(l, parsed);
+    }
+    auto parses = [](const std::vector<Entry>& es, const Written& x) {
+      for (const Entry& e : es)
+        if (lower(e.name) == lower(x.name) && e.option == x.value.empty()) return true;
+      return false;
+    };
+    std::string list;
+    for (const Written& x : written(topic, w, acts)) {
+      // The line: an example of the action that parses it, else another
+      // example that does, else the word with the action.
+      std::string base;
+      for (int pass = 0; pass < 2 && base.empty(); ++pass)
+        for (const auto& [l, es] : exs) {
+          const std::vector<std::string> lw = line_words(l);
+          const bool same = x.action.empty() || (lw.size() > 1 && lw[1] == x.action);
+          if ((pass == 1 || same) && parses(es, x)) {
+            base = l;
+            break;
+          }
+        }
+      if (base.empty()) {
+        base = x.action.empty() ? w : w + " " + x.action;
+        std::vector<Entry> es;
+        for (const std::string& spec : specs_of(base, kParseLimitMs))
+          for (const Entry& e : entries(spec)) es.push_back(e);
+        if (!parses(es, x)) continue;  // a word of the prose, not an option here
+      }
+      std::string line;
+      for (const std::string& word : line_words(base))
+        if (lower(word).compare(0, x.name.size() + 1, lower(x.name) + "=") != 0 && lower(word) != lower(x.name))
+          line += (line.empty() ? "" : " ") + word;
+      line += " " + x.text();
+      const std::vector<std::string> got = in_child(
+          [&] {
+            int failed = -1;
+            report(feed({line}, failed) ? "ok" : "ended");
+          },
+          kDefaultRunLimitMs);
+      ++tried;
+      list += "  " + line + "\n";
+      if (kAnnounced.count(w + " " + x.text())) continue;
+      const std::vector<std::string> refused = refusals(slurp("../stdout"));
+      EXPECT_TRUE(refused.empty()) << "\"" << line << "\" (the text writes " << x.text() << "): " << refused[0];
+      EXPECT_TRUE(got.empty() || got[0] != "ended" || w == "quit" || w == "exit")
+          << "\"" << line << "\" ends the session";
+    }
+    if (!list.empty()) std::cout << "help " << w << ": tried\n" << list;
+  }
+  std::cout << tried << " values of the texts tried\n";
+}
+
 // The list that `help topics` shows is its own heading line, a blank line and
 // every line of the list that help searches, in the same order.
 TEST(HelpTopics, TheShownListMatchesTheSearchedList) {
