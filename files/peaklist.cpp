@@ -103,6 +103,7 @@ class PeakReader {
   void note_unknown(int column, int k = 0);
   void finish(int p, const double* pos, bool setpos, const std::vector<std::vector<int>>& poss);
   void guess(const int* ja);
+  void no_guess() const;
   void end_list();
   void newnv(int p);
   [[noreturn]] void fail();
@@ -178,7 +179,7 @@ void PeakReader::run() {
     if (guess_) {
       if (blank(fmt0_) && ndim_ == 2) fmt0_ = "hH";
       if (blank(fmt0_)) {
-        errmsg("Cannot guess peak list format.");
+        no_guess();
         throw Failed{};
       }
       format_ = fmt0_;
@@ -189,6 +190,18 @@ void PeakReader::run() {
     end_list();
     return;
   }
+}
+
+// No peak line told the columns apart: the whole file is refused, with what
+// the reader needs and the two ways to give it, and no line is blamed.
+void PeakReader::no_guess() const {
+  static const char* example[] = {"h", "hH", "hNH", "hcNH"};
+  const std::string w = example[ndim_ - 1];
+  errmsg("Cannot guess peak list format.@/No peak is assigned so as to tell the columns apart: the format word "
+         "is needed,@/one letter per column in file order: h and H the two protons, N or C the heavy@/atom bound "
+         "to H, n or c the one bound to h. Give it on the read command,@/for example format=" + w +
+         ", or as a header line \"#TELVAFORMAT " + w + "\" after the line@/\"# Number of dimensions\".");
+  textcheck::told();
 }
 
 PeakReader::Went PeakReader::read_lines() {
@@ -296,10 +309,21 @@ void PeakReader::apply_format() {
   if (n != ndim_) fail();
 }
 
-// Without these columns a peak line would be read from the wrong fields.
+// Without these columns a peak line would be read from the wrong fields; the
+// missing ones are named in the refusal. Width, bounds, comment and flag
+// columns are optional: lists of the older layout have no "comment" and
+// "flag0" (nor the ".U" columns, which hold nothing read here).
 bool PeakReader::columns_complete() const {
-  return int(cols_.lab.size()) >= ndim_ && int(cols_.pos.size()) >= ndim_ && cols_.vol && cols_.inten &&
-         cols_.stat && cols_.flag0;
+  std::string missing;
+  auto add = [&](const std::string& name) { missing += (missing.empty() ? "" : ", ") + name; };
+  for (int k = int(cols_.lab.size()) + 1; k <= ndim_; ++k) add(std::to_string(k) + ".L");
+  for (int k = int(cols_.pos.size()) + 1; k <= ndim_; ++k) add(std::to_string(k) + ".P");
+  for (const auto& [at, name] : {std::pair{cols_.vol, "vol"}, {cols_.inten, "int"}, {cols_.stat, "stat"}})
+    if (!at) add(name);
+  if (missing.empty()) return true;
+  textcheck::fault("The column line (line 6) names no column " + missing +
+                   ": a label (.L) and a position (.P) column of each dimension, vol, int and stat are needed.");
+  return false;
 }
 
 void PeakReader::end_header() {
@@ -638,7 +662,7 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
   nvrec& nv = t.nvpeak(p);
   if (!rword(field(f, cols_.inten + 1), nv.intensity)) nvbad(f, cols_.inten + 1, "a finite number"), fail();
   if (!rword(field(f, cols_.vol + 1), nv.volume)) nvbad(f, cols_.vol + 1, "a finite number"), fail();
-  if (!iword(field(f, cols_.flag0 + 1), nv.flag0)) nvbad(f, cols_.flag0 + 1, "a whole number"), fail();
+  if (cols_.flag0 && !iword(field(f, cols_.flag0 + 1), nv.flag0)) nvbad(f, cols_.flag0 + 1, "a whole number"), fail();
   t.vol(p) = (intensity_ ? nv.intensity : nv.volume) * weight_;
   nv.volisvol = !intensity_;
   double x;

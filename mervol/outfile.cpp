@@ -372,6 +372,18 @@ pid_t OutFile::spawn() {
   return pid;
 }
 
+void OutFile::lend(bool take) {
+  for (const OutFile* o : opened())
+    if (o->mode_ == Mode::inplace && o->fd_ >= 0) {
+      if (take) {
+        const_cast<OutFile*>(o)->lock();
+        // A file written anew goes on after what the program added.
+        if (!o->append_) ::lseek(o->fd_, 0, SEEK_END);
+      } else
+        ::flock(o->fd_, LOCK_UN);
+    }
+}
+
 void OutFile::ended(pid_t pid) {
   Hold hold;
   for (int i = 0; i < kKids; ++i)

@@ -98,6 +98,12 @@ class OutFile {
   static pid_t spawn();
   // Tells that a child started by spawn has ended (been waited for).
   static void ended(pid_t pid);
+  // Lets go (false) or takes again (true) the locks of the files this
+  // process writes in place, around a command of the operating system that
+  // the program waits for: a program it starts may then write those files
+  // (an append adds its lines after those flushed so far) instead of
+  // waiting for ever for a lock its caller holds until it ends.
+  static void lend(bool take);
 
  private:
   enum class Mode { none, stream, direct, rename, inplace };

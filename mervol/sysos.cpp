@@ -124,7 +124,11 @@ int iremove(const std::string& name) {
 int isystm(const std::string& command) {
   if (g_sandbox) return 127;
   uflush(0);
+  // Everything written so far is in the files; a program the command starts
+  // may add to the files this one writes in place.
+  OutFile::lend(false);
   int st = std::system(rtrim(command).c_str());
+  OutFile::lend(true);
   if (st != -1 && WIFEXITED(st)) return WEXITSTATUS(st);
   return st;
 }
