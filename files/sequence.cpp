@@ -166,7 +166,7 @@ bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
         return line_error(lnum, line), false;
       }
       wrnmsg("Residue type " + strp(name) + " of line " + intp(lnum) +
-             " not in the library, not read" + (t.nr > 0 ? ": the chain breaks there." : "."));
+             " not in the library, not read.");
       if (t.nr == 0) {
         dropped.leading = true;
         continue;
