@@ -174,10 +174,7 @@ FileScan scan_pdb(std::istream& in) {
 
 // Whether the chain selection of the read takes a chain; `first` is the
 // file's first chain.
-bool takes(const std::string& sel, char chain, char first) {
-  if (sel == "first") return chain == first;
-  return sel == "*" || sel == "all" || match(std::string(1, chain), sel);
-}
+bool takes(const std::string& sel, char chain, char first) { return corfield::takes_chain(sel, chain, first); }
 
 // Chain of a residue: the capital letter its identifier begins with, as a
 // molecule taken from a structure file has; ' ' when it has none.
@@ -291,6 +288,12 @@ Placing placing(const FileScan& f, const std::string& sel) {
   p.ours = f.ours;
   p.lettered = t.nr > 0;
   for (int i = 1; i <= t.nr && p.lettered; ++i) {
+    // A linker (identifier "-" and its number) is of no chain; its records
+    // find it by that identifier.
+    if (t.rid(i)[0] == '-' && textio::rtrim(t.rnam(i)) == "LNK") {
+      p.by_id.emplace(textio::rtrim(t.rid(i)), i);
+      continue;
+    }
     char c = chain_of(i);
     p.lettered = c != ' ';
     if (p.chains.find(c) == std::string::npos) p.chains += c;
@@ -328,6 +331,14 @@ struct ChainState {
   std::map<std::pair<char, char>, std::set<int>> fallen, told_fallen;
   // Residues with an insertion code, by chain (number and code); those told.
   std::map<char, std::set<std::pair<int, char>>> inserted, told_inserted;
+  // HETATM residues (number, name) by chain: those met since the chain's last
+  // ATOM record, and those an ATOM record of their chain followed, inside
+  // the chain (a modified residue; waters and ligands after a chain are not);
+  // those told.
+  std::map<char, std::set<std::pair<int, std::string>>> het_pending, het_inside, told_het;
+  // Residues of a chain that would fill a gap of a chain before it, in a
+  // molecule without chain letters, by the chain and that other chain.
+  std::map<std::pair<char, char>, std::set<int>> gapped, told_gapped;
 } gc;
 
 // Warns of residue numbers of a chain passed over since the last warning,
@@ -375,6 +386,20 @@ void tell_absent() {
               },
               chains.first);
   }
+  for (const auto& [chains, nums] : gc.gapped) {
+    const std::string c(1, chains.first), o(1, chains.second);
+    tell_list(nums, gc.told_gapped[chains],
+              [&](int n) {
+                return plural(n, "residue") + " of chain " + strp(c) + (n == 1 ? " falls" : " fall") +
+                       " in a gap of chain " + strp(o) + ", skipped: ";
+              },
+              chains.first);
+  }
+  for (const auto& [chain, res] : gc.het_inside)
+    for (const auto& [num, name] : res)
+      if (gc.told_het[chain].insert({num, name}).second)
+        wrnmsg("HETATM residue " + strp(name) + " " + intp(num) + " of chain " + strp(std::string(1, chain)) +
+               " not read.");
   for (const auto& [chain, codes] : gc.inserted) {
     std::vector<std::string> fresh;
     for (const auto& [num, code] : codes)
@@ -390,6 +415,27 @@ void tell_absent() {
     }
   }
 }
+
+}  // namespace
+
+bool corfield::takes_chain(const std::string& sel, char chain, char first) {
+  if (sel == "first") return chain == first;
+  if (sel == "*" || sel == "all") return true;
+  const std::string c(1, chain);
+  for (size_t a = 0, b; a <= sel.size(); a = b + 1) {
+    b = sel.find(',', a);
+    if (b == std::string::npos) b = sel.size();
+    const std::string w = textutil::trim(sel.substr(a, b - a));
+    if (w.empty()) continue;
+    if (match(c, w)) return true;
+    // A word of several letters without a wildcard lists chains.
+    if (w.size() > 1 && w.find_first_of("*?%[") == std::string::npos && w.find(chain) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+namespace {
 
 // One call's reading of the lines of one structure.
 class Reader {
@@ -427,6 +473,22 @@ class Reader {
       if (haverr()) return false;
       if (k < 1) continue;
       const char by = seen_[size_t(k)];
+      // In a molecule without chain letters a later chain never fills a gap
+      // of a chain before it: its residues there are passed over and named.
+      if (by == 0 && !gc.place.lettered && r.chain != '-') {
+        char gap = 0;
+        for (const auto& [c, top] : top_)
+          if (c != r.chain && top > k) gap = c;
+        if (gap) {
+          if (mode_ == 0) {
+            errmsg("Residue " + intp(r.file_num) + " of chain " + strp(std::string(1, r.chain)) +
+                   " falls in a gap of chain " + strp(std::string(1, gap)) + " (unknown=skip passes over it).");
+            return false;
+          }
+          gc.gapped[{r.chain, gap}].insert(r.file_num);
+          continue;
+        }
+      }
       if (by != 0 && by != r.chain) {
         if (!fallen(r, by)) return false;
         continue;
@@ -437,6 +499,7 @@ class Reader {
         return true;
       }
       seen_[size_t(k)] = r.chain;
+      if (r.chain != '-') top_[r.chain] = std::max(top_[r.chain], k);
       last_ = k;
       int a = iatom(r.atom, k, mode_);
       if (haverr()) return false;
@@ -470,6 +533,7 @@ class Reader {
   double& tf_;
   int mode_;
   std::vector<char> seen_;
+  std::map<char, int> top_;  // the last residue each chain placed, in the molecule's order
   char first_chain_;
   int last_ = 0, placed_ = 0;
   int cnum_ = 0, ck_ = 0;
@@ -509,6 +573,12 @@ class Reader {
     if (textutil::trim(line).empty()) return 0;
     if (line.compare(0, 6, "HEADER") == 0) tf_ = gettf(line);
     if (line.compare(0, 6, "REMARK") == 0) pdb_remark(line);
+    if (line.compare(0, 3, "TER") == 0 || line.compare(0, 5, "MODEL") == 0 || line.compare(0, 6, "ENDMDL") == 0)
+      gc.het_pending.clear();
+    if (line.compare(0, 6, "HETATM") == 0) {
+      het_line(line);
+      return 0;
+    }
     if (line.compare(0, 5, "ATOM ") != 0) return 0;
     if (!g.digits) format_ = 2;
     std::string p = line;
@@ -534,6 +604,12 @@ class Reader {
     // the file: the models after the first are read too.
     if (first_chain_ == ' ' && !linker) first_chain_ = chain;
     if (!(linker && chains_ == "first") && !takes(chains_, chain, first_chain_)) return 0;
+    // HETATM residues before this record of their chain lie inside it.
+    auto pend = gc.het_pending.find(chain);
+    if (pend != gc.het_pending.end()) {
+      gc.het_inside[chain].insert(pend->second.begin(), pend->second.end());
+      gc.het_pending.erase(pend);
+    }
     if (!corfield::read_name(p.substr(12, 5), r.atom)) return 0;
     // A residue with an insertion code (column 27) is another residue than
     // the one its number names: the molecule has no place for it, and its
@@ -544,6 +620,22 @@ class Reader {
     place(chain, linker, r);
     r.res = textutil::trim(p.substr(17, 4));
     return 1;
+  }
+
+  // A HETATM record (a modified residue such as MSE, a ligand, a water):
+  // never read, its residue noted for the warning that names it once an ATOM
+  // record of its chain follows.
+  void het_line(const std::string& line) {
+    std::string p = line;
+    p.resize(27, ' ');
+    const char chain = gc.segments.chain(line);
+    int num = 0;
+    if (chain == corfield::SegmentChains::kPastZ || !textio::readintbn(p.substr(22, 4), num)) return;
+    if (!takes(chains_, chain, first_chain_ == ' ' ? chain : first_chain_)) return;
+    const std::string name = textutil::trim(p.substr(17, 4));
+    // Waters are no residues of the chain, wherever they stand.
+    if (name == "HOH" || name == "WAT" || name == "DOD" || name == "H2O") return;
+    gc.het_pending[chain].emplace(num, name);
   }
 
   // The molecule's number for the residue of a record: by the residue

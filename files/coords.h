@@ -46,6 +46,10 @@ void pdbend(std::ostream& out, bool details);
 
 // Field rules, shared by reader and writer.
 namespace corfield {
+// Whether a chain selection takes a chain: "first" the file's first chain
+// `first`, "*" or "all" every chain; else words parted by commas, each a
+// pattern of one chain ("A", "?") or a run of chain letters ("AB").
+bool takes_chain(const std::string& sel, char chain, char first);
 // Atom name of a PDB atom-name field (columns 13-17); false for a record of
 // an alternate location "B" to "Z", which is skipped.
 bool read_name(std::string field, std::string& name);

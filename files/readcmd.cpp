@@ -95,8 +95,8 @@ void read_library(std::istream& in, const std::string& file, int mode) {
   putlin(2, "Library file " + strq(file) + " read, " + plural(t.naa - before, "residue type") + ".");
 }
 
-void read_sequence(std::istream& in, const std::string& file) {
-  getseq(in);
+void read_sequence(std::istream& in, const std::string& file, int mode) {
+  getseq(in, mode);
   if (haverr()) return;
   iniseq();
   if (haverr()) return;
@@ -120,7 +120,7 @@ void read_kind(std::istream& in, const std::string& file, const std::string& act
   if (action == "lib")
     read_library(in, file, mode);
   else if (action == "seq")
-    read_sequence(in, file);
+    read_sequence(in, file, mode);
   else if (action == "peaks" || action == "xpk")
     readpeaks(in, file, mode);
   else if (action == "prot" || action == "bmrb" || action == "nmrview")

@@ -164,7 +164,7 @@ void read_structures(std::istream& in, const std::string& file, const std::strin
       keep->restore();
       g_chains = before.chains;
     };
-    extseq(in, k.format, g_chains);
+    extseq(in, k.format, g_chains, mode);
     if (haverr()) return refused();
     if (t.nr == 0) {
       errmsg(k.label + " " + strq(file) + " holds no residue.");

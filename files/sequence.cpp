@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <set>
 #include <vector>
 
 #include "files/coords.h"
@@ -122,14 +124,30 @@ bool counted_number_ok(Counted& c) {
   return true;
 }
 
+// Residues of a sequence file passed over: with look-up mode 1 or 2 a
+// residue type the library lacks is named and left out; inside the sequence
+// a linker (LNK) stands in its place, breaking the chain there, and takes the
+// number it would have had.
+struct Dropped {
+  int mode = 0;
+  bool last = false;    // the last residue word was passed over
+  bool leading = false; // ... before any residue: its number word goes too
+  bool trailing = false;  // the last residue is a linker for residues passed over
+};
+
 // The words of one residue line; false on a line error (messages given).
 bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
-                   const std::string& line, Counted& counted) {
+                   const std::string& line, Counted& counted, Dropped& dropped) {
   Telvadata& t = telvadata;
   for (const std::string& word : w) {
     if (word == "link" || built) return line_error(lnum, line), false;
     if (is_number_word(word)) {
       int v = 0;
+      if (dropped.leading) {
+        if (!textio::readintbn(word, v)) return line_error(lnum, line), false;
+        dropped.leading = false;
+        continue;
+      }
       if (t.nr == 0 || !textio::readintbn(word, v)) return line_error(lnum, line), false;
       t.ir(t.nr) = v;
       counted.lnum = 0;
@@ -143,15 +161,32 @@ bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
     bool cis = word.size() >= 2 && word[0] == 'c' && word[1] >= 'A' && word[1] <= 'Z';
     std::string name = textio::upper(cis ? word.substr(1, 5) : cut(word, 5));
     if (!library_residue(name)) {
-      errmsg("Illegal residue type " + strq(name) + ".");
-      return line_error(lnum, line), false;
+      if (dropped.mode == 0) {
+        errmsg("Illegal residue type " + strq(name) + ".");
+        return line_error(lnum, line), false;
+      }
+      wrnmsg("Residue type " + strp(name) + " of line " + intp(lnum) +
+             " not in the library, not read.");
+      if (t.nr == 0) {
+        dropped.leading = true;
+        continue;
+      }
+      dropped.leading = false;
+      // One linker for a run of residues passed over; none without a linker type.
+      if (dropped.trailing || !library_residue("LNK")) continue;
+      name = "LNK";
+      cis = false;
+    } else {
+      dropped.leading = false;
     }
+    const bool linker = name == "LNK" && !library_residue(textio::upper(cis ? word.substr(1, 5) : cut(word, 5)));
     if (!counted_number_ok(counted)) return false;
     // Counted on from the residue before, whose number is final now; only a
     // number past every number held so far needs no look for a repeat.
     const int before = t.nr == 0 ? 0 : t.ir(t.nr);
     if (t.nr > 0) counted.highest = std::max(counted.highest, before);
     add_residue(name, before == INT_MAX ? before : before + 1, cis, nullptr);
+    dropped.trailing = linker;
     if (t.nr > 1 && (before == INT_MAX || before < counted.highest)) {
       counted.lnum = lnum;
       counted.line = line;
@@ -161,15 +196,24 @@ bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
   return true;
 }
 
+// A linker that stood for residues passed over at the end of the sequence
+// breaks nothing: it goes.
+void drop_trailing(Dropped& d) {
+  if (d.trailing && telvadata.nr > 0) --telvadata.nr;
+  d.trailing = false;
+}
+
 }  // namespace
 
-void getseq(std::istream& in) {
+void getseq(std::istream& in, int mode) {
   Telvadata& t = telvadata;
   t.nr = 0;
   t.nlink = 0;
   bool built = false;
   int lnum = 0;
   Counted counted;
+  Dropped dropped;
+  dropped.mode = mode;
   std::string line;
   while (textio::getline(in, line)) {
     ++lnum;
@@ -178,12 +222,13 @@ void getseq(std::istream& in) {
     std::vector<std::string> w = textio::split(line, kAllWords);
     if (w.empty()) continue;
     if (w[0] != "link") {
-      if (!residue_words(w, built, lnum, line, counted)) return clear_sequence();
+      if (!residue_words(w, built, lnum, line, counted, dropped)) return clear_sequence();
       continue;
     }
     if (!counted_number_ok(counted)) return clear_sequence();
     if (w.size() != 5) return line_error(lnum, line), clear_sequence();
     if (!built) {
+      drop_trailing(dropped);
       built = true;
       build();
       if (haverr()) return clear_sequence();
@@ -199,9 +244,11 @@ void getseq(std::istream& in) {
   }
   if (in.bad()) return line_error(lnum + 1, ""), clear_sequence();
   if (!counted_number_ok(counted)) return clear_sequence();
+  if (!built) drop_trailing(dropped);
   exact_size();
   t.rid.grow(t.nr, 0);
-  for (int i = 1; i <= t.nr; ++i) t.rid(i) = intstr(t.ir(i));
+  // A linker is of no chain: "-" and its number.
+  for (int i = 1; i <= t.nr; ++i) t.rid(i) = (t.rnam(i) == "LNK" ? "-" : "") + intstr(t.ir(i));
   if (!built) {
     build();
     if (haverr()) return clear_sequence();
@@ -217,15 +264,30 @@ void getseq(std::istream& in) {
 
 namespace {
 
+// A residue of the first structure of a PDB file, as extseq meets it.
+struct FileResidue {
+  char chain = ' ';
+  int num = 0;
+  std::string name;
+  int lnum = 0;      // line of its first record
+  std::string line;  // that record
+  bool het = false;  // of HETATM records
+  bool keep = true;  // made a residue of the molecule
+  bool has_c = false, has_n = false;
+  double c[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+};
+
 // One line of a structure file for extseq: 1 adds or skips, 0 ends the
 // sequence, -1 is a line error.
 struct SeqScan {
   int format;
   std::string chains;
+  int mode = 0;
   char first_chain = ' ';
-  bool seen_hash_line = false;
   corfield::SegmentChains segments;  // chains of records of a blank chain
   std::string passed;                // chains of no capital letter, passed over
+  std::string file_chains;           // chains of the ATOM records, in order
+  std::vector<FileResidue> res;      // PDB files: residues in file order
 
   int line(int lnum, std::string& l, bool had_hash) {
     Telvadata& t = telvadata;
@@ -252,37 +314,69 @@ struct SeqScan {
       return 1;
     }
     if (l.compare(0, 6, "ENDMDL") == 0) return 0;
-    if (l.compare(0, 5, "ATOM ") != 0) return 1;
+    const bool het = l.compare(0, 6, "HETATM") == 0;
+    if (l.compare(0, 5, "ATOM ") != 0 && !het) return 1;
     std::string p = l;
-    p.resize(27, ' ');
+    p.resize(54, ' ');
     std::string name = rtrim(p.substr(17, 4));
     const char chain = segments.chain(l);
     // A segment past the 26th has no chain letter: the coordinate reader names it.
     if (chain == corfield::SegmentChains::kPastZ) return 1;
     int num = 0;
-    if (!textio::readintbn(p.substr(22, 4), num)) return -1;
-    if (first_chain == ' ') first_chain = chain;
+    if (!textio::readintbn(p.substr(22, 4), num)) return het ? 1 : -1;
+    if (!het && file_chains.find(chain) == std::string::npos) file_chains += chain;
+    if (first_chain == ' ' && !het) first_chain = chain;
     std::string sel = rtrim(chains);
     if (sel == "first") {
-      if (chain != first_chain) return 0;
-    } else if (sel != "*" && sel != "all" && !match(std::string(1, chain), sel)) {
+      if (!het && chain != first_chain) return 0;
+      if (het && chain != first_chain) return 1;
+    } else if (!corfield::takes_chain(sel, chain, first_chain)) {
       return 1;
     }
     // Residues are told apart by a capital chain letter: a chain of another
     // identifier is passed over, and named at the end.
     if (chain < 'A' || chain > 'Z') {
-      if (passed.find(chain) == std::string::npos) passed += chain;
+      if (!het && passed.find(chain) == std::string::npos) passed += chain;
       return 1;
     }
     // A residue with an insertion code has no number of its own: the
     // coordinate reader names it.
     if (p[26] != ' ') return 1;
-    std::string rid = std::string(1, chain) + intstr(num);
-    if (t.nr > 0 && rid == t.rid(t.nr)) return 1;
-    if (t.nr > 0 && rid == t.rid(1)) return 0;
-    add_residue(name, num, false, &rid);
+    const bool same = !res.empty() && res.back().chain == chain && res.back().num == num &&
+                      res.back().het == het && res.back().name == name;
+    // The first residue met again: the next model, without MODEL records.
+    if (!same && !het && !res.empty() && res.front().chain == chain && res.front().num == num &&
+        !res.front().het)
+      return 0;
+    if (!same) {
+      FileResidue r;
+      r.chain = chain, r.num = num, r.name = name, r.lnum = lnum, r.line = l, r.het = het;
+      res.push_back(r);
+    }
+    // The C and N atoms, for the distance across a gap in the numbering.
+    std::string atom;
+    FileResidue& r = res.back();
+    double x[3];
+    bool ok = true;
+    for (int k = 0; k < 3 && ok; ++k) ok = textio::readreal(p.substr(size_t(30 + 8 * k), 8), x[k]);
+    if (ok && corfield::read_name(p.substr(12, 5), atom) && (atom == "C" || atom == "N")) {
+      double* to = atom == "C" ? r.c : r.n;
+      bool& has = atom == "C" ? r.has_c : r.has_n;
+      if (!has) std::copy(x, x + 3, to), has = true;
+    }
     return 1;
   }
+};
+
+// Library type of the residue name, the way the molecule build takes it.
+bool buildable(const std::string& name) { return library_residue(cut(name, 5)); }
+
+// One residue of a sequence taken from a PDB file, before it is numbered.
+struct Slot {
+  std::string name;
+  int num = 0;
+  char chain = ' ';  // ' ' for a linker
+  int file_num = 0;  // the number in the file, which the identifier keeps
 };
 
 // Raises the residue numbers of a chain where they do not all lie above the
@@ -291,34 +385,141 @@ struct SeqScan {
 // 100 (chains A 1-76 and B 1-76 become 1-76 and 101-176), and, should that
 // not lift them clear, past the largest number before them. A chain numbered
 // on from the chains before it keeps its numbers, so a file this program
-// wrote reads back with the numbers it holds.
-void renumber_chains() {
-  Telvadata& t = telvadata;
+// wrote reads back with the numbers it holds. Linkers take no part; each
+// raised chain is told.
+void renumber_chains(std::vector<Slot>& s) {
+  std::vector<size_t> own;  // the chain residues, in order
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i].chain != ' ') own.push_back(i);
   int top = 0;
-  for (int first = 1, last; first <= t.nr; first = last + 1) {
-    int low = t.ir(first);
+  for (size_t first = 0, last; first < own.size(); first = last + 1) {
+    int low = s[own[first]].num, lo = low, hi = low;
     last = first;
-    while (last < t.nr && t.rid(last + 1)[0] == t.rid(first)[0]) low = std::min(low, t.ir(++last));
+    while (last + 1 < own.size() && s[own[last + 1]].chain == s[own[first]].chain) {
+      ++last;
+      low = std::min(low, s[own[last]].num);
+      hi = std::max(hi, s[own[last]].num);
+    }
+    lo = low;
     int offset = 0;
-    if (first > 1 && low <= top) {
-      offset = (t.ir(first - 1) / 100) * 100 + 100;
+    if (first > 0 && low <= top) {
+      offset = (s[own[first - 1]].num / 100) * 100 + 100;
       if (low + offset <= top) offset = ((top - low) / 100) * 100 + 100;
     }
-    for (int i = first; i <= last; ++i) {
-      t.ir(i) += offset;
-      top = i == 1 ? t.ir(i) : std::max(top, t.ir(i));
+    for (size_t k = first; k <= last; ++k) {
+      s[own[k]].num += offset;
+      top = k == 0 ? s[own[k]].num : std::max(top, s[own[k]].num);
+    }
+    auto span = [](int a, int b) { return a == b ? intp(a) : intp(a) + "-" + intp(b); };
+    if (offset != 0)
+      putlin(2, "Chain " + strp(std::string(1, s[own[first]].chain)) + " " + span(lo, hi) + " read as " +
+                    span(lo + offset, hi + offset) + ".");
+  }
+}
+
+// Numbers of the linkers: the number after the residue before where it is
+// free, else the number after the largest.
+void number_linkers(std::vector<Slot>& s) {
+  std::set<int> used;
+  for (const Slot& x : s)
+    if (x.chain != ' ') used.insert(x.num);
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i].chain != ' ') continue;
+    int want = i > 0 && s[i - 1].num < INT_MAX ? s[i - 1].num + 1 : INT_MIN;
+    if (want == INT_MIN || used.count(want)) want = used.empty() ? 1 : *used.rbegin() + 1;
+    s[i].num = want;
+    used.insert(want);
+  }
+}
+
+double distance(const double* a, const double* b) {
+  double d = 0;
+  for (int k = 0; k < 3; ++k) d += (a[k] - b[k]) * (a[k] - b[k]);
+  return std::sqrt(d);
+}
+
+// Linkers that span the gap from the C of residue a to the N of residue b:
+// one per 25 A or part of it, at least one.
+int linkers_for(const FileResidue& a, const FileResidue& b) {
+  constexpr double kSpan = 25.0;
+  if (!a.has_c || !b.has_n) return 1;
+  return std::max(1, int(std::ceil(distance(a.c, b.n) / kSpan)));
+}
+
+// The sequence of the residues of a PDB file: chains joined by linkers, and a
+// chain broken by linkers where residues were passed over inside it or where
+// its numbering jumps across a gap in space. False after an error (messages
+// given).
+bool pdb_sequence(std::vector<FileResidue>& res, int mode) {
+  constexpr double kBond = 2.0;
+  // Without a linker type in the library chains follow on one another.
+  const bool linkers = library_residue("LNK");
+  for (FileResidue& r : res) {
+    if (r.het) {
+      r.keep = false;
+    } else if (!buildable(r.name)) {
+      if (mode == 0) {
+        errmsg("Illegal residue type " + strq(r.name) + " (unknown=skip or warning passes over it).");
+        line_error(r.lnum, r.line);
+        return false;
+      }
+      r.keep = false;
+      wrnmsg("Residue " + strp(r.name) + " " + intp(r.num) + " of chain " + strp(std::string(1, r.chain)) +
+             " not read: the library has no residue type " + strp(r.name) + ".");
     }
   }
+  std::vector<Slot> s;
+  const FileResidue* prev = nullptr;
+  bool dropped = false;  // residues passed over since the last one kept
+  for (const FileResidue& r : res) {
+    if (!r.keep) {
+      // Waters among the records of a chain break nothing.
+      const bool water = r.name == "HOH" || r.name == "WAT" || r.name == "DOD" || r.name == "H2O";
+      dropped = dropped || (prev && prev->chain == r.chain && !water);
+      continue;
+    }
+    int links = 0;
+    if (prev && prev->chain != r.chain) {
+      links = linkers_for(*prev, r);
+    } else if (prev) {
+      const bool jump = r.num != prev->num + 1 || prev->num == INT_MAX;
+      const bool apart = !prev->has_c || !r.has_n || distance(prev->c, r.n) > kBond;
+      if (dropped || (jump && apart)) {
+        links = linkers_for(*prev, r);
+        putlin(2, "Chain " + strp(std::string(1, r.chain)) + " breaks between " + intp(prev->num) + " and " +
+                      intp(r.num) + ".");
+      }
+    }
+    for (int k = 0; k < links && linkers; ++k) s.push_back({"LNK", 0, ' '});
+    s.push_back({r.name, r.num, r.chain, r.num});
+    prev = &r;
+    dropped = false;
+  }
+  renumber_chains(s);
+  number_linkers(s);
+  for (const Slot& x : s) {
+    std::string rid = x.chain == ' ' ? "-" + intstr(x.num) : std::string(1, x.chain) + intstr(x.file_num);
+    add_residue(x.name, x.num, false, &rid);
+  }
+  return true;
+}
+
+// The chains of a file, "A, B and C".
+std::string chain_list(const std::string& c) {
+  std::string out;
+  for (size_t k = 0; k < c.size(); ++k)
+    out += (k > 0 ? (k + 1 == c.size() ? " and " : ", ") : "") + std::string(1, c[k]);
+  return out;
 }
 
 }  // namespace
 
-void extseq(std::istream& in, int format, const std::string& chains) {
+void extseq(std::istream& in, int format, const std::string& chains, int mode) {
   Telvadata& t = telvadata;
   if (format < 0 || format > 3) fatmsg("Illegal file format.");
   t.nr = 0;
   t.nlink = 0;
-  SeqScan scan{format, chains, ' ', false, {}, {}};
+  SeqScan scan{format, chains, mode};
   if (format >= 2) scan.segments.scan(in);
   int lnum = 0;
   std::string line;
@@ -331,9 +532,18 @@ void extseq(std::istream& in, int format, const std::string& chains) {
   }
   for (char c : scan.passed)
     wrnmsg("Chain " + strp(std::string(1, c)) + " of the file not read into the sequence: only chains A to Z make residues.");
+  if (format >= 2) {
+    const std::string sel = rtrim(chains);
+    if (scan.res.empty() && !scan.file_chains.empty() && sel != "*" && sel != "all" && sel != "first") {
+      errmsg("No chain of the file matches chains=" + sel + ": it holds " +
+             (scan.file_chains.size() > 1 ? "chains " : "chain ") + chain_list(scan.file_chains) + ".");
+      textcheck::told();
+      return clear_sequence();
+    }
+    if (!pdb_sequence(scan.res, mode)) return clear_sequence();
+  }
   exact_size();
   t.rid.grow(t.nr, 0);
-  renumber_chains();
   build();
   if (haverr()) return clear_sequence();
   t.nlink0 = t.nlink;
