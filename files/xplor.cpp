@@ -4,10 +4,13 @@
 #include "files/xplor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "files/anglerestr.h"
 #include "files/textio.h"
+#include "mervol/expr_util.h"
 #include "mervol/messages.h"
 #include "mervol/textcheck.h"
 #include "mervol/sysos.h"
@@ -87,6 +90,108 @@ bool scan_groups(const std::string& s, size_t from, std::vector<std::string>& se
   return true;
 }
 
+// Whether the word "OR" starts at i of the upper-cased text (not in a name).
+bool orword(const std::string& s, size_t i) {
+  auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  return s.compare(i, 2, "OR") == 0 && (i == 0 || !alnum(s[i - 1])) && (i + 2 >= s.size() || !alnum(s[i + 2]));
+}
+
+// Whether the text is one group in parentheses, the outer pair matching.
+bool enclosed(const std::string& s) {
+  if (s.size() < 2 || s.front() != '(' || s.back() != ')') return false;
+  int depth = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    depth += s[i] == '(' ? 1 : s[i] == ')' ? -1 : 0;
+    if (depth == 0 && i + 1 < s.size()) return false;
+  }
+  return true;
+}
+
+// The alternatives of an atom selection: "or" between groups in parentheses
+// at any depth of nesting; the parentheses of a group without "or" only
+// group its terms ("(segid A and (resid 19 and name HA))"). False when an
+// "or" stands inside the terms of one atom ("resid 19 and (name HA or name HB)").
+bool alternatives(std::string s, std::vector<std::string>& out) {
+  s = textio::rtrim(s);
+  lefstr(s);
+  while (enclosed(s)) {
+    s = textio::rtrim(s.substr(1, s.size() - 2));
+    lefstr(s);
+  }
+  std::vector<std::string> parts;
+  int depth = 0;
+  size_t start = 0;
+  bool anyor = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '(') ++depth;
+    if (s[i] == ')') --depth;
+    if (s[i] == 'O' && orword(s, i)) {
+      if (depth > 0) anyor = true;
+      if (depth == 0) parts.push_back(s.substr(start, i - start)), start = i + 2;
+    }
+  }
+  parts.push_back(s.substr(start));
+  if (parts.size() == 1) {
+    if (anyor) return false;
+    for (char& c : s)
+      if (c == '(' || c == ')') c = ' ';
+    out.push_back(s);
+    return true;
+  }
+  for (const std::string& p : parts) {
+    std::string q = textio::rtrim(p);
+    lefstr(q);
+    if (!enclosed(q) || !alternatives(q, out)) return false;
+  }
+  return true;
+}
+
+// Residue index of a selection without atom name ("resid 38 and segid A"),
+// through the segment offsets as for atoms: 0 when the residue is not in the
+// molecule, -1 when the selection names no single residue (no "resid", or a
+// range of them).
+int xplor_residue(std::string sel, const std::vector<std::string>& segids, const std::vector<int>& segoff,
+                  int nseg) {
+  const Telvadata& t = telvadata;
+  for (char& c : sel)
+    if (c == '"') c = ' ';
+  std::vector<std::string> w = textio::split(sel, 40);
+  int num = 0;
+  bool have = false;
+  std::string seg;
+  for (size_t k = 0; k < w.size(); ++k) {
+    const std::string& x = w[k];
+    if (x.size() >= 4 && std::string("RESIDUE").compare(0, x.size(), x) == 0 && !have) {
+      if (k + 1 >= w.size() || !exprutil::digitsint(w[k + 1], num)) return -1;
+      have = true;
+    } else if (x == "SEGID" && seg.empty() && k + 1 < w.size()) {
+      seg = w[k + 1];
+    }
+  }
+  if (!have) return -1;
+  int want = num;
+  if (!seg.empty()) {
+    int j = -1;
+    for (int q = 0; q < nseg && q < int(segids.size()) && j < 0; ++q) {
+      std::string id = textio::rtrim(segids[size_t(q)]);
+      upcase(id);
+      if (id == seg) j = q;
+    }
+    if (j < 0) return 0;
+    want += segoff[size_t(j)];
+  }
+  for (int r = 1; r <= t.nr; ++r)
+    if (t.ir(r) == want) return r;
+  return 0;
+}
+
+// Whether the selection names an atom (a "name" term).
+bool hasname(const std::string& sel) {
+  for (const std::string& x : textio::split(sel, 40))
+    if (x == "NAME") return true;
+  return false;
+}
+
 struct XplorReader {
   XplorReader(std::istream& i, bool app, int m, const std::vector<std::string>& ids,
               const std::vector<int>& off, int n)
@@ -117,7 +222,9 @@ struct XplorReader {
     return false;
   }
 
-  bool distance(Kind kind) {
+  // A distance statement over the atoms of its two selections: one record
+  // per atom pair, the pairs after the first as further assignments.
+  bool distance(Kind kind, const std::vector<int>& first, const std::vector<int>& second) {
     if (kind == Kind::assign)
       for (int k = 0; k < 3; ++k)
         if (!quantity::check(quantity::kXplorNumber, num[k])) return error();
@@ -128,33 +235,73 @@ struct XplorReader {
     }
     // An upper limit of 0 would read as a further assignment.
     if (kind == Kind::assign && u < 900.0 && !quantity::check(quantity::kBound, u)) return error();
-    int n = dbase + nd + 1;
-    alodco(n, 1000);
-    pending.resize(size_t(nd + 1));
-    pending[size_t(nd)] = -1.0;
-    if (kind == Kind::orstat) {
-      copdco(n - 1, n);
-      t.dco(n) = 0.0;
-      t.indco(n) = head - n;
-      ++t.indco(head);
-    } else {
-      inidco(n);
-      head = n;
-      if (u >= 900.0) {
-        t.dco(n) = -l;
-      } else {
-        t.dco(n) = u;
-        if (l > kTol) pending[size_t(nd)] = l;
+    std::vector<std::pair<int, int>> pairs;
+    for (int a : first)
+      for (int b : second) {
+        if (a == b && first.size() * second.size() > 1) continue;
+        sorta(a, b);
+        if (std::find(pairs.begin(), pairs.end(), std::make_pair(a, b)) == pairs.end()) pairs.push_back({a, b});
       }
-      t.indco(n) = 1;
+    for (size_t p = 0; p < pairs.size(); ++p) {
+      int n = dbase + nd + 1;
+      alodco(n, 1000);
+      pending.resize(size_t(nd + 1));
+      pending[size_t(nd)] = -1.0;
+      if (kind == Kind::orstat || p > 0) {
+        copdco(n - 1, n);
+        t.dco(n) = 0.0;
+        t.indco(n) = head - n;
+        ++t.indco(head);
+      } else {
+        inidco(n);
+        head = n;
+        if (u >= 900.0) {
+          t.dco(n) = -l;
+        } else {
+          t.dco(n) = u;
+          if (l > kTol) pending[size_t(nd)] = l;
+        }
+        t.indco(n) = 1;
+      }
+      t.idcoa(1, n) = pairs[p].first, t.idcoa(2, n) = pairs[p].second;
+      t.weidco(n) = 1.0;
+      t.idcpk(n) = lnum;
+      ++nd;
     }
-    int a = atoms[0], b = atoms[1];
-    sorta(a, b);
-    t.idcoa(1, n) = a, t.idcoa(2, n) = b;
-    t.weidco(n) = 1.0;
-    t.idcpk(n) = lnum;
-    ++nd;
     return true;
+  }
+
+  // The atoms of a distance selection: its "or" alternatives, each one atom
+  // (or a pseudo atom) or a whole residue, which stands for its atoms of a
+  // chemical element. Returns 1 with the atoms, 0 when an atom is not in the
+  // molecule (reported by the look-up mode), -1 on an error.
+  int selatoms(const std::string& sel, std::vector<int>& out) {
+    std::vector<std::string> alts;
+    if (!alternatives(sel, alts)) {
+      iaxp(sel, 0, segids, segoff, nseg);
+      return -1;
+    }
+    for (const std::string& alt : alts) {
+      int a = iaxp(alt, 2, segids, segoff, nseg);
+      if (a > 0) {
+        out.push_back(a);
+        continue;
+      }
+      if (!hasname(alt)) {
+        int r = xplor_residue(alt, segids, segoff, nseg);
+        if (r < 0) {
+          textcheck::fault("The atom selection \"" + textio::rtrim(alt) + "\"" +
+                           " names no single residue: an atom name (\"name ...\") is needed.");
+          return -1;
+        }
+        for (int b = r > 0 ? t.ifira(r) : 1; r > 0 && b < t.ifira(r + 1); ++b)
+          if (t.iael(b) >= 1 && t.iael(b) <= 110) out.push_back(b);
+        if (r > 0) continue;
+      }
+      iaxp(alt, mode, segids, segoff, nseg);
+      return haverr() ? -1 : 0;
+    }
+    return 1;
   }
 
   bool pair_fits(int a, int b) const {
@@ -209,9 +356,21 @@ struct XplorReader {
       return true;
     }
     if (kind == Kind::assign) dropping = false;
+    std::vector<int> side[2];
+    for (size_t k = 0; k < sel.size() && sel.size() == 2; ++k) {
+      const int got = selatoms(sel[k], side[k]);
+      if (got < 0) return error();
+      if (got == 0) {
+        skipnote::add("assignment", " skipped", std::to_string(lnum));
+        if (kind == Kind::assign) dropping = true;
+        return true;
+      }
+    }
     int found[4] = {0, 0, 0, 0};
-    for (size_t k = 0; k < sel.size(); ++k) {
-      found[k] = iaxp(sel[k], mode, segids, segoff, nseg);
+    for (size_t k = 0; k < sel.size() && sel.size() == 4; ++k) {
+      std::vector<std::string> alts;
+      if (!alternatives(sel[k], alts) || alts.size() != 1) alts.assign(1, sel[k]);
+      found[k] = iaxp(alts[0], mode, segids, segoff, nseg);
       if (haverr()) return error();
       if (found[k] < 1) {
         skipnote::add("assignment", " skipped", std::to_string(lnum));
@@ -227,7 +386,7 @@ struct XplorReader {
         return error();
       }
     for (size_t k = 0; k < sel.size(); ++k) atoms[k] = found[k];
-    return sel.size() == 2 ? distance(kind) : dihedral();
+    return sel.size() == 2 ? distance(kind, side[0], side[1]) : dihedral();
   }
 
   // Appends a copy of every group whose head has a lower bound besides its

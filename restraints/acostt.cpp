@@ -114,10 +114,14 @@ void make() {
     int r = d.idr(i);
     if (!(tres[r] < cut && (r < 2 || tres[r - 1] < cut) && (r >= d.nr || tres[r + 1] < cut)))
       continue;
+    // An angle without coordinates (a structure read from a file) has no value.
+    if (!torsiondefined(i)) continue;
     d.iallow(anglebin(d.dval(i)), i) += 1;
     ++taken;
   }
   putlin(2, intp(taken) + " out of " + intp(d.ndfree) + " angles taken into the statistics.");
+  const int left = unevaluated().count();
+  if (left > 0) putlin(2, unevalmsg(left));
 }
 
 void list() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ void viosta(int mode, int significant, double del) {
   swapup();
   inifcn(2);
   const int ns = d.nsstr;
+  // Restraints left out in some structure for atoms without coordinates,
+  // counted once over the report (kind code, row).
+  std::set<std::pair<int, int>> left;
   Violations vio;
   if (lists) vio.resize(d.nvdw, d.naco, d.ncco, d.nide, d.nsyd, ns, nrdc, npcs);
 
@@ -164,6 +168,19 @@ void viosta(int mode, int significant, double del) {
     if (t <= tmi) tmi = t;
     if (t >= tma) tma = t;
     line = fmtiw(k, 3) + viotf(t);
+    // Averages run over the restraints evaluated in this structure.
+    const Unevaluated u = unevaluated();
+    int nleft[10] = {};
+    // The distance divisors count pair-list rows: a restraint leaves its rows.
+    for (int h : u.dis) {
+      const int c = h <= d.nupl ? 1 : 2;
+      nleft[c] += std::max(d.inbd(h), 1);
+      left.insert({c, h});
+    }
+    for (int a : u.aco) ++nleft[4], left.insert({4, a});
+    for (int c : u.cco) ++nleft[5], left.insert({5, c});
+    for (int c : u.ide) ++nleft[8], left.insert({8, c});
+    for (int c : u.syd) ++nleft[9], left.insert({9, c});
     int ivio[10] = {};
     double vsum[10] = {}, vmax[10] = {};
     auto add = [&](int c, double v) {
@@ -223,7 +240,7 @@ void viosta(int mode, int significant, double del) {
       if (lists) vio.syd(l, i) = v;
     }
     for (int c : ityp) {
-      double s = vsum[c] / ncon[c];
+      double s = vsum[c] / (mode == 1 ? ncon[c] : std::max(1, count[c] - nleft[c]));
       if (mode == 3 && c != kSteric) s = std::sqrt(std::max(0.0, s));
       line = textutil::rtrim(line);
       addcol(line, viocell(ivio[c], s, vmax[c], d1[c], d2[c]));
@@ -260,6 +277,7 @@ void viosta(int mode, int significant, double del) {
   line = "Cut         ";
   for (int c : ityp) line += fmtf(d.cut[c - 1], 17, 2);
   putlin(2, line);
+  if (!left.empty()) putlin(2, unevalmsg(int(left.size())));
 
   // 10. Lists of restraints violated in several structures.
   if (lists) violst(significant, false, del, vio);

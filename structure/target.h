@@ -2,6 +2,7 @@
 // lists of the current level, steric pair lists, violations, value, gradient,
 // and the commands that check the gradient and make random start structures.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "mervol/words.h"
@@ -60,8 +61,22 @@ void grad(double* g);
 // steric items first, then restraint items (extra ambiguous members before
 // their head); for checks of the gradient.
 const std::vector<double>& gradfactors();
-// All violations of the current coordinates (called by fcn).
+// All violations of the current coordinates (called by fcn). A restraint
+// with an atom without coordinates in the working slot (a structure read
+// from a file) is not evaluated: it is in no violation list.
 void violat();
+// The restraints that the last violat left out for atoms without
+// coordinates: distance heads (pair-list rows), angle restraints (first
+// record), couplings, identity and symmetry restraints.
+struct Unevaluated {
+  std::vector<int> dis, aco, cco, ide, syd;
+  int count() const { return int(dis.size() + aco.size() + cco.size() + ide.size() + syd.size()); }
+};
+Unevaluated unevaluated();
+// Whether the four atoms of torsion angle k have coordinates in the working slot.
+bool torsiondefined(int k);
+// The one line of a report that says how many restraints it left out.
+std::string unevalmsg(int n);
 // Stereospecific swap test: with iswap 0 nothing; mode above 1 rebuilds the
 // pair lists, magnitude above 1 starts from the identity map; then at most
 // |mode| sweeps that keep each toggle lowering the target function.

@@ -16,6 +16,9 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPi = 3.141592653589793;
 constexpr double kThird = -0.3333333432674408;  // single-precision -1/3
 constexpr double kCapOff = 1e10;
+// Squared distances at or above it stand for a pair with an atom without
+// coordinates (sqdist): such a restraint is not evaluated.
+constexpr double kFar2 = kNoCoord * kNoCoord;
 
 // Grows a work array to at least n entries; the entries are rewritten on
 // every evaluation, so nothing is kept and nothing is released per call.
@@ -42,15 +45,23 @@ void distances(double* dsq) {
   for (int e = d.nlol; e < d.nvdw; ++e) dsq[e] = sqdist(X + 3 * A1[e], X + 3 * A2[e]);
 }
 
-// Sum of dsq^-3 over the entries of the restraint with head h (1-based).
-inline double r6sum(const double* dsq, const int* inbd, int h) {
-  double s = 0.0;
+// Sum of dsq^-3 over the entries of the restraint with head h (1-based);
+// far is set when an entry has an atom without coordinates.
+inline double r6sum(const double* dsq, const int* inbd, int h, bool& far) {
+  double s = 0.0, m = 0.0;
   for (int e = h; e < h + inbd[h - 1]; ++e) {
     double q = dsq[e - 1];
     s += 1.0 / (q * q * q);
+    m = std::max(m, q);
   }
+  far = m >= kFar2;
   return s;
 }
+
+// Effective squared distance of an ambiguous restraint; one with an atom
+// without coordinates anywhere stays far (not evaluated): the r^-6 sum over
+// the remaining pairs would overstate its distance.
+inline double r6dist(double s, bool far) { return far ? kFar2 : std::pow(s, kThird); }
 
 // Effective squared distances of ambiguous (and capped) restraints.
 void effective(double* dsq, double* dsq0) {
@@ -61,20 +72,22 @@ void effective(double* dsq, double* dsq0) {
   if (capped) d.mupl1 = 0;
   for (int k = d.mupl1 + 1; k <= d.mupl; ++k) {
     int h = iac[k - 1];
-    double s = r6sum(dsq, inbd, h);
+    bool far;
+    double s = r6sum(dsq, inbd, h, far);
     if (capped) {
       double cap = d.indcap ? std::min(d.dcocap(d.idco(h)), d.viocap) : d.viocap;
       double r = d.bound(h) + cap;
       s += 1.0 / (r * r * r * r * r * r);
     }
     dsq0[h - 1] = dsq[h - 1];
-    dsq[h - 1] = std::pow(s, kThird);
+    dsq[h - 1] = r6dist(s, far);
   }
   for (int k = d.mlol1 + 1; k <= d.mlol; ++k) {
     int h = iac[k - 1];
-    double s = r6sum(dsq, inbd, h);
+    bool far;
+    double s = r6sum(dsq, inbd, h, far);
     dsq0[h - 1] = dsq[h - 1];
-    dsq[h - 1] = std::pow(s, kThird);
+    dsq[h - 1] = r6dist(s, far);
   }
 }
 
@@ -88,7 +101,7 @@ void violist(const double* dsq) {
   auto upper = [&](int k0, int k1) {
     for (int k = k0; k <= k1; ++k) {
       int h = iac[k - 1];
-      if (dsq[h - 1] > b2[h - 1]) iv[j++] = h;
+      if (dsq[h - 1] > b2[h - 1] && dsq[h - 1] < kFar2) iv[j++] = h;
     }
   };
   auto lower = [&](int k0, int k1) {
@@ -127,9 +140,10 @@ void swapviolations(double* dsq, double* dsq0) {
       dsq[e - 1] = sqdist(X + 3 * ias[d.ia1(e) - 1], X + 3 * ias[d.ia2(e) - 1]);
     }
     if (inbd[h - 1] > 1) {
-      double s = r6sum(dsq, inbd, h);
+      bool far;
+      double s = r6sum(dsq, inbd, h, far);
       dsq0[h - 1] = dsq[h - 1];
-      dsq[h - 1] = std::pow(s, kThird);
+      dsq[h - 1] = r6dist(s, far);
     }
   }
   int* iv = room(d.iviol, d.nvdw + 1);
@@ -137,7 +151,7 @@ void swapviolations(double* dsq, double* dsq0) {
   int j = 0;
   for (int k = k0; k <= k1; ++k) {
     int h = d.iacsw(k);
-    if (h <= d.nupl && dsq[h - 1] > b2[h - 1]) iv[j++] = h;
+    if (h <= d.nupl && dsq[h - 1] > b2[h - 1] && dsq[h - 1] < kFar2) iv[j++] = h;
   }
   d.jupl = j;
   for (int k = k0; k <= k1; ++k) {
@@ -209,6 +223,39 @@ double circ(double x, double y) {
   return z > kPi ? kTwoPi - z : z;
 }
 
+bool angdef(int k) { return torsiondefined(k); }
+
+}  // namespace
+
+// The chain-end substitutes as in calang; a structure read from a file may
+// lack some atoms, and its angle values there are no measurement.
+bool torsiondefined(int k) {
+  const auto& d = telvadata;
+  int a1 = d.ida(1, k), a4 = d.ida(4, k);
+  if (a1 == 0) a1 = d.ida1;
+  if (a4 > d.na) a4 = d.ida4;
+  return hascoo(&d.coo(1, a1)) && hascoo(&d.coo(1, d.ida(2, k))) && hascoo(&d.coo(1, d.ida(3, k))) &&
+         hascoo(&d.coo(1, a4));
+}
+
+namespace {
+
+// Whether the atoms of coupling restraint i have coordinates.
+bool ccodef(int i) {
+  const auto& d = telvadata;
+  int a = d.ias(d.iccoa(1, i)), b = d.ias(d.iccoa(2, i));
+  int u = d.iaunit(b);
+  return hascoo(&d.coo(1, a)) && hascoo(&d.coo(1, d.ida(2, u))) && hascoo(&d.coo(1, d.ida(3, u))) &&
+         hascoo(&d.coo(1, b));
+}
+
+bool syddef(int i) {
+  const auto& d = telvadata;
+  for (int p = 1; p <= 4; ++p)
+    if (!hascoo(&d.coo(1, d.isyda(p, i)))) return false;
+  return true;
+}
+
 void angles() {
   auto& d = telvadata;
   d.jaco = 0;
@@ -221,7 +268,8 @@ void angles() {
     if (d.iactyp(i) > d.nactyp) continue;
     double phi = mod2pi(d.dval(d.iacod(i)));
     double lo = d.aco(1, i), hi = d.aco(2, i);
-    bool outside = (lo <= hi) == ((lo <= phi) != (phi <= hi));
+    // An angle without coordinates lies inside: the restraint is not evaluated.
+    bool outside = (lo <= hi) == ((lo <= phi) != (phi <= hi)) && angdef(d.iacod(i));
     if (outside) {
       if (d.inaco(i) > 0) {
         d.idviol(++d.jaco) = i;
@@ -252,6 +300,7 @@ void couplings() {
   d.jcco = 0;
   if (d.wcco <= 0.0) return;
   for (int i = 1; i <= d.ncco; ++i) {
+    if (!ccodef(i)) continue;
     int a = d.ias(d.iccoa(1, i)), b = d.ias(d.iccoa(2, i));
     int u = d.iaunit(b);
     double th = tor(&d.coo(1, a), &d.coo(1, d.ida(2, u)), &d.coo(1, d.ida(3, u)), &d.coo(1, b));
@@ -276,7 +325,7 @@ void identities() {
   for (int i = 1; i <= d.nide; ++i) {
     double x = mod2pi(d.dval(d.ided(1, i)) ) - mod2pi(d.dval(d.ided(2, i)));
     if (std::fabs(x) > kPi) x += x >= 0.0 ? -kTwoPi : kTwoPi;
-    d.diviol(i) = x;
+    d.diviol(i) = angdef(d.ided(1, i)) && angdef(d.ided(2, i)) ? x : 0.0;
   }
 }
 
@@ -291,7 +340,7 @@ void symmetries() {
     for (int p = 1; p <= 2; ++p) {
       d.dsyd(p, i) = std::sqrt(sqdist(&d.coo(1, d.isyda(2 * p - 1, i)), &d.coo(1, d.isyda(2 * p, i))));
     }
-    d.syviol(i) = d.dsyd(1, i) - d.dsyd(2, i);
+    d.syviol(i) = syddef(i) ? d.dsyd(1, i) - d.dsyd(2, i) : 0.0;
   }
 }
 
@@ -315,4 +364,27 @@ void violat() {
   couplings();
   identities();
   symmetries();
+}
+
+Unevaluated unevaluated() {
+  const auto& d = telvadata;
+  Unevaluated u;
+  const int* iac = d.iac.data();
+  for (int k = 1; k <= d.mlol && d.dsq.allocated(); ++k) {
+    const int h = iac[k - 1];
+    if (d.dsq(h) >= kFar2) u.dis.push_back(h);
+  }
+  for (int i = 1; i <= d.naco; ++i)
+    if (d.inaco(i) > 0 && d.iactyp(i) <= d.nactyp && !angdef(d.iacod(i))) u.aco.push_back(i);
+  for (int i = 1; i <= d.ncco; ++i)
+    if (!ccodef(i)) u.cco.push_back(i);
+  for (int i = 1; i <= d.nide; ++i)
+    if (!angdef(d.ided(1, i)) || !angdef(d.ided(2, i))) u.ide.push_back(i);
+  for (int i = 1; i <= d.nsyd; ++i)
+    if (!syddef(i)) u.syd.push_back(i);
+  return u;
+}
+
+std::string unevalmsg(int n) {
+  return plural(n, "restraint") + " not evaluated: atoms without coordinates.";
 }
