@@ -671,7 +671,7 @@ TEST_F(HelpWalk, EveryShownDefaultActsWhenLeftOut) {
 const std::set<std::string> kProsePlaceholders = {
     "i", "j", "k", "m", "s", "t", "f", "g", "h", "q", "y", "z", "ids", "offsets", "atoms", "first..last",
     "list", "number", "numbers", "names", "string", "filename", "variable", "var", "macro", "label",
-    "selection", "dir", "path", "command", "cmd", "result", "n1..n2", "lo..hi", "v", "val", "r", "e", "o", "ppm"};
+    "selection", "dir", "path", "command", "cmd", "result", "n1..n2", "lo..hi", "v", "val", "r", "e", "o", "ppm", "kind"};
 
 bool placeholder(const std::string& v) {
   const std::string l = lower(v);
@@ -684,6 +684,7 @@ bool placeholder(const std::string& v) {
 // with the action of the line it stands in ("" when the line names none).
 struct Written {
   std::string action, name, value;  // value empty: a bare option word
+  std::vector<std::string> alts;    // the other choices of its bracket
   std::string text() const { return value.empty() ? name : name + "=" + value; }
 };
 
@@ -716,8 +717,11 @@ std::vector<Written> written(const std::vector<std::string>& topic, const std::s
     // A line of an action's own: "word action ..." or "  action  ..."; the
     // lines that carry it on are indented further.
     if (first == w && isact(second)) action = second;
-    else if (isact(first) && l.find_first_not_of(' ') <= 2) action = first;
+    else if (isact(first) && l.find_first_not_of(' ') == 2) action = first;
     for (std::sregex_iterator it(l.begin(), l.end(), value), end; it != end; ++it) {
+      // A quoted value of another option (selection="list=1") is its value.
+      const std::size_t at = std::size_t(it->position(0));
+      if ((*it)[1].str() == "\"" && at > 0 && l[at - 1] == '=') continue;
       const std::string v = (*it)[3].str();
       std::istringstream alts(v);
       if (v.find('|') == std::string::npos) add(action, (*it)[2].str(), v);
@@ -726,8 +730,10 @@ std::vector<Written> written(const std::vector<std::string>& topic, const std::s
     }
     for (std::sregex_iterator it(l.begin(), l.end(), bare), end; it != end; ++it) {
       std::istringstream alts((*it)[1].str());
-      for (std::string a; std::getline(alts, a, '|');)
-        if (!placeholder(a) && seen.insert(action + " " + a).second) out.push_back({action, a, ""});
+      std::vector<std::string> all;
+      for (std::string a; std::getline(alts, a, '|');) all.push_back(a);
+      for (const std::string& a : all)
+        if (!placeholder(a) && seen.insert(action + " " + a).second) out.push_back({action, a, "", all});
     }
   }
   return out;
@@ -738,7 +744,7 @@ std::vector<Written> written(const std::vector<std::string>& topic, const std::s
 // value that sets nothing).
 std::vector<std::string> refusals(const std::string& output) {
   static const std::regex refusal(
-      "\\*\\*\\* (ERROR|WARNING): .*(Illegal|Unknown|Ambiguous|must not have a value|Duplicate|Missing "
+      "\\s*\\*\\*\\* (ERROR|WARNING): .*(Illegal|Unknown|Ambiguous|must not have a value|Duplicate|Missing "
       "value|Missing parameter|no value given|not allowed).*");
   std::vector<std::string> out;
   std::istringstream in(output);
@@ -748,8 +754,13 @@ std::vector<std::string> refusals(const std::string& output) {
 }
 
 // Refusals that the topic announces: the value is written to say that it
-// is refused ("a word of 5 letters is refused").
-const std::set<std::string> kAnnounced = {};
+// is refused.
+const std::set<std::string> kAnnounced = {"peaks action=pdeg"};
+
+// Actions whose values the session cannot try, with what they need that it
+// lacks: they are listed, not run.
+const std::map<std::string, std::string> kNeeds = {
+    {"pcs make", "a metal, which only a PCS file with its metal molecule gives"}};
 
 // Every value and option word that the usage and prose of a topic write is
 // tried as written: on the example of its action that parses it (the value
@@ -782,12 +793,12 @@ TEST_F(HelpWalk, EveryValueOfTheTextRuns) {
         if (lower(e.name) == lower(x.name) && e.option == x.value.empty()) return true;
       return false;
     };
-    std::string list;
+    std::string list, skipped;
     for (const Written& x : written(topic, w, acts)) {
       // The line: an example of the action that parses it, else another
       // example that does, else the word with the action.
       std::string base;
-      for (int pass = 0; pass < 2 && base.empty(); ++pass)
+      for (int pass = 0; pass < (x.action.empty() ? 2 : 1) && base.empty(); ++pass)
         for (const auto& [l, es] : exs) {
           const std::vector<std::string> lw = line_words(l);
           const bool same = x.action.empty() || (lw.size() > 1 && lw[1] == x.action);
@@ -798,15 +809,40 @@ TEST_F(HelpWalk, EveryValueOfTheTextRuns) {
         }
       if (base.empty()) {
         base = x.action.empty() ? w : w + " " + x.action;
+        if (kNeeds.count(base)) {
+          skipped += "  " + base + " " + x.text() + " (needs " + kNeeds.at(base) + ")\n";
+          continue;
+        }
         std::vector<Entry> es;
         for (const std::string& spec : specs_of(base, kParseLimitMs))
           for (const Entry& e : entries(spec)) es.push_back(e);
-        if (!parses(es, x)) continue;  // a word of the prose, not an option here
+        // An action that takes a file parses its options once the file is
+        // open: the session's file of that kind ("four"), or a new one.
+        if (!parses(es, x) && !x.action.empty() && !top.empty() && takes_file(top[0])) {
+          const std::string file = fs::exists("four." + x.action) || w != "read" ? "four" : "";
+          es.clear();
+          if (!file.empty())
+            for (const std::string& spec : specs_of(base + " " + file, kParseLimitMs))
+              for (const Entry& e : entries(spec)) es.push_back(e);
+          if (parses(es, x)) base += " " + file;
+        }
+        if (!parses(es, x)) {
+          skipped += "  " + base + " " + x.text() + "\n";
+          continue;
+        }
       }
+      // The value replaces the one the line gives and the other choices of
+      // its bracket; the action word goes when the value is the action.
       std::string line;
-      for (const std::string& word : line_words(base))
-        if (lower(word).compare(0, x.name.size() + 1, lower(x.name) + "=") != 0 && lower(word) != lower(x.name))
-          line += (line.empty() ? "" : " ") + word;
+      const std::vector<std::string> bw = line_words(base);
+      for (std::size_t k = 0; k < bw.size(); ++k) {
+        const std::string lw = lower(bw[k]);
+        bool drop = k > 0 && (lw.compare(0, x.name.size() + 1, lower(x.name) + "=") == 0 || lw == lower(x.name));
+        for (const std::string& a : x.alts) drop = drop || (k > 0 && lw == lower(a));
+        if (k == 1 && std::find(acts.begin(), acts.end(), bw[k]) != acts.end())
+          drop = lower(x.name) == "action" && x.action.empty();
+        if (!drop) line += (line.empty() ? "" : " ") + bw[k];
+      }
       line += " " + x.text();
       const std::vector<std::string> got = in_child(
           [&] {
@@ -823,6 +859,7 @@ TEST_F(HelpWalk, EveryValueOfTheTextRuns) {
           << "\"" << line << "\" ends the session";
     }
     if (!list.empty()) std::cout << "help " << w << ": tried\n" << list;
+    if (!skipped.empty()) std::cout << "help " << w << ": not parsed\n" << skipped;
   }
   std::cout << tried << " values of the texts tried\n";
 }
