@@ -189,6 +189,7 @@ void clearrdc() {
   o.n_rdc = o.n_orientations = o.n_trad_viol = o.jori = o.n_oi_rdc = 0;
   o.first_rdc_round = 1;
   o.rdc_dir_k1 = o.k1_oi = o.k2_oi = 0.0;
+  o.rdc_k1_weight = false;
   for (int* s : {&t.rdc_vts_on, &t.rdc_vas1_on, &t.rdc_vas2_on})
     if (*s < 2) *s = -1;
   o.rdc_in.release();

@@ -151,6 +151,10 @@ struct OriData {
   int first_rdc_round = 1;
   int max_oriw = 0;  // 1: the terms use their full weights
   double rdc_dir_k1 = 0.0, k1_oi = 0.0, k2_oi = 0.0, pcs_w = 0.0;
+  // The vector-tensor term takes weight_rdc as its force constant, whatever
+  // rdc_dir_k1 holds: set when RDCs are read or made, ended by clearing the
+  // data and by a schedule or minimisation that sets rdc_dir_k1 itself.
+  bool rdc_k1_weight = false;
   int n_rdc = 0, n_orientations = 0, n_dtypes = 0, n_oi_rdc = 0, n_trad_viol = 0, jori = 0;
   int n_pcs = 0, n_metals = 0, n_pcs_viol = 0;
 };

@@ -51,7 +51,10 @@ void tensor_switch(int s, int n) {
   if (t.rdc_vts_on == -1) {
     t.rdc_vts_on = 0;
     ori_data.rdc_dir_k1 = 0.0;
+    ori_data.rdc_k1_weight = false;
   }
+  // A ramp or the constant switch sets the force constant itself.
+  if (t.rdc_vts_on == 1 || t.rdc_vts_on == 2) ori_data.rdc_k1_weight = false;
   switched(t.rdc_vts_on, s, n, t.sk1_dir_rdc, t.ek1_dir_rdc, t.wori, ori_data.rdc_dir_k1);
 }
 
@@ -150,6 +153,44 @@ void pcs_schedule(int s, int n) {
     o.pcs_w = 0.0;
   }
   switched(t.pcs_ws_on, s, n, t.pcs_start_k1, t.pcs_end_k1, t.pcs_max_k1, o.pcs_w);
+}
+
+void tensor_weight_loaded() {
+  Telvadata& t = telvadata;
+  if (t.rdc_vts_on == -1) t.rdc_vts_on = 0;
+  ori_data.rdc_dir_k1 = t.wori;
+  ori_data.rdc_k1_weight = true;
+}
+
+void dynamics_start_weights(int n) {
+  const Telvadata& t = telvadata;
+  const OriData& o = ori_data;
+  if ((t.rdc_pot != 1 && t.rdc_pot != 3) || !o.rdc_in.allocated() || o.n_rdc < 1) return;
+  if (t.rdc_vts_on == 1 || t.rdc_vts_on == 2) tensor_switch(0, n);
+}
+
+void minimize_weights() {
+  Telvadata& t = telvadata;
+  if (t.rdc_vts_on == -1) {
+    t.rdc_vts_on = 0;
+    ori_data.rdc_dir_k1 = 0.0;
+    ori_data.rdc_k1_weight = false;
+  }
+  if (t.rdc_vts_on == 2) ori_data.rdc_dir_k1 = t.wori, ori_data.rdc_k1_weight = false;
+}
+
+void warn_inert_tensor(bool dynamics) {
+  const Telvadata& t = telvadata;
+  const OriData& o = ori_data;
+  if ((t.rdc_pot != 1 && t.rdc_pot != 3) || !o.rdc_in.allocated() || o.n_rdc < 1) return;
+  if (t.wori <= 0.0) {
+    wrnmsg("Vector-tensor RDC term has force constant 0: weight_rdc is 0.");
+    return;
+  }
+  // In dynamics a ramp or the constant switch sets the force constant.
+  if (dynamics && (t.rdc_vts_on == 1 || t.rdc_vts_on == 2)) return;
+  if ((o.rdc_k1_weight || o.rdc_dir_k1 > 0.0) && t.rdc_vts_on != -1) return;
+  wrnmsg("Vector-tensor RDC term has force constant 0: rdc_vts_on := 2 gives it weight_rdc.");
 }
 
 }  // namespace ori_schedule

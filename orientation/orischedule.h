@@ -35,4 +35,18 @@ void rdc_combined_schedule(int s, int n);
 // Sets pcs_w from the switch pcs_ws_on: -1 off (weight 0, switch reset to
 // 0), 0 keep, 1 ramp, 2 constant full weight.
 void pcs_schedule(int s, int n);
+// RDCs were loaded (read or made): the vector-tensor term takes weight_rdc as
+// its force constant, so that a term said to be active acts in minimisation
+// and in dynamics alike; a switch -1 left by clearing the data becomes 0.
+void tensor_weight_loaded();
+// Before a new dynamics run of n steps: a ramp or the constant switch sets
+// the force constant of step 0, so that the run starts from its schedule.
+void dynamics_start_weights(int n);
+// Before a minimisation: the switch -1 is consumed (force constant 0) and
+// the switch 2 gives the vector-tensor term weight_rdc; 0 and 1 keep it.
+void minimize_weights();
+// Warns when the vector-tensor term is active with RDCs loaded but the run
+// about to start would evaluate it with force constant 0, naming the switch
+// that turns it on; `dynamics` tells whether the run follows the schedules.
+void warn_inert_tensor(bool dynamics);
 }  // namespace ori_schedule

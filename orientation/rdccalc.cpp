@@ -16,8 +16,14 @@ void writecalcrdc(std::ostream& out, int& count) {
   const auto& o = ori_data;
   const auto& t = telvadata;
   count = 0;
-  if (!o.rdc_in.allocated()) {
+  // A listing of no line is refused, as every empty list is: no reader
+  // takes its file back.
+  if (!o.rdc_in.allocated() || o.n_rdc < 1) {
     errmsg("No RDCs present which to write into file");
+    return;
+  }
+  if (t.nsstr < 1) {
+    errmsg("No structures selected which to write into file");
     return;
   }
   for (int s = 1; s <= t.nsstr; ++s) {

@@ -21,6 +21,7 @@
 #include "orientation/oricmds.h"
 #include "orientation/orihist.h"
 #include "orientation/oridata.h"
+#include "orientation/orischedule.h"
 #include "orientation/rdcfile.h"
 
 namespace ori_cmds {
@@ -225,6 +226,7 @@ void make(Words& par, int& count) {
     }
   }
   regenerate();
+  if (added > 0) ori_schedule::tensor_weight_loaded();
   putlin(2, plural(added, kNoun) + " added.");
 }
 

@@ -21,12 +21,17 @@
 #include "model/skipnote.h"
 #include "model/telvadata.h"
 #include "orientation/orilines.h"
+#include "orientation/orischedule.h"
 #include "orientation/rdccalc.h"
 
 namespace {
 
 constexpr double kDipoleConstant = 1.678404551022737e-42;
 constexpr double kGyroH = 267522128.0, kGyroN = -27126000.0, kGyroC = 67283000.0;
+
+// The rhombicity of an orientation whose components are not yet defined (a
+// made RDC's new orientation): written and read back as it is.
+constexpr double kUndefinedRhombicity = -1.0;
 
 bool tensor_potential() { return telvadata.rdc_pot == 1 || telvadata.rdc_pot == 3; }
 
@@ -49,6 +54,14 @@ void maxdip(dipole_type& t) {
   std::string a = textutil::rtrim(t.name(1)), b = textutil::rtrim(t.name(2));
   if (((a == "N" && b == "H") || (a == "H" && b == "N")) && t.aa_ind(1) == t.aa_ind(2))
     ori_data.hn_max = t.dmax;
+}
+
+// An atom description with its runs of blanks made single, for a sentence.
+std::string squeezed(const std::string& text) {
+  std::string out;
+  for (char c : textutil::rtrim(text))
+    if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+  return out;
 }
 
 bool same_name(const std::string& a, const std::string& b) {
@@ -172,9 +185,11 @@ void identifytype(rdc_record& r) {
   }
   if (r.itype >= 1 && r.itype <= d.n_dtypes) return;
   r.itype = -9999;
+  // The pair at fault is named, with what to couple instead.
   if (vardis(r.iat(1), r.iat(2))) {
-    putlin(2, rdcline(r));
-    errmsg("Only fixed distance RDCs allowed.");
+    errmsg("Only fixed distance RDCs allowed: " + squeezed(adescr(r.iat(1))) + " - " + squeezed(adescr(r.iat(2))) +
+           " changes its distance with the torsion angles.@/Couple atoms at a fixed distance, such as the N and H of one "
+           "residue.");
     return;
   }
   double dmin = 0.0, dmax = 0.0;
@@ -282,11 +297,8 @@ void readrdc(std::istream& in, int append, int mode) {
     const std::string& line = lines[l];
     std::vector<std::string> w = textio::split(line, 99);
     if (skipped(line, w)) continue;
-    if (w.size() == 3 && tensor_potential()) {
-      errmsg("Orientation center needs to be defined with direct RDC refinement:@/" + strp(textio::rtrim(line)));
-      failed = true;
-      break;
-    }
+    // An orientation without a tensor molecule (3 words) is the one the
+    // writer puts out for it: the vector-tensor term fits its tensor by SVD.
     if (w.size() == 3 || w.size() == 4) {
       int o = 0, c = -1;
       double da = 0.0, r = 0.0;
@@ -302,7 +314,7 @@ void readrdc(std::istream& in, int append, int mode) {
         textcheck::badfield("the centre residue", "field 4", w[3], "a whole number");
       if (!textio::readint(w[0], o) || !textio::readreal(w[1], da) || !textio::readreal(w[2], r) ||
           (centre && !textio::readint(w[3], c)) || !quantity::check(quantity::kTensor, da) ||
-          !quantity::check(quantity::kRhombicity, r)) {
+          (r != kUndefinedRhombicity && !quantity::check(quantity::kRhombicity, r))) {
         failed = true;
         break;
       }
@@ -423,9 +435,17 @@ void writerdc(std::ostream& out, int& count) {
 namespace {
 
 void read_kind(std::istream& in, const std::string& file, int mode) {
+  // The switch of the vector-tensor weight is the user's setting: clearing
+  // turns it off only for want of data, and data read in its place keep it.
+  const int sw = telvadata.rdc_vts_on;
   if (!option("append")) ori_readrdc::clearrdc();
   int before = ori_data.n_rdc;
   ori_readrdc::readrdc(in, ori_data.n_rdc > 0 ? 1 : 0, mode);
+  // The records kept, also after a line that cannot be read, are in force.
+  if (ori_data.n_rdc > 0) {
+    telvadata.rdc_vts_on = sw;
+    ori_schedule::tensor_weight_loaded();
+  }
   if (haverr()) return;
   putlin(2, "RDC restraint file " + strq(file) + " read, " + plural(ori_data.n_rdc - before, "restraint") + ".");
 }

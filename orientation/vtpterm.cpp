@@ -27,11 +27,15 @@ inline double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] 
 
 inline const double* pos(int atom) { return &telvadata.coo(1, atom); }
 
-// Scoped substitution of wori for the force constant while max_oriw is 1.
+// True while the term's force constant is wori: full weights asked for, or
+// the weight given by reading or making the RDCs.
+bool weight_k1() { return ori_data.max_oriw == 1 || ori_data.rdc_k1_weight; }
+
+// Scoped substitution of wori for the force constant while weight_k1 holds.
 struct FullWeight {
   double k1;
   bool active;
-  FullWeight() : k1(ori_data.rdc_dir_k1), active(ori_data.max_oriw == 1) {
+  FullWeight() : k1(ori_data.rdc_dir_k1), active(weight_k1()) {
     if (active) ori_data.rdc_dir_k1 = telvadata.wori;
   }
   ~FullWeight() {
@@ -160,6 +164,7 @@ double calcvtpviolsum() {
   if (t.rdc_vts_on == -1) {
     t.rdc_vts_on = 0;
     o.rdc_dir_k1 = 0.0;
+    o.rdc_k1_weight = false;
   }
   FullWeight full;
   rdc_trad_viol();
@@ -205,7 +210,7 @@ void trad_rdc_grad(double* g) {
   if (t.rdc_pot != 1 && t.rdc_pot != 3) return;
   if (!o.rdc_in.allocated() || o.n_rdc == 0 || o.n_trad_viol <= 0) return;
   if (!g_svd && o.rdc_ori(1).tatoms(1) == -1) ori_readrdc::setoricenters();
-  const double k1 = o.max_oriw == 1 ? t.wori : o.rdc_dir_k1;
+  const double k1 = weight_k1() ? t.wori : o.rdc_dir_k1;
   static std::vector<double> f, acc;
   calcr_trad(f, k1);
   // Torques per unit -1..ndfree, unit -1 at offset 0.

@@ -12,6 +12,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "model/telvadata.h"
+#include "orientation/orischedule.h"
 #include "structure/keepfinite.h"
 #include "structure/minimize.h"
 #include "structure/target.h"
@@ -90,6 +91,8 @@ void minim(Words& par, int& count, int) {
   // Without a steric section no rebuild sets nvfcn; start it at 0 so that
   // the final evaluation below always puts the best point into dval.
   d.nvfcn = 0;
+  ori_schedule::minimize_weights();
+  ori_schedule::warn_inert_tensor(false);
   inifcn(1);
   double f = 0.0;
   fcn(f);

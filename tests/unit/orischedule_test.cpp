@@ -14,6 +14,7 @@
 #include "orientation/oirestr.h"
 #include "orientation/oridata.h"
 #include "orientation/orischedule.h"
+#include "orientation/oriterms.h"
 
 namespace {
 
@@ -318,3 +319,30 @@ TEST_F(Schedule, UndefinedTensorIsAnError) {
 }
 
 }  // namespace
+
+// RDCs loaded give the vector-tensor term weight_rdc as force constant, also
+// when weight_rdc changes later; the switch -1 left by clearing becomes 0.
+// A ramp or the off switch takes the force constant over; before a
+// minimisation the switch 2 gives weight_rdc and -1 turns the term off.
+TEST_F(Schedule, LoadedWeight) {
+  O.rdc_in(1).value += 3.0;  // one coupling the fitted tensor cannot meet
+  T.rdc_vts_on = -1;
+  ori_schedule::tensor_weight_loaded();
+  EXPECT_EQ(T.rdc_vts_on, 0);
+  const double e1 = ori_viol::calcvtpviolsum();
+  ASSERT_GT(e1, 0.0);
+  T.wori = 0.002;
+  EXPECT_NEAR(ori_viol::calcvtpviolsum(), 2.0 * e1, 1e-12 * e1);
+  ori_schedule::rdc_trad_schedule(1, 10);  // switch 0 keeps it
+  EXPECT_NEAR(ori_viol::calcvtpviolsum(), 2.0 * e1, 1e-12 * e1);
+  T.rdc_vts_on = 1;
+  ori_schedule::rdc_trad_schedule(1, 10);  // the ramp starts at 0
+  EXPECT_EQ(ori_viol::calcvtpviolsum(), 0.0);
+  T.rdc_vts_on = 2;
+  ori_schedule::minimize_weights();
+  EXPECT_NEAR(ori_viol::calcvtpviolsum(), 2.0 * e1, 1e-12 * e1);
+  T.rdc_vts_on = -1;
+  ori_schedule::minimize_weights();
+  EXPECT_EQ(T.rdc_vts_on, 0);
+  EXPECT_EQ(ori_viol::calcvtpviolsum(), 0.0);
+}
