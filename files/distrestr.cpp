@@ -266,6 +266,7 @@ struct DcoWriter {
   bool xplor, nocomments;
   int width1;          // columns of the first residue number
   int lasthead = 0;    // group head of the last head line written
+  int skipping = 0;    // group head of a restraint left out
   int supcol = 0;      // column of "#SUP" in that line's comment, 0 when none
 
   // The own format is read word by word: a number wider than its columns is
@@ -318,26 +319,35 @@ struct DcoWriter {
     return true;
   }
 
-  // The three numbers of an assign line, refused unless each keeps a blank
-  // before it and the line reads back as the same kind of limit (an upper
-  // limit of 900 or more, or a lower one of 0.001 or less, reads as none).
-  static bool xplor_numbers(double bound, bool up, const double (&x)[3]) {
+  // The three numbers of an assign line: false, said, unless each keeps a
+  // blank before it and the line reads back as the same kind of limit (an
+  // upper limit of 900 or more, or a lower one of 0.001 or less, reads as
+  // none).
+  static bool xplor_numbers(double bound, bool up, const double (&x)[3], const std::string& pair) {
     double back[3];
     for (int k = 0; k < 3; ++k) {
       std::string f = fmtf(x[k], 8, 2);
       if (f[0] != ' ' || !textio::readreal(f, back[k])) {
-        errmsg("Distance bound " + strp(fmtfx(bound, 0, 2)) +
-               " does not fit the columns of an X-PLOR file.");
+        leftout("Distance bound " + strp(fmtfx(bound, 0, 2)) + " of " + pair +
+                " does not fit the columns of an X-PLOR file");
         return false;
       }
     }
     double limit = up ? back[0] + back[2] : back[0] - back[1];
     if (up ? !(limit > 0.0 && limit < 900.0) : !(limit > double(0.001f))) {
-      errmsg(std::string(up ? "Upper" : "Lower") + " limit " + strp(fmtfx(bound, 0, 3)) +
-             " would read back from an X-PLOR file as no limit.");
+      leftout(std::string(up ? "Upper" : "Lower") + " limit " + strp(fmtfx(bound, 0, 3)) + " of " + pair +
+              " would read back from an X-PLOR file as no limit");
       return false;
     }
     return true;
+  }
+
+  // A bound that a form cannot hold leaves its restraint out of the file,
+  // said; the other restraints are written.
+  static void leftout(const std::string& why) { wrnmsg(why + ": restraint left out."); }
+
+  static std::string pair_of(int a, int b) {
+    return "the restraint " + strp(textio::rtrim(adesc(a)) + " - " + textio::rtrim(adesc(b)));
   }
 
   bool head(int h, int a, int b) {
@@ -348,7 +358,8 @@ struct DcoWriter {
     if (xplor) {
       bool up = t.dco(h) >= 0.0;
       const double x[3] = {bound, up ? bound : 0.0, up ? 0.0 : 990.0 - bound};
-      if (!xplor_residues(a, b) || !xplor_numbers(bound, up, x)) return false;
+      if (!xplor_residues(a, b)) return false;
+      if (!xplor_numbers(bound, up, x, pair_of(a, b))) return skipping = h, true;
       out << "assign " << atoms(a, b) << fmtf(x[0], 8, 2) << fmtf(x[1], 8, 2) << fmtf(x[2], 8, 2)
           << '\n';
       return true;
@@ -357,9 +368,9 @@ struct DcoWriter {
     // the restraint before it.
     double back = 0.0;
     if (!textio::readreal(fmtfx(bound, 7, 2), back) || back == 0.0) {
-      errmsg("Distance bound " + strp(fmtfx(bound, 0, 4)) +
-             " would read back as a further assignment of the restraint before it.");
-      return false;
+      leftout("Distance bound " + strp(fmtfx(bound, 0, 4)) + " of " + pair_of(a, b) +
+              " would read back as a further assignment of the restraint before it");
+      return skipping = h, true;
     }
     std::string c(200, ' ');
     if (t.weidco(h) != 1.0) c.replace(0, 10, fmtex(t.weidco(h), 10, 2));
@@ -460,10 +471,17 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
       // A restraint is counted by its head line, also one written for a
       // line whose own head is not selected.
       bool ok = true;
-      if (i == h || w.lasthead != h)
-        ok = w.head(h, p.first, p.second), ++nrestraints;
-      else
+      if (w.skipping == h && w.lasthead == h) {
+        --nlines;  // a line of a restraint left out
+        continue;
+      }
+      if (i == h || w.lasthead != h) {
+        ok = w.head(h, p.first, p.second);
+        if (w.skipping == h) --nlines;
+        else ++nrestraints;
+      } else {
         ok = w.continuation(i, p.first, p.second);
+      }
       if (!ok) return;
     }
 }

@@ -11,6 +11,9 @@ void getdco(std::istream& in, int mode);
 
 // Writes the selected upper (`upper`) or lower limits; `order` puts the two
 // atoms of each line in torsion-tree order. Returns the head lines written
-// (the restraints the file holds) and the lines written.
+// (the restraints the file holds) and the lines written. A restraint whose
+// bound the form cannot hold (one that would read back as another kind of
+// line or as no limit) is left out with a warning naming it; the others are
+// written.
 void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped, bool xplor,
             bool nocomments, int& nrestraints, int& nlines);

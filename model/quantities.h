@@ -59,10 +59,14 @@ std::string optionreal(Id q);
 // "0<=@i<=10000000".
 std::string optionint(Id q);
 
-// The coordinates that the coordinate writers can write (the wider columns
-// of the two formats: 11 with 4 decimals and a blank before the number); a
-// structure with a coordinate beyond them is no structure to keep.
-constexpr double kCoordLo = -9999.9999, kCoordHi = 99999.9999;
+// The coordinates that every coordinate writer can write: those of the
+// narrowest, the PDB file (8 columns with 3 decimals: what rounds to
+// -999.999 to 9999.999, given here to the 4 decimals of the own format,
+// whose 11 columns hold more). A
+// coordinate beyond them is refused where it enters (read cor), and a
+// structure with one is no structure to keep (dynamics, minimisation), so
+// that every structure the program keeps can be written in either format.
+constexpr double kCoordLo = -999.9994, kCoordHi = 9999.9994;
 // True when the atom's coordinates x, y, z are within them, or when the atom
 // has none (its first coordinate the mark 1e10).
 bool writablecoordinates(const double* xyz);

@@ -130,6 +130,7 @@ void vdwatm() {
     d.vdwlol.reset(n);
     positions();
     if (n >= 2) link_exceptions(), corr14_exceptions();
+    d.vdwlol.built();
   } catch (const std::bad_alloc&) {
     d.im = 1;
     aloerr("vdwatm", __LINE__);

@@ -26,6 +26,10 @@ class StericLimits {
   // Changes with every change of any limit (never 0): limits taken at one
   // version hold while it stays.
   std::uint64_t version() const { return version_; }
+  // Marks the limits as those the build of the list gives; edited() tells
+  // whether any limit was set since (a limit set by command).
+  void built() { built_ = version_; }
+  bool edited() const { return version_ != built_; }
 
   // The limit of positions p < q.
   double get(int p, int q) const {
@@ -64,6 +68,7 @@ class StericLimits {
   static const double* find(const Row& e, int q);
   void touch();
   std::uint64_t version_ = 0;
+  std::uint64_t built_ = 0;  // the version at the end of the last build
   int n_ = 0;
   std::vector<Pos> pos_;
   std::vector<Row> exc_;

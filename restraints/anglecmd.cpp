@@ -2,6 +2,7 @@
 // ramachandran and split.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,12 +73,13 @@ struct SetLimit {
 };
 
 // The limits of the steric lists that differ from those a build for the
-// present tree gives: those set by hand. The lists are built anew for the comparison,
-// and are so at the end in any case.
+// present tree gives: those set by hand. When a limit was set since the last
+// build, the lists are built anew for the comparison (they are so at the end
+// in any case); else there is none and nothing is built.
 std::vector<SetLimit> set_limits() {
   Telvadata& d = telvadata;
   std::vector<SetLimit> out;
-  if (d.navdw < 2 || d.vdwlol.exceptions() == 0) return out;
+  if (d.navdw < 2 || !d.vdwlol.edited() || d.vdwlol.exceptions() == 0) return out;
   const StericLimits old = d.vdwlol;
   std::vector<int> atoms(std::size_t(d.navdw) + 1, 0);
   for (int p = 1; p <= d.navdw; ++p) atoms[std::size_t(p)] = d.iavdw(p);
@@ -106,11 +108,12 @@ bool retree(F keep, LArr& mask) {
     errmsg("No rotatable dihedral angles.");
     return false;
   }
-  const StericLimits before = d.vdwlol;
+  // Only a comparison changes the limits before the tree: kept for a refusal.
+  std::optional<StericLimits> before;
+  if (d.vdwlol.edited()) before = d.vdwlol;
   const std::vector<SetLimit> limits = set_limits();
   if (!tree(flags)) {
-    d.vdwlol = before;
-    setsvw();
+    if (before) d.vdwlol = *before, setsvw();
     return false;
   }
   for (int p = 1; p <= d.nd; ++p) mask(d.idord(p)) = bypos(p);
