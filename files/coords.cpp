@@ -14,6 +14,7 @@
 
 #include "files/angles.h"
 #include "files/framefit.h"
+#include "files/junction.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
 #include "mervol/textcheck.h"
@@ -183,6 +184,18 @@ char chain_of(int i) {
   return !id.empty() && id[0] >= 'A' && id[0] <= 'Z' ? id[0] : ' ';
 }
 
+// A linker residue between chains: its identifier begins with "-" and it
+// holds atoms of a linker (a residue numbered below 0 of a molecule without
+// chains has such an identifier too).
+bool linker_residue(int i) {
+  const Telvadata& t = telvadata;
+  const std::string& id = t.rid(i);
+  if (id.empty() || id[0] != '-') return false;
+  for (int a = std::max(t.ifira(i), 1); a <= t.na && t.iar(a) <= i; ++a)
+    if (t.iar(a) == i && t.iael(a) >= 900) return true;
+  return false;
+}
+
 // The chains of a PDB file that carry the molecule's own residue numbers
 // rather than the numbers of its residue identifiers. A file this program
 // wrote holds the numbers of chains raised past the chains before them (B 1-4
@@ -201,7 +214,7 @@ std::string own_numbered_chains(const FileScan& f, const std::string& sel) {
   bool raised = false;
   for (int i = 1; i <= t.nr; ++i) {
     std::string id = textio::rtrim(t.rid(i));
-    if (id.empty()) continue;
+    if (id.empty() || linker_residue(i)) continue;
     by_id.emplace(id, i);
     by_number.emplace(std::make_pair(id[0], t.ir(i)), i);
     int n = 0;
@@ -288,9 +301,8 @@ Placing placing(const FileScan& f, const std::string& sel) {
   p.ours = f.ours;
   p.lettered = t.nr > 0;
   for (int i = 1; i <= t.nr && p.lettered; ++i) {
-    // A linker (identifier "-" and its number) is of no chain; its records
-    // find it by that identifier.
-    if (t.rid(i)[0] == '-' && textio::rtrim(t.rnam(i)) == "LNK") {
+    // A linker between chains belongs to no chain.
+    if (linker_residue(i)) {
       p.by_id.emplace(textio::rtrim(t.rid(i)), i);
       continue;
     }
@@ -733,27 +745,35 @@ void pseudo_positions() {
 // In skip mode the atoms go to the summary at the end of the read instead.
 void report_missing(int mode) {
   const Telvadata& t = telvadata;
+  // The atoms of a linker between chains are in no file.
+  auto missing = [&](int a) { return !present(a) && t.iael(a) < 900; };
   if (mode == 2) {
     for (int a = 1; a <= t.na; ++a)
-      if (!present(a)) skipnote::add("atom", " without coordinates", std::to_string(a));
+      if (missing(a)) skipnote::add("atom", " without coordinates", std::to_string(a));
     return;
   }
   int m = 0;
-  for (int a = 1; a <= t.na; ++a) m += !present(a);
+  for (int a = 1; a <= t.na; ++a) m += missing(a);
   if (m < 1) return;
   if (m <= 10 || inflev() >= 4)
     for (int a = 1; a <= t.na; ++a)
-      if (!present(a)) wrnmsg("@_Coordinates of " + strp(adescr(a)) + " missing.");
+      if (missing(a)) wrnmsg("@_Coordinates of " + strp(adescr(a)) + " missing.");
   wrnmsg("Coordinates of " + plural(m, "atom") + " missing.");
 }
 
-// Torsion angles from the coordinates; returns the number of free ones defined.
-int torsions_from_coordinates() {
+// Torsion angles from the coordinates; returns the number of free ones
+// defined. The angles of a junction (flags by angle) are not measured: they
+// start at 0, to be fitted.
+int torsions_from_coordinates(const std::vector<char>& junction) {
   Telvadata& t = telvadata;
   int defined = 0;
   for (int k = 1; k <= t.nd; ++k) {
-    double v = calang(k, 0);
     bool free = k <= t.ndfree;
+    if (free && junction[size_t(k)]) {
+      t.dval(k) = 0.0;
+      continue;
+    }
+    double v = calang(k, 0);
     if (v > 2.0 * 3.141592653589793) {
       if (free) t.dval(k) = 0.0;
     } else if (free) {
@@ -764,6 +784,50 @@ int torsions_from_coordinates() {
     }
   }
   return defined;
+}
+
+// Residue as its name and number ("ORI 101"), with the chain letter a
+// molecule from a structure file gives it.
+std::string residue_text(int i) {
+  const Telvadata& t = telvadata;
+  std::string id = textio::rtrim(t.rid(i));
+  return textutil::trim(t.rnam(i)) + " " + (id.empty() || id[0] == '-' ? std::to_string(t.ir(i)) : id);
+}
+
+// Why a structure is rigid for free angles that its coordinates do not
+// define, and what makes it flexible: told in every look-up mode.
+void tell_undefined(int n, const std::vector<char>& junction) {
+  const Telvadata& t = telvadata;
+  std::string names;
+  int named = 0;
+  for (int k = 1; k <= t.ndfree && named < 3; ++k) {
+    if (junction[size_t(k)] || calang(k, 0) <= 2.0 * 3.141592653589793) continue;
+    names += (named > 0 ? ", " : "") + textutil::trim(t.dnam(k)) + " of " + residue_text(t.idr(k));
+    ++named;
+  }
+  if (n > named) names += ", ...";
+  wrnmsg(plural(n, "free angle") + " not defined (" + strp(names) +
+         "): rigid structure; the coordinates of their atoms in the file make it flexible.");
+}
+
+// Fits the angles of the linkers between chains so that each chain lands
+// where the file puts it; false, with the reason told, when a chain cannot:
+// the structure is then rigid, as read.
+bool place_chains(const std::vector<char>& junction) {
+  bool all = true;
+  for (const JunctionFit& f : fit_junctions(junction)) {
+    if (f.placed) continue;
+    all = false;
+    const std::string head = "Rigid structure: the chain from " + strp(residue_text(f.after)) +
+                             " cannot be placed where the file puts it: ";
+    const std::string tail = "; more linker residues (LNK) before it in a sequence file make it flexible.";
+    if (f.distance > f.reach - 0.5)
+      wrnmsg(head + "it starts " + realf(f.distance, 0, 1) + " A from " + strp(residue_text(f.before)) +
+             ", beyond the reach of the linker (" + realf(f.reach, 0, 1) + " A)" + tail);
+    else
+      wrnmsg(head + "the linker's turns leave it " + realf(f.miss, 0, 2) + " A off" + tail);
+  }
+  return all;
 }
 
 // Keeps the generated coordinates when they match the coordinates as read
@@ -834,13 +898,17 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
     tf = g.tfs[size_t(g.nstruct - 1)];
   pseudo_positions();
   report_missing(mode);
-  int defined = torsions_from_coordinates();
-  if (defined < t.ndfree) {
+  const std::vector<char> junction = junction_angles();
+  const int joined = int(std::count(junction.begin() + 1, junction.end(), 1));
+  const int defined = torsions_from_coordinates(junction);
+  const int undefined = t.ndfree - joined - defined;
+  if (undefined > 0) {
     t.i0styp = 2;
-    if (mode != 2) wrnmsg(plural(t.ndfree - defined, "free angle") + " not defined.");
+    tell_undefined(undefined, junction);
   }
   gencor(1);
-  if (defined == t.ndfree) fit_frame_torsions();
+  if (joined > 0 && t.i0styp != 2 && !place_chains(junction)) t.i0styp = 2;
+  if (undefined == 0) fit_frame_torsions();
   if (t.i0styp == 1 || t.i0styp == 2) {
     gener();
     return reader.placed();

@@ -176,8 +176,9 @@ void read_structures(std::istream& in, const std::string& file, const std::strin
     putlin(2, "Sequence read from file " + strq(file) + ", " + plural(t.nr, "residue") + ".");
     in.clear();
     in.seekg(0);
-    // A new molecule starts flexible; a refused structure leaves it so.
-    styp = 1;
+    // A new molecule is read flexible unless `rigid` is given: a refused
+    // structure leaves it so.
+    styp = styp == 2 ? 2 : 1;
     before = Before();
   }
   t.i0styp = styp;

@@ -1,0 +1,442 @@
+// Linker torsions fitted to coordinates as read: the kinematics of a path of
+// torsion axes, a damped Gauss-Newton fit of its turns from several starts,
+// and the fit of every linker of a molecule, chain by chain down the tree.
+#include "files/junction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "model/geometry.h"
+#include "model/molecule.h"
+
+namespace junction {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+V3 sub(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+V3 add(const V3& a, const V3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+double dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+V3 cross(const V3& a, const V3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+V3 mul(const std::array<double, 9>& m, const V3& v) {
+  return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+          m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+std::array<double, 9> mul(const std::array<double, 9>& a, const std::array<double, 9>& b) {
+  std::array<double, 9> c{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) c[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
+  return c;
+}
+
+// Right-handed rotation by phi about the unit axis u.
+std::array<double, 9> rotation(const V3& u, double phi) {
+  double c = std::cos(phi), s = std::sin(phi), t = 1.0 - c;
+  return {c + t * u[0] * u[0],        t * u[0] * u[1] - s * u[2], t * u[0] * u[2] + s * u[1],
+          t * u[1] * u[0] + s * u[2], c + t * u[1] * u[1],        t * u[1] * u[2] - s * u[0],
+          t * u[2] * u[0] - s * u[1], t * u[2] * u[1] + s * u[0], c + t * u[2] * u[2]};
+}
+
+// Eigenvalues and eigenvectors (columns of v) of the symmetric n x n matrix
+// a by Jacobi rotations.
+template <int n>
+void jacobi(std::array<double, n * n> a, std::array<double, n>& w, std::array<double, n * n>& v) {
+  v.fill(0.0);
+  for (int i = 0; i < n; ++i) v[size_t(i * n + i)] = 1.0;
+  for (int sweep = 0; sweep < 50; ++sweep) {
+    double off = 0.0;
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q) off += a[size_t(p * n + q)] * a[size_t(p * n + q)];
+    if (off < 1e-30) break;
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q) {
+        double apq = a[size_t(p * n + q)];
+        if (std::fabs(apq) < 1e-300) continue;
+        double theta = (a[size_t(q * n + q)] - a[size_t(p * n + p)]) / (2.0 * apq);
+        double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+        double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+        for (int k = 0; k < n; ++k) {
+          double akp = a[size_t(k * n + p)], akq = a[size_t(k * n + q)];
+          a[size_t(k * n + p)] = c * akp - s * akq, a[size_t(k * n + q)] = s * akp + c * akq;
+        }
+        for (int k = 0; k < n; ++k) {
+          double apk = a[size_t(p * n + k)], aqk = a[size_t(q * n + k)];
+          a[size_t(p * n + k)] = c * apk - s * aqk, a[size_t(q * n + k)] = s * apk + c * aqk;
+        }
+        for (int k = 0; k < n; ++k) {
+          double vkp = v[size_t(k * n + p)], vkq = v[size_t(k * n + q)];
+          v[size_t(k * n + p)] = c * vkp - s * vkq, v[size_t(k * n + q)] = s * vkp + c * vkq;
+        }
+      }
+  }
+  for (int i = 0; i < n; ++i) w[size_t(i)] = a[size_t(i * n + i)];
+}
+
+// Solves a x = b (m unknowns, a symmetric positive definite) by Cholesky;
+// false when a is not.
+bool cholesky(std::vector<double> a, const std::vector<double>& b, std::vector<double>& x) {
+  size_t m = b.size();
+  for (size_t j = 0; j < m; ++j) {
+    double s = a[j * m + j];
+    for (size_t k = 0; k < j; ++k) s -= a[j * m + k] * a[j * m + k];
+    if (!(s > 0.0)) return false;
+    a[j * m + j] = std::sqrt(s);
+    for (size_t i = j + 1; i < m; ++i) {
+      double r = a[i * m + j];
+      for (size_t k = 0; k < j; ++k) r -= a[i * m + k] * a[j * m + k];
+      a[i * m + j] = r / a[j * m + j];
+    }
+  }
+  x = b;
+  for (size_t i = 0; i < m; ++i) {
+    for (size_t k = 0; k < i; ++k) x[i] -= a[i * m + k] * x[k];
+    x[i] /= a[i * m + i];
+  }
+  for (size_t i = m; i-- > 0;) {
+    for (size_t k = i + 1; k < m; ++k) x[i] -= a[k * m + i] * x[k];
+    x[i] /= a[i * m + i];
+  }
+  return true;
+}
+
+// Normal equations of the probes at d: jtj (m x m) and jtr = J^T r, r the
+// misses; returns the cost.
+double normal(const std::vector<Axis>& ax, const std::vector<Probe>& pr, const std::vector<double>& d,
+              std::vector<double>& jtj, std::vector<double>& jtr) {
+  size_t m = ax.size();
+  Motions mo = motions(ax, d);
+  std::vector<V3> e(m), o(m);
+  for (size_t k = 0; k < m; ++k) e[k] = mul(mo.m[k], ax[k].e), o[k] = mo.apply(int(k), ax[k].o);
+  jtj.assign(m * m, 0.0), jtr.assign(m, 0.0);
+  std::vector<V3> g(m);
+  double sum = 0.0;
+  for (const Probe& p : pr) {
+    size_t dep = size_t(std::clamp(p.depth, 0, int(m)));
+    V3 q = mo.apply(int(dep), p.p), r = sub(q, p.q);
+    sum += p.w * dot(r, r);
+    for (size_t k = 0; k < dep; ++k) g[k] = cross(e[k], sub(q, o[k]));
+    for (size_t k = 0; k < dep; ++k) {
+      jtr[k] += p.w * dot(g[k], r);
+      for (size_t l = 0; l <= k; ++l) jtj[k * m + l] += p.w * dot(g[k], g[l]);
+    }
+  }
+  for (size_t k = 0; k < m; ++k)
+    for (size_t l = 0; l < k; ++l) jtj[l * m + k] = jtj[k * m + l];
+  return sum;
+}
+
+// Damped Gauss-Newton (Levenberg-Marquardt) from d; returns the cost.
+double descend(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vector<double>& d) {
+  constexpr int kSteps = 300;
+  constexpr double kLargest = 0.7;  // largest turn of one step (radians)
+  size_t m = ax.size();
+  std::vector<double> jtj, jtr, a, x, trial(m);
+  double c = normal(ax, pr, d, jtj, jtr), damp = 1e-3;
+  for (int step = 0; step < kSteps && damp < 1e12 && c > 0.0; ++step) {
+    a = jtj;
+    for (size_t k = 0; k < m; ++k) a[k * m + k] += damp * std::max(jtj[k * m + k], 1e-9) + 1e-12;
+    std::vector<double> rhs(m);
+    for (size_t k = 0; k < m; ++k) rhs[k] = -jtr[k];
+    if (!cholesky(a, rhs, x)) {
+      damp *= 10.0;
+      continue;
+    }
+    double big = 0.0;
+    for (double v : x) big = std::max(big, std::fabs(v));
+    if (big > kLargest)
+      for (double& v : x) v *= kLargest / big;
+    for (size_t k = 0; k < m; ++k) trial[k] = d[k] + x[k];
+    double next = cost(ax, pr, trial);
+    if (next < c) {
+      bool small = big < 1e-12 || c - next < 1e-15 * c;
+      d = trial;
+      c = normal(ax, pr, d, jtj, jtr);
+      damp = std::max(damp / 10.0, 1e-12);
+      if (small) break;
+    } else {
+      damp *= 10.0;
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+V3 Motions::apply(int k, const V3& p) const { return add(mul(m[size_t(k)], p), t[size_t(k)]); }
+
+Motions motions(const std::vector<Axis>& ax, const std::vector<double>& d) {
+  Motions mo;
+  mo.m.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1});
+  mo.t.push_back({0, 0, 0});
+  for (size_t k = 0; k < ax.size(); ++k) {
+    std::array<double, 9> r = rotation(ax[k].e, d[k]);
+    V3 shift = sub(ax[k].o, mul(r, ax[k].o));
+    mo.t.push_back(mo.apply(int(k), shift));
+    mo.m.push_back(mul(mo.m[k], r));
+  }
+  return mo;
+}
+
+V3 moved(const std::vector<Axis>& ax, const std::vector<double>& d, const V3& p, int depth) {
+  return motions(ax, d).apply(std::clamp(depth, 0, int(ax.size())), p);
+}
+
+void derivatives(const std::vector<Axis>& ax, const std::vector<double>& d, const V3& p, int depth,
+                 std::vector<V3>& out) {
+  Motions mo = motions(ax, d);
+  int dep = std::clamp(depth, 0, int(ax.size()));
+  V3 q = mo.apply(dep, p);
+  out.assign(ax.size(), V3{0, 0, 0});
+  for (int k = 0; k < dep; ++k)
+    out[size_t(k)] = cross(mul(mo.m[size_t(k)], ax[size_t(k)].e), sub(q, mo.apply(k, ax[size_t(k)].o)));
+}
+
+double cost(const std::vector<Axis>& ax, const std::vector<Probe>& pr, const std::vector<double>& d) {
+  Motions mo = motions(ax, d);
+  double sum = 0.0;
+  for (const Probe& p : pr) {
+    V3 r = sub(mo.apply(std::clamp(p.depth, 0, int(ax.size())), p.p), p.q);
+    sum += p.w * dot(r, r);
+  }
+  return sum;
+}
+
+double solve(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vector<double>& d, int starts,
+             unsigned seed, double enough) {
+  size_t m = ax.size();
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> turn(-kPi, kPi);
+  std::vector<double> best(m, 0.0), x(m, 0.0);
+  // The probes below every axis decide when a start has reached its place.
+  std::vector<Probe> body;
+  for (const Probe& p : pr)
+    if (p.depth >= int(m)) body.push_back(p);
+  double low = descend(ax, pr, best);
+  for (int s = 0; s < starts && cost(ax, body, best) > enough; ++s) {
+    for (double& v : x) v = turn(rng);
+    double c = descend(ax, pr, x);
+    if (c < low) low = c, best = x;
+  }
+  for (double& v : best) v = std::remainder(v, 2.0 * kPi);
+  d = best;
+  return low;
+}
+
+bool kabsch(const std::vector<double>& x, const std::vector<double>& y, std::array<double, 9>& r, V3& t) {
+  size_t n = x.size() / 3;
+  if (n < 3 || y.size() != x.size()) return false;
+  V3 cx{0, 0, 0}, cy{0, 0, 0};
+  for (size_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c) cx[size_t(c)] += x[3 * i + size_t(c)] / double(n), cy[size_t(c)] += y[3 * i + size_t(c)] / double(n);
+  std::array<double, 9> s{}, cov{};
+  for (size_t i = 0; i < n; ++i) {
+    V3 a = sub({x[3 * i], x[3 * i + 1], x[3 * i + 2]}, cx), b = sub({y[3 * i], y[3 * i + 1], y[3 * i + 2]}, cy);
+    for (int p = 0; p < 3; ++p)
+      for (int q = 0; q < 3; ++q) s[size_t(3 * p + q)] += a[size_t(p)] * b[size_t(q)], cov[size_t(3 * p + q)] += a[size_t(p)] * a[size_t(q)];
+  }
+  // Points on a line give no orientation about it.
+  std::array<double, 3> w3;
+  std::array<double, 9> v3;
+  jacobi<3>(cov, w3, v3);
+  std::sort(w3.begin(), w3.end());
+  if (!(w3[1] > 1e-6 * double(n))) return false;
+  // The rotation as the unit quaternion of the largest eigenvalue (Horn).
+  const double sxx = s[0], sxy = s[1], sxz = s[2], syx = s[3], syy = s[4], syz = s[5], szx = s[6], szy = s[7],
+               szz = s[8];
+  std::array<double, 16> nm = {sxx + syy + szz, syz - szy,        szx - sxz,        sxy - syx,
+                               syz - szy,       sxx - syy - szz,  sxy + syx,        szx + sxz,
+                               szx - sxz,       sxy + syx,        -sxx + syy - szz, syz + szy,
+                               sxy - syx,       szx + sxz,        syz + szy,        -sxx - syy + szz};
+  std::array<double, 4> w;
+  std::array<double, 16> v;
+  jacobi<4>(nm, w, v);
+  int top = int(std::max_element(w.begin(), w.end()) - w.begin());
+  double q0 = v[size_t(top)], q1 = v[size_t(4 + top)], q2 = v[size_t(8 + top)], q3 = v[size_t(12 + top)];
+  r = {q0 * q0 + q1 * q1 - q2 * q2 - q3 * q3, 2 * (q1 * q2 - q0 * q3),                 2 * (q1 * q3 + q0 * q2),
+       2 * (q1 * q2 + q0 * q3),                 q0 * q0 - q1 * q1 + q2 * q2 - q3 * q3, 2 * (q2 * q3 - q0 * q1),
+       2 * (q1 * q3 - q0 * q2),                 2 * (q2 * q3 + q0 * q1),                 q0 * q0 - q1 * q1 - q2 * q2 + q3 * q3};
+  t = sub(cy, mul(r, cx));
+  return true;
+}
+
+}  // namespace junction
+
+// ---------------------------------------------------------------------------
+// The linkers of the molecule.
+
+namespace {
+
+constexpr double kPresent = 1e8;
+constexpr int kLinkerElement = 900;
+// Atoms of the chain below a linker taken as probes at most (spread over
+// the chain): its placement is rigid, a few dozen fix it.
+constexpr size_t kProbes = 48;
+// A chain within this RMS (Angstrom) of its place has landed.
+constexpr double kLanded = 0.05;
+// Weight of an atom that only some of the linker's angles move (the O
+// before it, the N, H and CA after it): placed by the angles the chain
+// leaves free, without pulling the chain off its place.
+constexpr double kPrefixWeight = 0.01;
+
+using junction::V3;
+
+bool real_atom(int a) {
+  int el = telvadata.iael(a);
+  return el >= 1 && el < 111;
+}
+
+V3 read_at(const std::vector<double>& read, int a) {
+  return {read[size_t(3 * a)], read[size_t(3 * a + 1)], read[size_t(3 * a + 2)]};
+}
+bool read_present(const std::vector<double>& read, int a) {
+  V3 p = read_at(read, a);
+  return std::fabs(p[0]) < kPresent && std::fabs(p[1]) < kPresent && std::fabs(p[2]) < kPresent;
+}
+V3 generated(int a) { return {telvadata.coo(1, a), telvadata.coo(2, a), telvadata.coo(3, a)}; }
+
+V3 apply(const std::array<double, 9>& r, const V3& t, const V3& p) {
+  return {r[0] * p[0] + r[1] * p[1] + r[2] * p[2] + t[0], r[3] * p[0] + r[4] * p[1] + r[5] * p[2] + t[1],
+          r[6] * p[0] + r[7] * p[1] + r[8] * p[2] + t[2]};
+}
+double dist(const V3& a, const V3& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// The axis of unit u as gener left it.
+junction::Axis axis_of(int u) {
+  const Telvadata& t = telvadata;
+  return {{t.g1(4, u), t.g2(4, u), t.g3(4, u)}, {t.g1(1, u), t.g2(1, u), t.g3(1, u)}};
+}
+
+// How far the linker reaches: the largest distance from the first axis's
+// point that the last axis's point (which every axis but the last moves)
+// gets to, sought towards `toward`.
+double reach(const std::vector<junction::Axis>& ax, const V3& toward) {
+  V3 o = ax.front().o, p = ax.back().o, u = {toward[0] - o[0], toward[1] - o[1], toward[2] - o[2]};
+  double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  if (!(n > 0.0)) return 0.0;
+  const std::vector<junction::Axis> moving(ax.begin(), ax.end() - 1);
+  junction::Probe far{p, {o[0] + 1e3 * u[0] / n, o[1] + 1e3 * u[1] / n, o[2] + 1e3 * u[2] / n}, 1.0,
+                      int(moving.size())};
+  std::vector<double> d;
+  junction::solve(moving, {far}, d, 8, 7u, 0.0);
+  return dist(junction::moved(moving, d, p, far.depth), o);
+}
+
+}  // namespace
+
+std::vector<char> junction_angles() {
+  const Telvadata& t = telvadata;
+  std::vector<char> out(size_t(std::max(t.ndfree, 0)) + 1, 0);
+  for (int k = 1; k <= t.ndfree; ++k) {
+    bool linker = false;
+    for (int m = 1; m <= 4; ++m) {
+      int a = t.ida(m, k);
+      linker = linker || (a >= 1 && a <= t.na && t.iael(a) >= kLinkerElement);
+    }
+    out[size_t(k)] = linker && calang(k, 0) > 2.0 * 3.141592653589793;
+  }
+  return out;
+}
+
+std::vector<JunctionFit> fit_junctions(const std::vector<char>& junc) {
+  Telvadata& t = telvadata;
+  std::vector<JunctionFit> out;
+  const int nf = t.ndfree;
+  if (nf < 1) return out;
+  std::vector<double> read;
+  read.reserve(size_t(3) * size_t(t.na + 1));
+  for (int a = 0; a <= t.na; ++a)
+    for (int c = 1; c <= 3; ++c) read.push_back(t.coo(c, a));
+  // The junctions: paths of junction angles down the tree, parents first;
+  // `anc` the lowest junction angle above each unit, `index` the place of an
+  // angle on its path.
+  std::vector<int> anc(size_t(nf) + 1, 0), path_of(size_t(nf) + 1, -1), index(size_t(nf) + 1, 0);
+  std::vector<std::vector<int>> paths;
+  std::vector<char> branched;
+  for (int p = 1; p <= nf; ++p) {
+    int j = t.idgen(p), up = std::max(t.iprev(j), 0);
+    if (junc[size_t(j)]) {
+      int above = up >= 1 && junc[size_t(up)] ? path_of[size_t(up)] : -1;
+      if (above >= 0 && paths[size_t(above)].back() != up) branched[size_t(above)] = 1;
+      if (above < 0) paths.emplace_back(), branched.push_back(0), above = int(paths.size()) - 1;
+      path_of[size_t(j)] = above;
+      index[size_t(j)] = int(paths[size_t(above)].size());
+      paths[size_t(above)].push_back(j);
+      anc[size_t(j)] = j;
+    } else {
+      anc[size_t(j)] = up >= 1 ? anc[size_t(up)] : 0;
+    }
+  }
+  if (paths.empty()) return out;
+  const int styp = t.i0styp;
+  t.i0styp = 1;
+  std::vector<char> done(paths.size(), 0);
+  for (size_t J = 0; J < paths.size(); ++J) {
+    const std::vector<int>& path = paths[J];
+    const int m = int(path.size());
+    gener();
+    // The chains above the junction (as fitted so far), the read atoms of the
+    // chain below and those of the junction's own residues.
+    std::vector<double> ga, ra;
+    std::vector<int> below, prefix;
+    for (int a = 1; a <= t.na; ++a) {
+      if (!real_atom(a) || !read_present(read, a)) continue;
+      int u = std::max(t.iaunit(a), 0), j = anc[size_t(u)];
+      if (j == 0 || (path_of[size_t(j)] >= 0 && done[size_t(path_of[size_t(j)])])) {
+        V3 g = generated(a), r = read_at(read, a);
+        ga.insert(ga.end(), g.begin(), g.end()), ra.insert(ra.end(), r.begin(), r.end());
+      } else if (path_of[size_t(j)] == int(J)) {
+        (index[size_t(j)] == m - 1 ? below : prefix).push_back(a);
+      }
+    }
+    done[J] = 1;
+    if (below.empty() || branched[J]) continue;
+    std::array<double, 9> rr;
+    V3 tr;
+    if (!junction::kabsch(ra, ga, rr, tr)) continue;
+    auto onto = [&](int a) { return apply(rr, tr, read_at(read, a)); };
+    std::vector<junction::Axis> ax;
+    for (int j : path) ax.push_back(axis_of(j));
+    // The chain below goes as a body to its best place over its read atoms;
+    // a chain of too few atoms to orient goes atom by atom.
+    std::vector<double> gb, rb;
+    for (int a : below) {
+      V3 g = generated(a), r = onto(a);
+      gb.insert(gb.end(), g.begin(), g.end()), rb.insert(rb.end(), r.begin(), r.end());
+    }
+    std::array<double, 9> qr;
+    V3 qt;
+    const bool body = junction::kabsch(gb, rb, qr, qt);
+    std::vector<junction::Probe> probes, check;
+    for (size_t i = 0; i < below.size(); ++i) {
+      V3 g = generated(below[i]);
+      check.push_back({g, body ? apply(qr, qt, g) : onto(below[i]), 1.0, m});
+    }
+    const size_t stride = std::max<size_t>(1, (check.size() + kProbes - 1) / kProbes);
+    for (size_t i = 0; i < check.size(); i += stride) probes.push_back(check[i]);
+    for (int a : prefix) probes.push_back({generated(a), onto(a), kPrefixWeight, index[size_t(anc[size_t(t.iaunit(a))])] + 1});
+    std::vector<double> d;
+    junction::solve(ax, probes, d, 40, 12345u + unsigned(J), 1e-6 * double(probes.size()));
+    JunctionFit f;
+    f.before = t.iar(t.ida(2, path.front()));
+    f.after = t.iar(below.front());
+    f.miss = std::sqrt(junction::cost(ax, check, d) / double(check.size()));
+    f.placed = f.miss <= kLanded;
+    if (!f.placed) {
+      V3 start = body ? apply(qr, qt, ax.back().o) : onto(below.front());
+      f.distance = dist(start, ax.front().o);
+      f.reach = reach(ax, start);
+    }
+    out.push_back(f);
+    for (int k = 0; k < m; ++k)
+      t.dval(path[size_t(k)]) = std::remainder(t.dval(path[size_t(k)]) + d[size_t(k)], 2.0 * 3.141592653589793);
+  }
+  t.i0styp = styp;
+  for (int a = 0; a <= t.na; ++a)
+    for (int c = 1; c <= 3; ++c) t.coo(c, a) = read[size_t(3 * a + c - 1)];
+  return out;
+}
