@@ -97,7 +97,11 @@ class ShiftReader {
   std::optional<EntryNumbers> numbers_;
   // Without `add`: the atoms numbered by their index for want of a number.
   std::vector<int> byindex_;
-  int count_ = 0;
+  // The atoms given an entry with a shift by this read: the count reported
+  // is that of the entries stored, an atom named twice or a group moved to
+  // its pseudo-atom counting once.
+  std::vector<char> stored_;
+  int count() const;
   bool star3_ = false;
   int found_ = 0;  // entries whose atom was found, stored or compared
 };
@@ -353,7 +357,7 @@ bool ShiftReader::store(Entry& e) {
   }
   t.iprot(a, col_) = num, t.shift(a, col_) = e.shift, t.dshift(a, col_) = e.dev;
   if (!add_ && !e.hasnum && num != 0) byindex_.push_back(a);
-  if (num > 0) ++count_;
+  if (num > 0) stored_.resize(std::max(stored_.size(), size_t(a) + 1)), stored_[size_t(a)] = 1;
   return true;
 }
 
@@ -390,6 +394,13 @@ void ShiftReader::give_way() {
   }
 }
 
+int ShiftReader::count() const {
+  const auto& t = telvadata;
+  int n = 0;
+  for (size_t a = 1; a < stored_.size() && int(a) <= t.na; ++a) n += stored_[a] && t.iprot(int(a), col_) > 0;
+  return n;
+}
+
 // A group whose members all carry one entry is given to its pseudo-atom.
 void ShiftReader::to_pseudo() {
   auto& t = telvadata;
@@ -403,6 +414,8 @@ void ShiftReader::to_pseudo() {
     t.iprot(i, col_) = num, t.shift(i, col_) = t.shift(first, col_), t.dshift(i, col_) = t.dshift(first, col_);
     for (int k = 1; k <= t.nqa(i); ++k) {
       int m = t.iqa(k, i);
+      if (size_t(m) < stored_.size() && stored_[size_t(m)])
+        stored_.resize(std::max(stored_.size(), size_t(i) + 1)), stored_[size_t(i)] = 1;
       t.iprot(m, col_) = kNoEntry, t.shift(m, col_) = kNoShift, t.dshift(m, col_) = 0.0;
     }
   }
@@ -422,16 +435,16 @@ int ShiftReader::column() {
     if (row == Row::skip) continue;
     if (row == Row::entry && !storable(e)) row = Row::bad;
     if (row == Row::bad) {
-      if (bad()) return count_;
+      if (bad()) return count();
       continue;
     }
-    if (!store(e)) return count_;
+    if (!store(e)) return count();
   }
   report();
   give_way();
   to_pseudo();
   chkcsl(col_, wrnmsg);
-  return count_;
+  return count();
 }
 
 }  // namespace

@@ -41,6 +41,29 @@ int partner(int a, int el) {
   return h > 0 && hasshift(h) && elem(h) == el ? h : 0;
 }
 
+// The atoms an atom stands for: a pseudo-atom's members, else the atom.
+void members(int a, std::vector<int>& out, int depth = 0) {
+  const Telvadata& d = telvadata;
+  if (d.iael(a) != 0 || d.nqa(a) < 1 || depth > 4) {
+    out.push_back(a);
+    return;
+  }
+  for (int k = 1; k <= d.nqa(a); ++k)
+    if (d.iqa(k, a) != a) members(d.iqa(k, a), out, depth + 1);
+}
+
+// A pseudo-atom and a group that holds it (QD1 and QQD, HD11 and QD1) share
+// atoms: their distance is 0 and they make no cross peak.
+bool overlap(int a, int b) {
+  const Telvadata& d = telvadata;
+  if (d.iael(a) != 0 && d.iael(b) != 0) return a == b;
+  std::vector<int> ma, mb;
+  members(a, ma), members(b, mb);
+  for (int x : ma)
+    if (std::find(mb.begin(), mb.end(), x) != mb.end()) return true;
+  return false;
+}
+
 // Sum of r^-6 over the pairs in structure slot s, as dr6sum takes it;
 // `same` when two atoms of a pair fall on one column (distance 0).
 double r6sum(const IArr& pairs, int n, int s, bool& same) {
@@ -91,7 +114,7 @@ std::vector<simpair> shortpairs(double dmin, double dmax, int nstruct, int ndim,
     if (ndim == 4 && (h1 = partner(a1, el[3])) == 0) continue;
     for (size_t k = 0; k < c2.size(); ++k) {
       const int a2 = c2[k];
-      if (a2 == a1 || (ndim >= 3 && h2of[k] == 0)) continue;
+      if (a2 == a1 || (ndim >= 3 && h2of[k] == 0) || overlap(a1, a2)) continue;
       expand(a1, a2, pairs, n);
       int nshort = 0;
       for (int s = 1; s <= d.nsstr; ++s) nshort += isshort(pairs, n, d.isstr(s), dmin, dmax, far6);

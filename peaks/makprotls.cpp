@@ -23,10 +23,40 @@ using textutil::rtrim;
 
 // Pseudo-atoms are listed unless they stand for two protons outside PHE;
 // atoms when they have no pseudo-atom or one of two members.
-bool listed(int i) {
+bool listable(int i) {
   const Telvadata& d = telvadata;
   if (d.iael(i) == 0) return !(d.nqa(i) == 2 && rtrim(d.rnam(d.iar(i))) != "PHE");
   return d.iaq(i) == 0 || d.nqa(d.iaq(i)) == 2;
+}
+
+// The library average of an atom, taken from its pseudo-atom when it has one.
+double average(int i) {
+  const Telvadata& d = telvadata;
+  const int x = d.iaq(i) > 0 ? d.iaq(i) : i;
+  const int r = d.irlib(d.iar(x));
+  return d.cstab(1, d.ifirat(r) + (x - d.ifira(d.iar(x))), r);
+}
+
+// A group is given once. A pseudo-atom one of whose atoms is listed, or a
+// smaller pseudo-atom between them (QD1 within QQD), is split: it is left
+// out and its atoms that nothing else lists take its shift (HZ of PHE when
+// HD1 is listed beside the ring). The shift-list check then finds no group
+// listed beside its members when the list is read back.
+bool split(int i) {
+  const Telvadata& d = telvadata;
+  if (d.iael(i) != 0 || !listable(i)) return false;
+  for (int k = 1; k <= d.nqa(i); ++k) {
+    const int m = d.iqa(k, i), p = d.iaq(m);
+    if (m != i && d.iael(m) != 0 && listable(m) && average(m) > 0.0) return true;
+    if (p >= 1 && p != i && listable(p) && average(p) > 0.0) return true;
+  }
+  return false;
+}
+
+bool listed(int i) {
+  const Telvadata& d = telvadata;
+  if (d.iael(i) == 0) return listable(i) && !split(i);
+  return listable(i) || (d.iaq(i) > 0 && split(d.iaq(i)));
 }
 
 }  // namespace
@@ -70,7 +100,7 @@ void makprotls(Words& par, int& count, int) {
     const int x = d.iaq(i) > 0 ? d.iaq(i) : i;
     const int r = d.irlib(d.iar(x));
     const int l = d.ifirat(r) + (x - d.ifira(d.iar(x)));
-    double sh = d.cstab(1, l, r);
+    double sh = average(i);
     if (random >= 1) sh += (1.0 - 2.0 * ran1(d.iseed)) * d.cstab(2, l, r);
     if (!(sh > 0.0)) continue;
     // Every field has a blank before it: a number too wide for its columns

@@ -572,6 +572,18 @@ void md(Words& par, int& count) {
   run.inputs = inputkey();
 }
 
+// After a refused run the session is the one before it, whose target
+// function may never have been computed (a fresh random structure): tf is
+// made that of the structure kept, as a later command would find it.
+void kept_value() {
+  auto& d = telvadata;
+  if (d.nr <= 0) return;
+  double f = 0.0;
+  inifcn(1);
+  fcn(f);
+  if (std::isfinite(f)) d.tf = f;
+}
+
 }  // namespace
 
 void moldyn(Words& par, int& count, int) {
@@ -598,6 +610,7 @@ void moldyn(Words& par, int& count, int) {
       ori_data = savedori;
       mddata = savedmd;
       run = savedrun;
+      kept_value();
       errmsg("Dynamics reached a value that is not finite: the structure it started from is kept.");
     }
   } catch (const SingularSystem& e) {
@@ -608,6 +621,7 @@ void moldyn(Words& par, int& count, int) {
     ori_data = savedori;
     mddata = savedmd;
     run = savedrun;
+    kept_value();
     if (finite) {
       // With finite values the equations have no solution through the
       // masses of the atoms (the steps that go wild are stopped before).
