@@ -45,11 +45,9 @@ std::string element(int code) {
   return s;
 }
 
-bool written(int a, const LArr& marks, int nchains, const std::string& ids) {
+bool written(int a, const LArr& marks, int nchains) {
   const Telvadata& t = telvadata;
   if (!marks(a)) return false;
-  // A linker between chains is no part of the structure the file shows.
-  if (ids[size_t(t.iar(a) - 1)] == '-') return false;
   for (int c = 1; c <= 3; ++c)
     if (!(std::fabs(t.coo(c, a)) < kPresent)) return false;
   if (t.iael(a) == 0 && t.ipseud == 0) return false;
@@ -244,7 +242,7 @@ bool putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
     std::vector<int> serial(size_t(t.na) + 1, 0);
     int n = 0;
     for (int a = 1; a <= t.na; ++a)
-      if (written(a, marks, nchains, chainids)) serial[size_t(a)] = ++n;
+      if (written(a, marks, nchains)) serial[size_t(a)] = ++n;
     serials = serial;
     for (int a = 1; a <= t.na; ++a) {
       if (!serial[size_t(a)]) continue;
@@ -261,7 +259,7 @@ bool putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
   }
   int n = 0;
   for (int a = 1; a <= t.na; ++a) {
-    if (!written(a, marks, nchains, chainids)) continue;
+    if (!written(a, marks, nchains)) continue;
     serials[size_t(a)] = ++n;
     if (!fits(a, n, mode, bfactor)) return false;
     out << atom_record(a, n, mode, bfactor, chain(a), old) << "\n";
