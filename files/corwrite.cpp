@@ -263,7 +263,10 @@ bool putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
     serials[size_t(a)] = ++n;
     if (!fits(a, n, mode, bfactor)) return false;
     out << atom_record(a, n, mode, bfactor, chain(a), old) << "\n";
-    if (a == t.na || chain(a + 1) != chain(a)) {
+    // The chain goes on across a linker that leads back into it (a gap).
+    int b = a + 1;
+    while (b <= t.na && chain(b) == '-') ++b;
+    if (b > t.na || chain(b) != chain(a)) {
       if (!fits(a, ++n, mode, bfactor)) return false;
       out << ter_record(a, n, chain(a)) << "\n";
     }

@@ -167,7 +167,7 @@ void get_helix_chirality(const std::string& chir, const std::vector<int>& alpha,
 void write_pdb_helix(const std::vector<std::string>& names, const std::vector<int>& numbers, int n,
                      const std::string& chains, const std::vector<int> lists[5],
                      const std::vector<int>& alpha, std::ostream& out) {
-  int last = 0;
+  int last = 0, serial = 0;
   for (int k = 1; k <= n / 2; ++k) {
     int best = 1000, cls = -1;
     size_t pos = 0;
@@ -180,16 +180,19 @@ void write_pdb_helix(const std::vector<std::string>& names, const std::vector<in
       }
     if (cls < 0) return;
     int s = lists[cls][pos], e = lists[cls][pos + 1];
+    last = s;
+    // A helix runs within one chain; none stands on a linker.
+    if (chain(chains, s) == '-' || chain(chains, s) != chain(chains, e)) continue;
+    ++serial;
     int hclass = cls == 1 ? 3 : cls == 2 ? 5 : (pos < alpha.size() && alpha[pos] != kNoPos ? alpha[pos] : kDefaultAlpha);
     // Columns 8-10 serial, 12-14 identifier, 22-25 and 34-37 residue
     // numbers, 39-40 class, 72-76 length.
     Record r("HELIX  ");
-    r.num(k, 3, "serial number").put(' ').num(k, 3, "helix identifier").put(' ').put(name3(names, s)).put(' ');
+    r.num(serial, 3, "serial number").put(' ').num(serial, 3, "helix identifier").put(' ').put(name3(names, s)).put(' ');
     r.put(chain(chains, s)).put(' ').num(numbers[size_t(s - 1)], 4, "residue number").put("  ");
     r.put(name3(names, e)).put(' ').put(chain(chains, e)).put(' ').num(numbers[size_t(e - 1)], 4, "residue number");
     r.put(' ').num(hclass, 2, "helix class").put(std::string(31, ' ')).num(e - s + 1, 5, "helix length");
     emit(out, r, "HELIX");
-    last = s;
   }
 }
 
@@ -200,6 +203,7 @@ void write_pdb_turns(const std::vector<int>& turns, int, std::ostream& out,
   for (size_t p = 0; p + 1 < turns.size(); p += 2) {
     int s = turns[p], e = turns[p + 1];
     if (s == kNoPos || e == kNoPos) break;
+    if (chain(chains, s) == '-' || chain(chains, s) != chain(chains, e)) continue;
     ++k;
     // Columns 8-10 serial, 12-14 identifier, 21-24 and 32-35 residue
     // numbers (the PDB format's fields; numbers of up to three characters
@@ -293,17 +297,16 @@ void lines(std::ostream& out, const char* const (&l)[N]) {
 
 void seqres(std::ostream& out, const std::string& chains) {
   const Telvadata& t = telvadata;
-  int first = 1;
+  // A chain runs on across a linker that leads back into it (a gap).
+  std::vector<std::string> names;
   for (int i = 1; i <= t.nr; ++i) {
-    if (at(chains, i) == '-') {
-      first = i + 1;
-      continue;
-    }
-    if (i < t.nr && at(chains, i + 1) == at(chains, i)) continue;
-    std::vector<std::string> names;
-    for (int r = first; r <= i; ++r) names.push_back(t.rnam(r));
+    if (at(chains, i) == '-') continue;
+    names.push_back(t.rnam(i));
+    int next = i + 1;
+    while (next <= t.nr && at(chains, next) == '-') ++next;
+    if (next <= t.nr && at(chains, next) == at(chains, i)) continue;
     write_seqres(out, at(chains, i), names);
-    first = i + 1;
+    names.clear();
   }
 }
 

@@ -91,6 +91,44 @@ bool linker(int r) {
   return true;
 }
 
+// A linker with residues of a chain before and after it: the molecule is a
+// complex of several chains joined in one sequence.
+bool separating_linker() {
+  const Telvadata& t = telvadata;
+  bool before = false;
+  for (int i = 1; i <= t.nr; ++i) {
+    if (!linker(i)) {
+      before = true;
+      continue;
+    }
+    if (!before) continue;
+    for (int j = i + 1; j <= t.nr; ++j)
+      if (!linker(j)) return true;
+    return false;
+  }
+  return false;
+}
+
+// Letters A, B, C ... for the chains between linkers, "-" for the linkers;
+// linkers before the first chain or after the last start no chain.
+std::string letters_by_linkers() {
+  const Telvadata& t = telvadata;
+  std::string ids(size_t(t.nr), '-');
+  char letter = 'A';
+  bool started = false, gap = false;
+  for (int i = 1; i <= t.nr; ++i) {
+    if (linker(i)) {
+      gap = started;
+      continue;
+    }
+    if (gap) ++letter;
+    ids[size_t(i - 1)] = letter;
+    started = true;
+    gap = false;
+  }
+  return ids;
+}
+
 // PDB chain identifier of each residue (index 0 for residue 1).
 std::string chain_ids(std::string text) {
   const Telvadata& t = telvadata;
@@ -100,6 +138,7 @@ std::string chain_ids(std::string text) {
     for (int i = 1; i <= t.nr; ++i) ids[size_t(i - 1)] = t.rid(i).empty() ? ' ' : t.rid(i)[0];
     return ids;
   }
+  if (text == "*" && separating_linker()) return letters_by_linkers();
   if (text == "*") text = "A";
   ids.assign(size_t(t.nr), text.empty() ? ' ' : text[0]);
   if (text.size() <= 1) return ids;

@@ -24,7 +24,9 @@ using display::codeat;
 using display::markerat;
 using display::labelat;
 std::string libname(int t) { return (t >= 1 && t <= telvadata.naa) ? telvadata.aanam(t) : std::string(); }
-std::string letter(int t) { return (t >= 1 && t <= 21) ? std::string(1, kLetters[t - 1]) : std::string(); }
+// One character per residue keeps the sequence line under its pairs: "-"
+// for a residue of no amino-acid letter (a linker between chains).
+std::string letter(int t) { return (t >= 1 && t <= 21) ? std::string(1, kLetters[t - 1]) : std::string("-"); }
 char digit(int v) { return v >= 10 ? '*' : (v >= 0 ? char('0' + v) : '-'); }
 bool bit(int code, int s) { return ((unsigned)code >> (s - 1)) & 1u; }
 // Columns of the pair lines in one output line: 400 characters less the
@@ -174,7 +176,7 @@ bool showuniquepairs() {
   lab::Mat1<char, 50, 50> seen;
   for (int i = 1; i <= d.nr - 1; ++i) {
     int f = d.irlib(i), e = d.irlib(i + 1);
-    if (f < 1 || e < 1 || f > 50 || e > 50) continue;
+    if (f < 1 || e < 1 || f > 50 || e > 50 || !lab_utils::peptide_pair(i)) continue;
     if (seen(f, e)) return false;
     seen(f, e) = 1;
   }

@@ -73,6 +73,17 @@ void remove_dups(int* list, int* uniq, int& count) {
   plain::raw(t);
 }
 
+namespace {
+bool real_residue(int r) {
+  const Telvadata& d = telvadata;
+  for (int a = d.ifira(r); a < d.ifira(r + 1); ++a)
+    if (d.iael(a) >= 1 && d.iael(a) <= 110) return true;
+  return false;
+}
+}  // namespace
+
+bool peptide_pair(int i) { return i >= 1 && i < telvadata.nr && real_residue(i) && real_residue(i + 1); }
+
 bool samplenumber(int sample) {
   if (sample >= 1 && sample <= uniquepairs::kSamples) return true;
   errmsg("Illegal sample number " + intp(sample) + ".");

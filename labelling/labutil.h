@@ -31,6 +31,9 @@ int atomnameconverttonumber(const std::string& name);
 // Selects the atoms whose residue name matches the pattern (first 5 characters).
 void select_as(const std::string& pattern);
 void remove_dups(int* list, int* uniq, int& count);
+// Residues i and i+1 are joined by a peptide bond: neither is a linker (a
+// residue of no atom of element 1 to 110, such as LNK between chains).
+bool peptide_pair(int i);
 // True for a sample of a schedule (1..20); else "Illegal sample number N.".
 bool samplenumber(int sample);
 

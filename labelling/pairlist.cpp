@@ -98,7 +98,7 @@ void countoccurrences(occmat& uniqs, lab::Mat1<int, kDistinct, kDistinct>& disti
   struct Triple { int f, e, m; };
   std::vector<Triple> seen;
   for (int i = 1; i <= d.nr - 1; ++i) {
-    if (!included(d.ifira(i)) || !included(d.ifira(i + 1))) continue;
+    if (!included(d.ifira(i)) || !included(d.ifira(i + 1)) || !lab_utils::peptide_pair(i)) continue;
     int f = d.irlib(i), e = d.irlib(i + 1), m = marker(d.ifira(i));
     if (f < 1 || e < 1 || f > n || e > n || f > kDistinct || e > kDistinct) continue;
     uniqs(f, e) += 1;
@@ -156,7 +156,8 @@ bool annotatepairs(selection& pairs, occmat& uniqs, std::string& asbanlist, int 
       if (dv < 1 || dv > multipair) continue;
       bool found = false;
       for (int i = 1; i <= d.nr - 1 && !found; ++i)
-        found = d.irlib(i) == f && d.irlib(i + 1) == e && hasselected(i, 8) && hasselected(i + 1, 11);
+        found = d.irlib(i) == f && d.irlib(i + 1) == e && hasselected(i, 8) && hasselected(i + 1, 11) &&
+                lab_utils::peptide_pair(i);
       if (!found) continue;
       if (pairs.count >= kSelMax) {
         errmsg("The pair list holds at most " + intp(kSelMax) + " pairs.");
