@@ -74,9 +74,14 @@ void remove_dups(int* list, int* uniq, int& count) {
 }
 
 namespace {
+// A residue with an atom of a chemical element; a linker between chains has
+// none. A sequence held without its atoms counts as amino acids throughout.
 bool real_residue(int r) {
   const Telvadata& d = telvadata;
-  for (int a = d.ifira(r); a < d.ifira(r + 1); ++a)
+  if (!d.ifira.allocated() || !d.iael.allocated() || r < d.ifira.lbound() || r + 1 > d.ifira.ubound()) return true;
+  const int lo = d.ifira(r), hi = d.ifira(r + 1);
+  if (lo < d.iael.lbound() || hi <= lo || hi - 1 > d.iael.ubound() || hi - 1 > d.na) return true;
+  for (int a = lo; a < hi; ++a)
     if (d.iael(a) >= 1 && d.iael(a) <= 110) return true;
   return false;
 }

@@ -579,9 +579,12 @@ void kept_value() {
   auto& d = telvadata;
   if (d.nr <= 0) return;
   double f = 0.0;
+  const double before = d.tf;
   inifcn(1);
   fcn(f);
-  if (std::isfinite(f)) d.tf = f;
+  // The evaluation may leave its own value behind: a value that is not
+  // finite (weights past every range) keeps the one held before.
+  d.tf = std::isfinite(f) ? f : before;
 }
 
 }  // namespace

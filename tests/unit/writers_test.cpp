@@ -530,9 +530,9 @@ const std::vector<State>& wide_states() {
        {"wide.seq", "wide.upl", "wide.lol", "wide.aco", "wide.cco", "wide.prot", "wide.peaks", "wide.cor"}},
       {"widerdc",
        "read $telvalib/standard.lib\nread seq ubw\nrdc distance atominfo=\"N H\" distance=1.04\n"
-       "rdc_potential := 0\nread rdc ubw\nrandomize 2\nstructures insert\n",
+       "rdc_potential := 0\nread rdc ubw\nrandomize 2\nwrite cor ens\nread cor ens\n",
        {"ubw.seq", "ubw.rdc"}},
-      {"widepcs", "read $telvalib/standard.lib\nread seq ubwori\nread pcs ubw\nrandomize 2\nstructures insert\n",
+      {"widepcs", "read $telvalib/standard.lib\nread seq ubwori\nread pcs ubw\nrandomize 2\nwrite cor ens\nread cor ens\n",
        {"ubwori.seq", "ubw.pcs"}},
       {"farcor", "read $telvalib/standard.lib\nread seq wide\nread cor far rigid\nstructures insert\n", {"wide.seq", "far.cor"}},
   };

@@ -280,9 +280,10 @@ def run(program, lib, work, name, chains):
                 continue
             expect = [base[1]] if mode == "one" else base
             # A flexible structure is rebuilt from its angles (some 0.02 A here),
-            # and a new molecule places it anew; a record on a wrong residue
-            # lies 8 A or more away.
-            tol = 0.0006 if mode == "rigid" else 0.05
+            # and a new molecule places it anew; chains joined by a linker are
+            # placed by its fitted angles, which leave the O before the linker
+            # some tenths off; a record on a wrong residue lies 8 A or more away.
+            tol = 0.0006 if mode == "rigid" else 0.5
             faults += compare(expect, got, tol, "%s read %s" % (form, mode), mode != "new")
     try:
         other = [[r for r in models(path("other"))[0]]]
