@@ -225,6 +225,12 @@ double solve(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vec
   return low;
 }
 
+double refine(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vector<double>& d) {
+  double c = descend(ax, pr, d);
+  for (double& v : d) v = std::remainder(v, 2.0 * kPi);
+  return c;
+}
+
 bool kabsch(const std::vector<double>& x, const std::vector<double>& y, std::array<double, 9>& r, V3& t) {
   size_t n = x.size() / 3;
   if (n < 3 || y.size() != x.size()) return false;
@@ -421,6 +427,18 @@ std::vector<JunctionFit> fit_junctions(const std::vector<char>& junc) {
     for (int a : prefix) probes.push_back({generated(a), onto(a), kPrefixWeight, index[size_t(anc[size_t(t.iaunit(a))])] + 1});
     std::vector<double> d;
     junction::solve(ax, probes, d, 40, 12345u + unsigned(J), 1e-6 * double(probes.size()));
+    // The chain placed, the angles it leaves free put the atoms beside the
+    // linker (the O before it, the H after it) on their places too: the fit
+    // again from there with every atom weighed alike, kept unless it moves
+    // the chain.
+    {
+      std::vector<junction::Probe> all = probes;
+      for (junction::Probe& p : all) p.w = 1.0;
+      std::vector<double> e = d;
+      junction::refine(ax, all, e);
+      double was = junction::cost(ax, check, d), now = junction::cost(ax, check, e);
+      if (now <= std::max(was, kLanded * kLanded * 0.01 * double(check.size()))) d = e;
+    }
     JunctionFit f;
     f.before = t.iar(t.ida(2, path.front()));
     f.after = t.iar(below.front());

@@ -56,6 +56,10 @@ double cost(const std::vector<Axis>& ax, const std::vector<Probe>& pr, const std
 double solve(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vector<double>& d, int starts,
              unsigned seed, double enough = 1e-10);
 
+// Damped Gauss-Newton from the turns d as they stand (no other start);
+// returns the cost.
+double refine(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vector<double>& d);
+
 // Best rigid motion (rotation r, row-major, and translation t) that takes
 // the n points x onto the points y (3n values each) by least squares;
 // false when the points give no orientation.

@@ -8,8 +8,11 @@ write it back (three decimals, and extra digits), then reads each written
 file onto the molecule in every read mode (plain, rigid, new, one structure
 of an ensemble) and writes it again. From the written files alone it checks
 that every residue keeps its chain, number, name and atoms, record for
-record, and that the file from elsewhere still reads onto the molecule by its
-own numbers. Last, a file that holds more than the molecule (every chain
+record, that a file read with `new` (a molecule built afresh, its chains and
+segments joined by linkers) keeps every chain where the file put it (each
+model superposed on the file's by its first chain, then every atom of every
+chain compared), and that the file from elsewhere still reads onto the
+molecule by its own numbers. Last, a file that holds more than the molecule (every chain
 running on before and after it, one residue numbered as a raised residue of
 another chain, and a chain the molecule lacks) reads onto the molecule in
 the look-up modes that pass over what the molecule lacks: one conformer,
@@ -195,6 +198,47 @@ def distances(models):
     return out
 
 
+def polar(c):
+    """Orthogonal polar factor of the 3 x 3 matrix c (Newton iteration)."""
+    def inv_t(x):
+        d = (x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) - x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0])
+             + x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]))
+        cof = [[x[(i + 1) % 3][(j + 1) % 3] * x[(i + 2) % 3][(j + 2) % 3]
+                - x[(i + 1) % 3][(j + 2) % 3] * x[(i + 2) % 3][(j + 1) % 3] for j in range(3)] for i in range(3)]
+        return [[cof[i][j] / d for j in range(3)] for i in range(3)]
+    norm = math.sqrt(sum(v * v for row in c for v in row)) or 1.0
+    x = [[v / norm for v in row] for row in c]
+    for _ in range(100):
+        y = inv_t(x)
+        nxt = [[0.5 * (x[i][j] + y[i][j]) for j in range(3)] for i in range(3)]
+        if max(abs(nxt[i][j] - x[i][j]) for i in range(3) for j in range(3)) < 1e-14:
+            return nxt
+        x = nxt
+    return x
+
+
+def superposed(a, b):
+    """Models b moved onto models a by the atoms of the first chain of each
+    model of a (least squares: centroids, then the rotation as the polar
+    factor of the correlation matrix)."""
+    out = []
+    for ma, mb in zip(a, b):
+        first = ma[0][0]
+        pa = {(r[0], r[1], n): x for r in ma if r[0] == first for n, x in r[3].items()}
+        pb = {(r[0], r[1], n): x for r in mb if r[0] == first for n, x in r[3].items()}
+        keys = [k for k in pa if k in pb]
+        if len(keys) < 3:
+            out.append(mb)
+            continue
+        ca = [sum(pa[k][i] for k in keys) / len(keys) for i in range(3)]
+        cb = [sum(pb[k][i] for k in keys) / len(keys) for i in range(3)]
+        c = [[sum((pa[k][i] - ca[i]) * (pb[k][j] - cb[j]) for k in keys) for j in range(3)] for i in range(3)]
+        r = polar(c)
+        move = lambda x: [ca[i] + sum(r[i][j] * (x[j] - cb[j]) for j in range(3)) for i in range(3)]
+        out.append([res[:3] + ({n: move(x) for n, x in res[3].items()},) for res in mb])
+    return out
+
+
 def compare(a, b, tol, what, placed=True):
     """Faults of file b against file a, residue by residue and atom by atom;
     unless placed, by the distances of each atom to three others."""
@@ -279,12 +323,15 @@ def run(program, lib, work, name, chains):
                 faults.append(str(e))
                 continue
             expect = [base[1]] if mode == "one" else base
-            # A flexible structure is rebuilt from its angles (some 0.02 A here),
-            # and a new molecule places it anew; chains joined by a linker are
-            # placed by its fitted angles, which leave the O before the linker
-            # some tenths off; a record on a wrong residue lies 8 A or more away.
-            tol = 0.0006 if mode == "rigid" else 0.5
-            faults += compare(expect, got, tol, "%s read %s" % (form, mode), mode != "new")
+            # A flexible structure is rebuilt from its angles (some 0.02 A here);
+            # chains joined by a linker are placed by its fitted angles; a new
+            # molecule places the structure anew, so it is superposed on the
+            # file's by its first chain and every chain then compared. A
+            # record on a wrong residue lies 8 A or more away.
+            tol = 0.0006 if mode == "rigid" else 0.03
+            if mode == "new" and len(got) == len(expect):
+                got = superposed(expect, got)
+            faults += compare(expect, got, tol, "%s read %s" % (form, mode))
     try:
         other = [[r for r in models(path("other"))[0]]]
         # The library residues lack some atoms of the file: those that agree.
