@@ -192,7 +192,7 @@ bool linker_residue(int i) {
   const std::string& id = t.rid(i);
   if (id.empty() || id[0] != '-') return false;
   for (int a = std::max(t.ifira(i), 1); a <= t.na && t.iar(a) <= i; ++a)
-    if (t.iar(a) == i && t.iael(a) >= 900) return true;
+    if (t.iar(a) == i && linker_element(t.iael(a))) return true;
   return false;
 }
 
@@ -746,7 +746,7 @@ void pseudo_positions() {
 void report_missing(int mode) {
   const Telvadata& t = telvadata;
   // The atoms of a linker between chains are in no file.
-  auto missing = [&](int a) { return !present(a) && t.iael(a) < 900; };
+  auto missing = [&](int a) { return !present(a) && !linker_element(t.iael(a)); };
   if (mode == 2) {
     for (int a = 1; a <= t.na; ++a)
       if (missing(a)) skipnote::add("atom", " without coordinates", std::to_string(a));

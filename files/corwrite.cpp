@@ -54,7 +54,7 @@ bool written(int a, const LArr& marks, int nchains, bool pdb) {
   for (int c = 1; c <= 3; ++c)
     if (!(std::fabs(t.coo(c, a)) < kPresent)) return false;
   if (t.iael(a) == 0 && t.ipseud == 0) return false;
-  if (pdb && t.iael(a) >= 900) return false;
+  if (pdb && linker_element(t.iael(a))) return false;
   return nchains <= 1 || t.iael(a) <= 110;
 }
 

@@ -276,7 +276,6 @@ bool kabsch(const std::vector<double>& x, const std::vector<double>& y, std::arr
 namespace {
 
 constexpr double kPresent = 1e8;
-constexpr int kLinkerElement = 900;
 // Atoms of the chain below a linker taken as probes at most (spread over
 // the chain): its placement is rigid, a few dozen fix it.
 constexpr size_t kProbes = 48;
@@ -289,10 +288,7 @@ constexpr double kPrefixWeight = 0.01;
 
 using junction::V3;
 
-bool real_atom(int a) {
-  int el = telvadata.iael(a);
-  return el >= 1 && el < 111;
-}
+bool real_atom(int a) { return chemical_element(telvadata.iael(a)); }
 
 V3 read_at(const std::vector<double>& read, int a) {
   return {read[size_t(3 * a)], read[size_t(3 * a + 1)], read[size_t(3 * a + 2)]};
@@ -341,7 +337,7 @@ std::vector<char> junction_angles() {
     bool linker = false;
     for (int m = 1; m <= 4; ++m) {
       int a = t.ida(m, k);
-      linker = linker || (a >= 1 && a <= t.na && t.iael(a) >= kLinkerElement);
+      linker = linker || (a >= 1 && a <= t.na && linker_element(t.iael(a)));
     }
     out[size_t(k)] = linker && calang(k, 0) > 2.0 * 3.141592653589793;
   }

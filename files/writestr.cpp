@@ -87,7 +87,7 @@ namespace {
 bool linker(int r) {
   const Telvadata& t = telvadata;
   for (int a = t.ifira(r); a < t.ifira(r + 1); ++a)
-    if (t.iael(a) >= 1 && t.iael(a) <= 110) return false;
+    if (chemical_element(t.iael(a))) return false;
   return true;
 }
 

@@ -295,7 +295,7 @@ struct XplorReader {
           return -1;
         }
         for (int b = r > 0 ? t.ifira(r) : 1; r > 0 && b < t.ifira(r + 1); ++b)
-          if (t.iael(b) >= 1 && t.iael(b) <= 110) out.push_back(b);
+          if (chemical_element(t.iael(b))) out.push_back(b);
         if (r > 0) continue;
       }
       iaxp(alt, mode, segids, segoff, nseg);

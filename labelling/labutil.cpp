@@ -82,7 +82,7 @@ bool real_residue(int r) {
   const int lo = d.ifira(r), hi = d.ifira(r + 1);
   if (lo < d.iael.lbound() || hi <= lo || hi - 1 > d.iael.ubound() || hi - 1 > d.na) return true;
   for (int a = lo; a < hi; ++a)
-    if (d.iael(a) >= 1 && d.iael(a) <= 110) return true;
+    if (chemical_element(d.iael(a))) return true;
   return false;
 }
 }  // namespace

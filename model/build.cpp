@@ -73,7 +73,7 @@ bool linker_type(int t) {
   const auto& d = telvadata;
   if (d.lasat(t) - d.ifirat(t) < 2) return false;
   for (int k = d.ifirat(t); k <= d.lasat(t); ++k)
-    if (d.iatel(d.iattyp(k, t)) < 900) return false;
+    if (!linker_element(d.iatel(d.iattyp(k, t)))) return false;
   return true;
 }
 

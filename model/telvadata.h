@@ -22,6 +22,13 @@ constexpr double kNoCap = double(1e20f);
 constexpr int kNoAtom = 9999999;  // restraint atom not set
 constexpr int kNoPeak = 999999;   // peak number not set
 
+// Element codes of atoms: 1..110 the chemical elements, 0 pseudo atoms,
+// 111 and above dummy atoms (the orientation frame), and from 900 on the
+// atoms of a linker between chains, which no file of coordinates holds.
+constexpr int kLinkerElement = 900;
+inline bool chemical_element(int code) { return code >= 1 && code <= 110; }
+inline bool linker_element(int code) { return code >= kLinkerElement; }
+
 // NMRView peak record.
 struct nvrec {
   float width[4] = {0, 0, 0, 0};

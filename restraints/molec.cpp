@@ -53,7 +53,7 @@ bool fromranges(const Words& w, int n, std::vector<int>& mol) {
 bool separator(int r) {
   const Telvadata& d = telvadata;
   for (int a = d.ifira(r); a < d.ifira(r + 1); ++a)
-    if (d.iael(a) < 900) return false;
+    if (!linker_element(d.iael(a))) return false;
   return true;
 }
 

@@ -531,18 +531,27 @@ def pro():
     return r
 
 
-def ori():
-    """Frame of orientation restraints: origin A0 and axis ends AX, AY, AZ at 1 A, with the link
-    atom AL where the next residue's N would be. It follows the last residue of a chain. Three
-    free angles about mutually perpendicular axes (C-AL, O-A0, A0-AX) turn the frame into any
-    orientation; the frame is bonded to nothing, so no bond angle depends on them."""
-    r = Residue('ORI')
+def after_chain_end(name, link, link_type):
+    """A residue that follows the last residue of a chain: the overlap atoms -CA, -C and -O of
+    that residue, and its own first atom `link` (of type `link_type`) where a next residue's N
+    would stand."""
+    r = Residue(name)
     p = r.pos
     r.add('-CA', 'C_ALI', (0.0, 0.0, 0.0), own=False)
     r.add('-C', 'C_BYL', (B_CA_C, 0.0, 0.0), own=False)
     p_ref = (B_CA_C + 1.0, 1.0, 0.0)
     r.add('-O', 'O_BYL', g.place(p_ref, p['-CA'], p['-C'], B_C_O, A_CA_C_O, 0.0), own=False)
-    r.add('AL', 'X_LNK', g.place(p['-O'], p['-CA'], p['-C'], B_C_N, A_CA_C_N, 180.0))
+    r.add(link, link_type, g.place(p['-O'], p['-CA'], p['-C'], B_C_N, A_CA_C_N, 180.0))
+    return r
+
+
+def ori():
+    """Frame of orientation restraints: origin A0 and axis ends AX, AY, AZ at 1 A, with the link
+    atom AL where the next residue's N would be. It follows the last residue of a chain. Three
+    free angles about mutually perpendicular axes (C-AL, O-A0, A0-AX) turn the frame into any
+    orientation; the frame is bonded to nothing, so no bond angle depends on them."""
+    r = after_chain_end('ORI', 'AL', 'X_LNK')
+    p = r.pos
     u1 = g.unit(g.sub(p['AL'], p['-C']))
     v = g.unit(g.cross(u1, g.sub(p['-O'], p['-C'])))      # perpendicular to C-AL and to the peptide plane
     a0 = g.add(p['-O'], g.scale(v, 2.5))
@@ -575,13 +584,8 @@ def lnk():
     angles. The tail LCA, LC, LO stands as CA, C and O of an amino acid: the next residue hangs on it
     with the geometry of a peptide bond (the build takes the next residue's overlap atoms as the
     linker's last three)."""
-    r = Residue('LNK')
+    r = after_chain_end('LNK', 'L1', 'X_LIN')
     p = r.pos
-    r.add('-CA', 'C_ALI', (0.0, 0.0, 0.0), own=False)
-    r.add('-C', 'C_BYL', (B_CA_C, 0.0, 0.0), own=False)
-    p_ref = (B_CA_C + 1.0, 1.0, 0.0)
-    r.add('-O', 'O_BYL', g.place(p_ref, p['-CA'], p['-C'], B_C_O, A_CA_C_O, 0.0), own=False)
-    r.add('L1', 'X_LIN', g.place(p['-O'], p['-CA'], p['-C'], B_C_N, A_CA_C_N, 180.0))
     chain = [('L2', LINK_STEP), ('L3', LINK_ARM), ('L4', LINK_STEP), ('L5', LINK_ARM), ('L6', LINK_STEP),
              ('LCA', LINK_STEP)]
     prev = ['-CA', '-C', 'L1']
