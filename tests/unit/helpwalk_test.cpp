@@ -879,4 +879,29 @@ TEST(HelpTopics, TheShownListMatchesTheSearchedList) {
   EXPECT_EQ(got, want);
 }
 
+
+// Every line of the list names a topic file whose first line is the title the
+// list shows, and every topic file but the list itself is listed once.
+TEST(HelpTopics, EveryListedTitleIsTheFirstLineOfItsTopic) {
+  const std::string dir = source() + "/lib/help/telva/";
+  std::ifstream topics(dir + "topics");
+  std::set<std::string> listed;
+  int n = 0;
+  for (std::string l; std::getline(topics, l); ++n) {
+    const std::size_t bar = l.rfind('|');
+    ASSERT_NE(bar, std::string::npos) << l;
+    const std::string title = l.substr(0, bar), file = l.substr(bar + 1);
+    EXPECT_TRUE(listed.insert(file).second) << file << " listed twice";
+    std::ifstream topic(dir + file);
+    std::string first;
+    EXPECT_TRUE(topic && std::getline(topic, first)) << "no topic file " << file;
+    EXPECT_EQ(first, title) << "the list's title of " << file;
+  }
+  EXPECT_GT(n, 100);
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name != "topics") EXPECT_TRUE(listed.count(name)) << name << " is not in the list";
+  }
+}
+
 }  // namespace

@@ -1,0 +1,1 @@
+s|/[^ "]*/standard\.lib|LIB/standard.lib|g
