@@ -7,7 +7,8 @@ the sequence it counts the neighbouring type pairs, from the labelling it
 forms each sample's 13C, 15N and doubly labelled types and their prices,
 the pair-class totals per sample, the HTML fragment of the pairs that occur
 once and the codes a further pair may take without sharing a code, and it
-checks that the golden output of the case says the same.
+checks that the golden output of the case says the same. It also checks the
+random shifts of the case lab_help_driver for their mean and spread.
   usage: lab_hand_counts.py [CASEDIR]
 """
 import os
@@ -158,6 +159,17 @@ check("showwhatsleft SER THR", want, got)
 got = [int(m.group(1)) for m in
        (re.search(r"passt noch +ALA +ARG .*\( +(\d+) \)", l) for l in section("showwhatsleft front=1 rear=2")) if m]
 check("showwhatsleft ALA ARG (no such pair: every code)", list(range(1, 1025)), got)
+
+# Random shifts of the driver case: 10 + 10 g for each atom, so the mean
+# of n shifts lies within 4 standard errors of 10 and the spread near 10.
+drv = open(os.path.join(os.path.dirname(CASE), "lab_help_driver", "expected.out")).read()
+vals = [float(m.group(1)) for m in re.finditer(r"^ +\S+ -999999 +(\S+) ", drv, re.M)]
+n = len(vals)
+mean = sum(vals) / max(n, 1)
+spread = (sum((v - mean) ** 2 for v in vals) / max(n, 1)) ** 0.5
+check("jumbleprots: shifts shown", True, n > 100)
+check("jumbleprots: mean near 10 (%.2f)" % mean, True, abs(mean - 10) < 4 * 10 / max(n, 1) ** 0.5)
+check("jumbleprots: spread near 10 (%.2f)" % spread, True, 8 < spread < 12)
 
 for f in faults:
     print(f)
