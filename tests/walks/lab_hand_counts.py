@@ -8,7 +8,8 @@ forms each sample's 13C, 15N and doubly labelled types and their prices,
 the pair-class totals per sample, the HTML fragment of the pairs that occur
 once and the codes a further pair may take without sharing a code, and it
 checks that the golden output of the case says the same. It also checks the
-random shifts of the case lab_help_driver for their mean and spread.
+random shifts of the case lab_help_driver for their mean and spread, and the
+stretch scores of its pattern optimiser (fixedlabeling).
   usage: lab_hand_counts.py [CASEDIR]
 """
 import os
@@ -170,6 +171,32 @@ spread = (sum((v - mean) ** 2 for v in vals) / max(n, 1)) ** 0.5
 check("jumbleprots: shifts shown", True, n > 100)
 check("jumbleprots: mean near 10 (%.2f)" % mean, True, abs(mean - 10) < 4 * 10 / max(n, 1) ** 0.5)
 check("jumbleprots: spread near 10 (%.2f)" % spread, True, 8 < spread < 12)
+
+# The pattern optimiser of the driver case: the residues of the sequence
+# that lie in runs of at least m consecutive residues of six chosen types,
+# the best over every six of the types 1 to 20 and the fixed pattern.
+from itertools import combinations
+
+
+def stretched(chosen, m):
+    total = run = 0
+    for t in seq + [None]:
+        if t in chosen:
+            run += 1
+        else:
+            total += run if run >= m else 0
+            run = 0
+    return total
+
+
+morvek = {"PHE", "ALA", "GLY", "ILE", "LEU", "VAL"}
+fixed = drv.split("  - run: fixedlabeling\n")[1]
+scores = [float(x) for x in re.findall(r"^ (\d+\.\d+)$", fixed, re.M)]
+for k, m in enumerate((2, 3)):
+    best = max(stretched(set(c), m) for c in combinations(TYPES[:20], 6))
+    check("fixedlabeling best, stretches of %d" % m, best, scores[2 * k] if len(scores) > 2 * k else None)
+    check("fixedlabeling fixed pattern, stretches of %d" % m, stretched(morvek, m),
+          scores[2 * k + 1] if len(scores) > 2 * k + 1 else None)
 
 for f in faults:
     print(f)
