@@ -157,6 +157,13 @@ want = [c for c in range(1, 1025) if c not in taken]
 got = [int(m.group(1)) for m in
        (re.search(r"passt noch +SER +THR .*\( +(\d+) \)", l) for l in section("showwhatsleft front=17 rear=18")) if m]
 check("showwhatsleft SER THR", want, got)
+# With 2 pairs allowed per code SER-THR may join any one pair; with 0 there
+# is no limit: every code passes.
+for nth in (2, 3):
+    got = [int(m.group(1)) for m in
+           (re.search(r"passt noch +SER +THR .*\( +(\d+) \)", l)
+            for l in section("showwhatsleft front=17 rear=18", nth)) if m]
+    check("showwhatsleft SER THR, run %d" % nth, list(range(1, 1025)), got)
 got = [int(m.group(1)) for m in
        (re.search(r"passt noch +ALA +ARG .*\( +(\d+) \)", l) for l in section("showwhatsleft front=1 rear=2")) if m]
 check("showwhatsleft ALA ARG (no such pair: every code)", list(range(1, 1025)), got)
