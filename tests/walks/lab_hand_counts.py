@@ -135,6 +135,19 @@ for i in range(n):
 lines = [l.strip() for l in section("output_labeling_html")]
 check("html sequence", html, lines[lines.index("<pre>") + 1])
 check("html markers", marks, lines[lines.index("<pre>") + 2])
+# Again with residues 1 to 10 selected: an inner bold residue shows "X" only
+# when it and a neighbour are selected.
+sel = [i < 10 for i in range(n)]
+marks = ""
+for i in range(n):
+    b = (i < n - 1 and u[i]) or (i > 0 and u[i - 1])
+    if 0 < i < n - 1:
+        both = (sel[i] and sel[i + 1]) or (sel[i - 1] and sel[i])
+        marks += "X" if b and both else "_"
+    elif b:
+        marks += "X" if sel[i] else "_"
+lines = [l.strip() for l in section("output_labeling_html", 2)]
+check("html markers, residues 1 to 10 selected", marks, lines[lines.index("<pre>") + 2])
 
 # Pair classes: a class counts once per sample that labels both types.
 classes = {frozenset(("ALA", "GLU")): 2, frozenset(("ILE", "ALA")): 5}
