@@ -54,17 +54,18 @@ std::vector<int> rowlist;
 std::vector<double> dcalc;
 
 // Whether atom `at` (each atom a pseudo-atom stands for) has coordinates in
-// structure s.
+// structure s. An atom or column out of range is the fit's to report: it
+// keeps its (zero) row.
 bool present(int at, int s) {
   const auto& d = telvadata;
-  if (at < 1 || at > d.na) return false;
+  if (at < 1 || at > d.na) return true;
   const int n = d.nqa1.allocated() ? d.nqa1(at) : 0;
   for (int k = 1; k <= std::max(n, 1); ++k) {
     const int a = n > 1 ? d.iqa(k, at) : at;
     const int nstored = d.target.allocated() ? d.target.ubound() : 0;
     const int slot = s > nstored ? 0 : s;
     const int c = a >= 1 && a <= d.na ? d.ias(slot * d.na + a) : -1;
-    if (c < 0 || c > d.na) return false;
+    if (c < 0 || c > d.na) return true;
     const double* x = &d.coo(1, c == 0 ? 0 : slot * d.na + c);
     if (!(std::fabs(x[0]) < 1e9 && std::fabs(x[1]) < 1e9 && std::fabs(x[2]) < 1e9)) return false;
   }
