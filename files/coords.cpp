@@ -479,10 +479,15 @@ class Reader {
       if (got < 0) return false;
       if (got == 0) continue;
       if (got == 2) return true;
-      if (r.absent != ' ' && !absent(r)) return false;
+      // A refusal names the record at fault, whatever the check that refused it.
+      if (r.absent != ' ' && !absent(r)) return line_error(lnum, line), false;
       if (r.absent != ' ') continue;
       int k = residue(r);
-      if (haverr()) return false;
+      if (haverr()) {
+        textcheck::fault("The molecule has no residue " + r.res + " " + std::to_string(r.num) +
+                         ": unknown=skip or unknown=warning passes over its records.");
+        return line_error(lnum, line), false;
+      }
       if (k < 1) continue;
       const char by = seen_[size_t(k)];
       // In a molecule without chain letters a later chain never fills a gap
@@ -495,14 +500,14 @@ class Reader {
           if (mode_ == 0) {
             errmsg("Residue " + intp(r.file_num) + " of chain " + strp(std::string(1, r.chain)) +
                    " falls in a gap of chain " + strp(std::string(1, gap)) + " (unknown=skip passes over it).");
-            return false;
+            return line_error(lnum, line), false;
           }
           gc.gapped[{r.chain, gap}].insert(r.file_num);
           continue;
         }
       }
       if (by != 0 && by != r.chain) {
-        if (!fallen(r, by)) return false;
+        if (!fallen(r, by)) return line_error(lnum, line), false;
         continue;
       }
       if (k != last_ && by != 0) {
@@ -514,7 +519,11 @@ class Reader {
       if (r.chain != '-') top_[r.chain] = std::max(top_[r.chain], k);
       last_ = k;
       int a = iatom(r.atom, k, mode_);
-      if (haverr()) return false;
+      if (haverr()) {
+        textcheck::fault("Residue " + r.res + " " + std::to_string(r.file_num) + " of the molecule has no atom " +
+                         r.atom + ": unknown=skip or unknown=warning passes over such atoms.");
+        return line_error(lnum, line), false;
+      }
       Telvadata& t = telvadata;
       if (a < 1 || (t.iael(a) == 0 && t.ipseud == 0)) continue;
       // A coordinate too far out for any structure marks the atom as one

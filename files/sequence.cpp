@@ -91,6 +91,17 @@ bool library_residue(const std::string& name) {
   return false;
 }
 
+// A line of a PDB file (its record name in columns 1-6), which a sequence
+// file never holds: no residue type of the library has such a name.
+bool pdb_record(const std::string& line, const std::string& first) {
+  static const char* const kRecords[] = {"HEADER", "TITLE ", "COMPND", "REMARK", "CRYST1", "MODEL ",
+                                         "ATOM  ", "HETATM", "EXPDTA", "SEQRES", "AUTHOR"};
+  if (line.size() < 6 || library_residue(textio::upper(cut(first, 5)))) return false;
+  for (const char* r : kRecords)
+    if (line.compare(0, 6, r) == 0) return true;
+  return false;
+}
+
 bool is_number_word(const std::string& w) {
   return std::string("0123456789+-").find(w[0]) != std::string::npos;
 }
@@ -221,6 +232,10 @@ void getseq(std::istream& in, int mode) {
     // Every word counts, however many residues a line holds.
     std::vector<std::string> w = textio::split(line, kAllWords);
     if (w.empty()) continue;
+    if (pdb_record(line, w[0])) {
+      textcheck::fault("A record of a PDB file: read pdb with the option new takes the sequence from its ATOM records.");
+      return line_error(lnum, line), clear_sequence();
+    }
     if (w[0] != "link") {
       if (!residue_words(w, built, lnum, line, counted, dropped)) return clear_sequence();
       continue;
@@ -323,7 +338,11 @@ struct SeqScan {
     // A segment past the 26th has no chain letter: the coordinate reader names it.
     if (chain == corfield::SegmentChains::kPastZ) return 1;
     int num = 0;
-    if (!textio::readintbn(p.substr(22, 4), num)) return het ? 1 : -1;
+    if (!textio::readintbn(p.substr(22, 4), num)) {
+      if (het) return 1;
+      textcheck::badfield("the residue number", "columns 23-26", p.substr(22, 4), "a whole number");
+      return -1;
+    }
     if (!het && file_chains.find(chain) == std::string::npos) file_chains += chain;
     if (first_chain == ' ' && !het) first_chain = chain;
     std::string sel = rtrim(chains);

@@ -109,6 +109,16 @@ bool separating_linker() {
   return false;
 }
 
+// The chain identifier after c, kept within the letters and digits a PDB
+// file's chain column holds: Z is followed by a, z by 0, and 9 stays.
+char next_id(char c) {
+  if (c == 'Z') return 'a';
+  if (c == 'z') return '0';
+  if (c == '9') return '9';
+  if ((c >= 'A' && c < 'Z') || (c >= 'a' && c < 'z') || (c >= '0' && c < '9')) return char(c + 1);
+  return 'A';
+}
+
 // Letters A, B, C ... for the chains between linkers, "-" for the linkers;
 // linkers before the first chain or after the last start no chain.
 std::string letters_by_linkers() {
@@ -121,7 +131,7 @@ std::string letters_by_linkers() {
       gap = started;
       continue;
     }
-    if (gap) ++letter;
+    if (gap) letter = next_id(letter);
     ids[size_t(i - 1)] = letter;
     started = true;
     gap = false;
@@ -151,10 +161,14 @@ std::string chain_ids(std::string text) {
     if (l) {
       id = '-';
       if (!prev_linker || i == 1) ++index;
+    } else if (index <= text.size()) {
+      id = text[index - 1];
     } else {
-      id = index <= text.size() ? text[index - 1] : char(last + 1);
-      last = id;
+      // Past the text a chain takes the identifier after the chain's before
+      // it, once for the whole chain: every residue of it keeps that one.
+      id = prev_linker || last == ' ' ? next_id(last) : last;
     }
+    if (!l) last = id;
     prev_linker = l;
   }
   return ids;

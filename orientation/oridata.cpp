@@ -3,6 +3,7 @@
 #include "orientation/oridata.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <utility>
 
@@ -15,6 +16,9 @@
 OriData ori_data;
 
 namespace {
+
+// Coordinates at or beyond it stand for an atom without coordinates.
+constexpr double kFar = 1e9;
 
 // Exactly n records (at least 0), the first min(keep, n) taken from a, the
 // others new. Records added one at a time move only when the storage behind
@@ -251,6 +255,49 @@ bool setmetalcenters() {
 }
 
 }  // namespace ori_readpcs
+
+namespace ori_present {
+
+namespace {
+bool column(int c) {
+  const Telvadata& t = telvadata;
+  if (c < 0 || c > t.na) return false;
+  const double* x = &t.coo(1, c);
+  return std::fabs(x[0]) < kFar && std::fabs(x[1]) < kFar && std::fabs(x[2]) < kFar;
+}
+}  // namespace
+
+bool atom(int a) {
+  const Telvadata& t = telvadata;
+  if (a < 1 || a > t.na) return false;
+  const int n = t.nqa1.allocated() ? t.nqa1(a) : 0;
+  if (n <= 1) return column(t.ias(a));
+  for (int k = 1; k <= n; ++k)
+    if (!column(t.ias(t.iqa(k, a)))) return false;
+  return true;
+}
+
+bool rdc(int i) {
+  const OriData& o = ori_data;
+  if (i < 1 || i > o.n_rdc) return false;
+  return atom(o.rdc_in(i).iat(1)) && atom(o.rdc_in(i).iat(2));
+}
+
+bool pcs(int i) {
+  const OriData& o = ori_data;
+  if (i < 1 || i > o.n_pcs) return false;
+  const pcs_record& p = o.pcs_in(i);
+  if (!atom(p.iat)) return false;
+  for (int m = 1; m <= o.n_metals; ++m) {
+    const metal_record& mm = o.metal_mol(m);
+    if (mm.number != p.imetal || mm.tatoms(1) < 1) continue;
+    for (int j = 1; j <= 4; ++j)
+      if (!column(mm.tatoms(j))) return false;
+  }
+  return true;
+}
+
+}  // namespace ori_present
 
 void regoridata() {
   modelhooks().oriclear = clearori;

@@ -178,6 +178,17 @@ void clearrdc();
 bool setoricenters();
 }  // namespace ori_readrdc
 
+// Whether a restraint's atoms have coordinates in the current structure
+// (slot 0, through the atom map): one of a structure file that lacks them
+// (a chain the file does not hold) is left out of the energy terms, the
+// tensor fits, the violation lists and the statistics, and counted once.
+namespace ori_present {
+bool atom(int a);  // a pseudo-atom: each atom it stands for
+bool rdc(int i);
+// The shift's atom, and the frame atoms of its metal where they are located.
+bool pcs(int i);
+}  // namespace ori_present
+
 namespace ori_readpcs {
 // Empties all PCS data.
 void clearpcs();

@@ -2,6 +2,7 @@
 // terms, with the eigenvalue analysis and agreement factors of the fit.
 #include "orientation/orisvd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -51,6 +52,25 @@ const double* atompos(int at, int s, const char* msg) {
 
 std::vector<int> rowlist;
 std::vector<double> dcalc;
+
+// Whether atom `at` (each atom a pseudo-atom stands for) has coordinates in
+// structure s. An atom or column out of range is the fit's to report: it
+// keeps its (zero) row.
+bool present(int at, int s) {
+  const auto& d = telvadata;
+  if (at < 1 || at > d.na) return true;
+  const int n = d.nqa1.allocated() ? d.nqa1(at) : 0;
+  for (int k = 1; k <= std::max(n, 1); ++k) {
+    const int a = n > 1 ? d.iqa(k, at) : at;
+    const int nstored = d.target.allocated() ? d.target.ubound() : 0;
+    const int slot = s > nstored ? 0 : s;
+    const int c = a >= 1 && a <= d.na ? d.ias(slot * d.na + a) : -1;
+    if (c < 0 || c > d.na) return true;
+    const double* x = &d.coo(1, c == 0 ? 0 : slot * d.na + c);
+    if (!(std::fabs(x[0]) < 1e9 && std::fabs(x[1]) < 1e9 && std::fabs(x[2]) < 1e9)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -133,11 +153,20 @@ void calculateqcorr(const double* dc, int n, double da, double rh, double& corr,
   qn = norm > 0.0 ? rms / norm : 0.0;
 }
 
+std::vector<char> fitted;
+
 void dipolesvd(int iori, int istr, int iopt) {
   auto& o = ori_data;
   rowlist.clear();
-  for (int i = 1; i <= o.n_rdc; ++i)
-    if (o.rdc_in(i).iori == iori) rowlist.push_back(i);
+  std::vector<int> all;
+  for (int i = 1; i <= o.n_rdc; ++i) {
+    if (o.rdc_in(i).iori != iori) continue;
+    all.push_back(i);
+    if (present(o.rdc_in(i).iat(1), istr) && present(o.rdc_in(i).iat(2), istr)) rowlist.push_back(i);
+  }
+  fitted.assign(all.size(), 0);
+  for (size_t k = 0, f = 0; k < all.size(); ++k)
+    if (f < rowlist.size() && rowlist[f] == all[k]) fitted[k] = 1, ++f;
   const int n = static_cast<int>(rowlist.size());
   preparematrixes(rowlist.data(), n, istr);
   dip_svd(tensor);
@@ -151,8 +180,13 @@ void dipolesvd(int iori, int istr, int iopt) {
   }
   double corr, q, qn;
   calculateqcorr(dcalc.data(), n, da, rh, corr, q, qn);
-  sizeto(tmatrix, n);
-  for (int k = 1; k <= n; ++k) tmatrix(k) = dcalc[k - 1] * multipliers(k) * o.hn_max;
+  // One coupling for every record of the orientation; those without
+  // coordinates, outside the fit, are 0.
+  sizeto(tmatrix, int(all.size()));
+  for (size_t k = 0, f = 0; k < all.size(); ++k) {
+    tmatrix(int(k) + 1) = 0.0;
+    if (fitted[k]) tmatrix(int(k) + 1) = dcalc[f] * multipliers(int(f) + 1) * o.hn_max, ++f;
+  }
   // An orientation without couplings gives no fit to the statistics.
   if (istr > 0 && n > 0 && ori_statrdc::series_open(iori)) {
     double th[5];

@@ -2,15 +2,21 @@
 // of one orientation fitted to one structure, its axial and rhombic
 // components, the back-calculated couplings and the agreement factors.
 #pragma once
+#include <vector>
 #include "model/array.h"
 
 namespace ori_svd {
 
-// Arrays of the orientation fitted last; row k is its k-th RDC in record order.
+// Arrays of the orientation fitted last: cmatrix, dmatrix and multipliers
+// hold a row for each RDC with coordinates (in record order), tmatrix one for
+// each RDC of the orientation.
 extern DArr<double> cmatrix;      // (n, 5) direction terms
 extern DArr<double> dmatrix;      // (n) normalised observed couplings
 extern DArr<double> multipliers;  // (n) dmax * dsign of the type / hn_max
 extern DArr<double> tmatrix;      // (n) back-calculated couplings, Hz
+// Per record of the last fitted orientation (in record order, like tmatrix):
+// 1 when its atoms have coordinates and it took part in the fit.
+extern std::vector<char> fitted;
 
 // Saved values of the last fit.
 extern double tensor[5];    // Syy, Szz, Sxy, Sxz, Syz

@@ -42,7 +42,7 @@ void calc_pcs_stat(int imetal, int istr) {
   g_obs.clear(), g_calc.clear();
   for (int i = 1; i <= o.n_pcs; ++i) {
     const pcs_record& p = o.pcs_in(i);
-    if (p.imetal != imetal) continue;
+    if (p.imetal != imetal || !ori_present::pcs(i)) continue;
     g_obs.push_back(p.value);
     g_calc.push_back(p.calc);
   }

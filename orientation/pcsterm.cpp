@@ -79,6 +79,11 @@ void evaluate(double w) {
   for (int i = 1; i <= o.n_pcs; ++i) {
     pcs_record& p = o.pcs_in(i);
     const int a = p.iat, n = members(a);
+    // A shift whose atom or metal frame has no coordinates is not evaluated.
+    if (!ori_present::pcs(i)) {
+      p.calc = p.diff = p.dist = 0.0;
+      continue;
+    }
     double s = 0.0, dist = 0.0;
     for (int k = 1; k <= n; ++k) {
       int b = member(a, n, k);

@@ -37,6 +37,8 @@ void writecalcrdc(std::ostream& out, int& count) {
         const rdc_record& r = o.rdc_in(i);
         if (r.iori != io) continue;
         const double calc = ori_svd::tmatrix(++row);
+        // A coupling whose atoms have no coordinates in the structure has no value.
+        if (!ori_svd::fitted[size_t(row - 1)]) continue;
         // Every value whole, after a blank where it would touch the one
         // before it: the columns of values that fit stay as they are.
         ori_lines::Line l;

@@ -108,6 +108,10 @@ void rdc_oi_viol() {
   g_unit.resize(std::size_t(3 * std::max(d.n_rdc, 0)));
   for (int i = 1; i <= d.n_rdc; ++i) {
     double* u = &g_unit[std::size_t(3 * (i - 1))];
+    if (!ori_present::rdc(i)) {
+      u[0] = u[1] = u[2] = 0.0;
+      continue;
+    }
     diff(d.rdc_in(i).iat(1), d.rdc_in(i).iat(2), u);
     double s = 1.0 / std::sqrt(dot(u, u));
     u[0] *= s, u[1] *= s, u[2] *= s;
@@ -117,6 +121,8 @@ void rdc_oi_viol() {
     const oi_record& r = d.oi_dip(m);
     double theta = 0.0, e = 0.0, dev = 0.0;
     const int i = r.rdcs(1), j = r.rdcs(2);
+    // Over a coupling whose atoms have no coordinates: not evaluated.
+    if (!ori_present::rdc(i) || !ori_present::rdc(j)) continue;
     if (cached(i, r.vec_atoms(1), r.vec_atoms(2)) && cached(j, r.vec_atoms(3), r.vec_atoms(4))) {
       double c = dot(&g_unit[std::size_t(3 * (i - 1))], &g_unit[std::size_t(3 * (j - 1))]);
       // Clearly within a range (the cosine falls as the angle grows): no

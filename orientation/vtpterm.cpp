@@ -56,6 +56,8 @@ void frame_violations(double k1) {
     }
   }
   for (int i = 1; i <= o.n_rdc; ++i) {
+    // A coupling whose atoms have no coordinates is not evaluated.
+    if (!ori_present::rdc(i)) continue;
     rdc_record& r = o.rdc_in(i);
     const orientation_record& ori = o.rdc_ori(r.iori);
     const dipole_type& ty = o.dtypes(r.itype);
@@ -87,6 +89,10 @@ void fitted_violations(double k1) {
     for (int i = 1; i <= o.n_rdc; ++i) {
       const rdc_record& r = o.rdc_in(i);
       if (r.iori != io) continue;
+      if (!ori_svd::fitted[size_t(k)]) {
+        ++k;
+        continue;
+      }
       const double d = r.value - ori_svd::tmatrix(++k);
       if (std::fabs(d) > r.tolerance) {
         trad_viol_record t;

@@ -181,6 +181,8 @@ void viosta(int mode, int significant, double del) {
     for (int c : u.cco) ++nleft[5], left.insert({5, c});
     for (int c : u.ide) ++nleft[8], left.insert({8, c});
     for (int c : u.syd) ++nleft[9], left.insert({9, c});
+    for (int c : u.rdc) ++nleft[6], left.insert({6, c});
+    for (int c : u.pcs) ++nleft[7], left.insert({7, c});
     int ivio[10] = {};
     double vsum[10] = {}, vmax[10] = {};
     auto add = [&](int c, double v) {
@@ -216,6 +218,8 @@ void viosta(int mode, int significant, double del) {
       for (int r = 1; r <= o.n_rdc; ++r) {
         if (o.rdc_in(r).iori != ori) continue;
         ++c;
+        // A coupling without coordinates stays out of the sums and lists.
+        if (size_t(c) > ori_svd::fitted.size() || !ori_svd::fitted[size_t(c - 1)]) continue;
         const double v = c <= ori_svd::tmatrix.extent() ? rdcviol(o.rdc_in(r), ori_svd::tmatrix(c)) : 0.0;
         add(6, v);
         if (lists) vio.rdc(r, i) = v;

@@ -69,8 +69,10 @@ void violat();
 // coordinates: distance heads (pair-list rows), angle restraints (first
 // record), couplings, identity and symmetry restraints.
 struct Unevaluated {
-  std::vector<int> dis, aco, cco, ide, syd;
-  int count() const { return int(dis.size() + aco.size() + cco.size() + ide.size() + syd.size()); }
+  std::vector<int> dis, aco, cco, ide, syd, rdc, pcs;
+  int count() const {
+    return int(dis.size() + aco.size() + cco.size() + ide.size() + syd.size() + rdc.size() + pcs.size());
+  }
 };
 Unevaluated unevaluated();
 // Whether the four atoms of torsion angle k have coordinates in the working slot.

@@ -8,6 +8,7 @@
 
 #include "mervol/messages.h"
 #include "model/geometry.h"
+#include "orientation/oridata.h"
 #include "structure/target.h"
 
 namespace {
@@ -382,6 +383,11 @@ Unevaluated unevaluated() {
     if (!angdef(d.ided(1, i)) || !angdef(d.ided(2, i))) u.ide.push_back(i);
   for (int i = 1; i <= d.nsyd; ++i)
     if (!syddef(i)) u.syd.push_back(i);
+  const OriData& o = ori_data;
+  for (int i = 1; o.rdc_in.allocated() && i <= o.n_rdc; ++i)
+    if (!ori_present::rdc(i)) u.rdc.push_back(i);
+  for (int i = 1; o.pcs_in.allocated() && i <= o.n_pcs; ++i)
+    if (!ori_present::pcs(i)) u.pcs.push_back(i);
   return u;
 }
 

@@ -270,4 +270,23 @@ TEST_F(OriSvd, NonsensicalColumnsGiveZeroRows) {
   EXPECT_NE(cmatrix(1, 1), 0.0);
 }
 
+// Couplings whose atoms have no coordinates stay out of the fit: the others
+// still give the generating tensor exactly, and the left-out rows are 0 and
+// marked unfitted.
+TEST_F(OriSvd, CouplingsWithoutCoordinatesLeftOut) {
+  build(std::vector<int>(kPairs, 1));
+  auto& t = telvadata;
+  for (int i = 1; i <= 3; ++i) t.coo(i, 2 * 2) = kNoCoord, t.coo(i, 2 * 5 - 1) = kNoCoord;
+  dipolesvd(1, 0, 0);
+  ASSERT_EQ(tmatrix.extent(), kPairs);
+  ASSERT_EQ(fitted.size(), std::size_t(kPairs));
+  for (int k = 1; k <= kPairs; ++k) {
+    const bool out = k == 2 || k == 5;
+    EXPECT_EQ(fitted[std::size_t(k - 1)], out ? 0 : 1) << k;
+    EXPECT_NEAR(tmatrix(k), out ? 0.0 : hz[k - 1], 1e-9) << k;
+  }
+  EXPECT_NEAR(tensor[0], S[1][1], 1e-14);
+  EXPECT_NEAR(tensor[4], S[1][2], 1e-14);
+}
+
 }  // namespace
