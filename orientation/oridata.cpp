@@ -193,7 +193,7 @@ void clearrdc() {
   o.n_rdc = o.n_orientations = o.n_trad_viol = o.jori = o.n_oi_rdc = 0;
   o.first_rdc_round = 1;
   o.rdc_dir_k1 = o.k1_oi = o.k2_oi = 0.0;
-  o.rdc_k1_weight = false;
+  o.rdc_k1_weight = o.oi_k1_weight = o.oi_k2_weight = false;
   for (int* s : {&t.rdc_vts_on, &t.rdc_vas1_on, &t.rdc_vas2_on})
     if (*s < 2) *s = -1;
   o.rdc_in.release();
@@ -233,6 +233,7 @@ void clearpcs() {
   OriData& o = ori_data;
   o.n_pcs_viol = o.n_pcs = o.n_metals = 0;
   o.pcs_w = 0.0;
+  o.pcs_full_weight = false;
   if (telvadata.pcs_ws_on < 2) telvadata.pcs_ws_on = -1;
   o.pcs_in.release();
   o.pcs_viol.release();

@@ -155,6 +155,11 @@ struct OriData {
   // rdc_dir_k1 holds: set when RDCs are read or made, ended by clearing the
   // data and by a schedule or minimisation that sets rdc_dir_k1 itself.
   bool rdc_k1_weight = false;
+  // The same for the vector-angle term (oi_k1 and oi_k2 in place of k1_oi and
+  // k2_oi) and for the PCS term (weight_pcs in place of pcs_w): set when the
+  // data are read or made, ended by clearing them and by a schedule or
+  // minimisation that sets the constant itself.
+  bool oi_k1_weight = false, oi_k2_weight = false, pcs_full_weight = false;
   int n_rdc = 0, n_orientations = 0, n_dtypes = 0, n_oi_rdc = 0, n_trad_viol = 0, jori = 0;
   int n_pcs = 0, n_metals = 0, n_pcs_viol = 0;
 };

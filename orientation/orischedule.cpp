@@ -43,7 +43,23 @@ bool angle_terms_off() {
   if (t.rdc_vas1_on != -1 || t.rdc_vas2_on != -1) return false;
   t.rdc_vas1_on = t.rdc_vas2_on = 0;
   ori_data.k1_oi = ori_data.k2_oi = 0.0;
+  ori_data.oi_k1_weight = ori_data.oi_k2_weight = false;
   return true;
+}
+
+// The vector-angle constants of step s of n; a ramp or the constant switch
+// sets its constant itself. With both RDC terms there is no gap penalty.
+void angle_switches(int s, int n, bool combined) {
+  const Telvadata& t = telvadata;
+  OriData& o = ori_data;
+  if (t.rdc_vas1_on == 1 || t.rdc_vas1_on == 2) o.oi_k1_weight = false;
+  switched(t.rdc_vas1_on, s, n, t.ois_k1, t.oie_k1, t.oim_k1, o.k1_oi);
+  if (combined) {
+    o.k2_oi = 0.0, o.oi_k2_weight = false;
+    return;
+  }
+  if (t.rdc_vas2_on == 1 || t.rdc_vas2_on == 2) o.oi_k2_weight = false;
+  switched(t.rdc_vas2_on, s, n, t.ois_k2, t.oie_k2, t.oim_k2, o.k2_oi);
 }
 
 void tensor_switch(int s, int n) {
@@ -126,8 +142,7 @@ void rdc_oi_schedule(int s, int n) {
   OriData& o = ori_data;
   if (angle_terms_off()) return;
   if (o.first_rdc_round == 1 && !generate("Axial and rhombic components undefined")) return;
-  switched(t.rdc_vas1_on, s, n, t.ois_k1, t.oie_k1, t.oim_k1, o.k1_oi);
-  switched(t.rdc_vas2_on, s, n, t.ois_k2, t.oie_k2, t.oim_k2, o.k2_oi);
+  angle_switches(s, n, false);
   percentage_ramp(s, n);
   if (t.rdc_vas1_on >= 1 && refit(s, n)) ori_oi::calculateoirestraints();
 }
@@ -138,9 +153,8 @@ void rdc_combined_schedule(int s, int n) {
   if (angle_terms_off()) return;
   if (o.first_rdc_round == 1 && !generate("Axial and rhombic components undefined.")) return;
   tensor_switch(s, n);
-  switched(t.rdc_vas1_on, s, n, t.ois_k1, t.oie_k1, t.oim_k1, o.k1_oi);
   // With both RDC terms in force there is no gap penalty.
-  o.k2_oi = 0.0;
+  angle_switches(s, n, true);
   percentage_ramp(s, n);
   if (t.rdc_vts_on >= 1 && refit(s, n)) ori_oi::calculateoirestraints();
 }
@@ -151,32 +165,65 @@ void pcs_schedule(int s, int n) {
   if (t.pcs_ws_on == -1) {
     t.pcs_ws_on = 0;
     o.pcs_w = 0.0;
+    o.pcs_full_weight = false;
   }
+  // A ramp or the constant switch sets the weight itself.
+  if (t.pcs_ws_on == 1 || t.pcs_ws_on == 2) o.pcs_full_weight = false;
   switched(t.pcs_ws_on, s, n, t.pcs_start_k1, t.pcs_end_k1, t.pcs_max_k1, o.pcs_w);
 }
 
 void tensor_weight_loaded() {
   Telvadata& t = telvadata;
+  OriData& o = ori_data;
   if (t.rdc_vts_on == -1) t.rdc_vts_on = 0;
-  ori_data.rdc_dir_k1 = t.wori;
-  ori_data.rdc_k1_weight = true;
+  o.rdc_dir_k1 = t.wori;
+  o.rdc_k1_weight = true;
+  // The vector-angle term alike: oi_k1 and oi_k2 (no gap penalty with both
+  // terms, rdc_potential 3).
+  if (t.rdc_vas1_on == -1) t.rdc_vas1_on = 0;
+  if (t.rdc_vas2_on == -1) t.rdc_vas2_on = 0;
+  o.k1_oi = t.oim_k1, o.k2_oi = t.rdc_pot == 3 ? 0.0 : t.oim_k2;
+  o.oi_k1_weight = o.oi_k2_weight = true;
+}
+
+void pcs_weight_loaded() {
+  Telvadata& t = telvadata;
+  if (t.pcs_ws_on == -1) t.pcs_ws_on = 0;
+  ori_data.pcs_w = t.pcs_max_k1;
+  ori_data.pcs_full_weight = true;
 }
 
 void dynamics_start_weights(int n) {
   const Telvadata& t = telvadata;
   const OriData& o = ori_data;
-  if ((t.rdc_pot != 1 && t.rdc_pot != 3) || !o.rdc_in.allocated() || o.n_rdc < 1) return;
-  if (t.rdc_vts_on == 1 || t.rdc_vts_on == 2) tensor_switch(0, n);
+  if (o.rdc_in.allocated() && o.n_rdc > 0) {
+    if ((t.rdc_pot == 1 || t.rdc_pot == 3) && (t.rdc_vts_on == 1 || t.rdc_vts_on == 2)) tensor_switch(0, n);
+    if ((t.rdc_pot == 2 || t.rdc_pot == 3) && !(t.rdc_vas1_on == -1 && t.rdc_vas2_on == -1))
+      angle_switches(0, n, t.rdc_pot == 3);
+  }
+  if (o.pcs_in.allocated() && o.n_pcs > 0 && t.pcs_max_k1 > 0.0 && (t.pcs_ws_on == 1 || t.pcs_ws_on == 2))
+    pcs_schedule(0, n);
 }
 
 void minimize_weights() {
   Telvadata& t = telvadata;
+  OriData& o = ori_data;
   if (t.rdc_vts_on == -1) {
     t.rdc_vts_on = 0;
-    ori_data.rdc_dir_k1 = 0.0;
-    ori_data.rdc_k1_weight = false;
+    o.rdc_dir_k1 = 0.0;
+    o.rdc_k1_weight = false;
   }
-  if (t.rdc_vts_on == 2) ori_data.rdc_dir_k1 = t.wori, ori_data.rdc_k1_weight = false;
+  if (t.rdc_vts_on == 2) o.rdc_dir_k1 = t.wori, o.rdc_k1_weight = false;
+  if (!angle_terms_off()) {
+    if (t.rdc_vas1_on == 2) o.k1_oi = t.oim_k1, o.oi_k1_weight = false;
+    if (t.rdc_vas2_on == 2) o.k2_oi = t.oim_k2, o.oi_k2_weight = false;
+  }
+  if (t.pcs_ws_on == -1) {
+    t.pcs_ws_on = 0;
+    o.pcs_w = 0.0;
+    o.pcs_full_weight = false;
+  }
+  if (t.pcs_ws_on == 2) o.pcs_w = t.pcs_max_k1, o.pcs_full_weight = false;
 }
 
 void warn_inert_tensor(bool dynamics) {
@@ -191,6 +238,37 @@ void warn_inert_tensor(bool dynamics) {
   if (dynamics && (t.rdc_vts_on == 1 || t.rdc_vts_on == 2)) return;
   if ((o.rdc_k1_weight || o.rdc_dir_k1 > 0.0) && t.rdc_vts_on != -1) return;
   wrnmsg("Vector-tensor RDC term has force constant 0: rdc_vts_on := 2 gives it weight_rdc.");
+}
+
+void warn_inert_angles(bool dynamics) {
+  const Telvadata& t = telvadata;
+  const OriData& o = ori_data;
+  if ((t.rdc_pot != 2 && t.rdc_pot != 3) || !o.rdc_in.allocated() || o.n_rdc < 1) return;
+  if (t.wori <= 0.0) {
+    // With both terms the vector-tensor warning has said it.
+    if (t.rdc_pot == 2) wrnmsg("Vector-angle RDC term has force constant 0: weight_rdc is 0.");
+    return;
+  }
+  const bool off = t.rdc_vas1_on == -1 && t.rdc_vas2_on == -1;
+  if (!off && dynamics && (t.rdc_vas1_on == 1 || t.rdc_vas1_on == 2 || t.rdc_vas2_on == 1 || t.rdc_vas2_on == 2))
+    return;
+  const double k1 = o.oi_k1_weight ? t.oim_k1 : o.k1_oi;
+  const double k2 = o.oi_k2_weight && t.rdc_pot != 3 ? t.oim_k2 : o.k2_oi;
+  if (!off && (k1 > 0.0 || (t.rdc_pot == 2 && k2 > 0.0))) return;
+  wrnmsg("Vector-angle RDC term has force constant 0: rdc_vas1_on := 2 gives it oi_k1.");
+}
+
+void warn_inert_pcs(bool dynamics) {
+  const Telvadata& t = telvadata;
+  const OriData& o = ori_data;
+  if (!o.pcs_in.allocated() || o.n_pcs < 1) return;
+  if (t.pcs_max_k1 <= 0.0) {
+    wrnmsg("PCS term has weight 0: weight_pcs is 0.");
+    return;
+  }
+  if (dynamics && (t.pcs_ws_on == 1 || t.pcs_ws_on == 2)) return;
+  if ((o.pcs_full_weight || o.pcs_w > 0.0) && t.pcs_ws_on != -1) return;
+  wrnmsg("PCS term has weight 0: pcs_ws_on := 2 gives it weight_pcs.");
 }
 
 }  // namespace ori_schedule

@@ -38,15 +38,25 @@ void pcs_schedule(int s, int n);
 // RDCs were loaded (read or made): the vector-tensor term takes weight_rdc as
 // its force constant, so that a term said to be active acts in minimisation
 // and in dynamics alike; a switch -1 left by clearing the data becomes 0.
+// The vector-angle term likewise takes oi_k1 and oi_k2 (no gap penalty with
+// rdc_potential 3), its switches -1 becoming 0.
 void tensor_weight_loaded();
+// PCSs were loaded (read or made): the PCS term takes weight_pcs, a switch
+// pcs_ws_on -1 left by clearing the data becoming 0.
+void pcs_weight_loaded();
 // Before a new dynamics run of n steps: a ramp or the constant switch sets
-// the force constant of step 0, so that the run starts from its schedule.
+// the force constant (or the PCS weight) of step 0, so that the run starts
+// from its schedule.
 void dynamics_start_weights(int n);
 // Before a minimisation: the switch -1 is consumed (force constant 0) and
-// the switch 2 gives the vector-tensor term weight_rdc; 0 and 1 keep it.
+// the switch 2 gives the vector-tensor term weight_rdc, the vector-angle
+// term oi_k1 and oi_k2, the PCS term weight_pcs; 0 and 1 keep them.
 void minimize_weights();
 // Warns when the vector-tensor term is active with RDCs loaded but the run
 // about to start would evaluate it with force constant 0, naming the switch
 // that turns it on; `dynamics` tells whether the run follows the schedules.
 void warn_inert_tensor(bool dynamics);
+// The same for the vector-angle term (rdc_potential 2 or 3) and the PCS term.
+void warn_inert_angles(bool dynamics);
+void warn_inert_pcs(bool dynamics);
 }  // namespace ori_schedule

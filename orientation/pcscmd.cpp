@@ -14,6 +14,7 @@
 #include "model/telvadata.h"
 #include "orientation/oricmds.h"
 #include "orientation/oridata.h"
+#include "orientation/orischedule.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ void make(Words& par, int& count) {
     p.selected = kOriTrue;
   }
   o.n_pcs = base + added;
+  if (added > 0) ori_schedule::pcs_weight_loaded();
   putlin(2, plural(added, "pseudocontact shift restraint") + " added.");
 }
 

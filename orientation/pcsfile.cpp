@@ -20,6 +20,7 @@
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
 #include "orientation/orilines.h"
+#include "orientation/orischedule.h"
 #include "orientation/oriterms.h"
 
 namespace {
@@ -38,9 +39,18 @@ void cannot_read(int lnum, const std::string& line) {
 bool metal_number(const std::string& w, int& m) { return textio::readint(w, m) && m >= 1; }
 
 void read_kind(std::istream& in, const std::string& file, int mode) {
+  // The switch of the PCS weight is the user's setting: clearing turns it
+  // off only for want of data, and data read in its place keep it.
+  const int sw = telvadata.pcs_ws_on;
   if (!option("append")) ori_readpcs::clearpcs();
   const int before = ori_data.n_pcs;
   ori_readpcs::readpcs(in, mode);
+  // The records kept, also after a line that cannot be read, are in force
+  // with weight_pcs.
+  if (ori_data.n_pcs > 0) {
+    telvadata.pcs_ws_on = sw;
+    ori_schedule::pcs_weight_loaded();
+  }
   if (haverr()) return;
   putlin(2, "Pseudocontact shift restraint file " + strq(file) + " read, " +
                 plural(ori_data.n_pcs - before, "restraint") + ".");

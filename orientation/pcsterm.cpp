@@ -108,8 +108,10 @@ void evaluate(double w) {
 bool havepcs() { return ori_data.pcs_in.allocated() && ori_data.n_pcs > 0; }
 
 // The weight of the term: the full weight while the terms are evaluated at
-// full weight, else the scheduled one.
-double pcsweight() { return ori_data.max_oriw == 1 ? telvadata.pcs_max_k1 : ori_data.pcs_w; }
+// full weight or while the read or made PCSs gave it, else the scheduled one.
+double pcsweight() {
+  return ori_data.max_oriw == 1 || ori_data.pcs_full_weight ? telvadata.pcs_max_k1 : ori_data.pcs_w;
+}
 
 // The deepest unit of a metal's frame atoms: every torsion that moves one of
 // them moves the frame as a whole, because the others lie on its axis.
@@ -152,7 +154,7 @@ double calcpcsviolsum() {
   OriData& o = ori_data;
   Telvadata& t = telvadata;
   if (!havepcs()) return 0.0;
-  if (t.pcs_ws_on == -1) t.pcs_ws_on = 0, o.pcs_w = 0.0;
+  if (t.pcs_ws_on == -1) t.pcs_ws_on = 0, o.pcs_w = 0.0, o.pcs_full_weight = false;
   evaluate(pcsweight());
   double e = 0.0;
   for (int k = 1; k <= o.n_pcs_viol; ++k) {
@@ -163,7 +165,7 @@ double calcpcsviolsum() {
 }
 
 void pseudo_viol() {
-  if (ori_data.pcs_in.allocated()) evaluate(ori_data.pcs_w);
+  if (ori_data.pcs_in.allocated()) evaluate(pcsweight());
 }
 
 }  // namespace ori_viol

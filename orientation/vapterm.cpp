@@ -38,16 +38,27 @@ bool cached(int i, int a, int b) {
   return i >= 1 && i <= d.n_rdc && d.rdc_in(i).iat(1) == a && d.rdc_in(i).iat(2) == b;
 }
 
-// Scoped substitution of the full force constants while max_oriw is 1.
+// The force constants in use: the full ones (oi_k1, oi_k2) while full
+// weights are asked for or while the read or made RDCs gave them, else the
+// scheduled k1_oi and k2_oi. With both RDC terms (rdc_potential 3) the gap
+// penalty is not given by the data.
+double k1_in_use() {
+  const OriData& d = ori_data;
+  return d.max_oriw == 1 || d.oi_k1_weight ? telvadata.oim_k1 : d.k1_oi;
+}
+double k2_in_use() {
+  const OriData& d = ori_data;
+  return d.max_oriw == 1 || (d.oi_k2_weight && telvadata.rdc_pot != 3) ? telvadata.oim_k2 : d.k2_oi;
+}
+
+// Scoped substitution of the force constants in use for k1_oi and k2_oi.
 struct FullConstants {
   double k1, k2;
-  bool active;
-  FullConstants() : k1(ori_data.k1_oi), k2(ori_data.k2_oi), active(ori_data.max_oriw == 1) {
-    if (active) ori_data.k1_oi = telvadata.oim_k1, ori_data.k2_oi = telvadata.oim_k2;
+  FullConstants() : k1(ori_data.k1_oi), k2(ori_data.k2_oi) {
+    const double a = k1_in_use(), b = k2_in_use();
+    ori_data.k1_oi = a, ori_data.k2_oi = b;
   }
-  ~FullConstants() {
-    if (active) ori_data.k1_oi = k1, ori_data.k2_oi = k2;
-  }
+  ~FullConstants() { ori_data.k1_oi = k1, ori_data.k2_oi = k2; }
 };
 
 }  // namespace
@@ -156,6 +167,7 @@ double calcvapviolsum() {
   if (t.rdc_vas1_on == -1 && t.rdc_vas2_on == -1) {
     t.rdc_vas1_on = t.rdc_vas2_on = 0;
     d.k1_oi = d.k2_oi = 0.0;
+    d.oi_k1_weight = d.oi_k2_weight = false;
   }
   FullConstants full;
   rdc_oi_viol();
@@ -208,8 +220,7 @@ void oi_grad(double* g) {
   const OriData& d = ori_data;
   if (t.rdc_pot != 2 && t.rdc_pot != 3) return;
   if (!d.rdc_in.allocated() || d.n_rdc == 0 || d.jori <= 0 || t.wori <= 0.0) return;
-  bool full = d.max_oriw == 1;
-  double k1 = full ? t.oim_k1 : d.k1_oi, k2 = full ? t.oim_k2 : d.k2_oi;
+  const double k1 = k1_in_use(), k2 = k2_in_use();
   static std::vector<double> f, acc;
   calcr_oi(f, k1, k2);
   // Torques per unit -1..ndfree, unit -1 at offset 0.

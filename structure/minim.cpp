@@ -93,6 +93,8 @@ void minim(Words& par, int& count, int) {
   d.nvfcn = 0;
   ori_schedule::minimize_weights();
   ori_schedule::warn_inert_tensor(false);
+  ori_schedule::warn_inert_angles(false);
+  ori_schedule::warn_inert_pcs(false);
   inifcn(1);
   double f = 0.0;
   fcn(f);

@@ -553,6 +553,8 @@ void md(Words& par, int& count) {
   if (!ori_schedule::angle_schedule_ready()) return;
   if (!cont) ori_schedule::dynamics_start_weights(nstep);
   ori_schedule::warn_inert_tensor(true);
+  ori_schedule::warn_inert_angles(true);
+  ori_schedule::warn_inert_pcs(true);
   // Options accepted: the run's settings change from here on.
   d.dt = dt, run.nprint = nprint, run.tau = tau, d.ddev = ddev, d.nvrep = nvrep, run.exact = exact;
   if (!texpr.empty()) run.str = texpr;

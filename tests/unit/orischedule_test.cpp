@@ -346,3 +346,30 @@ TEST_F(Schedule, LoadedWeight) {
   EXPECT_EQ(T.rdc_vts_on, 0);
   EXPECT_EQ(ori_viol::calcvtpviolsum(), 0.0);
 }
+
+// RDCs loaded give the vector-angle term oi_k1 and oi_k2, also when oi_k1
+// changes later (all its violations outside the ranges: twice oi_k1, twice
+// the energy); both switches -1 turn it off before a minimisation, and a
+// loaded set with both switches -1 from clearing turns them into 0.
+TEST_F(Schedule, LoadedAngleConstants) {
+  T.rdc_pot = 2;
+  for (int k = 1; k <= kRdc; k += 2) O.rdc_in(k).value = -O.rdc_in(k).value + 2.0;
+  for (int k = 1; k <= kRdc; ++k) O.rdc_in(k).norm_value = O.rdc_in(k).value / kDmax;
+  T.oim_k2 = 0.0;  // the gap penalty is not quadratic in its constant's ramp
+  EXPECT_EQ(ori_viol::calcvapviolsum(), 0.0);  // nothing loaded: constants 0
+  T.rdc_vas1_on = T.rdc_vas2_on = -1;
+  ori_schedule::tensor_weight_loaded();
+  EXPECT_EQ(T.rdc_vas1_on, 0);
+  EXPECT_EQ(T.rdc_vas2_on, 0);
+  const double e1 = ori_viol::calcvapviolsum();
+  ASSERT_GT(e1, 0.0);
+  T.oim_k1 = 800.0;
+  EXPECT_NEAR(ori_viol::calcvapviolsum(), 2.0 * e1, 1e-12 * e1);
+  T.rdc_vas1_on = T.rdc_vas2_on = -1;
+  ori_schedule::minimize_weights();
+  EXPECT_EQ(T.rdc_vas1_on, 0);
+  EXPECT_EQ(ori_viol::calcvapviolsum(), 0.0);
+  T.rdc_vas1_on = 2;
+  ori_schedule::minimize_weights();
+  EXPECT_NEAR(ori_viol::calcvapviolsum(), 2.0 * e1, 1e-12 * e1);
+}

@@ -203,6 +203,35 @@ TEST_F(PcsTerm, WeightRules) {
   EXPECT_EQ(O().pcs_w, 0.0);
 }
 
+// PCSs loaded give the term weight_pcs, also when weight_pcs changes later;
+// the switch -1 left by clearing becomes 0; a ramp takes the weight over, and
+// before a minimisation the switch 2 gives weight_pcs and -1 turns it off.
+TEST_F(PcsTerm, LoadedWeight) {
+  int h = atom("H", 2);
+  metal(-2.5, 1.2);
+  pcs(h, 0.0, 0.0, 2.0);
+  T().pcs_max_k1 = 0.1;
+  T().pcs_ws_on = -1;
+  ori_schedule::pcs_weight_loaded();
+  EXPECT_EQ(T().pcs_ws_on, 0);
+  const double e1 = energy();
+  const double c = O().pcs_in(1).calc;
+  EXPECT_NEAR(e1, 2.0 * 0.1 * c * c, 1e-12 * e1);
+  T().pcs_max_k1 = 0.2;
+  EXPECT_NEAR(energy(), 2.0 * e1, 1e-12 * e1);
+  T().pcs_ws_on = 1, T().pcs_start_k1 = 0.0, T().pcs_end_k1 = 1.0;
+  ori_schedule::pcs_schedule(0, 10);  // the ramp starts at 0
+  EXPECT_EQ(energy(), 0.0);
+  T().pcs_ws_on = 2;
+  ori_schedule::minimize_weights();
+  EXPECT_NEAR(energy(), 2.0 * e1, 1e-12 * e1);
+  T().pcs_ws_on = -1;
+  ori_schedule::minimize_weights();
+  EXPECT_EQ(T().pcs_ws_on, 0);
+  EXPECT_EQ(energy(), 0.0);
+  T().pcs_max_k1 = 0.1;
+}
+
 TEST_F(PcsTerm, MetalsByNumber) {
   int h = atom("H", 2);
   metal(-2.5, 1.2, 1);
