@@ -1,2 +1,1 @@
-s#read lib .*/standard$#read lib LIB/standard#
-s#Library file ".*/standard.lib"#Library file "LIB/standard.lib"#
+s|/[^ "]*/lib/|TELVALIB/|g
