@@ -770,10 +770,55 @@ void report_missing(int mode) {
   wrnmsg("Coordinates of " + plural(m, "atom") + " missing.");
 }
 
+// Free angles that the coordinates need not define: every atom read off
+// the angle's axis lies on one side of it, and the other side holds no
+// heavy atom either, so its turn moves only hydrogens and dummy atoms that
+// the file lacks (the PHI of a chain's first residue in a file without
+// hydrogens, the turns of a frame the file does not hold). Flags by angle
+// 1 .. ndfree.
+std::vector<char> idle_angles() {
+  const Telvadata& t = telvadata;
+  const int nf = std::max(t.ndfree, 0);
+  std::vector<int> below(size_t(nf) + 1, 0), heavy(size_t(nf) + 1, 0);
+  int total = 0, heavies = 0;
+  for (int a = 1; a <= t.na; ++a) {
+    const int el = t.iael(a), u = t.iaunit(a);
+    if (linker_element(el)) continue;
+    const bool read = present(a);
+    if (!read && !(chemical_element(el) && el > 1)) continue;
+    (read ? total : heavies) += 1;
+    if (u >= 1 && u <= nf) (read ? below : heavy)[size_t(u)] += 1;
+  }
+  // Units after their parents in generation order: sums up the tree.
+  for (int p = nf; p >= 1; --p) {
+    int j = t.idgen(p), up = t.iprev(j);
+    if (j >= 1 && j <= nf && up >= 1 && up <= nf)
+      below[size_t(up)] += below[size_t(j)], heavy[size_t(up)] += heavy[size_t(j)];
+  }
+  auto under = [&](int a, int k) {
+    for (int u = t.iaunit(a), n = 0; u >= 1 && u <= nf && n <= nf; u = t.iprev(u), ++n)
+      if (u == k) return true;
+    return false;
+  };
+  std::vector<char> out(size_t(nf) + 1, 0);
+  for (int k = 1; k <= nf; ++k) {
+    int in = below[size_t(k)], outside = total - in;
+    for (int m = 2; m <= 3; ++m) {
+      int a = t.ida(m, k);
+      if (a < 1 || a > t.na || !present(a) || linker_element(t.iael(a))) continue;
+      (under(a, k) ? in : outside) -= 1;
+    }
+    const int lost_in = heavy[size_t(k)], lost_out = heavies - lost_in;
+    out[size_t(k)] = (in <= 0 && lost_in == 0) || (outside <= 0 && lost_out == 0);
+  }
+  return out;
+}
+
 // Torsion angles from the coordinates; returns the number of free ones
 // defined. The angles of a junction (flags by angle) are not measured: they
-// start at 0, to be fitted.
-int torsions_from_coordinates(const std::vector<char>& junction) {
+// start at 0, to be fitted. An idle angle the coordinates do not define
+// keeps its value and counts as defined.
+int torsions_from_coordinates(const std::vector<char>& junction, const std::vector<char>& idle) {
   Telvadata& t = telvadata;
   int defined = 0;
   for (int k = 1; k <= t.nd; ++k) {
@@ -784,7 +829,11 @@ int torsions_from_coordinates(const std::vector<char>& junction) {
     }
     double v = calang(k, 0);
     if (v > 2.0 * 3.141592653589793) {
-      if (free) t.dval(k) = 0.0;
+      if (free && idle[size_t(k)] && std::isfinite(t.dval(k))) {
+        ++defined;
+      } else if (free) {
+        t.dval(k) = 0.0;
+      }
     } else if (free) {
       t.dval(k) = v;
       ++defined;
@@ -805,12 +854,12 @@ std::string residue_text(int i) {
 
 // Why a structure is rigid for free angles that its coordinates do not
 // define, and what makes it flexible: told in every look-up mode.
-void tell_undefined(int n, const std::vector<char>& junction) {
+void tell_undefined(int n, const std::vector<char>& junction, const std::vector<char>& idle) {
   const Telvadata& t = telvadata;
   std::string names;
   int named = 0;
   for (int k = 1; k <= t.ndfree && named < 3; ++k) {
-    if (junction[size_t(k)] || calang(k, 0) <= 2.0 * 3.141592653589793) continue;
+    if (junction[size_t(k)] || idle[size_t(k)] || calang(k, 0) <= 2.0 * 3.141592653589793) continue;
     names += (named > 0 ? ", " : "") + textutil::trim(t.dnam(k)) + " of " + residue_text(t.idr(k));
     ++named;
   }
@@ -909,11 +958,12 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
   report_missing(mode);
   const std::vector<char> junction = junction_angles();
   const int joined = int(std::count(junction.begin() + 1, junction.end(), 1));
-  const int defined = torsions_from_coordinates(junction);
+  const std::vector<char> idle = idle_angles();
+  const int defined = torsions_from_coordinates(junction, idle);
   const int undefined = t.ndfree - joined - defined;
   if (undefined > 0) {
     t.i0styp = 2;
-    tell_undefined(undefined, junction);
+    tell_undefined(undefined, junction, idle);
   }
   gencor(1);
   if (joined > 0 && t.i0styp != 2 && !place_chains(junction)) t.i0styp = 2;

@@ -2,6 +2,7 @@
 // maps of equivalent atoms and torsion angles, and the contact groups.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -57,17 +58,27 @@ bool separator(int r) {
   return true;
 }
 
-// Molecules as the runs of residues between separator residues.
+// The chain letter of a residue taken from a structure file (its
+// identifier begins with it), else 0.
+char chain_letter(int r) {
+  const std::string& id = telvadata.rid(r);
+  return !id.empty() && std::isalpha(static_cast<unsigned char>(id[0])) ? id[0] : 0;
+}
+
+// Molecules as the runs of residues between separator residues; separators
+// at a gap inside one chain (the same chain letter on both sides) join.
 int fromsequence(std::vector<int>& mol) {
   const Telvadata& d = telvadata;
   bool any = false;
   for (int r = 1; r <= d.nr; ++r) any = any || separator(r);
   if (!any) return 1;
-  int n = 0;
+  int n = 0, last = 0;
   for (int r = 1; r <= d.nr; ++r) {
     if (separator(r)) continue;
-    if (r == 1 || separator(r - 1)) ++n;
+    const bool gap = last > 0 && chain_letter(last) != 0 && chain_letter(last) == chain_letter(r);
+    if (n == 0 || (separator(r - 1) && !gap)) ++n;
     mol[size_t(r)] = n;
+    last = r;
   }
   return std::max(n, 1);
 }
