@@ -888,16 +888,20 @@ bool place_chains(const std::vector<char>& junction) {
   return all;
 }
 
-// Keeps the generated coordinates when they match the coordinates as read
-// within the tolerance after superposition; otherwise the structure is rigid.
-void decide_flexible(int format) {
-  Telvadata& t = telvadata;
+// The coordinates of slot 0, atom by atom.
+std::vector<double> held_coordinates() {
+  const Telvadata& t = telvadata;
   std::vector<double> read;
   read.reserve(size_t(3) * size_t(t.na + 1));
   for (int a = 0; a <= t.na; ++a)
     for (int c = 0; c < 3; ++c) read.push_back(t.coo(c + 1, a));
-  t.i0styp = 1;
-  gener();
+  return read;
+}
+
+// RMSD after superposition of the generated coordinates on those read, over
+// the atoms read (np of them).
+double deviation_from_read(const std::vector<double>& read, int& np) {
+  const Telvadata& t = telvadata;
   std::vector<double> x, y;
   for (int a = 1; a <= t.na; ++a) {
     const double* r = &read[size_t(3 * a)];
@@ -905,13 +909,28 @@ void decide_flexible(int format) {
       continue;
     for (int c = 0; c < 3; ++c) x.push_back(t.coo(c + 1, a)), y.push_back(r[c]);
   }
-  int np = int(x.size() / 3);
+  np = int(x.size() / 3);
+  return np > 3 ? rmsd(x.data(), y.data(), np, 0, nullptr, 0) : 0.0;
+}
+
+// Keeps the generated coordinates when they match the coordinates as read
+// within the tolerance after superposition; otherwise the structure is rigid.
+void decide_flexible(int format) {
+  Telvadata& t = telvadata;
+  const std::vector<double> read = held_coordinates();
+  t.i0styp = 1;
+  gener();
+  int np = 0;
+  const double dev = deviation_from_read(read, np);
   double tol = double(0.003f) * std::sqrt(double(t.nr)) * (format == 2 ? 10.0 : 1.0);
   if (np <= 3) {
     wrnmsg("Too few atoms. Assuming a rigid structure.");
     t.i0styp = 2;
-  } else if (rmsd(x.data(), y.data(), np, 0, nullptr, 0) > tol) {
+  } else if (dev > tol) {
     t.i0styp = 2;
+    putlin(1, "Rigid structure: rebuilt from its torsion angles it would lie " + realf(dev, 0, 3) +
+                  " A RMSD from the file (more than " + realf(tol, 0, 3) +
+                  " A); the option flexible rebuilds it all the same.");
   } else {
     return;
   }
@@ -968,7 +987,20 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
   gencor(1);
   if (joined > 0 && t.i0styp != 2 && !place_chains(junction)) t.i0styp = 2;
   if (undefined == 0) fit_frame_torsions();
-  if (t.i0styp == 1 || t.i0styp == 2) {
+  if (t.i0styp == 1) {
+    // A flexible structure is rebuilt with the library's geometry: a file of
+    // another geometry lands off its own coordinates, and the read says so.
+    constexpr double kTold = 0.3;
+    const std::vector<double> read = held_coordinates();
+    gener();
+    int np = 0;
+    const double dev = deviation_from_read(read, np);
+    if (dev > kTold)
+      putlin(1, "Flexible structure rebuilt from its torsion angles: " + realf(dev, 0, 2) +
+                    " A RMSD from the file's coordinates (the option rigid keeps them).");
+    return reader.placed();
+  }
+  if (t.i0styp == 2) {
     gener();
     return reader.placed();
   }

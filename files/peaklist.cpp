@@ -306,7 +306,15 @@ void PeakReader::apply_format() {
     if (el[k - 1]) t.ipel(k, l_) = el[k - 1];
     if (perm[k - 1]) t.iperm(k, l_) = perm[k - 1];
   }
-  if (n != ndim_) fail();
+  if (n != ndim_) {
+    // The word is at fault, not the file: say what a word must hold.
+    if (n >= 0)
+      errmsg("The format word " + strq(textutil::rtrim(format_)) + " has " + std::to_string(n) +
+             " letters for a list of " + std::to_string(ndim_) + " dimensions.");
+    putlin(1, "A format word has one letter for each dimension of the list, such as hH, HN, hNH or hCcH; "
+              "\"help read\" gives the letter rules.");
+    throw Failed{};
+  }
 }
 
 // Without these columns a peak line would be read from the wrong fields; the

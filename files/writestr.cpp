@@ -155,6 +155,7 @@ std::string chain_ids(std::string text) {
   size_t index = 1;
   bool prev_linker = true;
   char last = ' ';
+  std::string used;
   for (int i = 1; i <= t.nr; ++i) {
     char& id = ids[size_t(i - 1)];
     bool l = linker(i);
@@ -165,10 +166,26 @@ std::string chain_ids(std::string text) {
       id = text[index - 1];
     } else {
       // Past the text a chain takes the identifier after the chain's before
-      // it, once for the whole chain: every residue of it keeps that one.
-      id = prev_linker || last == ' ' ? next_id(last) : last;
+      // it that no chain has yet, once for the whole chain: every residue of
+      // it keeps that one.
+      if (prev_linker || last == ' ') {
+        // Capital letters first (readers take them), from the one after the
+        // last, then lower-case letters and digits.
+        static const std::string kIds = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        const size_t at = kIds.find(last), from = at < 26 ? (at + 1) % 26 : 0;
+        const std::string order = kIds.substr(from, 26 - from) + kIds.substr(0, from) + kIds.substr(26);
+        id = next_id(last);
+        for (char c : order)
+          if (used.find(c) == std::string::npos) {
+            id = c;
+            break;
+          }
+      } else {
+        id = last;
+      }
     }
     if (!l) last = id;
+    if (!l && used.find(id) == std::string::npos) used += id;
     prev_linker = l;
   }
   return ids;

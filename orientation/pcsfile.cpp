@@ -56,13 +56,18 @@ void read_kind(std::istream& in, const std::string& file, int mode) {
                 plural(ori_data.n_pcs - before, "restraint") + ".");
 }
 
-WriteSummary write_kind(std::ostream& out, const WriteCtx&) {
-  if (option("calculated"))
+WriteSummary write_kind(std::ostream& out, const WriteCtx& c) {
+  const bool calculated = option("calculated");
+  if (calculated)
     ori_write::writecalcpcs(out);
   else
     ori_write::writepcs(out);
   if (haverr()) return {};
-  return [] {};
+  const int count = ori_data.n_pcs * (calculated ? telvadata.nsstr : 1);
+  std::string file = c.file;
+  return [file, count] {
+    putlin(2, "Pseudocontact shift restraint file " + strq(file) + " written, " + plural(count, "PCS") + ".");
+  };
 }
 
 // The centre atom of metal m as the file leaves it: a metal line of the
@@ -295,6 +300,15 @@ void writepcs(std::ostream& out) {
 void writecalcpcs(std::ostream& out) {
   const OriData& o = ori_data;
   Telvadata& t = telvadata;
+  // A listing of no line is refused, as every empty list is.
+  if (!o.pcs_in.allocated() || o.n_pcs < 1) {
+    errmsg("No PCSs present which to write into file");
+    return;
+  }
+  if (t.nsstr < 1) {
+    errmsg("No structures selected which to write into file");
+    return;
+  }
   const double tf = t.tf;
   const int styp = t.i0styp;
   stswap();

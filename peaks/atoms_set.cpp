@@ -271,8 +271,9 @@ void atomset(Words& par, int& count) {
                                &nv.observability})
     given = given || !v->empty();
   if (!given) {
-    wrnmsg("Nothing set: no value given.");
-    if (havpar("calibration") || havpar("price"))
+    const bool other = havpar("calibration") || havpar("price");
+    wrnmsg(other ? "Nothing set: calibration and price are no values of atoms set." : "Nothing set: no value given.");
+    if (other)
       putlin(1, "calibration and price set nothing here: calibration constants are set by \"atoms calibrate "
                 "constant=c\".");
     return;

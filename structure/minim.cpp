@@ -17,6 +17,7 @@
 #include "structure/minimize.h"
 #include "structure/target.h"
 #include "model/quantities.h"
+#include "structure/rigid.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ void minim(Words& par, int& count, int) {
   auto& d = telvadata;
   if (d.i0styp > 1) {
     errmsg("No minimization for rigid structure.");
+    tell_rigid_remedy();
     return;
   }
   const int oldlevel = d.level;

@@ -25,6 +25,7 @@
 #include "structure/mdkern.h"
 #include "structure/moldyn.h"
 #include "structure/target.h"
+#include "structure/rigid.h"
 
 namespace {
 
@@ -595,6 +596,7 @@ void moldyn(Words& par, int& count, int) {
   auto& d = telvadata;
   if (d.i0styp > 1) {
     errmsg("No molecular dynamics for rigid structure.");
+    tell_rigid_remedy();
     return;
   }
   int level = d.level;

@@ -14,6 +14,7 @@
 #include "model/molecule.h"
 #include "orientation/oriterms.h"
 #include "structure/target.h"
+#include "structure/rigid.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void chkgrd(Words& par, int& count, int) {
   auto& d = telvadata;
   if (d.i0styp > 1) {
     errmsg("No gradient check for rigid structure.");
+    tell_rigid_remedy();
     return;
   }
   params(par, count, "step=@r=0.000001 cutoff=@r=-1.0");
