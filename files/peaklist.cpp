@@ -313,6 +313,7 @@ void PeakReader::apply_format() {
              " letters for a list of " + std::to_string(ndim_) + " dimensions.");
     putlin(1, "A format word has one letter for each dimension of the list, such as hH, HN, hNH or hCcH; "
               "\"help read\" gives the letter rules.");
+    textcheck::told();
     throw Failed{};
   }
 }
