@@ -177,7 +177,13 @@ void PeakReader::run() {
     if (read_lines() == Went::new_pass) continue;
     if (header_) end_header();
     if (guess_) {
-      if (blank(fmt0_) && ndim_ == 2) fmt0_ = "hH";
+      if (blank(fmt0_) && ndim_ == 2) {
+        // A 2D list tells nothing of its nuclei without an assigned peak:
+        // read as two protons, said, with the way to read it otherwise.
+        fmt0_ = "hH";
+        wrnmsg("No peak is assigned so as to tell the columns apart: read as two protons (format=hH); "
+               "format=HN reads a proton and its nitrogen, format=HC its carbon.");
+      }
       if (blank(fmt0_)) {
         no_guess();
         throw Failed{};
@@ -313,6 +319,7 @@ void PeakReader::apply_format() {
              " letters for a list of " + std::to_string(ndim_) + " dimensions.");
     putlin(1, "A format word has one letter for each dimension of the list, such as hH, HN, hNH or hCcH; "
               "\"help read\" gives the letter rules.");
+    textcheck::told();
     throw Failed{};
   }
 }

@@ -411,6 +411,17 @@ void ShiftReader::to_pseudo() {
     bool same = true;
     for (int k = 2; k <= t.nqa(i) && same; ++k) same = t.iprot(t.iqa(k, i), col_) == num;
     if (!same) continue;
+    // One entry holds one shift: members that differ lose theirs, said.
+    std::string values;
+    bool differ = false;
+    for (int k = 1; k <= t.nqa(i); ++k) {
+      const int m = t.iqa(k, i);
+      differ = differ || std::fabs(t.shift(m, col_) - t.shift(first, col_)) > 0.0005;
+      values += (k > 1 ? ", " : "") + textutil::trim(t.anam(m)) + " " + realf(t.shift(m, col_), 0, 3);
+    }
+    if (differ)
+      wrnmsg("Entry " + intp(num) + " of " + strp(adescr(i)) + " holds different shifts (" + values + "): " +
+             textutil::trim(t.anam(i)) + " takes " + realf(t.shift(first, col_), 0, 3) + ".");
     t.iprot(i, col_) = num, t.shift(i, col_) = t.shift(first, col_), t.dshift(i, col_) = t.dshift(first, col_);
     for (int k = 1; k <= t.nqa(i); ++k) {
       int m = t.iqa(k, i);

@@ -1,6 +1,7 @@
 // The pseudocontact-shift term of the target function and its gradient: the
 // shift of each atom in the frame of its metal, the flat-bottomed penalty
 // beyond the tolerance, and the derivative summed over the torsion tree.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -108,9 +109,11 @@ void evaluate(double w) {
 bool havepcs() { return ori_data.pcs_in.allocated() && ori_data.n_pcs > 0; }
 
 // The weight of the term: the full weight while the terms are evaluated at
-// full weight or while the read or made PCSs gave it, else the scheduled one.
+// full weight or while the read or made PCSs gave it, else the scheduled one,
+// never above weight_pcs (0 turns the term off whatever a ramp left).
 double pcsweight() {
-  return ori_data.max_oriw == 1 || ori_data.pcs_full_weight ? telvadata.pcs_max_k1 : ori_data.pcs_w;
+  const double full = std::max(telvadata.pcs_max_k1, 0.0);
+  return ori_data.max_oriw == 1 || ori_data.pcs_full_weight ? telvadata.pcs_max_k1 : std::min(ori_data.pcs_w, full);
 }
 
 // The deepest unit of a metal's frame atoms: every torsion that moves one of
