@@ -4,6 +4,7 @@
 #include "files/coords.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -899,8 +900,9 @@ std::vector<double> held_coordinates() {
 }
 
 // RMSD after superposition of the generated coordinates on those read, over
-// the atoms read (np of them).
-double deviation_from_read(const std::vector<double>& read, int& np) {
+// the atoms read (np of them); quiet: 0 for atoms that give no orientation,
+// without the warning of a degenerate superposition.
+double deviation_from_read(const std::vector<double>& read, int& np, bool quiet = false) {
   const Telvadata& t = telvadata;
   std::vector<double> x, y;
   for (int a = 1; a <= t.na; ++a) {
@@ -910,7 +912,20 @@ double deviation_from_read(const std::vector<double>& read, int& np) {
     for (int c = 0; c < 3; ++c) x.push_back(t.coo(c + 1, a)), y.push_back(r[c]);
   }
   np = int(x.size() / 3);
-  return np > 3 ? rmsd(x.data(), y.data(), np, 0, nullptr, 0) : 0.0;
+  if (np <= 3) return 0.0;
+  if (!quiet) return rmsd(x.data(), y.data(), np, 0, nullptr, 0);
+  std::array<double, 9> r;
+  junction::V3 tr;
+  if (!junction::kabsch(x, y, r, tr)) return 0.0;
+  double sum = 0.0;
+  for (int k = 0; k < np; ++k)
+    for (int i = 0; i < 3; ++i) {
+      const double* p = &x[size_t(3 * k)];
+      const double d = r[size_t(3 * i)] * p[0] + r[size_t(3 * i + 1)] * p[1] + r[size_t(3 * i + 2)] * p[2] +
+                       tr[size_t(i)] - y[size_t(3 * k + i)];
+      sum += d * d;
+    }
+  return std::sqrt(sum / np);
 }
 
 // Keeps the generated coordinates when they match the coordinates as read
@@ -994,7 +1009,7 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
     const std::vector<double> read = held_coordinates();
     gener();
     int np = 0;
-    const double dev = deviation_from_read(read, np);
+    const double dev = deviation_from_read(read, np, true);
     if (dev > kTold)
       putlin(1, "Flexible structure rebuilt from its torsion angles: " + realf(dev, 0, 2) +
                     " A RMSD from the file's coordinates (the option rigid keeps them).");
