@@ -181,8 +181,9 @@ void PeakReader::run() {
         // A 2D list tells nothing of its nuclei without an assigned peak:
         // read as two protons, said, with the way to read it otherwise.
         fmt0_ = "hH";
-        wrnmsg("No peak is assigned so as to tell the columns apart: read as two protons (format=hH); "
-               "format=HN reads a proton and its nitrogen, format=HC its carbon.");
+        if (!nmrview_ && !ansig_)
+          wrnmsg("No peak is assigned so as to tell the columns apart: read as two protons (format=hH); "
+                 "format=HN reads a proton and its nitrogen, format=HC its carbon.");
       }
       if (blank(fmt0_)) {
         no_guess();
