@@ -20,7 +20,7 @@ every record on a residue of its own chain, and the residues passed over
 named, chain by chain, exactly. And the layout read onto a molecule without
 chain letters (from its sequence file) stays one conformer, the residues whose
 numbers a chain before them gave passed over and named exactly.
-  usage: chain_numbers.py PROGRAM LIBDIR
+  usage: chain_numbers.py PROGRAM LIBDIR [K/N]   (K/N: every N-th layout from the K-th, 0-based)
 """
 import math
 import os
@@ -463,11 +463,15 @@ def run_sequence(program, lib, work, name, chains):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
     program, lib = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    layouts = LAYOUTS
+    if len(sys.argv) == 4:
+        k, n = (int(v) for v in sys.argv[3].split("/"))
+        layouts = LAYOUTS[k::n]
     bad = 0
-    for name, chains in LAYOUTS:
+    for name, chains in layouts:
         with tempfile.TemporaryDirectory() as work:
             faults = run(program, lib, work, name, chains)
         with tempfile.TemporaryDirectory() as work:
@@ -478,7 +482,7 @@ def main():
         for f in faults[:12]:
             print("    " + f)
         bad += bool(faults)
-    print("%d of %d layouts fail" % (bad, len(LAYOUTS)))
+    print("%d of %d layouts fail" % (bad, len(layouts)))
     sys.exit(1 if bad else 0)
 
 
