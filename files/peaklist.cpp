@@ -314,10 +314,8 @@ void PeakReader::apply_format() {
     if (perm[k - 1]) t.iperm(k, l_) = perm[k - 1];
   }
   if (n != ndim_) {
-    // The word is at fault, not the file: say what a word must hold.
-    if (n >= 0)
-      errmsg("The format word " + strq(textutil::rtrim(format_)) + " has " + std::to_string(n) +
-             " letters for a list of " + std::to_string(ndim_) + " dimensions.");
+    // The word is at fault, not the file (pikfmt named it): say what a
+    // word must hold.
     putlin(1, "A format word has one letter for each dimension of the list, such as hH, HN, hNH or hCcH; "
               "\"help read\" gives the letter rules.");
     textcheck::told();
