@@ -266,6 +266,43 @@ TEST_F(SeqFile, SequenceOfStructureFiles) {
   EXPECT_EQ(telvadata.ir(3), 201);
 }
 
+// Records of a blank chain column told apart by segment identifier alone:
+// each segment is a chain, whether or not its numbers repeat another's.
+TEST_F(SeqFile, SegmentsOfABlankChainColumnAreChains) {
+  auto seg = [](const char* name, int num, const char* id) {
+    std::string l = atom(name, ' ', num);
+    l.pop_back();
+    l.resize(72, ' ');
+    return l + id + "\r\n";
+  };
+  struct Case {
+    std::string text, chains;
+    std::vector<std::string> rid;
+  };
+  const std::string apart = seg("ALA", 1, "PROA") + seg("GLY", 2, "PROA") + seg("ALA", 3, "PROB") + seg("GLY", 4, "PROB");
+  const Case cases[] = {
+      {apart, "*", {"A1", "A2", "B3", "B4"}},
+      {apart, "first", {"A1", "A2"}},
+      {apart, "PROB", {"B3", "B4"}},
+      {apart, "PROB,PROA", {"A1", "A2", "B3", "B4"}},
+      // Single letters are kept, in the order the segments come.
+      {seg("ALA", 1, "L") + seg("GLY", 2, "L") + seg("ALA", 1, "H"), "*", {"L1", "L2", "H1"}},
+      {seg("ALA", 1, "L") + seg("GLY", 2, "L") + seg("ALA", 1, "H"), "H", {"H1"}},
+      // One segment is one chain, A.
+      {seg("ALA", 1, "PROA") + seg("GLY", 2, "PROA"), "*", {"A1", "A2"}},
+  };
+  for (const Case& c : cases) {
+    clrerr();
+    std::istringstream in(c.text);
+    testing::internal::CaptureStdout();
+    extseq(in, 2, c.chains);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(haverr()) << c.chains;
+    ASSERT_EQ(telvadata.nr, int(c.rid.size())) << c.chains;
+    for (int i = 1; i <= telvadata.nr; ++i) EXPECT_EQ(telvadata.rid(i), c.rid[size_t(i - 1)]) << c.chains;
+  }
+}
+
 // A chain keeps its numbers when they all lie above those of the chains
 // before it (as in a file this program wrote); otherwise it is raised from
 // the previous residue's number, or past the largest number before it where
