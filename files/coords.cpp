@@ -178,11 +178,11 @@ FileScan scan_pdb(std::istream& in) {
 // file's first chain.
 bool takes(const std::string& sel, char chain, char first) { return corfield::takes_chain(sel, chain, first); }
 
-// Chain of a residue: the capital letter its identifier begins with, as a
-// molecule taken from a structure file has; ' ' when it has none.
+// Chain of a residue: the letter its identifier begins with, as a molecule
+// taken from a structure file has; ' ' when it has none.
 char chain_of(int i) {
   const std::string& id = telvadata.rid(i);
-  return !id.empty() && id[0] >= 'A' && id[0] <= 'Z' ? id[0] : ' ';
+  return !id.empty() && corfield::chain_letter(id[0]) ? id[0] : ' ';
 }
 
 // A linker residue between chains: its identifier begins with "-" and it
@@ -257,14 +257,16 @@ void segment_chains(const corfield::SegmentChains& seg) {
   if (s.size() < 2) return;
   auto name = [&](size_t k) { return s[k].empty() ? std::string("(blank)") : s[k]; };
   std::string list, past;
+  int npast = 0;
   for (size_t k = 0; k < s.size(); ++k) {
-    if (k < 26) list += std::string(k > 0 ? ", " : "") + name(k) + " as " + char('A' + k);
-    else past += std::string(k > 26 ? ", " : "") + name(k);
+    const char c = seg.letter(k);
+    if (c != corfield::SegmentChains::kPastZ) list += std::string(list.empty() ? "" : ", ") + name(k) + " as " + c;
+    else past += std::string(npast++ > 0 ? ", " : "") + name(k);
   }
   wrnmsg("The file's chains are told apart by segment identifier only, read as chains: " + strp(list) + ".");
   if (!past.empty())
-    wrnmsg(std::string(s.size() > 27 ? "Segments " : "Segment ") + strp(past) +
-           " of the file not read: segments past the 26th have no chain letter left; letters in the"
+    wrnmsg(std::string(npast > 1 ? "Segments " : "Segment ") + strp(past) +
+           " of the file not read: no chain letter is left for them; letters in the"
            " chain column (22) of the file read every chain.");
 }
 
@@ -454,7 +456,7 @@ namespace {
 class Reader {
  public:
   Reader(std::istream& in, int& format, const std::string& chains, double& tf, int mode)
-      : in_(in), format_(format), chains_(textio::rtrim(chains)), tf_(tf), mode_(mode),
+      : in_(in), format_(format), chains_(gc.segments.selection(textio::rtrim(chains))), tf_(tf), mode_(mode),
         seen_(size_t(telvadata.nr) + 1, 0), first_chain_(gc.first) {}
 
   // Returns the continuation state; false after an error (message given).
@@ -561,6 +563,7 @@ class Reader {
   int cnum_ = 0, ck_ = 0;
   std::string cname_;
   bool cached_ = false;
+  char atom_chain_ = 0;   // chain of the last ATOM record taken
   int head_ = 0;          // lines of a head within the file still to come
   std::string headline_;  // the last of them read
 
@@ -595,6 +598,12 @@ class Reader {
     if (textutil::trim(line).empty()) return 0;
     if (line.compare(0, 6, "HEADER") == 0) tf_ = gettf(line);
     if (line.compare(0, 6, "REMARK") == 0) pdb_remark(line);
+    // A TER ends the chain of the ATOM records before it: HETATM residues
+    // between them (a modified residue at the end, as MSE) are of the chain.
+    if (line.compare(0, 3, "TER") == 0) {
+      auto pend = gc.het_pending.find(atom_chain_);
+      if (pend != gc.het_pending.end()) gc.het_inside[atom_chain_].insert(pend->second.begin(), pend->second.end());
+    }
     if (line.compare(0, 3, "TER") == 0 || line.compare(0, 5, "MODEL") == 0 || line.compare(0, 6, "ENDMDL") == 0)
       gc.het_pending.clear();
     if (line.compare(0, 6, "HETATM") == 0) {
@@ -626,6 +635,7 @@ class Reader {
     // the file: the models after the first are read too.
     if (first_chain_ == ' ' && !linker) first_chain_ = chain;
     if (!(linker && chains_ == "first") && !takes(chains_, chain, first_chain_)) return 0;
+    atom_chain_ = chain;
     // HETATM residues before this record of their chain lie inside it.
     auto pend = gc.het_pending.find(chain);
     if (pend != gc.het_pending.end()) {
@@ -967,8 +977,8 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
     g.own_chains.clear();
     gc = ChainState();
     if (format != 1) {
-      const std::string sel = textio::rtrim(chains);
       const FileScan f = scan_pdb(in);
+      const std::string sel = f.segments.selection(textio::rtrim(chains));
       if (!f.chains.empty()) gc.first = f.chains[0];
       gc.segments = f.segments;
       segment_chains(f.segments);

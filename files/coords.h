@@ -50,6 +50,9 @@ namespace corfield {
 // `first`, "*" or "all" every chain; else words parted by commas, each a
 // pattern of one chain ("A", "?") or a run of chain letters ("AB").
 bool takes_chain(const std::string& sel, char chain, char first);
+// Whether a chain identifier is one a residue identifier can begin with: a
+// letter, capital or small (a digit would read as part of the number).
+inline bool chain_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // Atom name of a PDB atom-name field (columns 13-17); false for a record of
 // an alternate location "B" to "Z", which is skipped.
 bool read_name(std::string field, std::string& name);
@@ -61,16 +64,13 @@ std::string extra_digits(double x, double y, double z);
 // sign code, digit x 0.0001 in single precision.
 double digit_increment(int code, int bit, int digit);
 // Chains of the ATOM records of one PDB file. The chain is column 22; a
-// blank counts as "A", except in a file whose blank-chain records are told
-// apart by their segment identifiers (columns 73-76) alone, as some programs
-// write several chains, and whose segments repeat residue numbers of the
-// segments before them in the first structure: there the segments take the
-// letters A, B, C ... in the order they first occur (a blank segment
-// identifier is a segment too), so that the records of a second segment are
-// neither taken for a second structure nor put on the first's residues.
-// The letters run out after 26 segments: the records of a 27th and later
-// segment get kPastZ, which the readers pass over (and name), so that no two
-// segments share a letter. Other files read as before.
+// blank counts as "A", except in a file whose blank-chain records carry
+// several segment identifiers (columns 73-76), as some programs write the
+// chains of a complex: there each segment is a chain (a blank segment
+// identifier is a segment too). Segments named by single letters, all
+// different, keep those letters; else they take the letters A-Z, a-z in the
+// order they first occur. Past the last letter a segment gets kPastZ, which
+// the readers pass over (and name), so that no two segments share a letter.
 class SegmentChains {
  public:
   static constexpr char kPastZ = '\0';
@@ -79,13 +79,18 @@ class SegmentChains {
   // before).
   void scan(std::istream& in);
   char chain(const std::string& line);
+  // A chain selection in which the words that name a segment stand for its
+  // chain letter ("PROB" for B).
+  std::string selection(const std::string& sel) const;
   // Segments met so far, in order, when they give the letters; else none.
-  // Those past the 26th have no letter.
   const std::vector<std::string>& segments() const { return segs_; }
+  // Chain letter of the k-th segment (from 0), kPastZ past the letters.
+  char letter(size_t k) const;
 
  private:
   bool used_ = false;
   std::vector<std::string> segs_;
+  std::string letters_;  // the segments' own letters, when they have them
 };
 // Element symbol of an atomic number 1..110, two characters left-justified
 // ("H ", "Cl"); "? " otherwise.

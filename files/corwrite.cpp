@@ -1,6 +1,7 @@
 // Coordinate writers: atom lines of the own format, PDB ATOM and TER records
 // with the serial numbers they gave; the field rules of the atom names and
 // the extra coordinate digits.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -158,22 +159,30 @@ std::string segment_of(const std::string& line) {
 void SegmentChains::scan(std::istream& in) {
   used_ = false;
   segs_.clear();
+  letters_.clear();
   const std::streampos start = in.tellg();
   if (start == std::streampos(-1)) return;
-  std::map<std::string, std::set<int>> numbers;  // by segment
   std::string line;
-  while (!used_ && textio::getline(in, line)) {
+  while (textio::getline(in, line)) {
     if (line.compare(0, 6, "ENDMDL") == 0) break;
-    if (line.compare(0, 5, "ATOM ") != 0 || line.size() < 26 || line[21] != ' ') continue;
-    int num = 0;
-    if (!textio::readintbn(line.substr(22, 4), num)) continue;
+    if (line.compare(0, 5, "ATOM ") != 0 || line.size() < 22 || line[21] != ' ') continue;
     const std::string seg = segment_of(line);
-    for (const auto& [other, nums] : numbers)
-      used_ = used_ || (other != seg && nums.count(num) > 0);
-    numbers[seg].insert(num);
+    if (std::find(segs_.begin(), segs_.end(), seg) == segs_.end()) segs_.push_back(seg);
   }
   in.clear();
   in.seekg(start);
+  used_ = segs_.size() > 1;
+  if (!used_) return segs_.clear();
+  // Segments named by single letters, all different, keep them as chains.
+  for (const std::string& seg : segs_)
+    if (seg.size() == 1 && chain_letter(seg[0]) && letters_.find(seg[0]) == std::string::npos) letters_ += seg[0];
+  if (letters_.size() != segs_.size()) letters_.clear();
+}
+
+char SegmentChains::letter(size_t k) const {
+  if (k < letters_.size()) return letters_[k];
+  if (!letters_.empty()) return kPastZ;
+  return k < 26 ? char('A' + k) : k < 52 ? char('a' + (k - 26)) : kPastZ;
 }
 
 char SegmentChains::chain(const std::string& line) {
@@ -183,9 +192,23 @@ char SegmentChains::chain(const std::string& line) {
   size_t k = 0;
   while (k < segs_.size() && segs_[k] != seg) ++k;
   if (k == segs_.size()) segs_.push_back(seg);
-  // Past the 26th segment the letters run out: sharing "Z" would merge
+  // Past the last letter no two segments may share one: that would merge
   // different segments into one chain.
-  return k < 26 ? char('A' + k) : kPastZ;
+  return letter(k);
+}
+
+std::string SegmentChains::selection(const std::string& sel) const {
+  if (!used_ || sel == "*" || sel == "all" || sel == "first") return sel;
+  std::string out;
+  for (size_t a = 0, b; a <= sel.size(); a = b + 1) {
+    b = sel.find(',', a);
+    if (b == std::string::npos) b = sel.size();
+    std::string w = textutil::trim(sel.substr(a, b - a));
+    for (size_t k = 0; k < segs_.size(); ++k)
+      if (!segs_[k].empty() && w == segs_[k] && letter(k) != kPastZ) w = std::string(1, letter(k));
+    out += (a > 0 ? "," : "") + w;
+  }
+  return out;
 }
 
 std::string atom_field(int a, bool old) {

@@ -300,7 +300,7 @@ struct SeqScan {
   int mode = 0;
   char first_chain = ' ';
   corfield::SegmentChains segments;  // chains of records of a blank chain
-  std::string passed;                // chains of no capital letter, passed over
+  std::string passed;                // chains of no letter, passed over
   std::string file_chains;           // chains of the ATOM records, in order
   std::vector<FileResidue> res;      // PDB files: residues in file order
 
@@ -345,16 +345,17 @@ struct SeqScan {
     }
     if (!het && file_chains.find(chain) == std::string::npos) file_chains += chain;
     if (first_chain == ' ' && !het) first_chain = chain;
-    std::string sel = rtrim(chains);
+    const std::string& sel = chains;
     if (sel == "first") {
       if (!het && chain != first_chain) return 0;
       if (het && chain != first_chain) return 1;
     } else if (!corfield::takes_chain(sel, chain, first_chain)) {
       return 1;
     }
-    // Residues are told apart by a capital chain letter: a chain of another
-    // identifier is passed over, and named at the end.
-    if (chain < 'A' || chain > 'Z') {
+    // Residues are told apart by a chain letter, capital or small (a digit
+    // would run into the residue number of the identifier): a chain of
+    // another identifier is passed over, and named at the end.
+    if (!corfield::chain_letter(chain)) {
       if (!het && passed.find(chain) == std::string::npos) passed += chain;
       return 1;
     }
@@ -470,6 +471,8 @@ int linkers_for(const FileResidue& a, const FileResidue& b) {
 // its numbering jumps across a gap in space. False after an error (messages
 // given).
 bool pdb_sequence(std::vector<FileResidue>& res, int mode) {
+  // A peptide C-N is 1.33 A; 2 A allows for a poorly refined file, and a C
+  // and N of no bond lie farther apart (their contact distance is near 3 A).
   constexpr double kBond = 2.0;
   // Without a linker type in the library chains follow on one another.
   const bool linkers = library_residue("LNK");
@@ -501,9 +504,13 @@ bool pdb_sequence(std::vector<FileResidue>& res, int mode) {
     if (prev && prev->chain != r.chain) {
       links = linkers_for(*prev, r);
     } else if (prev) {
+      // A C-N farther apart than any peptide bond breaks the chain, whatever
+      // the numbers; where the file lacks either atom, only a jump in the
+      // numbers does.
       const bool jump = r.num != prev->num + 1 || prev->num == INT_MAX;
-      const bool apart = !prev->has_c || !r.has_n || distance(prev->c, r.n) > kBond;
-      if (dropped || (jump && apart)) {
+      const bool known = prev->has_c && r.has_n;
+      const bool apart = known ? distance(prev->c, r.n) > kBond : jump;
+      if (dropped || apart) {
         links = linkers_for(*prev, r);
         putlin(2, "Chain " + strp(std::string(1, r.chain)) + " breaks between " + intp(prev->num) + " and " +
                       intp(r.num) + ".");
@@ -540,6 +547,8 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
   t.nlink = 0;
   SeqScan scan{format, chains, mode};
   if (format >= 2) scan.segments.scan(in);
+  // Words of the selection that name a segment stand for its chain.
+  scan.chains = scan.segments.selection(rtrim(chains));
   int lnum = 0;
   std::string line;
   while (textio::getline(in, line)) {
@@ -550,7 +559,7 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
     if (r == 0) break;
   }
   for (char c : scan.passed)
-    wrnmsg("Chain " + strp(std::string(1, c)) + " of the file not read into the sequence: only chains A to Z make residues.");
+    wrnmsg("Chain " + strp(std::string(1, c)) + " of the file not read into the sequence: only chains of a letter make residues.");
   if (format >= 2) {
     const std::string sel = rtrim(chains);
     if (scan.res.empty() && !scan.file_chains.empty() && sel != "*" && sel != "all" && sel != "first") {

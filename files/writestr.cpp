@@ -144,7 +144,7 @@ std::string chain_ids(std::string text) {
   const Telvadata& t = telvadata;
   text = textutil::rtrim(text);
   std::string ids(size_t(t.nr), 'A');
-  if (text == "*" && t.nr >= 1 && !t.rid(1).empty() && t.rid(1)[0] >= 'A' && t.rid(1)[0] <= 'Z') {
+  if (text == "*" && t.nr >= 1 && !t.rid(1).empty() && corfield::chain_letter(t.rid(1)[0])) {
     for (int i = 1; i <= t.nr; ++i) ids[size_t(i - 1)] = t.rid(i).empty() ? ' ' : t.rid(i)[0];
     return ids;
   }

@@ -240,23 +240,67 @@ TEST_F(SeqFile, SequenceOfStructureFiles) {
     for (int i = 1; i <= t.nr; ++i) EXPECT_EQ(t.ir(i), c.ir[size_t(i - 1)]) << c.format << " " << c.chains;
   }
   EXPECT_EQ(telvadata.rid(2), "A5");
-  // A chain whose identifier is no capital letter makes no residue: it is
-  // passed over and named, the chains of capital letters read.
-  testing::internal::CaptureStdout();
+  // A chain of a small letter reads as one of a capital letter does; one
+  // whose identifier is a digit makes no residue: it is passed over and named.
   std::istringstream lower(atom("ALA", 'a', 1));
   extseq(lower, 3, "first");
+  EXPECT_FALSE(haverr());
+  ASSERT_EQ(telvadata.nr, 1);
+  EXPECT_EQ(telvadata.rid(1), "a1");
+  testing::internal::CaptureStdout();
+  std::istringstream digit(atom("ALA", '1', 1));
+  extseq(digit, 3, "first");
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(haverr());
-  EXPECT_NE(out.find("Chain a of the file not read into the sequence"), std::string::npos) << out;
+  EXPECT_NE(out.find("Chain 1 of the file not read into the sequence"), std::string::npos) << out;
   EXPECT_EQ(telvadata.nr, 0);
   std::istringstream mixed(atom("ALA", 'A', 1) + atom("GLY", 'a', 1) + atom("GLY", '1', 2) + atom("GLY", 'B', 1));
   testing::internal::CaptureStdout();
   extseq(mixed, 3, "*");
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(haverr());
-  ASSERT_EQ(telvadata.nr, 2);
-  EXPECT_EQ(telvadata.rid(2), "B1");
+  ASSERT_EQ(telvadata.nr, 3);
+  EXPECT_EQ(telvadata.rid(2), "a1");
   EXPECT_EQ(telvadata.ir(2), 101);
+  EXPECT_EQ(telvadata.rid(3), "B1");
+  EXPECT_EQ(telvadata.ir(3), 201);
+}
+
+// Records of a blank chain column told apart by segment identifier alone:
+// each segment is a chain, whether or not its numbers repeat another's.
+TEST_F(SeqFile, SegmentsOfABlankChainColumnAreChains) {
+  auto seg = [](const char* name, int num, const char* id) {
+    std::string l = atom(name, ' ', num);
+    l.pop_back();
+    l.resize(72, ' ');
+    return l + id + "\r\n";
+  };
+  struct Case {
+    std::string text, chains;
+    std::vector<std::string> rid;
+  };
+  const std::string apart = seg("ALA", 1, "PROA") + seg("GLY", 2, "PROA") + seg("ALA", 3, "PROB") + seg("GLY", 4, "PROB");
+  const Case cases[] = {
+      {apart, "*", {"A1", "A2", "B3", "B4"}},
+      {apart, "first", {"A1", "A2"}},
+      {apart, "PROB", {"B3", "B4"}},
+      {apart, "PROB,PROA", {"A1", "A2", "B3", "B4"}},
+      // Single letters are kept, in the order the segments come.
+      {seg("ALA", 1, "L") + seg("GLY", 2, "L") + seg("ALA", 1, "H"), "*", {"L1", "L2", "H1"}},
+      {seg("ALA", 1, "L") + seg("GLY", 2, "L") + seg("ALA", 1, "H"), "H", {"H1"}},
+      // One segment is one chain, A.
+      {seg("ALA", 1, "PROA") + seg("GLY", 2, "PROA"), "*", {"A1", "A2"}},
+  };
+  for (const Case& c : cases) {
+    clrerr();
+    std::istringstream in(c.text);
+    testing::internal::CaptureStdout();
+    extseq(in, 2, c.chains);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(haverr()) << c.chains;
+    ASSERT_EQ(telvadata.nr, int(c.rid.size())) << c.chains;
+    for (int i = 1; i <= telvadata.nr; ++i) EXPECT_EQ(telvadata.rid(i), c.rid[size_t(i - 1)]) << c.chains;
+  }
 }
 
 // A chain keeps its numbers when they all lie above those of the chains

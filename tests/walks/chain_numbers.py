@@ -84,18 +84,36 @@ LAYOUTS = [
 MODES = [("plain", ""), ("rigid", " rigid"), ("new", " new"), ("one", " structure=2")]
 
 
+# The C-N peptide bond of the templates (ALA C to LEU N), 1.33 A.
+BOND = (-1.258, 0.263, -0.352)
+
+
+def atom_of(name, atom):
+    return next((x, y, z) for a, x, y, z in TEMPLATES[name] if a == atom)
+
+
 def fixture(chains, far=()):
-    """PDB text of a layout: residues placed apart along z, chains along y;
-    residues (chain, number) in `far` placed 60 A off along x."""
+    """PDB text of a layout: chains along y; a residue whose number follows
+    the one before it bonded to it (its N 1.33 A on from that C), any other
+    residue placed apart along z; residues (chain, number) in `far` placed
+    60 A off along x."""
     lines, serial = ["HEADER    CHAIN LAYOUT"], 0
     for c, (ident, nums, first) in enumerate(chains):
+        prev_c, prev_num = None, None
         for i, num in enumerate(nums):
             name = NAMES[(first + i) % len(NAMES)]
+            n = atom_of(name, " N  ")
+            if prev_c is not None and num == prev_num + 1:
+                shift = [prev_c[k] + BOND[k] - n[k] for k in range(3)]
+            else:
+                shift = [0.0, 25.0 * c, -8.0 * i]
+            cx = atom_of(name, " C  ")
+            prev_c, prev_num = [cx[k] + shift[k] for k in range(3)], num
             dx = 60.0 if (ident, num) in far else 0.0
             for atom, x, y, z in TEMPLATES[name]:
                 serial += 1
                 lines.append("ATOM  %5d %-4s %3s %s%4d    %8.3f%8.3f%8.3f  1.00  0.00"
-                             % (serial, atom, name, ident, num, x + dx, y + 25.0 * c, z - 8.0 * i))
+                             % (serial, atom, name, ident, num, x + shift[0] + dx, y + shift[1], z + shift[2]))
         lines.append("TER")
     return "\n".join(lines + ["END", ""])
 
