@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "files/anglerestr.h"
@@ -30,6 +31,8 @@ namespace {
 
 constexpr double kTol = double(0.001f);
 constexpr size_t kStatementLen = 100000;
+// Most atom pairs one distance statement stands for.
+constexpr int kMaxPairs = 100000;
 
 enum class Kind { none, assign, orstat };
 
@@ -142,12 +145,21 @@ struct XplorReader {
     }
     // An upper limit of 0 would read as a further assignment.
     if (kind == Kind::assign && u < 900.0 && !quantity::check(quantity::kBound, u)) return error();
+    // Ranges of whole residues on both sides could stand for more pairs
+    // than any restraint means; they are refused before they are made.
+    if (double(first.size()) * double(second.size()) > kMaxPairs) {
+      textcheck::fault("The restraint stands for " + std::to_string(first.size()) + " x " +
+                       std::to_string(second.size()) + " atom pairs, more than the " + std::to_string(kMaxPairs) +
+                       " read for one statement: name the atoms (\"name ...\") or fewer residues.");
+      return error();
+    }
     std::vector<std::pair<int, int>> pairs;
+    std::set<std::pair<int, int>> seen;
     for (int a : first)
       for (int b : second) {
         if (a == b && first.size() * second.size() > 1) continue;
         sorta(a, b);
-        if (std::find(pairs.begin(), pairs.end(), std::make_pair(a, b)) == pairs.end()) pairs.push_back({a, b});
+        if (seen.insert({a, b}).second) pairs.push_back({a, b});
       }
     for (size_t p = 0; p < pairs.size(); ++p) {
       int n = dbase + nd + 1;
@@ -254,8 +266,18 @@ struct XplorReader {
       }
       if (r > 0 && (a.resname.empty() || textio::rtrim(t.rnam(r)) == a.resname)) res.push_back(r);
     }
-    if (res.empty() && chain != 0 && mode == 0) textcheck::fault(chain_holds(chain, a));
+    if (res.empty() && mode == 0) textcheck::fault(chain != 0 ? chain_holds(chain, a) : numbers_lack(a, offset));
     return res.empty() ? 0 : 1;
+  }
+
+  // The residue numbers a selection asks for that the molecule lacks.
+  static std::string numbers_lack(const xplorsel::Alt& a, long long offset) {
+    auto span = [&](long long add) {
+      return a.lo == a.hi ? std::to_string(a.lo + add) : std::to_string(a.lo + add) + "-" + std::to_string(a.hi + add);
+    };
+    std::string s = "No residue of the molecule is numbered " + span(offset);
+    if (offset != 0) s += " (" + span(0) + " of segid " + a.seg + " plus its offset " + std::to_string(offset) + ")";
+    return s + (a.resname.empty() ? "" : " with the name " + a.resname) + ".";
   }
 
   // What a chain holds, for a selection of residues it lacks.
@@ -310,11 +332,17 @@ struct XplorReader {
         }
       }
       if (out.size() == before) return missing(sel);
+      if (out.size() > size_t(kMaxPairs)) {
+        textcheck::fault("The atom selection \"" + shown(sel) + "\" stands for more than " +
+                         std::to_string(kMaxPairs) + " atoms: name the atoms (\"name ...\") or fewer residues.");
+        return -1;
+      }
     }
     if (out.empty()) return missing(sel);
     std::vector<int> once;
+    std::set<int> seen;
     for (int a : out)
-      if (std::find(once.begin(), once.end(), a) == once.end()) once.push_back(a);
+      if (seen.insert(a).second) once.push_back(a);
     out.swap(once);
     return 1;
   }
