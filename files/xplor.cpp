@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <climits>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -15,7 +14,6 @@
 #include "files/anglerestr.h"
 #include "files/textio.h"
 #include "files/xplorsel.h"
-#include "mervol/expr_util.h"
 #include "mervol/messages.h"
 #include "mervol/textcheck.h"
 #include "mervol/sysos.h"
@@ -229,9 +227,11 @@ struct XplorReader {
     long long offset = 0;
     if (a.segid && !a.seg.empty()) {
       if (nseg > 0) {
+        // Segment names are held to 5 characters, as segids= gives them.
+        const std::string seg = textio::rtrim(textio::cut(a.seg, 5));
         int j = -1;
         for (int q = 0; q < nseg && q < int(segids.size()) && j < 0; ++q)
-          if (textio::upper(textio::rtrim(segids[size_t(q)])) == a.seg) j = q;
+          if (textio::upper(textio::rtrim(segids[size_t(q)])) == seg) j = q;
         if (j < 0) {
           if (mode == 0) textcheck::fault("The segid \"" + a.seg + "\" is not among the segids= of the read.");
           return 0;
