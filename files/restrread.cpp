@@ -93,13 +93,46 @@ std::vector<std::string> list_words(std::string text, int wlen) {
   return textio::split(text, 50, wlen);
 }
 
+// The chains that segids given without offsets stand for, on a molecule
+// taken from a PDB file by chains: the first segid the first chain and so
+// on. A segid that is the letter of another chain would name that chain in
+// a table, so it is refused rather than swapped. False, with the error, when
+// they do not fit; true with `segchain` empty on a molecule without chains.
+bool segment_chains(const std::vector<std::string>& segids, std::string& segchain) {
+  const std::string chains = xplor_chains();
+  if (chains.empty()) return true;
+  std::string listed;
+  for (size_t k = 0; k < chains.size(); ++k)
+    listed += (k == 0 ? "" : k + 1 == chains.size() ? " and " : ", ") + std::string(1, chains[k]);
+  if (segids.size() > chains.size()) {
+    errmsg("segids= names " + plural(int(segids.size()), "segment") + ", but the molecule has " +
+           plural(int(chains.size()), "chain") + " (" + listed + ").@/Give one segid per chain, in the order of the "
+           "chains, or add segoffsets=.");
+    return false;
+  }
+  for (size_t k = 0; k < segids.size(); ++k) {
+    const std::string id = textio::upper(textio::rtrim(segids[k]));
+    if (id.size() == 1 && chains.find(id[0]) != std::string::npos && id[0] != chains[k]) {
+      errmsg("Segid " + strq(id) + " stands in place " + intp(int(k) + 1) + " of segids=, which is chain " +
+             strp(std::string(1, chains[k])) + ".@/List the segids in the order of the chains (" + listed +
+             "), or leave segids= out to take each segid as the chain of its letter.");
+      return false;
+    }
+    segchain += chains[k];
+  }
+  return true;
+}
+
 }  // namespace
 
 void read_xplor(std::istream& in, const std::string& file, int mode) {
   std::vector<std::string> segids = list_words(getpar("segids"), 5);
   std::vector<std::string> offwords = list_words(getpar("segoffsets"), 20);
-  if (segids.size() != offwords.size()) {
-    errmsg("Inconsistent segment id/offset declaration.");
+  std::string segchain;
+  if (!segids.empty() && offwords.empty() && !segment_chains(segids, segchain)) return;
+  if (segids.size() != offwords.size() && segchain.empty()) {
+    errmsg("Inconsistent segment id/offset declaration.@/segids= names " + plural(int(segids.size()), "segment") +
+           " and segoffsets= " + plural(int(offwords.size()), "offset") + ": give one offset per segment.");
     return;
   }
   std::vector<int> offsets;
@@ -112,7 +145,7 @@ void read_xplor(std::istream& in, const std::string& file, int mode) {
     offsets.push_back(v);
   }
   int d = 0, g = 0;
-  getxpl(in, option("append"), mode, segids, offsets, int(segids.size()), d, g);
+  getxpl(in, option("append"), mode, segids, offsets, int(segids.size()), d, g, segchain);
   if (haverr()) return;
   std::string head = "XPLOR restraint file " + strq(file) + " read, ";
   // The distance records read are assignments: a restraint with a lower

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "files/anglerestr.h"
 #include "files/textio.h"
-#include "mervol/expr_util.h"
+#include "files/xplorsel.h"
 #include "mervol/messages.h"
 #include "mervol/textcheck.h"
 #include "mervol/sysos.h"
@@ -26,6 +29,8 @@ namespace {
 
 constexpr double kTol = double(0.001f);
 constexpr size_t kStatementLen = 100000;
+// Most atom pairs one distance statement stands for.
+constexpr int kMaxPairs = 100000;
 
 enum class Kind { none, assign, orstat };
 
@@ -90,118 +95,21 @@ bool scan_groups(const std::string& s, size_t from, std::vector<std::string>& se
   return true;
 }
 
-// Whether the word "OR" starts at i of the upper-cased text (not in a name).
-bool orword(const std::string& s, size_t i) {
-  auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-  return s.compare(i, 2, "OR") == 0 && (i == 0 || !alnum(s[i - 1])) && (i + 2 >= s.size() || !alnum(s[i + 2]));
-}
-
-// Whether the text is one group in parentheses, the outer pair matching.
-bool enclosed(const std::string& s) {
-  if (s.size() < 2 || s.front() != '(' || s.back() != ')') return false;
-  int depth = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    depth += s[i] == '(' ? 1 : s[i] == ')' ? -1 : 0;
-    if (depth == 0 && i + 1 < s.size()) return false;
-  }
-  return true;
-}
-
-// The alternatives of an atom selection: "or" between groups in parentheses
-// at any depth of nesting; the parentheses of a group without "or" only
-// group its terms ("(segid A and (resid 19 and name HA))"). False when an
-// "or" stands inside the terms of one atom ("resid 19 and (name HA or name HB)").
-bool alternatives(std::string s, std::vector<std::string>& out) {
-  s = textio::rtrim(s);
-  lefstr(s);
-  while (enclosed(s)) {
-    s = textio::rtrim(s.substr(1, s.size() - 2));
-    lefstr(s);
-  }
-  std::vector<std::string> parts;
-  int depth = 0;
-  size_t start = 0;
-  bool anyor = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '(') ++depth;
-    if (s[i] == ')') --depth;
-    if (s[i] == 'O' && orword(s, i)) {
-      if (depth > 0) anyor = true;
-      if (depth == 0) parts.push_back(s.substr(start, i - start)), start = i + 2;
-    }
-  }
-  parts.push_back(s.substr(start));
-  if (parts.size() == 1) {
-    if (anyor) return false;
-    for (char& c : s)
-      if (c == '(' || c == ')') c = ' ';
-    out.push_back(s);
-    return true;
-  }
-  for (const std::string& p : parts) {
-    std::string q = textio::rtrim(p);
-    lefstr(q);
-    if (!enclosed(q) || !alternatives(q, out)) return false;
-  }
-  return true;
-}
-
-// Residue index of a selection without atom name ("resid 38 and segid A"),
-// through the segment offsets as for atoms: 0 when the residue is not in the
-// molecule, -1 when the selection names no single residue (no "resid", or a
-// range of them).
-int xplor_residue(std::string sel, const std::vector<std::string>& segids, const std::vector<int>& segoff,
-                  int nseg) {
-  const Telvadata& t = telvadata;
-  for (char& c : sel)
-    if (c == '"') c = ' ';
-  std::vector<std::string> w = textio::split(sel, 40);
-  int num = 0;
-  bool have = false;
-  std::string seg;
-  for (size_t k = 0; k < w.size(); ++k) {
-    const std::string& x = w[k];
-    if (x.size() >= 4 && std::string("RESIDUE").compare(0, x.size(), x) == 0 && !have) {
-      if (k + 1 >= w.size() || !exprutil::digitsint(w[k + 1], num)) return -1;
-      have = true;
-    } else if (x == "SEGID" && seg.empty() && k + 1 < w.size()) {
-      seg = w[k + 1];
-    }
-  }
-  if (!have) return -1;
-  int want = num;
-  if (!seg.empty()) {
-    int j = -1;
-    for (int q = 0; q < nseg && q < int(segids.size()) && j < 0; ++q) {
-      std::string id = textio::rtrim(segids[size_t(q)]);
-      upcase(id);
-      if (id == seg) j = q;
-    }
-    if (j < 0) return 0;
-    want += segoff[size_t(j)];
-  }
-  for (int r = 1; r <= t.nr; ++r)
-    if (t.ir(r) == want) return r;
-  return 0;
-}
-
-// Whether the selection names an atom (a "name" term).
-bool hasname(const std::string& sel) {
-  for (const std::string& x : textio::split(sel, 40))
-    if (x == "NAME") return true;
-  return false;
-}
-
 struct XplorReader {
   XplorReader(std::istream& i, bool app, int m, const std::vector<std::string>& ids,
-              const std::vector<int>& off, int n)
-      : in(i), append(app), mode(m), segids(ids), segoff(off), nseg(n) {}
+              const std::vector<int>& off, int n, const std::string& chainof)
+      : in(i), append(app), mode(m), segids(ids), segoff(off), nseg(n), segchain(chainof) {}
   std::istream& in;
   bool append;
   int mode;
   const std::vector<std::string>& segids;
   const std::vector<int>& segoff;
   int nseg;
+  const std::string& segchain;  // chain of each segment, or empty for offsets
+
+  std::string chains = xplor_chains();         // the molecule's chains
+  std::map<std::pair<char, int>, int> bychain;  // (chain, number in the file) -> residue
+  std::map<int, int> bynumber;                  // residue number -> residue
 
   Telvadata& t = telvadata;
   int dbase = 0, abase = 0;  // records before the file
@@ -235,12 +143,21 @@ struct XplorReader {
     }
     // An upper limit of 0 would read as a further assignment.
     if (kind == Kind::assign && u < 900.0 && !quantity::check(quantity::kBound, u)) return error();
+    // Ranges of whole residues on both sides could stand for more pairs
+    // than any restraint means; they are refused before they are made.
+    if (double(first.size()) * double(second.size()) > kMaxPairs) {
+      textcheck::fault("The restraint stands for " + std::to_string(first.size()) + " x " +
+                       std::to_string(second.size()) + " atom pairs, more than the " + std::to_string(kMaxPairs) +
+                       " read for one statement: name the atoms (\"name ...\") or fewer residues.");
+      return error();
+    }
     std::vector<std::pair<int, int>> pairs;
+    std::set<std::pair<int, int>> seen;
     for (int a : first)
       for (int b : second) {
         if (a == b && first.size() * second.size() > 1) continue;
         sorta(a, b);
-        if (std::find(pairs.begin(), pairs.end(), std::make_pair(a, b)) == pairs.end()) pairs.push_back({a, b});
+        if (seen.insert({a, b}).second) pairs.push_back({a, b});
       }
     for (size_t p = 0; p < pairs.size(); ++p) {
       int n = dbase + nd + 1;
@@ -271,36 +188,162 @@ struct XplorReader {
     return true;
   }
 
-  // The atoms of a distance selection: its "or" alternatives, each one atom
-  // (or a pseudo atom) or a whole residue, which stands for its atoms of a
-  // chemical element. Returns 1 with the atoms, 0 when an atom is not in the
-  // molecule (reported by the look-up mode), -1 on an error.
-  int selatoms(const std::string& sel, std::vector<int>& out) {
-    std::vector<std::string> alts;
-    if (!alternatives(sel, alts)) {
-      iaxp(sel, 0, segids, segoff, nseg);
+  // The residue numbers of a molecule taken from a PDB file by chains are
+  // those of the file within each chain.
+  void index_residues() {
+    for (int r = 1; r <= t.nr; ++r) {
+      bynumber.emplace(t.ir(r), r);
+      const std::string id = textio::rtrim(t.rid.allocated() && r <= t.rid.ubound() ? t.rid(r) : std::string());
+      int n = 0;
+      if (!id.empty() && id[0] >= 'A' && id[0] <= 'Z' && textio::readint(id.substr(1), n))
+        bychain.emplace(std::make_pair(id[0], n), r);
+    }
+  }
+
+  // "Illegal atom selection" in the look-up mode: 0 when the statement is
+  // dropped, -1 on an error.
+  int missing(const std::string& sel) {
+    const std::string m = "Illegal atom selection " + strq(shown(sel)) + ".";
+    if (mode == 0) errmsg(m);
+    if (mode == 1) wrnmsg(m);
+    return haverr() ? -1 : 0;
+  }
+
+  static std::string shown(std::string sel) {
+    sel = textio::rtrim(sel);
+    lefstr(sel);
+    return textio::rtrim(sel);
+  }
+
+  // The residues an alternative names: 1 with them, 0 when not in the
+  // molecule, -1 on an error (the fault noted).
+  int residues(const xplorsel::Alt& a, const std::string& sel, std::vector<int>& res) {
+    if (!a.resid) {
+      textcheck::fault("The atom selection \"" + shown(sel) + "\" names no residue: a residue number (\"resid 19\") "
+                       "is needed.");
       return -1;
     }
-    for (const std::string& alt : alts) {
-      int a = iaxp(alt, 2, segids, segoff, nseg);
-      if (a > 0) {
-        out.push_back(a);
-        continue;
-      }
-      if (!hasname(alt)) {
-        int r = xplor_residue(alt, segids, segoff, nseg);
-        if (r < 0) {
-          textcheck::fault("The atom selection \"" + textio::rtrim(alt) + "\"" +
-                           " names no single residue: an atom name (\"name ...\") is needed.");
+    char chain = 0;
+    long long offset = 0;
+    if (a.segid && !a.seg.empty()) {
+      if (nseg > 0) {
+        // Segment names are held to 5 characters, as segids= gives them.
+        const std::string seg = textio::rtrim(textio::cut(a.seg, 5));
+        int j = -1;
+        for (int q = 0; q < nseg && q < int(segids.size()) && j < 0; ++q)
+          if (textio::upper(textio::rtrim(segids[size_t(q)])) == seg) j = q;
+        if (j < 0) {
+          if (mode == 0) textcheck::fault("The segid \"" + a.seg + "\" is not among the segids= of the read.");
+          return 0;
+        }
+        if (!segchain.empty())
+          chain = segchain[size_t(j)];
+        else
+          offset = segoff[size_t(j)];
+      } else if (!chains.empty()) {
+        if (a.seg.size() != 1 || chains.find(a.seg[0]) == std::string::npos) {
+          textcheck::fault("The segid \"" + a.seg + "\" names no chain of the molecule, which has " +
+                           chain_words() + ": write the chain letter as segid, or list the table's segids in the "
+                           "order of the chains (read xplor FILE segids=" + a.seg + ",...).");
           return -1;
         }
-        for (int b = r > 0 ? t.ifira(r) : 1; r > 0 && b < t.ifira(r + 1); ++b)
-          if (chemical_element(t.iael(b))) out.push_back(b);
-        if (r > 0) continue;
+        chain = a.seg[0];
+      } else {
+        textcheck::fault("The segid \"" + a.seg + "\" names no part of the molecule, which has no chains: give "
+                         "segids=" + a.seg + ",... with segoffsets= (the residue-number offset of each segment), or "
+                         "read the molecule from a PDB file by its chains (read pdb FILE new chains=*).");
+        return -1;
       }
-      iaxp(alt, mode, segids, segoff, nseg);
-      return haverr() ? -1 : 0;
     }
+    for (long long n = a.lo; n <= a.hi; ++n) {
+      int r = 0;
+      if (chain != 0) {
+        auto it = bychain.find(std::make_pair(chain, int(n)));
+        if (it != bychain.end()) r = it->second;
+      } else if (n + offset >= INT32_MIN && n + offset <= INT32_MAX) {
+        auto it = bynumber.find(int(n + offset));
+        if (it != bynumber.end()) r = it->second;
+      }
+      if (r > 0 && (a.resname.empty() || textio::rtrim(t.rnam(r)) == a.resname)) res.push_back(r);
+    }
+    if (res.empty() && mode == 0) textcheck::fault(chain != 0 ? chain_holds(chain, a) : numbers_lack(a, offset));
+    return res.empty() ? 0 : 1;
+  }
+
+  // The residue numbers a selection asks for that the molecule lacks.
+  static std::string numbers_lack(const xplorsel::Alt& a, long long offset) {
+    auto span = [&](long long add) {
+      return a.lo == a.hi ? std::to_string(a.lo + add) : std::to_string(a.lo + add) + "-" + std::to_string(a.hi + add);
+    };
+    std::string s = "No residue of the molecule is numbered " + span(offset);
+    if (offset != 0) s += " (" + span(0) + " of segid " + a.seg + " plus its offset " + std::to_string(offset) + ")";
+    return s + (a.resname.empty() ? "" : " with the name " + a.resname) + ".";
+  }
+
+  // What a chain holds, for a selection of residues it lacks.
+  std::string chain_holds(char chain, const xplorsel::Alt& a) const {
+    int lo = 0, hi = 0;
+    bool any = false;
+    for (const auto& [key, r] : bychain)
+      if (key.first == chain) {
+        if (!any || key.second < lo) lo = key.second;
+        if (!any || key.second > hi) hi = key.second;
+        any = true;
+      }
+    const std::string want = a.lo == a.hi ? "residue " + std::to_string(a.lo)
+                                          : "residues " + std::to_string(a.lo) + "-" + std::to_string(a.hi);
+    return "Chain " + std::string(1, chain) + " has no " + want + (a.resname.empty() ? "" : " " + a.resname) +
+           " (it is numbered " + std::to_string(lo) + "-" + std::to_string(hi) + " in the file it was read from).";
+  }
+
+  // The chains of the molecule in words: "chains A, B and C".
+  std::string chain_words() const {
+    std::string out = chains.size() == 1 ? "chain " : "chains ";
+    for (size_t k = 0; k < chains.size(); ++k)
+      out += (k == 0 ? "" : k + 1 == chains.size() ? " and " : ", ") + std::string(1, chains[k]);
+    return out;
+  }
+
+  // The atoms of a selection: each of its alternatives names one atom (or
+  // the pseudo atom of the atoms its name pattern matches) of each residue
+  // it names, or without a name every atom of a chemical element of them.
+  // Returns 1 with the atoms, 0 when an atom is not in the molecule
+  // (reported by the look-up mode), -1 on an error.
+  int selatoms(const std::string& sel, std::vector<int>& out) {
+    std::vector<xplorsel::Alt> alts;
+    std::string why;
+    if (!xplorsel::parse(sel, alts, why)) {
+      textcheck::fault(why);
+      return -1;
+    }
+    for (const xplorsel::Alt& alt : alts) {
+      std::vector<int> res;
+      const int got = residues(alt, sel, res);
+      if (got <= 0) return got < 0 ? -1 : missing(sel);
+      size_t before = out.size();
+      for (int r : res) {
+        if (alt.name.empty()) {
+          for (int b = t.ifira(r); b < t.ifira(r + 1); ++b)
+            if (chemical_element(t.iael(b))) out.push_back(b);
+        } else if (int a = xplor_name_atom(r, textio::cut(alt.name, 5)); a > 0) {
+          out.push_back(a);
+        } else if (res.size() == 1) {
+          return missing(sel);
+        }
+      }
+      if (out.size() == before) return missing(sel);
+      if (out.size() > size_t(kMaxPairs)) {
+        textcheck::fault("The atom selection \"" + shown(sel) + "\" stands for more than " +
+                         std::to_string(kMaxPairs) + " atoms: name the atoms (\"name ...\") or fewer residues.");
+        return -1;
+      }
+    }
+    if (out.empty()) return missing(sel);
+    std::vector<int> once;
+    std::set<int> seen;
+    for (int a : out)
+      if (seen.insert(a).second) once.push_back(a);
+    out.swap(once);
     return 1;
   }
 
@@ -368,15 +411,20 @@ struct XplorReader {
     }
     int found[4] = {0, 0, 0, 0};
     for (size_t k = 0; k < sel.size() && sel.size() == 4; ++k) {
-      std::vector<std::string> alts;
-      if (!alternatives(sel[k], alts) || alts.size() != 1) alts.assign(1, sel[k]);
-      found[k] = iaxp(alts[0], mode, segids, segoff, nseg);
-      if (haverr()) return error();
-      if (found[k] < 1) {
+      std::vector<int> one;
+      const int got = selatoms(sel[k], one);
+      if (got < 0) return error();
+      if (got == 0) {
         skipnote::add("assignment", " skipped", std::to_string(lnum));
         if (kind == Kind::assign) dropping = true;
         return true;
       }
+      if (one.size() != 1) {
+        textcheck::fault("The atom selection \"" + shown(sel[k]) + "\" of a dihedral angle restraint names " +
+                         std::to_string(one.size()) + " atoms: one atom (or pseudo atom) is expected.");
+        return error();
+      }
+      found[k] = one[0];
     }
     for (size_t k = 0; k < words.size(); ++k)
       if (!textio::readreal(words[k], num[k])) {
@@ -425,6 +473,7 @@ struct XplorReader {
 
   bool run() {
     dbase = t.ndco, abase = t.naco;
+    index_residues();
     std::string text;
     Kind kind = Kind::none;
     size_t wordend = 0;
@@ -507,11 +556,21 @@ struct XplorReader {
 
 }  // namespace
 
+std::string xplor_chains() {
+  const Telvadata& t = telvadata;
+  std::string out;
+  for (int r = 1; r <= t.nr && t.rid.allocated() && r <= t.rid.ubound(); ++r) {
+    const std::string& id = t.rid(r);
+    if (!id.empty() && id[0] >= 'A' && id[0] <= 'Z' && out.find(id[0]) == std::string::npos) out += id[0];
+  }
+  return out;
+}
+
 void getxpl(std::istream& in, bool append, int mode, const std::vector<std::string>& segids,
-            const std::vector<int>& segoff, int nseg, int& ndist, int& nang) {
+            const std::vector<int>& segoff, int nseg, int& ndist, int& nang, const std::string& segchain) {
   Telvadata& t = telvadata;
   int dbefore = t.ndco, abefore = t.naco;
-  XplorReader r(in, append, mode, segids, segoff, nseg);
+  XplorReader r(in, append, mode, segids, segoff, nseg, segchain);
   bool ok = r.run();
   ndist = nang = 0;
   if (!ok) {

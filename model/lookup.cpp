@@ -133,6 +133,40 @@ int iangle(const std::string& name, int r, int mode) {
   return 0;
 }
 
+// Steps 6 to 9 of the XPLOR selection look-up: the atom (or the pseudo atom
+// of the atoms) of residue res that the name pattern matches; 0 for none.
+int xplor_name_atom(int res, std::string aname) {
+  const Telvadata& t = telvadata;
+  for (char& c : aname) {
+    if (c == '%' || c == '+') c = '?';
+    if (c == '#') c = '*';
+  }
+  std::vector<int> hit;
+  for (int a = t.ifira(res); a < t.ifira(res + 1); ++a)
+    if (match(t.anam(a), aname)) {
+      if (hit.size() == 10) return 0;
+      hit.push_back(a);
+    }
+  if (hit.empty()) return 0;
+  if (hit.size() == 1) return hit[0];
+  int best = 0, bestn = 0;
+  for (int a = t.ifira(res); a < t.ifira(res + 1); ++a) {
+    int n = t.nqa.allocated() ? t.nqa(a) : 0;
+    if (n < int(hit.size()) || n >= 100) continue;
+    bool all = true;
+    for (int h : hit) {
+      bool in = false;
+      for (int k = 1; k <= n && !in; ++k) in = t.iqa(k, a) == h;
+      if (!in) {
+        all = false;
+        break;
+      }
+    }
+    if (all && (best == 0 || n < bestn)) best = a, bestn = n;
+  }
+  return best;
+}
+
 namespace {
 
 // Steps of the XPLOR selection look-up; 0 on any failure.
@@ -195,34 +229,7 @@ int xplor_atom(const std::string& sel, const std::vector<std::string>& segids,
       }
     if (res == 0) return 0;
   }
-  for (char& c : aname) {
-    if (c == '%' || c == '+') c = '?';
-    if (c == '#') c = '*';
-  }
-  std::vector<int> hit;
-  for (int a = t.ifira(res); a < t.ifira(res + 1); ++a)
-    if (match(t.anam(a), aname)) {
-      if (hit.size() == 10) return 0;
-      hit.push_back(a);
-    }
-  if (hit.empty()) return 0;
-  if (hit.size() == 1) return hit[0];
-  int best = 0, bestn = 0;
-  for (int a = t.ifira(res); a < t.ifira(res + 1); ++a) {
-    int n = t.nqa.allocated() ? t.nqa(a) : 0;
-    if (n < int(hit.size()) || n >= 100) continue;
-    bool all = true;
-    for (int h : hit) {
-      bool in = false;
-      for (int k = 1; k <= n && !in; ++k) in = t.iqa(k, a) == h;
-      if (!in) {
-        all = false;
-        break;
-      }
-    }
-    if (all && (best == 0 || n < bestn)) best = a, bestn = n;
-  }
-  return best;
+  return xplor_name_atom(res, aname);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ int iangle(const std::string& name, int r, int mode);
 // segment identifiers and their residue-number offsets.
 int iaxp(const std::string& sel, int mode, const std::vector<std::string>& segids,
          const std::vector<int>& segoff, int nseg);
+// The atom of residue r that an XPLOR name pattern ("HB#", "HD%") names: the
+// one atom matched, or the pseudo atom of the atoms matched; 0 for none.
+int xplor_name_atom(int r, std::string name);
 // Output name of atom a under the pseudo-atom naming setting.
 std::string pseutr(int a);
 // Puts the atom of the earlier rigid unit first.
