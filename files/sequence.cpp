@@ -2,8 +2,10 @@
 #include "files/sequence.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -290,6 +292,8 @@ struct FileResidue {
   bool keep = true;  // made a residue of the molecule
   bool has_c = false, has_n = false;
   double c[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+  // The C and N of the models after the first, by model.
+  std::map<int, std::array<double, 3>> later_c, later_n;
 };
 
 // One line of a structure file for extseq: 1 adds or skips, 0 ends the
@@ -387,6 +391,43 @@ struct SeqScan {
   }
 };
 
+// The C and N atoms of the residues in the models after the first, from the
+// line that ended the first on: a chain may lie farther from the one before
+// it in a later model, and the linkers between them must reach it there too.
+// A model begins after a MODEL or ENDMDL record, or where the first residue
+// comes again.
+void later_models(std::istream& in, std::string line, SeqScan& scan) {
+  std::map<std::pair<char, int>, size_t> at;
+  for (size_t i = 0; i < scan.res.size(); ++i)
+    if (!scan.res[i].het) at.emplace(std::make_pair(scan.res[i].chain, scan.res[i].num), i);
+  if (at.empty()) return;
+  const auto front = std::min_element(at.begin(), at.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  std::pair<char, int> last{0, 0};
+  int model = 1;
+  bool open = false;
+  do {
+    if (line.compare(0, 5, "MODEL") == 0 || line.compare(0, 6, "ENDMDL") == 0) open = false;
+    if (line.compare(0, 5, "ATOM ") != 0) continue;
+    std::string p = line;
+    p.resize(54, ' ');
+    const char chain = scan.segments.chain(line);
+    int num = 0;
+    if (chain == corfield::SegmentChains::kPastZ || !textio::readintbn(p.substr(22, 4), num) || p[26] != ' ')
+      continue;
+    const std::pair<char, int> key{chain, num};
+    if (!open || (key == front && last != front)) ++model, open = true;
+    last = key;
+    auto it = at.find(key);
+    std::string atom;
+    if (it == at.end() || !corfield::read_name(p.substr(12, 5), atom) || (atom != "C" && atom != "N")) continue;
+    FileResidue& r = scan.res[it->second];
+    std::array<double, 3> x;
+    bool ok = rtrim(p.substr(17, 4)) == r.name;
+    for (int k = 0; k < 3 && ok; ++k) ok = textio::readreal(p.substr(size_t(30 + 8 * k), 8), x[size_t(k)]);
+    if (ok) (atom == "C" ? r.later_c : r.later_n).emplace(model, x);
+  } while (textio::getline(in, line));
+}
+
 // Library type of the residue name, the way the molecule build takes it.
 bool buildable(const std::string& name) { return library_residue(cut(name, 5)); }
 
@@ -457,12 +498,16 @@ double distance(const double* a, const double* b) {
   return std::sqrt(d);
 }
 
-// Linkers that span the gap from the C of residue a to the N of residue b:
-// one per 25 A or part of it, at least one.
+// Linkers that span the gap from the C of residue a to the N of residue b,
+// in the model where it is widest: one per 25 A or part of it, at least one.
 int linkers_for(const FileResidue& a, const FileResidue& b) {
   constexpr double kSpan = 25.0;
-  if (!a.has_c || !b.has_n) return 1;
-  return std::max(1, int(std::ceil(distance(a.c, b.n) / kSpan)));
+  double gap = a.has_c && b.has_n ? distance(a.c, b.n) : 0.0;
+  for (const auto& [model, c] : a.later_c) {
+    auto n = b.later_n.find(model);
+    if (n != b.later_n.end()) gap = std::max(gap, distance(c.data(), n->second.data()));
+  }
+  return std::max(1, int(std::ceil(gap / kSpan)));
 }
 
 // The sequence of the residues of a PDB file: chains joined by linkers, and a
@@ -547,7 +592,9 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
     bool hash = textio::uncomment(line);
     int r = scan.line(lnum, line, hash);
     if (r < 0) return line_error(lnum, line), clear_sequence();
-    if (r == 0) break;
+    if (r > 0) continue;
+    if (format >= 2) later_models(in, line, scan);
+    break;
   }
   for (char c : scan.passed)
     wrnmsg("Chain " + strp(std::string(1, c)) + " of the file not read into the sequence: only chains A to Z make residues.");
