@@ -307,6 +307,7 @@ struct SeqScan {
   std::string passed;                // chains of no capital letter, passed over
   std::string file_chains;           // chains of the ATOM records, in order
   std::vector<FileResidue> res;      // PDB files: residues in file order
+  std::set<int> own_numbers;         // own-format files: the numbers read
 
   int line(int lnum, std::string& l, bool had_hash) {
     Telvadata& t = telvadata;
@@ -327,7 +328,9 @@ struct SeqScan {
       int num = 0;
       if (!textio::readint(w[2], num)) return -1;
       if (t.nr > 0 && num == t.ir(t.nr)) return 1;
-      if (t.nr > 0 && num < t.ir(t.nr)) return 0;
+      // A number read before begins the next structure (a linker may be
+      // numbered past the chain after it, so a lower number need not).
+      if (!own_numbers.insert(num).second) return 0;
       std::string rid = std::string("A").append(intstr(num));
       add_residue(cut(w[3], 5), num, false, &rid);
       return 1;
@@ -568,6 +571,25 @@ bool pdb_sequence(std::vector<FileResidue>& res, int mode) {
   return true;
 }
 
+// Residue identifiers of a file of the program's own formats, which hold no
+// chain letters: where linkers (LNK) part chains, the molecule is a complex
+// as one read from a sequence file is, its residues known by their numbers
+// and a linker by "-" and its number, so that write pdb letters the chains
+// by the linkers (each with its TER), molecules define * makes one molecule
+// of each, and a PDB file reads onto it by its numbers. A file of one chain
+// keeps the identifiers "A" and the number.
+void complex_identifiers() {
+  Telvadata& t = telvadata;
+  auto linker = [&](int i) { return rtrim(t.rnam(i)) == "LNK"; };
+  int first = 1, last = t.nr;
+  while (first <= t.nr && linker(first)) ++first;
+  while (last >= first && linker(last)) --last;
+  bool parted = false;
+  for (int i = first + 1; i < last && !parted; ++i) parted = linker(i);
+  if (!parted) return;
+  for (int i = 1; i <= t.nr; ++i) t.rid(i) = (linker(i) ? "-" : "") + intstr(t.ir(i));
+}
+
 // The chains of a file, "A, B and C".
 std::string chain_list(const std::string& c) {
   std::string out;
@@ -612,6 +634,7 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
   t.rid.grow(t.nr, 0);
   build();
   if (haverr()) return clear_sequence();
+  if (format < 2) complex_identifiers();
   t.nlink0 = t.nlink;
 }
 
