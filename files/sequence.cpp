@@ -449,8 +449,13 @@ struct Slot {
 // not lift them clear, past the largest number before them. A chain numbered
 // on from the chains before it keeps its numbers, so a file this program
 // wrote reads back with the numbers it holds. Linkers take no part; each
-// raised chain is told.
-void renumber_chains(std::vector<Slot>& s) {
+// raised chain is told. Numbers stay within the four digits of a PDB file:
+// where the rounded raise would pass 9999 the chain is numbered on just past
+// the numbers before it and its linkers; where even that passes, the read is
+// refused (false, message given), so that no molecule is read that write pdb
+// cannot write.
+bool renumber_chains(std::vector<Slot>& s) {
+  constexpr int kTop = 9999;
   std::vector<size_t> own;  // the chain residues, in order
   for (size_t i = 0; i < s.size(); ++i)
     if (s[i].chain != ' ') own.push_back(i);
@@ -468,6 +473,16 @@ void renumber_chains(std::vector<Slot>& s) {
     if (first > 0 && low <= top) {
       offset = (s[own[first - 1]].num / 100) * 100 + 100;
       if (low + offset <= top) offset = ((top - low) / 100) * 100 + 100;
+      const int linkers = int(own[first] - own[first - 1]) - 1;
+      if (hi > kTop - offset) offset = top + 1 + linkers - low;
+      if (hi > kTop - offset) {
+        const std::string c(1, s[own[first]].chain);
+        errmsg("Chain " + strp(c) + " " + intp(lo) + "-" + intp(hi) + " cannot be numbered on past " +
+               intp(top) + " within the four digits of a PDB residue number: read it on its own (chains=" + c +
+               ") or number the chains apart in the file.");
+        textcheck::told();
+        return false;
+      }
     }
     for (size_t k = first; k <= last; ++k) {
       s[own[k]].num += offset;
@@ -478,6 +493,7 @@ void renumber_chains(std::vector<Slot>& s) {
       putlin(2, "Chain " + strp(std::string(1, s[own[first]].chain)) + " " + span(lo, hi) + " read as " +
                     span(lo + offset, hi + offset) + ".");
   }
+  return true;
 }
 
 // Numbers of the linkers: the number after the residue before where it is
@@ -562,7 +578,7 @@ bool pdb_sequence(std::vector<FileResidue>& res, int mode) {
     prev = &r;
     dropped = false;
   }
-  renumber_chains(s);
+  if (!renumber_chains(s)) return false;
   number_linkers(s);
   for (const Slot& x : s) {
     std::string rid = x.chain == ' ' ? "-" + intstr(x.num) : std::string(1, x.chain) + intstr(x.file_num);
