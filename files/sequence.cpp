@@ -404,7 +404,8 @@ void later_models(std::istream& in, std::string line, SeqScan& scan) {
   for (size_t i = 0; i < scan.res.size(); ++i)
     if (!scan.res[i].het) at.emplace(std::make_pair(scan.res[i].chain, scan.res[i].num), i);
   if (at.empty()) return;
-  const auto front = std::min_element(at.begin(), at.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  auto head = std::find_if(scan.res.begin(), scan.res.end(), [](const FileResidue& r) { return !r.het; });
+  const std::pair<char, int> front{head->chain, head->num};
   std::pair<char, int> last{0, 0};
   int model = 1;
   bool open = false;
@@ -477,8 +478,9 @@ bool renumber_chains(std::vector<Slot>& s) {
       if (hi > kTop - offset) offset = top + 1 + linkers - low;
       if (hi > kTop - offset) {
         const std::string c(1, s[own[first]].chain);
-        errmsg("Chain " + strp(c) + " " + intp(lo) + "-" + intp(hi) + " cannot be numbered on past " +
-               intp(top) + " within the four digits of a PDB residue number: read it on its own (chains=" + c +
+        errmsg("Chain " + strp(c) + " " + intp(lo) + (hi > lo ? "-" + intp(hi) : "") +
+               " cannot be numbered on past " + intp(top) +
+               " within the four digits of a PDB residue number: read it on its own (chains=" + c +
                ") or number the chains apart in the file.");
         textcheck::told();
         return false;
