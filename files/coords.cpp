@@ -800,16 +800,33 @@ std::vector<char> idle_angles() {
     (read ? total : heavies) += 1;
     if (u >= 1 && u <= nf) (read ? below : heavy)[size_t(u)] += 1;
   }
-  // Units after their parents in generation order: sums up the tree.
+  // Units after their parents in generation order: sums up the tree, with
+  // the number of units in each subtree.
+  std::vector<int> size(size_t(nf) + 1, 1);
   for (int p = nf; p >= 1; --p) {
     int j = t.idgen(p), up = t.iprev(j);
     if (j >= 1 && j <= nf && up >= 1 && up <= nf)
-      below[size_t(up)] += below[size_t(j)], heavy[size_t(up)] += heavy[size_t(j)];
+      below[size_t(up)] += below[size_t(j)], heavy[size_t(up)] += heavy[size_t(j)],
+          size[size_t(up)] += size[size_t(j)];
+  }
+  // Each unit's place in a depth-first order of the tree: a unit lies under
+  // k exactly when its place falls in the span of k's subtree, one look-up
+  // instead of a walk up the tree from every axis atom.
+  std::vector<int> place(size_t(nf) + 1, -1), next(size_t(nf) + 1, 0);
+  int roots = 0;
+  for (int p = 1; p <= nf; ++p) {
+    int j = t.idgen(p), up = t.iprev(j);
+    if (j < 1 || j > nf || place[size_t(j)] >= 0) continue;
+    int& from = up >= 1 && up <= nf && place[size_t(up)] >= 0 ? next[size_t(up)] : roots;
+    place[size_t(j)] = from;
+    from += size[size_t(j)];
+    next[size_t(j)] = place[size_t(j)] + 1;
   }
   auto under = [&](int a, int k) {
-    for (int u = t.iaunit(a), n = 0; u >= 1 && u <= nf && n <= nf; u = t.iprev(u), ++n)
-      if (u == k) return true;
-    return false;
+    const int u = t.iaunit(a);
+    if (u < 1 || u > nf) return false;
+    if (place[size_t(u)] < 0 || place[size_t(k)] < 0) return u == k;
+    return place[size_t(u)] >= place[size_t(k)] && place[size_t(u)] < place[size_t(k)] + size[size_t(k)];
   };
   std::vector<char> out(size_t(nf) + 1, 0);
   for (int k = 1; k <= nf; ++k) {

@@ -2,8 +2,10 @@
 #include "files/sequence.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -290,6 +292,8 @@ struct FileResidue {
   bool keep = true;  // made a residue of the molecule
   bool has_c = false, has_n = false;
   double c[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+  // The C and N of the models after the first, by model.
+  std::map<int, std::array<double, 3>> later_c, later_n;
 };
 
 // One line of a structure file for extseq: 1 adds or skips, 0 ends the
@@ -303,6 +307,7 @@ struct SeqScan {
   std::string passed;                // chains of no letter, passed over
   std::string file_chains;           // chains of the ATOM records, in order
   std::vector<FileResidue> res;      // PDB files: residues in file order
+  std::set<int> own_numbers;         // own-format files: the numbers read
 
   int line(int lnum, std::string& l, bool had_hash) {
     Telvadata& t = telvadata;
@@ -323,7 +328,9 @@ struct SeqScan {
       int num = 0;
       if (!textio::readint(w[2], num)) return -1;
       if (t.nr > 0 && num == t.ir(t.nr)) return 1;
-      if (t.nr > 0 && num < t.ir(t.nr)) return 0;
+      // A number read before begins the next structure (a linker may be
+      // numbered past the chain after it, so a lower number need not).
+      if (!own_numbers.insert(num).second) return 0;
       std::string rid = std::string("A").append(intstr(num));
       add_residue(cut(w[3], 5), num, false, &rid);
       return 1;
@@ -388,6 +395,44 @@ struct SeqScan {
   }
 };
 
+// The C and N atoms of the residues in the models after the first, from the
+// line that ended the first on: a chain may lie farther from the one before
+// it in a later model, and the linkers between them must reach it there too.
+// A model begins after a MODEL or ENDMDL record, or where the first residue
+// comes again.
+void later_models(std::istream& in, std::string line, SeqScan& scan) {
+  std::map<std::pair<char, int>, size_t> at;
+  for (size_t i = 0; i < scan.res.size(); ++i)
+    if (!scan.res[i].het) at.emplace(std::make_pair(scan.res[i].chain, scan.res[i].num), i);
+  if (at.empty()) return;
+  auto head = std::find_if(scan.res.begin(), scan.res.end(), [](const FileResidue& r) { return !r.het; });
+  const std::pair<char, int> front{head->chain, head->num};
+  std::pair<char, int> last{0, 0};
+  int model = 1;
+  bool open = false;
+  do {
+    if (line.compare(0, 5, "MODEL") == 0 || line.compare(0, 6, "ENDMDL") == 0) open = false;
+    if (line.compare(0, 5, "ATOM ") != 0) continue;
+    std::string p = line;
+    p.resize(54, ' ');
+    const char chain = scan.segments.chain(line);
+    int num = 0;
+    if (chain == corfield::SegmentChains::kPastZ || !textio::readintbn(p.substr(22, 4), num) || p[26] != ' ')
+      continue;
+    const std::pair<char, int> key{chain, num};
+    if (!open || (key == front && last != front)) ++model, open = true;
+    last = key;
+    auto it = at.find(key);
+    std::string atom;
+    if (it == at.end() || !corfield::read_name(p.substr(12, 5), atom) || (atom != "C" && atom != "N")) continue;
+    FileResidue& r = scan.res[it->second];
+    std::array<double, 3> x;
+    bool ok = rtrim(p.substr(17, 4)) == r.name;
+    for (int k = 0; k < 3 && ok; ++k) ok = textio::readreal(p.substr(size_t(30 + 8 * k), 8), x[size_t(k)]);
+    if (ok) (atom == "C" ? r.later_c : r.later_n).emplace(model, x);
+  } while (textio::getline(in, line));
+}
+
 // Library type of the residue name, the way the molecule build takes it.
 bool buildable(const std::string& name) { return library_residue(cut(name, 5)); }
 
@@ -406,8 +451,13 @@ struct Slot {
 // not lift them clear, past the largest number before them. A chain numbered
 // on from the chains before it keeps its numbers, so a file this program
 // wrote reads back with the numbers it holds. Linkers take no part; each
-// raised chain is told.
-void renumber_chains(std::vector<Slot>& s) {
+// raised chain is told. Numbers stay within the four digits of a PDB file:
+// where the rounded raise would pass 9999 the chain is numbered on just past
+// the numbers before it and its linkers; where even that passes, the read is
+// refused (false, message given), so that no molecule is read that write pdb
+// cannot write.
+bool renumber_chains(std::vector<Slot>& s) {
+  constexpr int kTop = 9999;
   std::vector<size_t> own;  // the chain residues, in order
   for (size_t i = 0; i < s.size(); ++i)
     if (s[i].chain != ' ') own.push_back(i);
@@ -425,6 +475,17 @@ void renumber_chains(std::vector<Slot>& s) {
     if (first > 0 && low <= top) {
       offset = (s[own[first - 1]].num / 100) * 100 + 100;
       if (low + offset <= top) offset = ((top - low) / 100) * 100 + 100;
+      const int linkers = int(own[first] - own[first - 1]) - 1;
+      if (hi > kTop - offset) offset = top + 1 + linkers - low;
+      if (hi > kTop - offset) {
+        const std::string c(1, s[own[first]].chain);
+        errmsg("Chain " + strp(c) + " " + intp(lo) + (hi > lo ? "-" + intp(hi) : "") +
+               " cannot be numbered on past " + intp(top) +
+               " within the four digits of a PDB residue number: read it on its own (chains=" + c +
+               ") or number the chains apart in the file.");
+        textcheck::told();
+        return false;
+      }
     }
     for (size_t k = first; k <= last; ++k) {
       s[own[k]].num += offset;
@@ -435,6 +496,7 @@ void renumber_chains(std::vector<Slot>& s) {
       putlin(2, "Chain " + strp(std::string(1, s[own[first]].chain)) + " " + span(lo, hi) + " read as " +
                     span(lo + offset, hi + offset) + ".");
   }
+  return true;
 }
 
 // Numbers of the linkers: the number after the residue before where it is
@@ -458,12 +520,16 @@ double distance(const double* a, const double* b) {
   return std::sqrt(d);
 }
 
-// Linkers that span the gap from the C of residue a to the N of residue b:
-// one per 25 A or part of it, at least one.
+// Linkers that span the gap from the C of residue a to the N of residue b,
+// in the model where it is widest: one per 25 A or part of it, at least one.
 int linkers_for(const FileResidue& a, const FileResidue& b) {
   constexpr double kSpan = 25.0;
-  if (!a.has_c || !b.has_n) return 1;
-  return std::max(1, int(std::ceil(distance(a.c, b.n) / kSpan)));
+  double gap = a.has_c && b.has_n ? distance(a.c, b.n) : 0.0;
+  for (const auto& [model, c] : a.later_c) {
+    auto n = b.later_n.find(model);
+    if (n != b.later_n.end()) gap = std::max(gap, distance(c.data(), n->second.data()));
+  }
+  return std::max(1, int(std::ceil(gap / kSpan)));
 }
 
 // The sequence of the residues of a PDB file: chains joined by linkers, and a
@@ -521,13 +587,32 @@ bool pdb_sequence(std::vector<FileResidue>& res, int mode) {
     prev = &r;
     dropped = false;
   }
-  renumber_chains(s);
+  if (!renumber_chains(s)) return false;
   number_linkers(s);
   for (const Slot& x : s) {
     std::string rid = x.chain == ' ' ? "-" + intstr(x.num) : std::string(1, x.chain) + intstr(x.file_num);
     add_residue(x.name, x.num, false, &rid);
   }
   return true;
+}
+
+// Residue identifiers of a file of the program's own formats, which hold no
+// chain letters: where linkers (LNK) part chains, the molecule is a complex
+// as one read from a sequence file is, its residues known by their numbers
+// and a linker by "-" and its number, so that write pdb letters the chains
+// by the linkers (each with its TER), molecules define * makes one molecule
+// of each, and a PDB file reads onto it by its numbers. A file of one chain
+// keeps the identifiers "A" and the number.
+void complex_identifiers() {
+  Telvadata& t = telvadata;
+  auto linker = [&](int i) { return rtrim(t.rnam(i)) == "LNK"; };
+  int first = 1, last = t.nr;
+  while (first <= t.nr && linker(first)) ++first;
+  while (last >= first && linker(last)) --last;
+  bool parted = false;
+  for (int i = first + 1; i < last && !parted; ++i) parted = linker(i);
+  if (!parted) return;
+  for (int i = 1; i <= t.nr; ++i) t.rid(i) = (linker(i) ? "-" : "") + intstr(t.ir(i));
 }
 
 // The chains of a file, "A, B and C".
@@ -556,7 +641,9 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
     bool hash = textio::uncomment(line);
     int r = scan.line(lnum, line, hash);
     if (r < 0) return line_error(lnum, line), clear_sequence();
-    if (r == 0) break;
+    if (r > 0) continue;
+    if (format >= 2) later_models(in, line, scan);
+    break;
   }
   for (char c : scan.passed)
     wrnmsg("Chain " + strp(std::string(1, c)) + " of the file not read into the sequence: only chains of a letter make residues.");
@@ -574,6 +661,7 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
   t.rid.grow(t.nr, 0);
   build();
   if (haverr()) return clear_sequence();
+  if (format < 2) complex_identifiers();
   t.nlink0 = t.nlink;
 }
 

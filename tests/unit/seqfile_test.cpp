@@ -227,6 +227,10 @@ TEST_F(SeqFile, SequenceOfStructureFiles) {
       {3, pdb, "B", {1, 2}},
       {3, atom("ALA", ' ', 5) + "ENDMDL\n" + atom("GLY", ' ', 6), "all", {5}},
       {0, "# f = 1.0\n  1 ALA -60.0\n  2 GLY 50\n# next structure\n  3 ALA\n", "", {1, 2}},
+      // A lower number not read before (a chain after a linker numbered
+      // past it) goes on; the next structure begins at a number read before.
+      {1, "head\nhead\nhead\n1 N 4 ALA 0 0 0\n2 N 9 GLY 0 0 0\n3 N 5 ALA 0 0 0\n1 N 4 ALA 0 0 0\n", "",
+       {4, 9, 5}},
       {1, "head\nhead\nhead\n1 N 4 ALA 0 0 0\n2 CA 4 ALA 0 0 0\n3 N 5 GLY 0 0 0\n1 N 4 ALA 0 0 0\n", "",
        {4, 5}},
   };
@@ -323,6 +327,9 @@ TEST_F(SeqFile, ChainNumbersRaisedOnlyWhereTheyWouldCollide) {
       {{{'A', 98}, {'A', 99}, {'B', -5}, {'B', -4}}, {98, 99, 195, 196}},
       {{{'A', 500}, {'A', 1}, {'B', 1}}, {500, 1, 501}},
       {{{'A', 1}, {'B', 3}, {'A', 2}}, {1, 3, 102}},
+      // Near the top of the four digits of a PDB file: numbered on just past.
+      {{{'A', 9901}, {'A', 9902}, {'B', 9901}, {'B', 9902}}, {9901, 9902, 9903, 9904}},
+      {{{'A', 9801}, {'B', 9801}, {'C', 9801}}, {9801, 9802, 9803}},
   };
   for (const Case& c : cases) {
     clrerr();
@@ -335,6 +342,15 @@ TEST_F(SeqFile, ChainNumbersRaisedOnlyWhereTheyWouldCollide) {
     ASSERT_EQ(t.nr, int(c.ir.size())) << text;
     for (int i = 1; i <= t.nr; ++i) EXPECT_EQ(t.ir(i), c.ir[size_t(i - 1)]) << text;
   }
+  // Past 9999 even so: refused, no sequence.
+  clrerr();
+  std::istringstream in(atom("ALA", 'A', 9998) + atom("ALA", 'A', 9999) + atom("ALA", 'B', 9999));
+  testing::internal::CaptureStdout();
+  extseq(in, 3, "*");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(telvadata.nr, 0);
+  EXPECT_NE(out.find("Chain B 9999 cannot be numbered on past 9999"), std::string::npos) << out;
 }
 
 }  // namespace
