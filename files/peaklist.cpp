@@ -423,7 +423,10 @@ std::string PeakReader::iname_word() const {
     names.push_back(name);
     letters += c;
   }
-  if (ndim_ == 2) return letters == "HH" ? "hH" : std::string("HN NH HC CH").find(letters) != std::string::npos ? letters : "";
+  if (ndim_ == 2) {
+    if (letters == "HH") return "hH";
+    return std::string("HN NH HC CH").find(letters) != std::string::npos ? letters : "";
+  }
   const std::string w = labfmt(names);
   int el[4], perm[4];
   if (pikfmt(w, ndim_, ndim_, el, perm, false) != ndim_) return "";

@@ -414,7 +414,8 @@ bool OutFile::share() {
     // The file beside becomes the file, and the guard its old contents, at once.
     Hold hold;
     ok = ::renameat(dir_, basename_of(temp_).c_str(), dir_, tname_.c_str()) == 0;
-    if (ok) guard_ = guard(dir_, fd, bfd, 0, backup.empty() ? "" : basename_of(backup), guard_, exists ? "" : tname_);
+    if (ok)
+      guard_ = guard(dir_, fd, bfd, 0, backup.empty() ? "" : basename_of(backup), guard_, exists ? "" : tname_);
   }
   if (!ok) {
     if (fd >= 0) ::close(fd);
