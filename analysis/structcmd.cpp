@@ -42,9 +42,25 @@ void rebuild_list() {
   d.nsstr = n;
 }
 
+// The current structure's value, where `tf` does not hold it (a structure
+// from randomize, a mean structure), evaluated with the full weights that
+// "structures list" gives the stored ones. Its van der Waals pairs are its
+// own (those of the list come from the stored structures).
+void evaluate_current() {
+  Telvadata& d = telvadata;
+  const TfHooks& h = tfhooks();
+  if (d.nr <= 0 || !h.inifcn || !h.fcn || !tfunknown()) return;
+  ori_data.max_oriw = 1;
+  h.inifcn(1);
+  h.fcn(d.tf);
+  ori_data.max_oriw = 0;
+  tfknown();
+}
+
 void insert() {
-  const Telvadata& d = telvadata;
+  Telvadata& d = telvadata;
   const int cap = capacity();
+  if (cap > 0) evaluate_current();
   int k = 1;
   // Equal values are passed over: the new structure goes after them.
   while (k <= cap && filled(k) && d.target(k) <= d.tf) ++k;
@@ -62,6 +78,7 @@ void insert() {
   }
   for (int j = cap; j >= k; --j) copstr(j, j + 1);
   copstr(0, k);
+  putlin(2, "Current structure inserted as structure " + intp(k) + ", target function " + realf(d.tf, 0, 2) + ".");
 }
 
 // A copy to a slot that the ensemble's arrays cannot index is refused
@@ -140,6 +157,7 @@ void mean() {
                     : "No mean structure: fewer than 4 selected atoms with coordinates.");
     return;
   }
+  marktfunknown();
   putlin(2, "Mean structure calculated; RMSD " + realf(r, 0, 2) + " A.");
 }
 

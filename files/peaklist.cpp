@@ -3,6 +3,7 @@
 #include "files/peaklist.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -93,6 +94,7 @@ class PeakReader {
   void apply_format();
   void nmrview_header();
   void label_word();
+  std::string iname_word() const;
   Went data_line();
   void comment_line();
   bool header_repeats() const;
@@ -131,6 +133,7 @@ class PeakReader {
   std::string line_, fmt0_;
   ColumnMap cols_;
   std::string nvhdr_[6];  // the NMRView header's lines
+  std::string iname_[4];  // the XEASY header's names of the dimensions
   int nvrep_ = 0;         // lines of a repeated NMRView header seen
 };
 
@@ -154,6 +157,7 @@ void PeakReader::start_pass() {
     t.sw(k, l_).clear(), t.sf(k, l_).clear(), t.lab(k, l_).clear();
   }
   t.specnam(l_).clear();
+  for (std::string& name : iname_) name.clear();
   fmt0_.clear();
   cols_ = ColumnMap();
   in_.clear();
@@ -177,6 +181,7 @@ void PeakReader::run() {
     if (read_lines() == Went::new_pass) continue;
     if (header_) end_header();
     if (guess_) {
+      if (blank(fmt0_) && !nmrview_ && !ansig_) fmt0_ = iname_word();
       if (blank(fmt0_) && ndim_ == 2) {
         // A 2D list tells nothing of its nuclei without an assigned peak:
         // read as two protons, said, with the way to read it otherwise.
@@ -249,6 +254,11 @@ bool PeakReader::header_line() {
         format_ = word;
       }
       apply_format();
+    } else if (starts(s, "#INAME")) {
+      // "#INAME k name": kept to name the columns when no peak tells them.
+      auto w = textio::split(s, 3);
+      int k = 0;
+      if (w.size() >= 3 && ifield(w[1], k) && k >= 1 && k <= 4) iname_[k - 1] = w[2];
     } else if (s.find("TOLERANCE") != std::string::npos) {
       auto w = textio::split(s, ndim_ + 1);
       double x;
@@ -395,6 +405,34 @@ void PeakReader::label_word() {
   std::vector<std::string> lab;
   for (int k = 1; k <= ndim_; ++k) lab.push_back(rtrim(t.lab(k, l_)));
   fmt0_ = labfmt(lab);
+}
+
+// The format word from the names of the "#INAME" lines, each of which must
+// begin with its nucleus (H, C or N; a mass number before it passed over):
+// a 2D list is a proton and its heavy atom or two protons; a larger one
+// takes its word as NMRView labels do (H N h, HN N HA). Empty when a
+// dimension has no such name or the names make no word.
+std::string PeakReader::iname_word() const {
+  std::vector<std::string> names;
+  std::string letters;
+  for (int k = 1; k <= ndim_; ++k) {
+    const std::string& name = iname_[k - 1];
+    const size_t a = name.find_first_not_of("0123456789");
+    const char c = a == std::string::npos ? ' ' : char(std::toupper((unsigned char)name[a]));
+    if (std::string("HCN").find(c) == std::string::npos) return "";
+    names.push_back(name);
+    letters += c;
+  }
+  if (ndim_ == 2) {
+    if (letters == "HH") return "hH";
+    return std::string("HN NH HC CH").find(letters) != std::string::npos ? letters : "";
+  }
+  const std::string w = labfmt(names);
+  int el[4], perm[4];
+  if (pikfmt(w, ndim_, ndim_, el, perm, false) != ndim_) return "";
+  for (int k = 0; k < ndim_; ++k)
+    if (char(std::toupper((unsigned char)w[size_t(k)])) != letters[size_t(k)]) return "";
+  return w;
 }
 
 PeakReader::Went PeakReader::data_line() {

@@ -32,11 +32,11 @@ int position(const std::string& w, const char* letters) {
 
 }  // namespace
 
-int pikfmt(const std::string& word, int nmin, int nmax, int el[4], int perm[4]) {
+int pikfmt(const std::string& word, int nmin, int nmax, int el[4], int perm[4], bool say) {
   std::string w = textutil::rtrim(word);
   int n = int(w.size());
   auto reject = [&] {
-    errmsg("Illegal peak list format " + strq(w) + ".");
+    if (say) errmsg("Illegal peak list format " + strq(w) + ".");
     return -1;
   };
   if (n < nmin || n > nmax || n > 4) return reject();

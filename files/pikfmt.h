@@ -13,8 +13,9 @@
 // element number of canonical dimension c and perm[k-1] to the canonical
 // dimension of file column k (c, k = 1..n). A rejected word gives the error
 // "Illegal peak list format "W"." and returns -1; the arrays may then be
-// partly written. A blank word with nmin <= 0 is accepted with count 0.
-int pikfmt(const std::string& word, int nmin, int nmax, int el[4], int perm[4]);
+// partly written (unless `say` is false: then nothing is said). A blank word
+// with nmin <= 0 is accepted with count 0.
+int pikfmt(const std::string& word, int nmin, int nmax, int el[4], int perm[4], bool say = true);
 
 // The format word derived from NMRView dimension labels: single-character
 // labels as they stand, else the first non-digit letter of each label in

@@ -384,7 +384,10 @@ void Search::finish() {
     stored.push_back(toppos[i] - 1);
   }
   if (writefile()) write_labeling_to_disk(filename, 0);
-  outputsequence_with_label(myschedule, uniqs);
+  // The labelling shown is rank 1, the one stored as labelling 1 (of equal
+  // scores the ranking's first, not the last pass's); the last pass's when
+  // none was kept.
+  outputsequence_with_label(stored.empty() ? myschedule : top[stored[0]], uniqs);
   for (size_t k = 0; k < stored.size(); ++k) checkpeaklimit(top[stored[k]], (int)k + 1);
 }
 

@@ -75,6 +75,12 @@ struct MervolData {
   // failed: the unit is then closed and the file holds what it held when the
   // command began.
   bool settle(int u, bool held);
+  // True when unit `u` is writing the file that `name` denotes (however
+  // it is spelled) for a command not yet ended.
+  bool writes(int u, const std::string& name) const {
+    auto it = units.find(u);
+    return it != units.end() && it->second.out && it->second.out->writes(name);
+  }
   // Closes the unit; output not yet put in place is dropped.
   void closeunit(int u);
   // Documents written across several commands (the plot output): flushed

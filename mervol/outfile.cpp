@@ -384,6 +384,64 @@ void OutFile::lend(bool take) {
     }
 }
 
+// The old contents of the target copied into a new file beside it, open in
+// `bfd`; false (nothing left beside) when they cannot be.
+bool OutFile::savecopy(std::string& backup, int& bfd) {
+  if (!beside(target_, backup)) return false;
+  const int old = ::openat(dir_, tname_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  bfd = ::openat(dir_, basename_of(backup).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+  const bool ok = old >= 0 && bfd >= 0 && ::fchmod(bfd, 0600) == 0 && putback(old, bfd);
+  if (old >= 0) ::close(old);
+  if (ok) return true;
+  if (bfd >= 0) ::close(bfd);
+  bfd = -1;
+  ::unlinkat(dir_, basename_of(backup).c_str(), 0);
+  backup.clear();
+  return false;
+}
+
+bool OutFile::share() {
+  if (!owned() || mode_ != Mode::rename) return true;
+  if (file_.flush().fail()) return false;
+  struct stat st {};
+  const bool exists = ::fstatat(dir_, tname_.c_str(), &st, 0) == 0;
+  std::string backup;
+  int bfd = -1;
+  if (exists && !savecopy(backup, bfd)) return false;
+  const int fd = ::openat(dir_, basename_of(temp_).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  bool ok = fd >= 0;
+  if (ok) {
+    // The file beside becomes the file, and the guard its old contents, at once.
+    Hold hold;
+    ok = ::renameat(dir_, basename_of(temp_).c_str(), dir_, tname_.c_str()) == 0;
+    if (ok)
+      guard_ = guard(dir_, fd, bfd, 0, backup.empty() ? "" : basename_of(backup), guard_, exists ? "" : tname_);
+  }
+  if (!ok) {
+    if (fd >= 0) ::close(fd);
+    if (bfd >= 0) ::close(bfd), ::unlinkat(dir_, basename_of(backup).c_str(), 0);
+    return false;
+  }
+  file_.close();
+  temp_.clear();
+  backup_ = backup;
+  fd_ = fd;
+  bfd_ = bfd;
+  base_ = 0;
+  made_ = !exists;
+  ::lseek(fd_, 0, SEEK_END);
+  writethrough(false);
+  mode_ = Mode::inplace;
+  key_ = filekey(target_);
+  return true;
+}
+
+bool OutFile::writes(const std::string& name) const {
+  if (!active() || key_.empty()) return false;
+  const std::string target = resolve(name);
+  return !target.empty() && filekey(target) == key_;
+}
+
 void OutFile::ended(pid_t pid) {
   Hold hold;
   for (int i = 0; i < kKids; ++i)
@@ -666,7 +724,8 @@ std::ostream& OutFile::stream() {
 
 // Puts the old contents of a file written in place back.
 bool OutFile::restore() {
-  if (append_) {
+  // An append, or a file written anew that did not exist before (shared).
+  if (append_ || bfd_ < 0) {
     if (::ftruncate(fd_, base_) != 0) return false;
     unmake();
     return true;

@@ -104,6 +104,14 @@ class OutFile {
   // (an append adds its lines after those flushed so far) instead of
   // waiting for ever for a lock its caller holds until it ends.
   static void lend(bool take);
+  // Lets another process add to the file while this output goes on: a file
+  // written anew through a file beside is put in place as far as written
+  // and then written in place, its old contents kept beside it (a file that
+  // did not exist goes again when the write fails). False, the output going
+  // on as it was, when that cannot be done.
+  bool share();
+  // True while this output writes the file that `name` denotes.
+  bool writes(const std::string& name) const;
 
  private:
   enum class Mode { none, stream, direct, rename, inplace };
@@ -117,6 +125,7 @@ class OutFile {
   bool mounted() const;
   bool lock();
   bool restore();
+  bool savecopy(std::string& backup, int& bfd);
   void keepold();
   bool finish();
   void release();

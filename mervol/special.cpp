@@ -253,7 +253,9 @@ void redir(const Words& par, int count) {
   }
   lastredir[u] = name;
   for (int k = kFirstRedir; k <= kLastRedir; ++k) {
-    if (cyc.rdfil[k] == name && mervoldata.isopen(k)) {
+    // The file of an open unit, also named otherwise: its lines go on in
+    // order in the one output (a second output would overwrite it).
+    if (mervoldata.isopen(k) && (cyc.rdfil[k] == name || mervoldata.writes(k, name))) {
       if (append ? !mervoldata.resume(k) : !mervoldata.openredir(k, name, false)) {
         cyc.rdfil[k].clear();
         return cannot_redirect(name);

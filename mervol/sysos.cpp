@@ -124,8 +124,11 @@ int iremove(const std::string& name) {
 int isystm(const std::string& command) {
   if (g_sandbox) return 127;
   uflush(0);
-  // Everything written so far is in the files; a program the command starts
-  // may add to the files this one writes in place.
+  // Everything written so far is in the files, redirections written anew
+  // among them; a program the command starts may add to the files this one
+  // writes, after the lines written so far.
+  for (auto& u : mervoldata.units)
+    if (!u.second.log && u.second.out) u.second.out->share();
   OutFile::lend(false);
   int st = std::system(rtrim(command).c_str());
   OutFile::lend(true);

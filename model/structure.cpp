@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <vector>
 
 #include "mervol/messages.h"
 #include "model/telvadata.h"
@@ -15,6 +16,23 @@ struct Spare {
   RArr dtmp;  // (-6:nd)
   double tftmp = 0.0;
 } spare;
+
+// The current structure (type, angles, coordinates) whose target-function
+// value is not known; empty when none is marked.
+struct Unknown {
+  bool marked = false;
+  int styp = 0;
+  std::vector<double> dval, coo;
+} unknown;
+
+void current(int& styp, std::vector<double>& dval, std::vector<double>& coo) {
+  const auto& d = telvadata;
+  styp = d.i0styp;
+  dval.assign(size_t(std::max(d.nd, 0)), 0.0);
+  for (int j = 1; j <= d.nd; ++j) dval[size_t(j - 1)] = d.dval(j);
+  coo.assign(size_t(3) * size_t(std::max(d.na, 0)), 0.0);
+  if (d.na > 0 && d.coo.allocated()) std::copy_n(d.coo.col(1), coo.size(), coo.begin());
+}
 
 void create(int size) {
   auto& d = telvadata;
@@ -133,6 +151,23 @@ void stswap() {
   for (int j = -6; j <= d.nd; ++j) spare.dtmp(j) = d.dval(j);
   for (int a = 0; a <= d.na; ++a)
     for (int i = 1; i <= 3; ++i) spare.ctmp(i, a) = d.coo(i, a);
+}
+
+void marktfunknown() {
+  unknown.marked = true;
+  current(unknown.styp, unknown.dval, unknown.coo);
+}
+
+bool tfunknown() {
+  if (!unknown.marked) return false;
+  int styp = 0;
+  std::vector<double> dval, coo;
+  current(styp, dval, coo);
+  return styp == unknown.styp && dval == unknown.dval && coo == unknown.coo;
+}
+
+void tfknown() {
+  unknown = Unknown();
 }
 
 void alopkl() {

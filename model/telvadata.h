@@ -326,6 +326,13 @@ void alostr(int n, int extra);
 bool strroom(long long n);
 void copstr(int from, int to);
 void stswap();
+// The current structure was made without its target function being
+// evaluated (randomize, the mean structure): `tf` does not hold its value
+// for as long as the structure stays as it is now. tfunknown() tells so;
+// tfknown() forgets the mark once the value has been evaluated.
+void marktfunknown();
+bool tfunknown();
+void tfknown();
 
 // Peak-list arrays grown to npkl lists.
 void alopkl();

@@ -250,6 +250,11 @@ void warn_inert_angles(bool dynamics) {
     return;
   }
   const bool off = t.rdc_vas1_on == -1 && t.rdc_vas2_on == -1;
+  // One switch -1 alone turns nothing off: said, with the way that does.
+  if (!off && (t.rdc_vas1_on == -1 || t.rdc_vas2_on == -1))
+    wrnmsg(std::string(t.rdc_vas1_on == -1 ? "rdc_vas1_on -1 alone leaves the force constant oi_k1"
+                                           : "rdc_vas2_on -1 alone leaves the force constant oi_k2") +
+           " of the vector-angle RDC term as it is: rdc_vas1_on and rdc_vas2_on both -1 turn the term off.");
   if (!off && dynamics && (t.rdc_vas1_on == 1 || t.rdc_vas1_on == 2 || t.rdc_vas2_on == 1 || t.rdc_vas2_on == 2))
     return;
   const double k1 = o.oi_k1_weight ? t.oim_k1 : o.k1_oi;

@@ -131,7 +131,17 @@ bool retree(F keep, LArr& mask) {
   return true;
 }
 
-void set(Words& par, int& count, LArr& mask) {
+// Fixing every rotatable angle would leave no tree: refused, saying which
+// selection took them all in and what to give instead.
+void refuse_fixing_all(int nfree, const std::string& sel) {
+  const std::string which = sel.empty() ? "the selection stored by \"angles select\"" : "the selection " + strq(sel);
+  errmsg("Nothing fixed: " + which + " holds every rotatable angle (" + intp(nfree) +
+         "), and at least one must stay rotatable.");
+  putlin(2, "Fix a smaller selection, such as \"PHI PSI 2..4\"; angles count " + (sel.empty() ? "" : strq(sel) + " ") +
+                "info=full lists the angles selected, the fixed ones in parentheses.");
+}
+
+void set(Words& par, int& count, LArr& mask, const std::string& sel) {
   params(par, count, "value=*= free fixed rigid cis trans");
   if (haverr()) return;
   Telvadata& d = telvadata;
@@ -169,17 +179,32 @@ void set(Words& par, int& count, LArr& mask) {
     gener();
     putlin(2, "Value of " + plural(n, "angle") + " set.");
   }
-  auto retreed = [&](const std::string& how) {
-    putlin(2, plural(n, "angle") + how);
+  // How many selected angles change state: those already in it are said so.
+  auto changing = [&](bool tofree) {
+    int m = 0;
+    for (int k = 1; k <= d.nd; ++k) m += mask(k) && (k > d.ndfree) == tofree;
+    return m;
+  };
+  auto retreed = [&](int m, const std::string& done, const std::string& state) {
+    const std::string were = (n - m == 1 ? " was " : " were ") + state + " already.";
+    if (m == n)
+      putlin(2, plural(n, "angle") + done + ".");
+    else if (m == 0)
+      putlin(2, "No angle" + done + ": the " + plural(n, "angle") + " selected" + were);
+    else
+      putlin(2, plural(m, "angle") + done + "; the other " + intp(n - m) + " selected" + were);
     putlin(4, intp(d.ndfree) + " free and " + intp(d.nd - d.ndfree) + " fixed angles.");
   };
   if (option("free")) {
+    const int m = changing(true);
     if (!retree([&](int k) { return k <= d.ndfree || mask(k); }, mask)) return;
-    retreed(" made rotatable.");
+    retreed(m, " made rotatable", "rotatable");
   }
   if (option("fixed")) {
+    const int m = changing(false);
+    if (m == d.ndfree) return refuse_fixing_all(m, sel);
     if (!retree([&](int k) { return k <= d.ndfree && !mask(k); }, mask)) return;
-    retreed(" fixed.");
+    retreed(m, " fixed", "fixed");
   }
   for (int c = 0; c < 2; ++c) {
     if (!option(c == 0 ? "cis" : "trans")) continue;
@@ -286,12 +311,13 @@ void angles(Words& par, int& count, int) {
   params(par, count, "selection=*= **");
   if (haverr()) return;
   LArr mask;
+  const std::string sel = rtrim(getpar("selection"));
   getsel("selection", 2, mask);
   if (haverr()) return;
   if (action == "select" || action == "count") {
     selectcount(par, count, mask, action == "select");
   } else if (action == "set") {
-    set(par, count, mask);
+    set(par, count, mask, sel);
   } else if (action == "delete") {
     del(par, count, mask);
   } else if (action == "flip" || action == "ramachandran") {

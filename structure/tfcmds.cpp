@@ -83,6 +83,7 @@ void ranstr(Words& par, int& count, int) {
   d.i0styp = 1;
   gener();
   d.tf = 0.0;
+  marktfunknown();
   impi("seed", {d.iseed}, 1);
   putlin(2, "Random structure generated with seed " + intp(s) + ".");
 }

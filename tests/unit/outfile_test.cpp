@@ -95,6 +95,51 @@ TEST_F(OutFileTest, EachEndOfAWriteLeavesOldOrWholeNew) {
   }
 }
 
+// A file written anew, shared with another writer part-way (who writes
+// while the locks are lent): what was written comes first, then the
+// other's lines, then the rest; a failed or
+// dropped write leaves the old file (or none) and nothing beside it.
+TEST_F(OutFileTest, SharedWriteTakesAnothersLinesInOrderOrLeavesOld) {
+  const std::string old = "old\n";
+  struct Case {
+    const char* what;
+    bool exists;
+    int end;  // 0 commit, 1 discard, 2 failing hook
+  };
+  const Case cases[] = {{"existing, committed", true, 0}, {"new, committed", false, 0},
+                        {"existing, discarded", true, 1}, {"new, discarded", false, 1},
+                        {"existing, refused", true, 2},   {"new, refused", false, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path f = dir / "data.txt";
+    std::error_code ec;
+    fs::remove(f, ec);
+    if (c.exists) put(f, old);
+    bool committed = false;
+    {
+      OutFile out;
+      ASSERT_TRUE(out.open(f.string(), false));
+      out.stream() << "first\n";
+      ASSERT_TRUE(out.share());
+      EXPECT_TRUE(out.writes((dir / "." / "data.txt").string()));
+      // As around a command of the operating system: the locks are lent.
+      OutFile::lend(false);
+      std::ofstream(f, std::ios::app) << "other\n";
+      OutFile::lend(true);
+      out.stream() << "last\n";
+      if (c.end == 2) OutFile::set_commit_hook(fail_all);
+      if (c.end != 1) committed = out.commit();
+      else out.discard();
+      OutFile::set_commit_hook(nullptr);
+    }
+    EXPECT_EQ(committed, c.end == 0);
+    if (c.end == 0) EXPECT_EQ(slurp(f), "first\nother\nlast\n");
+    else if (c.exists) EXPECT_EQ(slurp(f), old);
+    else EXPECT_FALSE(fs::exists(f));
+    EXPECT_EQ(others("data.txt"), 0) << "a file stayed beside";
+  }
+}
+
 TEST_F(OutFileTest, NamesThatCannotBeWrittenAreRefusedAtOpen) {
   fs::create_directory(dir / "sub");
   OutFile out;
