@@ -254,7 +254,7 @@ std::string own_numbered_chains(const FileScan& f, const std::string& sel) {
 // segment identifier alone stand for, told.
 void segment_chains(const corfield::SegmentChains& seg) {
   const std::vector<std::string>& s = seg.segments();
-  if (s.size() < 2) return;
+  if (s.size() < (seg.beside_letters() ? 1u : 2u)) return;
   auto name = [&](size_t k) { return s[k].empty() ? std::string("(blank)") : s[k]; };
   std::string list, past;
   int npast = 0;
@@ -263,7 +263,9 @@ void segment_chains(const corfield::SegmentChains& seg) {
     if (c != corfield::SegmentChains::kPastZ) list += std::string(list.empty() ? "" : ", ") + name(k) + " as " + c;
     else past += std::string(npast++ > 0 ? ", " : "") + name(k);
   }
-  wrnmsg("The file's chains are told apart by segment identifier only, read as chains: " + strp(list) + ".");
+  wrnmsg(seg.beside_letters()
+             ? "Segments of the file without a chain letter read as chains: " + strp(list) + "."
+             : "The file's chains are told apart by segment identifier only, read as chains: " + strp(list) + ".");
   if (!past.empty())
     wrnmsg(std::string(npast > 1 ? "Segments " : "Segment ") + strp(past) +
            " of the file not read: no chain letter is left for them; letters in the"
@@ -351,6 +353,10 @@ struct ChainState {
   // the chain (a modified residue; waters and ligands after a chain are not);
   // those told.
   std::map<char, std::set<std::pair<int, std::string>>> het_pending, het_inside, told_het;
+  // Number of the last residue of each chain not yet closed by a TER: a
+  // HETATM residue numbered next (MSE at a chain's end in a file without
+  // TER records) is the chain's own.
+  std::map<char, int> chain_end;
   // Residues of a chain that would fill a gap of a chain before it, in a
   // molecule without chain letters, by the chain and that other chain.
   std::map<std::pair<char, char>, std::set<int>> gapped, told_gapped;
@@ -604,8 +610,10 @@ class Reader {
       auto pend = gc.het_pending.find(atom_chain_);
       if (pend != gc.het_pending.end()) gc.het_inside[atom_chain_].insert(pend->second.begin(), pend->second.end());
     }
+    if (line.compare(0, 3, "TER") == 0) gc.chain_end.erase(atom_chain_);
     if (line.compare(0, 3, "TER") == 0 || line.compare(0, 5, "MODEL") == 0 || line.compare(0, 6, "ENDMDL") == 0)
       gc.het_pending.clear();
+    if (line.compare(0, 5, "MODEL") == 0 || line.compare(0, 6, "ENDMDL") == 0) gc.chain_end.clear();
     if (line.compare(0, 6, "HETATM") == 0) {
       het_line(line);
       return 0;
@@ -649,6 +657,7 @@ class Reader {
     if (p[26] != ' ') return gc.inserted[chain].emplace(r.num, p[26]), 0;
     r.file_num = r.num;
     r.chain = chain;
+    gc.chain_end[chain] = r.num;
     place(chain, linker, r);
     r.res = textutil::trim(p.substr(17, 4));
     return 1;
@@ -667,6 +676,12 @@ class Reader {
     const std::string name = textutil::trim(p.substr(17, 4));
     // Waters are no residues of the chain, wherever they stand.
     if (name == "HOH" || name == "WAT" || name == "DOD" || name == "H2O") return;
+    auto end = gc.chain_end.find(chain);
+    if (end != gc.chain_end.end() && num == end->second + 1) {
+      end->second = num;
+      gc.het_inside[chain].emplace(num, name);
+      return;
+    }
     gc.het_pending[chain].emplace(num, name);
   }
 
@@ -704,7 +719,9 @@ class Reader {
   // A record whose residue the molecule lacks: an error in error mode, else
   // noted for the warning that names such residues.
   bool absent(const Record& r) {
-    if (mode_ == 0) {
+    // A chain of a digit, which no molecule's residue carries (the sequence
+    // read named it), is passed over and named, not an error.
+    if (mode_ == 0 && !(gc.place.lettered && r.absent >= '0' && r.absent <= '9')) {
       errmsg("Residue " + intp(r.num) + " of chain " + strp(std::string(1, r.absent)) +
              " not in the molecule (unknown=skip passes over it).");
       return false;
@@ -998,6 +1015,7 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
       const std::string sel = f.segments.selection(textio::rtrim(chains));
       if (!f.chains.empty()) gc.first = f.chains[0];
       gc.segments = f.segments;
+      gc.segments.restart();
       segment_chains(f.segments);
       untaken_chains(f, sel);
       g.own_chains = own_numbered_chains(f, sel);

@@ -86,11 +86,17 @@ class SegmentChains {
   const std::vector<std::string>& segments() const { return segs_; }
   // Chain letter of the k-th segment (from 0), kPastZ past the letters.
   char letter(size_t k) const;
+  // Whether the file also has chains with letters beside the segments.
+  bool beside_letters() const { return !taken_.empty(); }
+  // A new pass over the file: no record before.
+  void restart() { last_ = 0; }
 
  private:
   bool used_ = false;
   std::vector<std::string> segs_;
   std::string letters_;  // the segments' own letters, when they have them
+  std::string taken_;    // letters of the file's chain column
+  char last_ = 0;        // chain of the last record with a segment identifier
 };
 // Element symbol of an atomic number 1..110, two characters left-justified
 // ("H ", "Cl"); "? " otherwise.

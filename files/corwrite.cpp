@@ -160,41 +160,69 @@ void SegmentChains::scan(std::istream& in) {
   used_ = false;
   segs_.clear();
   letters_.clear();
+  taken_.clear();
+  last_ = 0;
   const std::streampos start = in.tellg();
   if (start == std::streampos(-1)) return;
   std::string line;
+  bool seen = false;  // a record with a segment identifier met
   while (textio::getline(in, line)) {
     if (line.compare(0, 6, "ENDMDL") == 0) break;
-    if (line.compare(0, 5, "ATOM ") != 0 || line.size() < 22 || line[21] != ' ') continue;
+    if (line.compare(0, 5, "ATOM ") != 0 || line.size() < 22) continue;
+    if (line[21] != ' ') {
+      if (taken_.find(line[21]) == std::string::npos) taken_ += line[21];
+      continue;
+    }
+    // A record without a segment identifier after one with an identifier
+    // belongs to that segment; records without one before any are a segment
+    // of their own (a protein before its waters of segment WAT).
     const std::string seg = segment_of(line);
+    if (seg.empty() && seen) continue;
+    seen = seen || !seg.empty();
     if (std::find(segs_.begin(), segs_.end(), seg) == segs_.end()) segs_.push_back(seg);
   }
   in.clear();
   in.seekg(start);
-  used_ = segs_.size() > 1;
+  // Segments are chains where there are two or more, or one beside chains
+  // with letters (which it must not join).
+  used_ = segs_.size() > 1 || (segs_.size() == 1 && !taken_.empty());
   if (!used_) return segs_.clear();
-  // Segments named by single letters, all different, keep them as chains.
+  // Segments named by single letters, all different and no chain's letter,
+  // keep them as chains.
   for (const std::string& seg : segs_)
-    if (seg.size() == 1 && chain_letter(seg[0]) && letters_.find(seg[0]) == std::string::npos) letters_ += seg[0];
+    if (seg.size() == 1 && chain_letter(seg[0]) && letters_.find(seg[0]) == std::string::npos &&
+        taken_.find(seg[0]) == std::string::npos)
+      letters_ += seg[0];
   if (letters_.size() != segs_.size()) letters_.clear();
 }
 
 char SegmentChains::letter(size_t k) const {
   if (k < letters_.size()) return letters_[k];
   if (!letters_.empty()) return kPastZ;
-  return k < 26 ? char('A' + k) : k < 52 ? char('a' + (k - 26)) : kPastZ;
+  // The k-th letter of A-Z, a-z that no chain of the file has.
+  for (int c = 0; c < 52; ++c) {
+    const char l = c < 26 ? char('A' + c) : char('a' + (c - 26));
+    if (taken_.find(l) != std::string::npos) continue;
+    if (k-- == 0) return l;
+  }
+  return kPastZ;
 }
 
 char SegmentChains::chain(const std::string& line) {
   if (line.size() > 21 && line[21] != ' ') return line[21];
   if (!used_) return 'A';
   const std::string seg = segment_of(line);
+  // A record without an identifier after one with an identifier stays in
+  // that record's chain.
+  if (seg.empty() && last_) return last_;
   size_t k = 0;
   while (k < segs_.size() && segs_[k] != seg) ++k;
   if (k == segs_.size()) segs_.push_back(seg);
   // Past the last letter no two segments may share one: that would merge
   // different segments into one chain.
-  return letter(k);
+  const char c = letter(k);
+  if (!seg.empty()) last_ = c;
+  return c;
 }
 
 std::string SegmentChains::selection(const std::string& sel) const {

@@ -218,10 +218,16 @@ void drop_trailing(Dropped& d) {
 
 }  // namespace
 
+namespace {
+// Segments of the file the molecule was read from by segments, and their chains.
+std::vector<std::pair<std::string, char>> g_segment_chains;
+}  // namespace
+
 void getseq(std::istream& in, int mode) {
   Telvadata& t = telvadata;
   t.nr = 0;
   t.nlink = 0;
+  g_segment_chains.clear();
   bool built = false;
   int lnum = 0;
   Counted counted;
@@ -290,8 +296,8 @@ struct FileResidue {
   std::string line;  // that record
   bool het = false;  // of HETATM records
   bool keep = true;  // made a residue of the molecule
-  bool has_c = false, has_n = false;
-  double c[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+  bool has_c = false, has_n = false, has_ca = false;
+  double c[3] = {0, 0, 0}, n[3] = {0, 0, 0}, ca[3] = {0, 0, 0};
   // The C and N of the models after the first, by model.
   std::map<int, std::array<double, 3>> later_c, later_n;
 };
@@ -380,15 +386,15 @@ struct SeqScan {
       r.chain = chain, r.num = num, r.name = name, r.lnum = lnum, r.line = l, r.het = het;
       res.push_back(r);
     }
-    // The C and N atoms, for the distance across a gap in the numbering.
+    // The C, N and CA atoms, for the distance across a gap in the chain.
     std::string atom;
     FileResidue& r = res.back();
     double x[3];
     bool ok = true;
     for (int k = 0; k < 3 && ok; ++k) ok = textio::readreal(p.substr(size_t(30 + 8 * k), 8), x[k]);
-    if (ok && corfield::read_name(p.substr(12, 5), atom) && (atom == "C" || atom == "N")) {
-      double* to = atom == "C" ? r.c : r.n;
-      bool& has = atom == "C" ? r.has_c : r.has_n;
+    if (ok && corfield::read_name(p.substr(12, 5), atom) && (atom == "C" || atom == "N" || atom == "CA")) {
+      double* to = atom == "C" ? r.c : atom == "N" ? r.n : r.ca;
+      bool& has = atom == "C" ? r.has_c : atom == "N" ? r.has_n : r.has_ca;
       if (!has) std::copy(x, x + 3, to), has = true;
     }
     return 1;
@@ -524,7 +530,7 @@ double distance(const double* a, const double* b) {
 // in the model where it is widest: one per 25 A or part of it, at least one.
 int linkers_for(const FileResidue& a, const FileResidue& b) {
   constexpr double kSpan = 25.0;
-  double gap = a.has_c && b.has_n ? distance(a.c, b.n) : 0.0;
+  double gap = a.has_c && b.has_n ? distance(a.c, b.n) : a.has_ca && b.has_ca ? distance(a.ca, b.ca) : 0.0;
   for (const auto& [model, c] : a.later_c) {
     auto n = b.later_n.find(model);
     if (n != b.later_n.end()) gap = std::max(gap, distance(c.data(), n->second.data()));
@@ -540,6 +546,9 @@ bool pdb_sequence(std::vector<FileResidue>& res, int mode) {
   // A peptide C-N is 1.33 A; 2 A allows for a poorly refined file, and a C
   // and N of no bond lie farther apart (their contact distance is near 3 A).
   constexpr double kBond = 2.0;
+  // Where the file lacks the C or the N, the CA atoms of residues joined by
+  // a peptide bond lie 3.8 A apart (2.9 A across a cis bond).
+  constexpr double kCaCa = 4.2;
   // Without a linker type in the library chains follow on one another.
   const bool linkers = library_residue("LNK");
   for (FileResidue& r : res) {
@@ -571,12 +580,19 @@ bool pdb_sequence(std::vector<FileResidue>& res, int mode) {
       links = linkers_for(*prev, r);
     } else if (prev) {
       // A C-N farther apart than any peptide bond breaks the chain, whatever
-      // the numbers; where the file lacks either atom, only a jump in the
-      // numbers does.
+      // the numbers; where the file lacks either atom, CA atoms too far apart
+      // for a bond do; where it lacks those too, only a jump in the numbers.
       const bool jump = r.num != prev->num + 1 || prev->num == INT_MAX;
-      const bool known = prev->has_c && r.has_n;
-      const bool apart = known ? distance(prev->c, r.n) > kBond : jump;
-      if (dropped || apart) {
+      const bool apart = prev->has_c && r.has_n     ? distance(prev->c, r.n) > kBond
+                         : prev->has_ca && r.has_ca ? distance(prev->ca, r.ca) > kCaCa
+                                                    : jump;
+      // A chain broken in a later model of an ensemble is broken in all.
+      bool apart_later = false;
+      for (const auto& [model, c] : prev->later_c) {
+        auto n = r.later_n.find(model);
+        apart_later = apart_later || (n != r.later_n.end() && distance(c.data(), n->second.data()) > kBond);
+      }
+      if (dropped || apart || apart_later) {
         links = linkers_for(*prev, r);
         putlin(2, "Chain " + strp(std::string(1, r.chain)) + " breaks between " + intp(prev->num) + " and " +
                       intp(r.num) + ".");
@@ -625,11 +641,14 @@ std::string chain_list(const std::string& c) {
 
 }  // namespace
 
+const std::vector<std::pair<std::string, char>>& segment_chain_names() { return g_segment_chains; }
+
 void extseq(std::istream& in, int format, const std::string& chains, int mode) {
   Telvadata& t = telvadata;
   if (format < 0 || format > 3) fatmsg("Illegal file format.");
   t.nr = 0;
   t.nlink = 0;
+  g_segment_chains.clear();
   SeqScan scan{format, chains, mode};
   if (format >= 2) scan.segments.scan(in);
   // Words of the selection that name a segment stand for its chain.
@@ -663,6 +682,10 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
   if (haverr()) return clear_sequence();
   if (format < 2) complex_identifiers();
   t.nlink0 = t.nlink;
+  const std::vector<std::string>& segs = scan.segments.segments();
+  for (size_t k = 0; k < segs.size(); ++k)
+    if (!segs[k].empty() && scan.segments.letter(k) != corfield::SegmentChains::kPastZ)
+      g_segment_chains.emplace_back(segs[k], scan.segments.letter(k));
 }
 
 bool putseq(std::ostream& out, bool pure) {

@@ -4,6 +4,8 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Reads a sequence file and builds the molecule; on an error the sequence is
 // empty (nr 0) and the error flag is set.
@@ -19,6 +21,10 @@ void getseq(std::istream& in, int mode = 0);
 // or 2 a residue type the library lacks, named) or where its numbering jumps
 // across a gap in space. mode: look-up mode (0 error, 1 warning, 2 skip).
 void extseq(std::istream& in, int format, const std::string& chains, int mode = 0);
+// Segment identifiers of the PDB file the molecule was taken from by
+// segments, each with the chain letter it was read as; empty when the
+// molecule came from elsewhere or its file's chains had letters.
+const std::vector<std::pair<std::string, char>>& segment_chain_names();
 // Writes the sequence; `pure` leaves out cis marks and links. Every residue
 // number the reader takes (the whole 32-bit range) is written whole, so the
 // file reads back to the same numbers. True: nothing is refused.

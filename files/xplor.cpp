@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "files/anglerestr.h"
+#include "files/sequence.h"
 #include "files/textio.h"
 #include "files/xplorsel.h"
 #include "mervol/messages.h"
@@ -241,13 +242,17 @@ struct XplorReader {
         else
           offset = segoff[size_t(j)];
       } else if (!chains.empty()) {
-        if (a.seg.size() != 1 || chains.find(a.seg[0]) == std::string::npos) {
+        // A segment of the file the molecule was read from names the chain
+        // it was read as.
+        for (const auto& [name, letter] : segment_chain_names())
+          if (textio::upper(name) == textio::upper(a.seg) && chains.find(letter) != std::string::npos) chain = letter;
+        if (chain == 0 && (a.seg.size() != 1 || chains.find(a.seg[0]) == std::string::npos)) {
           textcheck::fault("The segid \"" + a.seg + "\" names no chain of the molecule, which has " +
                            chain_words() + ": write the chain letter as segid, or list the table's segids in the "
                            "order of the chains (read xplor FILE segids=" + a.seg + ",...).");
           return -1;
         }
-        chain = a.seg[0];
+        if (chain == 0) chain = a.seg[0];
       } else {
         textcheck::fault("The segid \"" + a.seg + "\" names no part of the molecule, which has no chains: give "
                          "segids=" + a.seg + ",... with segoffsets= (the residue-number offset of each segment), or "
