@@ -25,6 +25,9 @@ fi
 prog=$(realpath "$prog"); driver=$(realpath "$driver")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The checking scripts several cases share (superposition per chain), then
+# the case's own files.
+cp "$(dirname "$0")"/checks/*.py "$work"/
 cp -r "$case_dir"/. "$work"/
 cd "$work" || exit 2
 [ -f driver ] && prog=$driver
