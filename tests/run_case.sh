@@ -25,9 +25,11 @@ fi
 prog=$(realpath "$prog"); driver=$(realpath "$driver")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The checking scripts several cases share (superposition per chain), then
-# the case's own files.
-cp "$(dirname "$0")"/checks/*.py "$work"/
+# The checking scripts several cases share (superposition per chain), for
+# the cases that name them, then the case's own files.
+for check in "$(dirname "$0")"/checks/*.py; do
+  grep -rqsF "$(basename "$check")" "$case_dir" && cp "$check" "$work"/
+done
 cp -r "$case_dir"/. "$work"/
 cd "$work" || exit 2
 [ -f driver ] && prog=$driver
