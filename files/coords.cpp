@@ -923,7 +923,9 @@ bool place_chains(const std::vector<char>& junction) {
     all = false;
     const std::string head = "Rigid structure: the chain from " + strp(residue_text(f.after)) +
                              " cannot be placed where the file puts it: ";
-    const std::string tail = "; more linker residues (LNK) before it in a sequence file make it flexible.";
+    const std::string tail =
+        "; more linker residues (LNK) before it in the sequence make it flexible"
+        " (a read with new sizes the linkers to the file).";
     if (f.distance > f.reach - 0.5)
       wrnmsg(head + "it starts " + realf(f.distance, 0, 1) + " A from " + strp(residue_text(f.before)) +
              ", beyond the reach of the linker (" + realf(f.reach, 0, 1) + " A)" + tail);

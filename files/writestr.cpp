@@ -279,7 +279,8 @@ bool write_ensemble(std::ostream& out, const CorSettings& s) {
     if (!ok) return;
     if (fit) {
       for (int a : atoms)
-        if (!has_coordinates(a)) report_missing(t.isstr(k), a);
+        // Linkers between chains hold no place of their own: not missing.
+        if (!has_coordinates(a) && !linker_element(t.iael(a))) report_missing(t.isstr(k), a);
       if (k == 1) {
         for (int a : atoms)
           for (int c = 1; c <= 3; ++c) ref.push_back(t.coo(c, a));

@@ -251,7 +251,23 @@ void identity(Words& par, int& count) {
     putlin(4, "Identity restraints for torsion angle pairs:");
     for (int k = 1; k <= d.nide; ++k) putlin(4, strn(ddescr(d.ided(1, k)), 14) + "  =  " + strn(ddescr(d.ided(2, k)), 14));
   }
-  putlin(2, plural(d.nide, "identity restraint") + " created.");
+  if (d.nide > 0) {
+    putlin(2, plural(d.nide, "identity restraint") + " created.");
+    return;
+  }
+  // Nothing made: one line that says why and what would make pairs.
+  bool copies = false;
+  for (int i = 1; i <= d.ndfree && !copies; ++i)
+    for (int m = 1; m <= d.nmol && !copies; ++m) copies = d.idsym(i, m) != 0 && d.idsym(i, m) != i;
+  const std::string head = "0 identity restraints created: ";
+  if (d.nmol < 2)
+    wrnmsg(head + "no pair of molecules; give each molecule's residue range with \"molecules define\" "
+                  "(such as molecules define 1..50 52..101), or \"*\" to find them at the linkers.");
+  else if (!copies)
+    wrnmsg(head + "no torsion angle has an equivalent in another molecule (the molecules are not copies "
+                  "of one sequence).");
+  else
+    wrnmsg(head + "the selection holds no pair of equivalent torsion angles.");
 }
 
 using Rec = std::array<int, 4>;
