@@ -98,6 +98,16 @@ class SegmentChains {
   std::string taken_;    // letters of the file's chain column
   char last_ = 0;        // chain of the last record with a segment identifier
 };
+// Chains of a PDB file whose records carry neither chain letter (column 22)
+// nor segment identifier, parted by TER records alone, as simulation
+// programs write a complex: where the numbers after a TER come again within
+// one model (after a MODEL record), or, in a file without MODEL records,
+// come again under another residue name than the first time (the same
+// name is the next model of such a file), the records from there on are
+// another chain. Each such chain takes the letters A, B ... in column 22 of
+// its records, in every model. Returns the letters given, or "" where the
+// text was left as it was.
+std::string letter_ter_chains(std::string& text);
 // Element symbol of an atomic number 1..110, two characters left-justified
 // ("H ", "Cl"); "? " otherwise.
 std::string elsym(int code);

@@ -3,6 +3,7 @@
 // the extra coordinate digits.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -194,6 +195,73 @@ void SegmentChains::scan(std::istream& in) {
         taken_.find(seg[0]) == std::string::npos)
       letters_ += seg[0];
   if (letters_.size() != segs_.size()) letters_.clear();
+}
+
+namespace {
+bool record(const std::string& l, const char* kind) { return l.compare(0, std::strlen(kind), kind) == 0; }
+bool atom_record(const std::string& l) { return record(l, "ATOM  ") || record(l, "HETATM") || record(l, "ANISOU"); }
+}  // namespace
+
+std::string letter_ter_chains(std::string& text) {
+  // Lines as they stand, with their ends, so that the text keeps every byte
+  // but the chain column.
+  std::vector<std::pair<size_t, size_t>> lines;  // start, length without the line end
+  for (size_t a = 0; a < text.size();) {
+    size_t b = text.find('\n', a);
+    if (b == std::string::npos) b = text.size();
+    size_t e = b;
+    if (e > a && text[e - 1] == '\r') --e;
+    lines.emplace_back(a, e - a);
+    a = b + 1;
+  }
+  bool models = false;
+  for (const auto& [a, n] : lines) {
+    const std::string l = text.substr(a, n);
+    if (record(l, "MODEL")) models = true;
+    if (record(l, "ATOM  ") && (l.size() < 22 || l[21] != ' ' || !segment_of(l).empty())) return "";
+  }
+  // The chain of each line: -1 for lines of no chain.
+  std::vector<int> chain(lines.size(), -1);
+  std::map<int, std::string> first_name;  // residue number -> name, in the current model
+  int current = 0, most = 0;
+  bool after_ter = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string l = text.substr(lines[i].first, lines[i].second);
+    if (record(l, "MODEL") || record(l, "ENDMDL")) {
+      first_name.clear(), current = 0, after_ter = false;
+      continue;
+    }
+    if (record(l, "TER")) {
+      after_ter = true;
+      chain[i] = current;
+      continue;
+    }
+    if (!atom_record(l) || l.size() < 27) continue;
+    int num = 0;
+    if (!textio::readintbn(l.substr(22, 4), num)) continue;
+    const std::string name = textutil::trim(l.substr(17, 4));
+    if (record(l, "ATOM  ") && after_ter) {
+      auto met = first_name.find(num);
+      if (met != first_name.end()) {
+        if (models || met->second != name) {
+          ++current;
+        } else {
+          first_name.clear(), current = 0;  // the next model of a file without MODEL records
+        }
+      }
+      after_ter = false;
+    }
+    if (record(l, "ATOM  ")) first_name.emplace(num, name);
+    chain[i] = current;
+    most = std::max(most, current);
+  }
+  if (most == 0 || most >= 52) return "";
+  auto letter = [](int k) { return k < 26 ? char('A' + k) : char('a' + (k - 26)); };
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (chain[i] >= 0 && lines[i].second > 21) text[lines[i].first + 21] = letter(chain[i]);
+  std::string given;
+  for (int k = 0; k <= most; ++k) given += letter(k);
+  return given;
 }
 
 char SegmentChains::letter(size_t k) const {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/coords.h"
 #include "files/foreign.h"
 #include "files/library.h"
 #include "files/peaklist.h"
@@ -235,6 +236,19 @@ void readf(Words& par, int& count, int) {
   if (!textcheck::loadfile(in, file, text, molecule_kind && action != "lib" && action != "seq")) return;
   in.close();
   if (!foreign::admit(text.view(), file, action)) return;
+  if (action == "pdb") {
+    std::string body = text.str();
+    const std::string given = corfield::letter_ter_chains(body);
+    if (!given.empty()) {
+      text.str(body);
+      text.clear();
+      std::string list;
+      for (size_t k = 0; k < given.size(); ++k)
+        list += (k == 0 ? "" : k + 1 == given.size() ? " and " : ", ") + std::string(1, given[k]);
+      wrnmsg("The file's chains have neither chain letter nor segment identifier: the chains parted by TER "
+             "records are read as chains " + list + ".");
+    }
+  }
   textcheck::Reading reading(file);
   // A read refused part-way leaves the session as it was: every list,
   // table, restraint set, the molecule and the settings of the kind.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/coords.h"
 #include "files/library.h"
 #include "files/sequence.h"
 #include "mervol/sysos.h"
@@ -304,6 +305,39 @@ TEST_F(SeqFile, SegmentsOfABlankChainColumnAreChains) {
     ASSERT_FALSE(haverr()) << c.chains;
     ASSERT_EQ(telvadata.nr, int(c.rid.size())) << c.chains;
     for (int i = 1; i <= telvadata.nr; ++i) EXPECT_EQ(telvadata.rid(i), c.rid[size_t(i - 1)]) << c.chains;
+  }
+}
+
+// Records of neither chain letter nor segment identifier, parted by TER:
+// numbers that come again after a TER within a model begin another chain;
+// without MODEL records only under another residue name, the same name
+// being the next model. The chain column takes the letters; nothing else.
+TEST_F(SeqFile, ChainsPartedByTerAloneTakeLetters) {
+  const std::string ter = "TER\r\n", model = "MODEL        1\n", endmdl = "ENDMDL\n";
+  auto a = [](const char* name, int num) { return atom(name, ' ', num); };
+  struct Case {
+    std::string text, letters, chains;  // chains: column 22 of the ATOM records, in order
+  } cases[] = {
+      {model + a("ALA", 1) + a("GLY", 2) + ter + a("ALA", 1) + a("GLY", 2) + ter + endmdl, "AB", "AABB"},
+      {a("ALA", 1) + a("GLY", 2) + ter + a("SER", 1) + ter + a("LYS", 1), "ABC", "AABC"},
+      // The first residue again under its name: the next model, no chain.
+      {a("ALA", 1) + a("GLY", 2) + ter + a("ALA", 1) + a("GLY", 2), "", "    "},
+      {a("ALA", 1) + ter + a("SER", 1) + ter + a("ALA", 1) + ter + a("SER", 1), "AB", "ABAB"},
+      // Numbers running on after a TER, or coming again without one.
+      {model + a("ALA", 1) + ter + a("GLY", 2) + endmdl, "", "  "},
+      {model + a("ALA", 1) + a("GLY", 2) + a("ALA", 1) + endmdl, "", "   "},
+      // Letters or segment identifiers of the file's own are kept.
+      {model + atom("ALA", 'A', 1) + ter + atom("ALA", 'A', 1) + endmdl, "", "AA"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(corfield::letter_ter_chains(text), c.letters) << c.text;
+    std::string chains;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+      if (l.compare(0, 4, "ATOM") == 0) chains += l[21];
+    EXPECT_EQ(chains, c.chains) << c.text;
+    EXPECT_EQ(text.size(), c.text.size());
   }
 }
 

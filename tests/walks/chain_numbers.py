@@ -344,9 +344,11 @@ def run(program, lib, work, name, chains):
             # A flexible structure is rebuilt from its angles (some 0.02 A here);
             # chains joined by a linker are placed by its fitted angles; a new
             # molecule places the structure anew, so it is superposed on the
-            # file's by its first chain and every chain then compared. A
-            # record on a wrong residue lies 8 A or more away.
-            tol = 0.0006 if mode == "rigid" else 0.03
+            # file's by its first chain and every chain then compared. Read
+            # onto the molecule, the structure is compared where it lies: a
+            # chain 80 A out along the layout moves with the whole by up to
+            # 0.04 A. A record on a wrong residue lies 8 A or more away.
+            tol = 0.0006 if mode == "rigid" else 0.03 if mode == "new" else 0.04
             if mode == "new" and len(got) == len(expect):
                 got = superposed(expect, got)
             faults += compare(expect, got, tol, "%s read %s" % (form, mode))
