@@ -301,6 +301,18 @@ struct XplorReader {
            " (it is numbered " + std::to_string(lo) + "-" + std::to_string(hi) + " in the file it was read from).";
   }
 
+  // A residue without the atom a selection names, and what to write instead:
+  // tables of other programs call the amide proton HN.
+  std::string no_atom(int r, const std::string& name) const {
+    const std::string nm = textio::upper(textio::rtrim(name));
+    std::string s = textio::rtrim(t.rnam(r)) + " " + std::to_string(t.ir(r)) + " has no atom " + nm;
+    int h = 0;
+    for (int b = t.ifira(r); b < t.ifira(r + 1); ++b)
+      if (textio::rtrim(t.anam(b)) == "H") h = b;
+    if (nm == "HN" && h > 0) s += ": the amide proton is named H here (write name H)";
+    return s + "; unknown=warning or unknown=skip passes over the statements of atoms the molecule lacks.";
+  }
+
   // The chains of the molecule in words: "chains A, B and C".
   std::string chain_words() const {
     std::string out = chains.size() == 1 ? "chain " : "chains ";
@@ -333,6 +345,7 @@ struct XplorReader {
         } else if (int a = xplor_name_atom(r, textio::cut(alt.name, 5)); a > 0) {
           out.push_back(a);
         } else if (res.size() == 1) {
+          if (mode == 0) textcheck::fault(no_atom(r, alt.name));
           return missing(sel);
         }
       }
