@@ -17,6 +17,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "mervol/vardata.h"
+#include "model/needs.h"
 #include "model/lookup.h"
 #include "model/restrgroups.h"
 #include "model/selection.h"
@@ -650,7 +651,7 @@ bool contactword(const std::string& word, int nmol, std::vector<int>& numbers) {
 void molec(Words& par, int& count, int) {
   // Every action works on the maps of a molecule built from a sequence.
   if (telvadata.nr <= 0) {
-    errmsg("No data present.");
+    errmsg(std::string("No data present.@/") + kReadSequenceFirst);
     return;
   }
   params(par, count, "action=define|identity|symdist|symmetrize|intrainter|principal|contacts=define **");
