@@ -13,6 +13,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
+#include "model/needs.h"
 #include "model/diststat.h"
 #include "model/drange.h"
 #include "model/geometry.h"
@@ -473,7 +474,7 @@ void shortdist(Words& par, int& count) {
   } else if (d.nsstr >= 1) {
     strdis(atoms, cut, cut, pairs, dist, n);
   } else {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return;
   }
   if (!option("append")) d.ndco = 0;
