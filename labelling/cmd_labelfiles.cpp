@@ -197,7 +197,13 @@ void writelabel(Words& par, int& count, int /*len*/) {
   int rank = iparam("rank");
   if (haverr()) return;
   chknam(name);
-  uniquepairs::write_labeling_to_disk(name, rank);
+  if (!uniquepairs::write_labeling_to_disk(name, rank)) return;
+  // A file of empty labellings reads back as nothing: said, with how one is made.
+  const int first = rank >= 1 ? rank : 1, last = rank >= 1 ? rank : kLabCount;
+  for (int k = first; k <= last; ++k)
+    if (lab_labeldata.ilabelsize[k] != 0) return;
+  putlin(2, std::string(first == last ? "The labelling written is empty" : "The labellings written are empty") +
+                ": run duomark, or read a labelling file with readlabel.");
 }
 
 void readstr(Words& par, int& count, int /*len*/) {
