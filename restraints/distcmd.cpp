@@ -370,6 +370,8 @@ void make(Words& par, int& count) {
   } else {
     putlin(2, plural(added, "distance restraint") + " added.");
   }
+  if (havpar("distance") && d.nsstr < 1)
+    putlin(2, nostructures("The range of distance= was not applied: no structures selected."));
 }
 
 void calculate(Words& par, int& count) {
@@ -410,6 +412,7 @@ void calculate(Words& par, int& count) {
     putlin(2, strp(line + "  " + rtrim(pat)));
   });
   putlin(2, plural(cnt, "distance") + " listed.");
+  if (cnt > 0 && d.nsstr < 1) putlin(2, nostructures("The pairs are listed without distances: no structures selected."));
 }
 
 // ---- dispatch ----
