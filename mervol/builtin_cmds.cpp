@@ -243,7 +243,7 @@ class Help {
     }
     in.close();
     if (selected == 0)
-      errmsg("No help about the topic " + strq(topic) + ".");
+      errmsg("No help about the topic " + strq(topic) + ".@/\"help\" alone lists the topics; \"help WORD\" lists those whose line holds the word.");
     else if (selected == 1)
       find(firsttopic, false, par, count);
   }
