@@ -252,7 +252,13 @@ void identity(Words& par, int& count) {
     putlin(4, "Identity restraints for torsion angle pairs:");
     for (int k = 1; k <= d.nide; ++k) putlin(4, strn(ddescr(d.ided(1, k)), 14) + "  =  " + strn(ddescr(d.ided(2, k)), 14));
   }
-  putlin(2, plural(d.nide, "identity restraint") + " created.");
+  // None made: why, and what to do.
+  std::string why;
+  if (d.nide == 0)
+    why = d.nmol < 2 ? ": one molecule; define two or more first (molecules define, with a range per molecule)"
+                     : ": no selected angle has its equivalent in another molecule (molecules of different "
+                       "sequences have none)";
+  putlin(2, plural(d.nide, "identity restraint") + " created" + why + ".");
 }
 
 using Rec = std::array<int, 4>;
