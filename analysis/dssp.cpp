@@ -12,6 +12,7 @@
 #include "mervol/columns.h"
 #include "mervol/messages.h"
 #include "mervol/textutil.h"
+#include "model/needs.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
 
@@ -122,7 +123,7 @@ std::string label_line(const std::string& label, const std::string& text) { retu
 void dssp(int nmin, int mode, SsData* ss) {
   Telvadata& d = telvadata;
   if (d.nsstr < 1) {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return;
   }
   const int nr = d.nr;

@@ -7,6 +7,7 @@
 #include "files/textio.h"
 #include "mervol/messages.h"
 #include "mervol/textutil.h"
+#include "model/needs.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
@@ -58,7 +59,7 @@ void htable(int structures, double dha_lo, double dha_hi, double dda_lo, double 
             double adab_hi, double e_lo, double e_hi) {
   const Telvadata& t = telvadata;
   if (t.nsstr == 0) {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return;
   }
   const Range r[6] = {{dha_lo, dha_hi},   {dda_lo, dda_hi},   {ahda_lo, ahda_hi},

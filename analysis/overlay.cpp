@@ -13,6 +13,7 @@
 #include "mervol/messages.h"
 #include "mervol/outfile.h"
 #include "mervol/numutil.h"
+#include "model/needs.h"
 #include "model/ranges.h"
 
 const char* const olypairFile = "overlay_pairs.txt";
@@ -35,7 +36,7 @@ bool selected(const Telvadata& d, int a) {
 bool ready() {
   const Telvadata& d = T();
   if (d.nsstr == 0) {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return false;
   }
   bool any = false;

@@ -8,6 +8,7 @@
 
 #include "analysis/hbonds.h"
 #include "mervol/messages.h"
+#include "model/needs.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -168,7 +169,7 @@ bool ramares(int r, const LArr& mask) {
 void rama(const LArr& mask) {
   const Telvadata& t = telvadata;
   if (t.nsstr < 1) {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return;
   }
   putlin(2, "Ramachandran plot outliers:");

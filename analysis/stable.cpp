@@ -1,6 +1,7 @@
 // Stereospecific assignment table: swap state of each diastereotopic pair in
 // every selected structure, the majority, the target-function gap, and the
 // assignments made from it.
+#include "model/needs.h"
 #include "analysis/stable.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ void stable(const LArr& mask, int& structures, double gap, bool apply) {
   Telvadata& d = telvadata;
   const TfHooks& h = tfhooks();
   if (d.nsstr == 0) {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return;
   }
   structures = std::min(structures, d.nsstr);

@@ -16,6 +16,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
+#include "model/needs.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
@@ -70,6 +71,9 @@ void insert() {
     if (cap == 0)
       putlin(2, "The ensemble is filled by \"read cor\" or \"read pdb\": to start one from the current structure, "
                 "write it (\"write cor name\") and read it back (\"read cor name\").");
+    else
+      putlin(2, "To store it after them, write it (\"write cor name\") and read it back with append "
+                "(\"read cor name append\").");
     return;
   }
   if (!strroom(cap + 1LL)) {
@@ -110,7 +114,8 @@ void select(Words& par, int count) {
       bool err = false;
       rangei(par[w], lo, hi, err);
       if (err) {
-        errmsg("Illegal structure range.");
+        errmsg("Illegal structure range.@/" + (cap == 0 ? nostructures("No structure is stored.")
+                                                       : "Give numbers and ranges from 1 to " + intp(cap) + "."));
         return;
       }
       for (int k = lo; k <= hi; ++k) mask[k] = 1;
@@ -152,7 +157,7 @@ void mean() {
   const double r = armsd(telvadata.asel, 3);
   if (r < 0.0) {
     const int n = telvadata.nsstr;
-    errmsg(n == 0   ? "No structures selected."
+    errmsg(n == 0   ? nostructures()
            : n == 1 ? "No mean structure: only 1 structure selected."
                     : "No mean structure: fewer than 4 selected atoms with coordinates.");
     return;
@@ -178,7 +183,7 @@ void secondary() {
   const int mode = int(std::find(modes.begin(), modes.end(), word) - modes.begin()) + 1;
   const int m = d.nsstr;
   if (m == 0) {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return;
   }
   if (m == 1) {
@@ -238,7 +243,7 @@ void sort() {
   Telvadata& d = telvadata;
   const TfHooks& h = tfhooks();
   if (d.nsstr <= 0) {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return;
   }
   if (!h.swapup || !h.inifcn || !h.fcn) return;
@@ -288,7 +293,7 @@ int viomode() { return option("sum") ? 1 : option("average") ? 2 : 3; }
 // once instead.
 void statistics(int significant, double del) {
   if (telvadata.nsstr == 0)
-    putlin(2, "No structures selected.");
+    putlin(2, nostructures());
   else
     viosta(viomode(), significant, del);
 }

@@ -11,6 +11,7 @@
 #include "mervol/numutil.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "model/needs.h"
 #include "model/geometry.h"
 #include "model/libsel.h"
 #include "model/molecule.h"
@@ -419,7 +420,7 @@ bool match_residue(int r, int i, const LArr& mask, std::vector<int>& found) {
 void replace(Words& par, int& count) {
   Telvadata& t = telvadata;
   if (t.nr < 1) {
-    errmsg("No data present.");
+    errmsg(std::string("No data present.@/") + kReadSequenceFirst);
     return;
   }
   params(par, count, "selection=*= ");

@@ -22,6 +22,7 @@
 #include "mervol/textcheck.h"
 #include "mervol/textutil.h"
 #include "mervol/vardata.h"
+#include "model/needs.h"
 #include "model/keep.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
@@ -205,13 +206,13 @@ void readf(Words& par, int& count, int) {
 
   Telvadata& t = telvadata;
   if (t.naa == 0 && action != "lib") {
-    errmsg("No library present.");
+    errmsg(std::string("No library present.@/") + kReadLibraryFirst);
     return;
   }
   bool molecule_kind = action == "lib" || action == "seq" || action == "ang" ||
                        action == "cor" || action == "pdb";
   if (t.nr == 0 && !molecule_kind) {
-    errmsg("No sequence present.");
+    errmsg(std::string("No sequence present.@/") + kReadSequenceFirst);
     return;
   }
   if (t.nr > 0) iresid(-99999, "/", 2);

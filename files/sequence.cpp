@@ -161,7 +161,13 @@ bool residue_words(const std::vector<std::string>& w, bool built, int lnum,
         dropped.leading = false;
         continue;
       }
-      if (t.nr == 0 || !textio::readintbn(word, v)) return line_error(lnum, line), false;
+      if (t.nr == 0 || !textio::readintbn(word, v)) {
+        textcheck::fault("The word \"" + word + "\" is " +
+                         (t.nr == 0 ? "a number before any residue name" : "no whole residue number") +
+                         ": a sequence file holds three-letter residue names (such as ALA), each followed by its "
+                         "number where the numbering jumps.");
+        return line_error(lnum, line), false;
+      }
       t.ir(t.nr) = v;
       counted.lnum = 0;
       for (int i = 1; i < t.nr; ++i)

@@ -18,6 +18,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
+#include "model/needs.h"
 #include "model/lookup.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
@@ -142,7 +143,7 @@ void writef(Words& par, int& count, const std::string& version) {
   setcmd("write " + c.action);
   Telvadata& t = telvadata;
   if (t.nr == 0 && c.action != "lib") {
-    errmsg("No sequence present.");
+    errmsg(std::string("No sequence present.@/") + kReadSequenceFirst);
     return;
   }
   chknam(c.file);

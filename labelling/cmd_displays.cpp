@@ -22,7 +22,7 @@ std::string g_ban;
 
 bool labnumber(int k, int lo = 1) {
   if (k >= lo && k <= kLabCount) return true;
-  errmsg("Illegal labelling number " + intp(k) + ".");
+  errmsg("Illegal labelling number " + intp(k) + ".@/Give a number from " + intp(lo) + " to " + intp(kLabCount) + ".");
   return false;
 }
 
@@ -33,6 +33,16 @@ bool library22() {
 }
 
 void rebuildpairs(int multipair) { initdata(g_pairs, g_uniqs, g_ban, multipair); }
+
+// After a display of labellings first..last that hold no pair at all: how
+// one is made.
+void sayempty(int first, int last) {
+  for (int k = first; k <= last; ++k)
+    if (lab_labeldata.ilabelsize[k] != 0) return;
+  putlin(2, (first == last ? "Labelling " + intp(first) + " is empty"
+                           : "Labellings " + intp(first) + " to " + intp(last) + " are empty") +
+                ": run duomark, or read a labelling file with readlabel.");
+}
 
 void statsline(const schedule& sch) {
   int mx, total, needed;
@@ -63,6 +73,7 @@ void showlabel(Words& par, int& count, int /*len*/) {
   rebuildpairs(multipair);
   import_pairs(rank, sch);
   outputsequence_with_label(sch, g_uniqs);
+  sayempty(rank, rank);
 }
 
 void showlabelmultiple(Words& par, int& count, int /*len*/) {
@@ -72,6 +83,7 @@ void showlabelmultiple(Words& par, int& count, int /*len*/) {
   rebuildpairs(iparam("multipair"));
   for (int k = 1; k <= 5; ++k) import_pairs(k, sch[k - 1]);
   outputsequence_with_label_multiple(sch, g_uniqs, 5);
+  sayempty(1, 5);
 }
 
 void showpairs(Words& par, int& count, int /*len*/) {
@@ -90,6 +102,7 @@ void showpairs(Words& par, int& count, int /*len*/) {
   fillschednrs(sch, g_uniqs);
   outputpairs(sch, g_uniqs);
   statsline(sch);
+  sayempty(rank, rank);
 }
 
 void showsample(Words& par, int& count, int /*len*/) {
@@ -114,6 +127,7 @@ void showsample(Words& par, int& count, int /*len*/) {
     outputschedule(sch, g_uniqs);
     statsline(sch);
   }
+  if (start <= end) sayempty(start, end);
 }
 
 void showaminoacids(Words&, int&, int) {
@@ -136,6 +150,7 @@ void showrecipe(Words& par, int& count, int /*len*/) {
   if (!labnumber(rank) || !library22()) return;
   import_pairs(rank, sch);
   outputrecipe(sch);
+  sayempty(rank, rank);
 }
 
 void output_labeling_html(Words&, int&, int) {

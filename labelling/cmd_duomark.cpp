@@ -53,7 +53,12 @@ void countuniquepairs(Words& par, int& count, int /*len*/) {
   }
   int iterations = iparam("iterations");
   int seedvar = iparam("seedvar");
-  int mask = samplemask(iparam("cutoff"));
+  const int cutoff = iparam("cutoff");
+  int mask = samplemask(cutoff);
+  if (!haverr() && cutoff == 0)
+    wrnmsg("cutoff=0 allows no sample: every pair is left out. Give the number of samples, 1 to 20.");
+  else if (!haverr() && (cutoff < 0 || cutoff > 20))
+    wrnmsg("cutoff=" + intp(cutoff) + ": 20 samples are the most; all 20 may be used.");
   uniquepairs::dupesmat dupes;
   dupes.fill(iparam("dupes"));
   int multipair = iparam("multipair");

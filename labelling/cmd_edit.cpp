@@ -18,7 +18,7 @@ constexpr int kNameField = 80;
 
 bool ranknumber(int k) {
   if (k >= 1 && k <= kLabCount) return true;
-  errmsg("Illegal labelling number " + intp(k) + ".");
+  errmsg("Illegal labelling number " + intp(k) + ".@/Give a number from 1 to " + intp(kLabCount) + ".");
   return false;
 }
 

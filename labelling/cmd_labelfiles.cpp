@@ -1,5 +1,6 @@
 // Labelling and pattern-string files: the commands readlabel, writelabel and
 // readstr and the two readers they use.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <string>
@@ -143,11 +144,12 @@ bool parse_labeling_file(const std::string& filename, labelfile& file) {
      "types and a code that a labelling holds (or a blank line), is expected.");
 }
 
-bool read_labeling_from_disk(const std::string& filename) {
+bool read_labeling_from_disk(const std::string& filename, int* stored) {
   labelfile file;
   if (!parse_labeling_file(filename, file)) return false;
   store_labelings(file);
   plain::line("file opened");
+  if (stored) *stored = std::min((int)file.labellings.size(), kLabCount);
   return true;
 }
 
@@ -188,7 +190,20 @@ void readlabel(Words& par, int& count, int /*len*/) {
     plain::line("schedules separated with 0 0 0");
   }
   chknam(name);
-  uniquepairs::read_labeling_from_disk(name);
+  int stored = 0;
+  if (!uniquepairs::read_labeling_from_disk(name, &stored)) return;
+  // What the file filled, and what it left: labellings past its last keep
+  // what they held.
+  int pairs = 0;
+  for (int k = 1; k <= stored; ++k) pairs += lab_labeldata.ilabelsize[k];
+  std::string said = stored == 0 ? std::string("No labelling read")
+                                 : (stored == 1 ? std::string("Labelling 1") : "Labellings 1 to " + intp(stored)) +
+                                       " read, " + plural(pairs, "pair");
+  if (stored < kLabCount)
+    said += "; labelling" + std::string(stored + 1 < kLabCount ? "s " : " ") + intp(stored + 1) +
+            (stored + 1 < kLabCount ? " to " + intp(kLabCount) : "") + " kept as " +
+            (stored + 1 < kLabCount ? "they were" : "it was");
+  putlin(2, said + ".");
 }
 
 void writelabel(Words& par, int& count, int /*len*/) {
@@ -197,7 +212,13 @@ void writelabel(Words& par, int& count, int /*len*/) {
   int rank = iparam("rank");
   if (haverr()) return;
   chknam(name);
-  uniquepairs::write_labeling_to_disk(name, rank);
+  if (!uniquepairs::write_labeling_to_disk(name, rank)) return;
+  // A file of empty labellings reads back as nothing: said, with how one is made.
+  const int first = rank >= 1 ? rank : 1, last = rank >= 1 ? rank : kLabCount;
+  for (int k = first; k <= last; ++k)
+    if (lab_labeldata.ilabelsize[k] != 0) return;
+  putlin(2, std::string(first == last ? "The labelling written is empty" : "The labellings written are empty") +
+                ": run duomark, or read a labelling file with readlabel.");
 }
 
 void readstr(Words& par, int& count, int /*len*/) {

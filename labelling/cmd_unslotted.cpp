@@ -90,7 +90,7 @@ namespace uniquepairs {
 bool select_sample_from_memory(int sample, int rank) {
   plain::Line().s(" labeling Sample nr").i(sample).s(" rank Nr.").i(rank).put();
   if (rank < 1 || rank > kLabCount) {
-    errmsg("Illegal labelling number " + intp(rank) + ".");
+    errmsg("Illegal labelling number " + intp(rank) + ".@/Give a number from 1 to " + intp(kLabCount) + ".");
     return false;
   }
   if (!lab_utils::samplenumber(sample)) return false;

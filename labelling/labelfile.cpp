@@ -63,7 +63,7 @@ bool write_labeling_to_disk(const std::string& filename, int rank) {
   const LabLabeldata& d = lab_labeldata;
   int k1 = rank >= 1 ? rank : 1, k2 = rank >= 1 ? rank : kLabCount;
   if (k2 > kLabCount) {
-    errmsg("Illegal labelling number " + intp(rank) + ".");
+    errmsg("Illegal labelling number " + intp(rank) + ".@/Give a number from 1 to " + intp(kLabCount) + " (-1, the default, writes all).");
     return false;
   }
   labelfile file;

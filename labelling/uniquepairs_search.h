@@ -166,7 +166,8 @@ bool write_labelfile(const std::string& filename, const labelfile& file);
 void store_labelings(const labelfile& file);
 // Reads a labelling file into the stored labellings; false (with an error)
 // when the file cannot be opened or does not read, and then nothing changes.
-bool read_labeling_from_disk(const std::string& filename);
+// `stored`, when given, receives the number of labellings the file filled.
+bool read_labeling_from_disk(const std::string& filename, int* stored = nullptr);
 // Reads a pattern-string file into the stored labellings, echoing each line.
 bool str_read_labeling_from_disk(const std::string& filename);
 

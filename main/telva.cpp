@@ -10,9 +10,11 @@
 #include "files/readcmd.h"
 #include "labelling/commands.h"
 #include "labelling/labeldata.h"
+#include "mervol/builtin_cmds.h"
 #include "mervol/messages.h"
 #include "mervol/mervol.h"
 #include "mervol/sysos.h"
+#include "model/needs.h"
 #include "model/keep.h"
 #include "model/hooks.h"
 #include "model/telvadata.h"
@@ -121,6 +123,23 @@ int exact_slot(const std::string& word, const std::vector<std::string>& names) {
   return 0;
 }
 
+// The lines after "Ambiguous command": the commands the word begins, and
+// where the word itself is a command (of the test driver).
+std::string ambiguity(const std::string& word, const std::vector<std::string>& a, const std::vector<std::string>& b,
+                      const std::string& hlpdir) {
+  const std::string w = trim_right(word);
+  std::vector<std::string> hits;
+  for (const auto* names : {&a, &b})
+    for (const std::string& n : *names)
+      if (n.compare(0, w.size(), w) == 0 && std::find(hits.begin(), hits.end(), n) == hits.end()) hits.push_back(n);
+  std::string text;
+  for (size_t i = 0; i < hits.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == hits.size() ? " and " : ", ") + hits[i];
+  if (!text.empty()) text = "@/It begins " + text + ": type more of the one meant.";
+  const std::string note = drivernote(w, hlpdir);
+  return note.empty() ? text : text + "@/" + note;
+}
+
 // What every call of the interpreter is given.
 struct Setup {
   std::string ext = ".tlx", libdir, inifil, hlpdir;
@@ -201,11 +220,12 @@ bool telva_step(const std::vector<CommandSlot>& table, const std::vector<Command
   if (slot == 0) {
     flag = 1;
   } else if (slot < 0) {
-    errmsg("Ambiguous command " + strq(trim_right(cmd)) + ".");
+    errmsg("Ambiguous command " + strq(trim_right(cmd)) + "." +
+           ambiguity(cmd, first_names, names, g_setup.hlpdir));
   } else {
     const CommandSlot& s = (*tab)[slot - 1];
     if (s.req == 1 && telvadata.nr <= 0) {
-      errmsg("No data present.");
+      errmsg(std::string("No data present.@/") + kReadSequenceFirst);
     } else if (s.handler) {
       s.handler(par, count, kWordLen);
     } else if (s.word != "library") {

@@ -243,7 +243,7 @@ class Help {
     }
     in.close();
     if (selected == 0)
-      errmsg("No help about the topic " + strq(topic) + ".");
+      errmsg("No help about the topic " + strq(topic) + ".@/\"help\" alone lists the topics; \"help WORD\" lists those whose line holds the word.");
     else if (selected == 1)
       find(firsttopic, false, par, count);
   }
@@ -272,6 +272,28 @@ void cmdhlp(Words& par, int& count, const std::string& hlpdir) {
     return;
   }
   Help(hlpdir).run(par, count);
+}
+
+std::string helpgroup(const std::string& topic, const std::string& hlpdir) {
+  std::ifstream in(rtrim(hlpdir) + "/topics");
+  std::string line;
+  while (in && readline400(in, line)) {
+    size_t bar = line.rfind('|');
+    if (bar == std::string::npos) continue;
+    line.resize(bar);
+    size_t d = dashpos(line), c = line.find(':');
+    if (c == std::string::npos || (d != std::string::npos && c > d)) continue;
+    std::string name = rtrim(ltrim(line.substr(c + 1, d == std::string::npos ? std::string::npos : d - c - 1)));
+    if (name == topic) return rtrim(ltrim(line.substr(0, c)));
+  }
+  return std::string();
+}
+
+std::string drivernote(const std::string& word, const std::string& hlpdir) {
+  const std::string w = rtrim(word);
+  if (w.empty() || helpgroup(w, hlpdir).compare(0, 6, "Driver") != 0) return std::string();
+  return "\"" + w + "\" is a word of the test driver: start build/release/tests/duomark_driver to use it (\"help " + w +
+         "\" shows it).";
 }
 
 void cmdtyp(Words& par, int& count) {

@@ -22,6 +22,13 @@ void cmdslp(Words& par, int& count);
 void cmdcd(Words& par, int& count);
 void cmdsys(Words& par, int& count);
 
+// The group of a help topic as the topics list gives it ("Driver
+// structures" for "structures"), empty when the word names no topic.
+std::string helpgroup(const std::string& topic, const std::string& hlpdir);
+// For a word that a help topic shows as one of the test driver's commands, a
+// second message line saying where it works; empty for any other word.
+std::string drivernote(const std::string& word, const std::string& hlpdir);
+
 // Closes every file that readline holds open.
 void rlnclose();
 // Names of the files that readline holds open.

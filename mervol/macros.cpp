@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "mervol/builtin_cmds.h"
 #include "mervol/control.h"
 #include "mervol/cycle.h"
 #include "mervol/mervoldata.h"
@@ -99,7 +100,8 @@ void runfile(const std::string& word, const Words& par, int count) {
     }
   }
   if (file.empty()) {
-    errmsg("Illegal command " + strq(word) + ".");
+    const std::string note = drivernote(word, cyc.hlpdir);
+    errmsg("Illegal command " + strq(word) + "." + (note.empty() ? "" : "@/" + note));
     return;
   }
   std::string name = file + ext;

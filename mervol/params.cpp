@@ -408,11 +408,50 @@ bool file_extension(int k) {
   return true;
 }
 
-void illegal_value(int k) {
+// What a value of entry k must be, as a line that says what to give; empty
+// where the format says nothing a user could act on.
+std::string value_wanted(int k) {
+  const std::string& fmt = spec_t.fmt[k];
+  const bool integer = fmt.find("@i") != std::string::npos, real = fmt.find("@r") != std::string::npos;
+  if (integer || real) {
+    const bool range = fmt.find("@ii") != std::string::npos || fmt.find("@rr") != std::string::npos;
+    std::string text = range ? (integer ? "a range a..b of whole numbers, a not above b,"
+                                        : "a range a..b of numbers, a not above b,")
+                             : (integer ? "a whole number" : "a number");
+    // Bounds of 1e9 and more stand for no bound at all.
+    auto real_bound = [](const std::string& t) {
+      double v;
+      return exprutil::toreal(noblanks(t.substr(0, 40)), v, 40) && std::fabs(v) < 1e9;
+    };
+    const Bounds b = bounds_of(fmt);
+    const bool lo = b.lo && real_bound(b.lotext), hi = b.hi && real_bound(b.hitext);
+    if (lo) text += (b.lostrict ? " above " : " at least ") + noblanks(b.lotext);
+    if (hi) text += std::string(lo ? " and" : "") + (b.histrict ? " below " : " at most ") + noblanks(b.hitext);
+    if (range && text.back() == ',') text.pop_back();
+    return "Give " + text + ".";
+  }
+  if (fmt.empty() || fmt.find_first_of("@*") != std::string::npos) return std::string();
+  std::string words;
+  size_t from = 0;
+  while (from <= fmt.size()) {
+    size_t bar = fmt.find('|', from);
+    if (bar == std::string::npos) bar = fmt.size();
+    const std::string w = noblanks(fmt.substr(from, bar - from));
+    if (!w.empty()) words += (words.empty() ? "" : ", ") + w;
+    from = bar + 1;
+  }
+  if (words.empty()) return std::string();
+  return words.find(',') == std::string::npos ? "It takes only \"" + words + "\"." : "Give one of: " + words + ".";
+}
+
+// `hint`: the value failed its format (else the command refuses it for its
+// own reasons, which the format does not tell).
+void illegal_value(int k, bool hint = true) {
   const ParamData& p = paramdata;
   std::string msg = "Illegal value " + strq(p.given[k]) + " for parameter " + strq(p.pnam[k]);
   if (!p.from[k].empty()) msg += " from variable " + strq(p.from[k]);
-  errmsg(msg + ".");
+  const std::string wanted = hint ? value_wanted(k) : std::string();
+  errmsg(msg + "." + (wanted.empty() ? "" : "@/" + wanted));
 }
 
 bool defaults_and_convert() {
@@ -502,7 +541,7 @@ void rrange(const std::string& name, double& first, double& last) {
   last = paramdata.rpar[1][k];
 }
 bool havpar(const std::string& name) { return paramdata.havep[param_index(name)]; }
-void illegal(const std::string& name) { illegal_value(param_index(name)); }
+void illegal(const std::string& name) { illegal_value(param_index(name), false); }
 bool option(const std::string& name) {
   for (int k = paramdata.npar + 1; k <= paramdata.nopt; ++k)
     if (paramdata.pnam[k] == name) return paramdata.havep[k];

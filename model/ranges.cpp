@@ -91,7 +91,7 @@ void mrange(const std::string& text, int low, int high, DArr<bool>& flags, bool&
     std::string item = t.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
     int start, end;
     if (!readitem(item, low, high, start, end)) {
-      errmsg("Illegal range " + strq(item) + ".");
+      errmsg("Illegal range " + strq(item) + ".@/The residues are numbered " + intp(low) + " to " + intp(high) + ".");
       error = true;
       return;
     }

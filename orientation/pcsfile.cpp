@@ -14,6 +14,7 @@
 #include "mervol/textcheck.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "model/needs.h"
 #include "model/lookup.h"
 #include "model/quantities.h"
 #include "model/skipnote.h"
@@ -306,7 +307,7 @@ void writecalcpcs(std::ostream& out) {
     return;
   }
   if (t.nsstr < 1) {
-    errmsg("No structures selected which to write into file");
+    errmsg(nostructures("No structures selected which to write into file"));
     return;
   }
   const double tf = t.tf;

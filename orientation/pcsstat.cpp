@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mervol/messages.h"
+#include "model/needs.h"
 #include "model/telvadata.h"
 #include "orientation/orinum.h"
 #include "orientation/oriterms.h"
@@ -81,7 +82,7 @@ void print_pcs_stat() {
     putlin(2, "@/");
   } else if (t.nsstr <= 0) {
     // Over no structure there is no correlation: said so, no figures.
-    putlin(2, "No structures selected.");
+    putlin(2, nostructures());
     putlin(2, "@/");
   } else {
     for (int m = 1; m <= nmetal; ++m) {

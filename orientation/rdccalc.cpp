@@ -4,6 +4,7 @@
 
 #include "files/textio.h"
 #include "mervol/messages.h"
+#include "model/needs.h"
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
 #include "orientation/orilines.h"
@@ -23,7 +24,7 @@ void writecalcrdc(std::ostream& out, int& count) {
     return;
   }
   if (t.nsstr < 1) {
-    errmsg("No structures selected which to write into file");
+    errmsg(nostructures("No structures selected which to write into file"));
     return;
   }
   for (int s = 1; s <= t.nsstr; ++s) {

@@ -1,5 +1,6 @@
 // RDC fit statistics: the sums of a series of tensor fits and the printed
 // "RDC statistics" block.
+#include "model/needs.h"
 #include "orientation/rdcstat.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ void print_rdc_svd_stat(int nstr) {
   }
   // Over no structure there is no fit to summarise: said so, no figures.
   if (nstr <= 0) {
-    putlin(2, "No structures selected.");
+    putlin(2, nostructures());
     putlin(2, " ");
     return;
   }

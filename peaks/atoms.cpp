@@ -70,6 +70,8 @@ void include(Words& par, int& count) {
   const int na = telvadata.na;
   if (inc.size() < na) inc.assign(na, 1);
   for (int a = 1; a <= na; ++a) inc[a] = mask(a);
+  const std::string save = rtrim(getpar("save"));
+  if (!save.empty()) savsel(save, mask, 1);
   int n = 0;
   for (int a = 1; a <= inc.size(); ++a) n += inc[a] != 0;
   putlin(2, intp(n) + " out of " + plural(na, "atom") + " included.");

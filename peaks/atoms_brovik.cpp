@@ -10,6 +10,7 @@
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "model/needs.h"
 #include "model/geometry.h"
 #include "model/selection.h"
 #include "model/telvadata.h"
@@ -116,7 +117,7 @@ void checkpair(int a, int p, double cut, double threshold, double share, bool si
 void brovik(double cut, double threshold, double share, bool single, const LArr& mask) {
   const Telvadata& d = telvadata;
   if (d.nsstr == 0) {
-    errmsg("No structure selected.");
+    errmsg(nostructures("No structure selected."));
     return;
   }
   bool headed = false;

@@ -211,6 +211,15 @@ void setshift(Setter& s, const std::string& v, const std::vector<double>& nv, bo
   }
   std::copy(nv.begin(), nv.end(), col);
   s.done(what);
+  if (tol) return;
+  // The value of an atom without an entry in the list is kept but neither
+  // listed nor written: said, with how to give it one.
+  int without = 0;
+  s.each([&](int a) { without += prot[a - 1] < 1; });
+  if (without > 0)
+    putlin(2, plural(without, "atom") + (without == 1 ? " has" : " have") +
+                  " no entry in shift list 1, which a shift needs to be listed or written: give them one with "
+                  "\"atoms shifts initialize\" (which clears their shifts), then set the shift again.");
 }
 
 void setresidue(Setter& s, const NewValues& nv) {

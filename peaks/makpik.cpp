@@ -6,6 +6,7 @@
 
 #include "files/pikfmt.h"
 #include "mervol/messages.h"
+#include "model/needs.h"
 #include "model/diststat.h"
 #include "model/drange.h"
 #include "model/geometry.h"
@@ -135,14 +136,16 @@ void makpik(double dmin, double dmax, int nstruct, int ndim, const int el[4], co
   created = 0;
   // Both failures are found before anything is discarded.
   if (d.nsstr < nstruct) {
-    wrnmsg("Not enough structures selected, no peaks created.");
+    const std::string said = "Not enough structures selected, no peaks created.";
+    wrnmsg(d.nsstr == 0 ? nostructures(said) : said);
     return;
   }
   const std::vector<simpair> found = shortpairs(dmin, dmax, nstruct, ndim, el);
   for (const simpair& p : found)
     for (int a : {p.a1, p.a2})
       if (!(calib(a) > 0.0)) {
-        errmsg("No calibration constant for " + strp(adescr(a)) + ".");
+        errmsg("No calibration constant for " + strp(adescr(a)) + ".@/Set them first: \"atoms calibrate "
+               "constant=c\", or from a peak list \"atoms calibrate\".");
         return;
       }
   if (!additional) d.npeaks = 0, d.nvpeaks = 0, d.npkl = 0;

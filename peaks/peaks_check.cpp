@@ -7,6 +7,7 @@
 #include "mervol/messages.h"
 #include "mervol/params.h"
 #include "mervol/sysos.h"
+#include "model/needs.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/pikpoi.h"
@@ -207,7 +208,7 @@ void pkprotonize(const DArr<bool>& mask) {
 void pkdistance(const DArr<bool>& mask) {
   const Telvadata& t = telvadata;
   if (t.nsstr == 0) {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return;
   }
   const double sixth = double(-1.0f / 6.0f);

@@ -339,7 +339,16 @@ void create(Words& par, int& count) {
   int created = 0;
   makpik(dmin, dmax, nstruct, ndim, el, perm, option("additional"), created);
   // Too few structures were warned of: no count of nothing after it.
-  if (!haverr() && telvadata.nsstr >= nstruct) putlin(2, intp(created) + " peaks created.");
+  if (!haverr() && telvadata.nsstr >= nstruct) {
+    // A peak stands at the shifts of its atoms: none without a shift list.
+    bool shifts = false;
+    const Telvadata& d = telvadata;
+    for (int a = 1; a <= d.na && !shifts && d.iprot.allocated(); ++a) shifts = d.iprot(a, 1) > 0;
+    putlin(2, intp(created) + " peaks created" +
+                  (created == 0 && !shifts ? ": no atom has a shift in shift list 1, where the peaks stand; read a "
+                                             "shift list first."
+                                           : "."));
+  }
 }
 
 void dispatch(const std::string& action, Words& par, int& count, const DArr<bool>& mask) {

@@ -13,6 +13,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
+#include "model/needs.h"
 #include "model/diststat.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
@@ -258,7 +259,7 @@ void del(Words& par, int& count, const LArr& mask) {
 void split(Words& par, int& count, const LArr& mask) {
   Telvadata& d = telvadata;
   if (d.nsstr < 1) {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return;
   }
   params(par, count, "structures=@i=1 decrease=@r=4.0 all");

@@ -13,6 +13,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
+#include "model/needs.h"
 #include "model/diststat.h"
 #include "model/drange.h"
 #include "model/geometry.h"
@@ -369,6 +370,8 @@ void make(Words& par, int& count) {
   } else {
     putlin(2, plural(added, "distance restraint") + " added.");
   }
+  if (havpar("distance") && d.nsstr < 1)
+    putlin(2, nostructures("The range of distance= was not applied: no structures selected."));
 }
 
 void calculate(Words& par, int& count) {
@@ -409,6 +412,7 @@ void calculate(Words& par, int& count) {
     putlin(2, strp(line + "  " + rtrim(pat)));
   });
   putlin(2, plural(cnt, "distance") + " listed.");
+  if (cnt > 0 && d.nsstr < 1) putlin(2, nostructures("The pairs are listed without distances: no structures selected."));
 }
 
 // ---- dispatch ----
@@ -473,7 +477,7 @@ void shortdist(Words& par, int& count) {
   } else if (d.nsstr >= 1) {
     strdis(atoms, cut, cut, pairs, dist, n);
   } else {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return;
   }
   if (!option("append")) d.ndco = 0;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "mervol/messages.h"
+#include "model/needs.h"
 #include "model/diststat.h"
 #include "model/drange.h"
 #include "model/restrgroups.h"
@@ -70,7 +71,7 @@ double splitbound(double share, double exponent, double extension, double b, con
 static bool splitstart(const double*& upl, int& nuv) {
   Telvadata& d = telvadata;
   if (d.nsstr == 0) {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return false;
   }
   swapup();

@@ -15,6 +15,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
+#include "model/needs.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/quantities.h"
@@ -166,7 +167,7 @@ void make(Words& par, int& count) {
   // Values to be computed from structures need some: a make that added
   // nothing and said nothing looked done.
   if (!given && d.nsstr == 0) {
-    errmsg("No structures selected.");
+    errmsg(nostructures());
     return;
   }
   const double value = given ? rparam("value") : 1000.0;

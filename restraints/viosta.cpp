@@ -12,6 +12,7 @@
 #include "files/textio.h"
 #include "mervol/messages.h"
 #include "mervol/textutil.h"
+#include "model/needs.h"
 #include "model/telvadata.h"
 #include "orientation/oriterms.h"
 #include "orientation/orisvd.h"
@@ -254,7 +255,7 @@ void viosta(int mode, int significant, double del) {
   }
 
   // Over no structure the table has no rows: said so.
-  if (ns == 0) putlin(2, "No structures selected.");
+  if (ns == 0) putlin(2, nostructures());
 
   // 8. Summary rows.
   if (ns > 1) {

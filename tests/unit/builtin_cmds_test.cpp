@@ -55,7 +55,9 @@ TEST_F(Help, Topics) {
       {{"first"}, " \n    alpha - first topic\n    Use 100% of it.\n \n"},
       {{"delta"}, "*** ERROR: Help topics list is not up to date.\n"},  // "delta, d" is no entry name
       {{"gamma"}, "*** ERROR: Help topics list is not up to date.\n"},
-      {{"zzz"}, "*** ERROR: No help about the topic \"zzz\".\n"},
+      {{"zzz"},
+       "*** ERROR: No help about the topic \"zzz\".\n"
+       "           \"help\" alone lists the topics; \"help WORD\" lists those whose line holds the word.\n"},
       {{"topic"},
        "    Help topics:\n \n    Group A\n    alpha        - first topic\n"
        "    alpha beta   - two-word topic\n \n    Group B\n    gamma        - third topic\n"

@@ -55,25 +55,25 @@ const Case kCases[] = {
     {"a=@i=1", "c=1", "*** ERROR: Unknown parameter name \"c\"."},
     {"ab=@i=1 ac=@i=1", "a=1", "*** ERROR: Ambiguous parameter name \"a\"."},
     {"cutoff=@i=15", "cutoff=2*8", "cutoff=16 |"},
-    {"cutoff=@i=15", "cut=x", "*** ERROR: Illegal value \"x\" for parameter \"cutoff\"."},
+    {"cutoff=@i=15", "cut=x", "*** ERROR: Illegal value \"x\" for parameter \"cutoff\".\n           Give a whole number."},
     {"cutoff=@i=15", "cutoff", "*** ERROR: Missing value for parameter \"cutoff\"."},
     {"front=@i", "", "*** ERROR: Missing parameter \"front\"."},
     {"r=@r=1.0", "r=0.5", "r=0.5 |"},
     {"r=@r=1.0", "r=1e10", "r=1.00000000E+10 |"},
     {"r=@r=1.0", "r=1/3.", "r=0.333333 |"},
     {"x=0.0<=@r<=0.67=0.0", "x=0.67", "x=0.67 |"},
-    {"x=0.0<=@r<=0.67=0.0", "x=0.68", "*** ERROR: Illegal value \"0.68\" for parameter \"x\"."},
-    {"x=0.0<=@r<=0.67=0.0", "x=-0.01", "*** ERROR: Illegal value \"-0.01\" for parameter \"x\"."},
+    {"x=0.0<=@r<=0.67=0.0", "x=0.68", "*** ERROR: Illegal value \"0.68\" for parameter \"x\".\n           Give a number at least 0.0 and at most 0.67."},
+    {"x=0.0<=@r<=0.67=0.0", "x=-0.01", "*** ERROR: Illegal value \"-0.01\" for parameter \"x\".\n           Give a number at least 0.0 and at most 0.67."},
     {"link=0<@i<3=1", "link=2", "link=2 |"},
-    {"link=0<@i<3=1", "link=3", "*** ERROR: Illegal value \"3\" for parameter \"link\"."},
-    {"link=0<@i<3=1", "link=0", "*** ERROR: Illegal value \"0\" for parameter \"link\"."},
-    {"price=@i=1.0", "", "*** ERROR: Illegal value \"1.0\" for parameter \"price\"."},
-    {"d=@r= s=@r=1.0", "", "*** ERROR: Illegal value \"\" for parameter \"d\"."},
+    {"link=0<@i<3=1", "link=3", "*** ERROR: Illegal value \"3\" for parameter \"link\".\n           Give a whole number above 0 and below 3."},
+    {"link=0<@i<3=1", "link=0", "*** ERROR: Illegal value \"0\" for parameter \"link\".\n           Give a whole number above 0 and below 3."},
+    {"price=@i=1.0", "", "*** ERROR: Illegal value \"1.0\" for parameter \"price\".\n           Give a whole number."},
+    {"d=@r= s=@r=1.0", "", "*** ERROR: Illegal value \"\" for parameter \"d\".\n           Give a number."},
     {"u=error|warning|skip=error", "u=w", "u=warning |"},
-    {"u=ab|a=ab", "u=a", "*** ERROR: Illegal value \"a\" for parameter \"u\"."},
+    {"u=ab|a=ab", "u=a", "*** ERROR: Illegal value \"a\" for parameter \"u\".\n           Give one of: ab, a."},
     {"levels=@ii=-99999..99999", "levels=..5", "levels=-99999,5 |"},
     {"levels=@ii=-99999..99999", "levels=*", "levels=-99999,99999 |"},
-    {"levels=@ii=1..9", "levels=9..3", "*** ERROR: Illegal value \"9..3\" for parameter \"levels\"."},
+    {"levels=@ii=1..9", "levels=9..3", "*** ERROR: Illegal value \"9..3\" for parameter \"levels\".\n           Give a range a..b of whole numbers, a not above b."},
     {"i=@ii=0..", "i=3", "i=3,3 |"},
     {"i=@ii=0..", "i=3..", "i=3,10000000 |"},
     {"e=@rr=1.0..1.0", "e=..2", "e=1.0,2.0 |"},
@@ -130,7 +130,8 @@ TEST(Params, DefaultVariablesAndGetters) {
             "*** ERROR: Illegal value \"x\" for option \"append\" from variable \"read_append\".");
   setv("read_cutoff", "x");
   EXPECT_EQ(parse("read: cutoff=@i=15", ""),
-            "*** ERROR: Illegal value \"x\" for parameter \"cutoff\" from variable \"read_cutoff\".");
+            "*** ERROR: Illegal value \"x\" for parameter \"cutoff\" from variable \"read_cutoff\".\n"
+            "           Give a whole number.");
   setcmd("other cmd");
   EXPECT_EQ(paramdata.prefix, "other_cmd_");
   setcmd("a=b");

@@ -135,15 +135,18 @@ TEST_F(PcsStat, TwoMetalsFewShiftsAndSelection) {
             "    No correlation: 2 PCSs of paramagnetic center 2.\n \n \n");
 }
 
-// Over no structure there is no correlation: said so, no figures, for any
-// number of metals.
+// Over no structure there is no correlation: said so, with what to do (the
+// stored ones are not selected), no figures, for any number of metals.
 TEST_F(PcsStat, NoStructureSaysSo) {
   for (const int n : {1, 2}) {
     metals(n);
     telvadata.nsstr = 0;
     Capture cap;
     print_pcs_stat();
-    EXPECT_EQ(cap.str(), " \n    Pseudocontact shift statistics:\n    No structures selected.\n \n \n") << n;
+    EXPECT_EQ(cap.str(),
+              " \n    Pseudocontact shift statistics:\n    No structures selected.\n"
+              "    Select stored structures first: structures select.\n \n \n")
+        << n;
   }
 }
 

@@ -374,10 +374,16 @@ TEST_F(ReportWalk, ActionsOverNothingSaySoOnceUnderNoHeading) {
       const std::string where = lines[k] + (setup == &kLists        ? " (no structure)"
                                             : setup == &kStructures ? " (no restraint)"
                                                                     : " (no structure selected)");
+      // The lines under an error or a warning that say what to do are part
+      // of its message.
       std::vector<std::string> shown;
-      for (const std::string& l : s.lines)
-        if (l.find_first_not_of(' ') != std::string::npos && l.find("Cannot read line") == std::string::npos)
+      bool inerror = false;
+      for (const std::string& l : s.lines) {
+        const bool under = inerror && l.compare(0, 11, std::string(11, ' ')) == 0;
+        inerror = under || l.find("*** ERROR") != std::string::npos || l.find("*** WARNING") != std::string::npos;
+        if (!under && l.find_first_not_of(' ') != std::string::npos && l.find("Cannot read line") == std::string::npos)
           shown.push_back(l);
+      }
       if (!s.changed) {
         EXPECT_FALSE(shown.empty()) << where << " leaves the session as it was and says nothing";
       }
