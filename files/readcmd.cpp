@@ -221,7 +221,7 @@ void readf(Words& par, int& count, int) {
   std::ifstream in;
   if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
   if (!in.is_open()) {
-    errmsg("Input file " + strq(file) + " cannot be opened.");
+    errmsg("Input file " + strq(file) + " cannot be opened.@/" + whynotopen(file));
     return;
   }
   std::string spec = kind_spec(action);

@@ -51,7 +51,7 @@ bool openfile(const std::string& name, std::istringstream& text) {
   putlin(2, "opening file '" + strp(rtrim(name)) + "'");
   std::ifstream in;
   if (!textio::openread(in, rtrim(name))) {
-    errmsg("Input file " + strq(rtrim(name)) + " cannot be opened.");
+    errmsg("Input file " + strq(rtrim(name)) + " cannot be opened.@/" + whynotopen(rtrim(name)));
     return false;
   }
   return textcheck::loadfile(in, rtrim(name), text);

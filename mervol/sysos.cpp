@@ -224,3 +224,13 @@ void nonull(std::string& text) {
   if (p != std::string::npos)
     for (size_t i = p; i < text.size(); ++i) text[i] = ' ';
 }
+
+std::string whynotopen(const std::string& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) {
+    if (!file.empty() && file[0] == '/') return "There is no such file.";
+    return "There is no such file in the working directory (where the program started, or where cd went).";
+  }
+  if (S_ISDIR(st.st_mode)) return "It is a directory: give the name of a file in it.";
+  return "It may not be read: look at its permissions.";
+}

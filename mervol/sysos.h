@@ -44,6 +44,10 @@ int ichdir(const std::string& dir);
 int iremove(const std::string& name);
 // The current working directory.
 std::string ugtcwd();
+// Why an input file could not be opened, as a line for its refusal: no such
+// file (in the working directory, for a relative name), a directory, or a
+// file that may not be read.
+std::string whynotopen(const std::string& file);
 // Value of an environment variable, blank when unset.
 std::string ugtenv(const std::string& name);
 // Runs the text through the command processor and returns its status.

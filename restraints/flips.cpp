@@ -136,7 +136,10 @@ void flip(const LArr& mask) {
       }
     }
   }
-  putlin(2, intp(nflip) + " angles flipped in " + plural(ns, "structure") + ".");
+  // Over no selected structure the angles are counted, not flipped: said.
+  putlin(2, intp(nflip) + " angles flipped in " + plural(ns, "structure") +
+                (ns == 0 ? ": no structure is selected, so nothing changed (structures select, or read cor or pdb)."
+                         : "."));
   stswap();
   d.i0styp = styp;
 }
