@@ -408,6 +408,8 @@ bool file_extension(int k) {
   return true;
 }
 
+std::vector<std::string> g_left;
+
 // What a value of entry k must be, as a line that says what to give; empty
 // where the format says nothing a user could act on.
 std::string value_wanted(int k) {
@@ -482,7 +484,17 @@ bool defaults_and_convert() {
       }
     }
     if (spec_t.req[k] && !p.havep[k]) {
-      errmsg("Missing parameter " + strq(p.pnam[k]) + ".");
+      // A word such as stepz=10 that no parameter took is named with it.
+      std::string left;
+      for (const std::string& w : g_left) {
+        const size_t eq = w.find('=');
+        if (eq != std::string::npos && eq > 0) {
+          left = w.substr(0, eq);
+          break;
+        }
+      }
+      errmsg("Missing parameter " + strq(p.pnam[k]) + "." +
+             (left.empty() ? "" : "@/" + strq(left) + " is no parameter of the command: give " + p.pnam[k] + "=value."));
       return false;
     }
     p.given[k] = p.pval[k];
@@ -498,7 +510,10 @@ bool defaults_and_convert() {
 
 bool parse(Words& words, int& count, const std::string& spec) {
   if (static_cast<int>(words.size()) < count) words.resize(count);
-  return read_spec(spec) && match_words(words, count) && defaults_and_convert();
+  if (!read_spec(spec) || !match_words(words, count)) return false;
+  // The words no parameter took, for a refusal that names a misspelt one.
+  g_left.assign(words.begin(), words.begin() + std::max(count, 0));
+  return defaults_and_convert();
 }
 
 int param_index(const std::string& name) {
