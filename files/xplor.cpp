@@ -306,10 +306,7 @@ struct XplorReader {
   std::string no_atom(int r, const std::string& name) const {
     const std::string nm = textio::upper(textio::rtrim(name));
     std::string s = textio::rtrim(t.rnam(r)) + " " + std::to_string(t.ir(r)) + " has no atom " + nm;
-    int h = 0;
-    for (int b = t.ifira(r); b < t.ifira(r + 1); ++b)
-      if (textio::rtrim(t.anam(b)) == "H") h = b;
-    if (nm == "HN" && h > 0) s += ": the amide proton is named H here (write name H)";
+    if (nm == "HN" && xplor_name_atom(r, "H") > 0) s += ": the amide proton is named H here (write name H)";
     return s + "; unknown=warning or unknown=skip passes over the statements of atoms the molecule lacks.";
   }
 
