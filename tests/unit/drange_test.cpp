@@ -79,7 +79,10 @@ int kind(int i, int j, int& u1, int& u2) {
   return 2;
 }
 
-TEST_F(Ranges, RigidAndOneTorsionAgainstScan) {
+// A suite name of its own: another file's tests use the name Ranges.
+using DistanceRanges = Ranges;
+
+TEST_F(DistanceRanges, RigidAndOneTorsionAgainstScan) {
   const Telvadata& t = telvadata;
   int rigid = 0, one = 0;
   for (int i = 1; i <= t.na; ++i)
@@ -104,7 +107,7 @@ TEST_F(Ranges, RigidAndOneTorsionAgainstScan) {
   EXPECT_EQ(one, 25);
 }
 
-TEST_F(Ranges, TwoTorsionsAgainstScan) {
+TEST_F(DistanceRanges, TwoTorsionsAgainstScan) {
   const Telvadata& t = telvadata;
   int n = 0, lower = 0, upper = 0, far = 0;
   for (int i = 1; i <= t.na && n < 12; ++i)
@@ -144,7 +147,7 @@ TEST_F(Ranges, TwoTorsionsAgainstScan) {
 // A current structure without hydrogens (read from a crystal structure, a
 // rigid structure): inside a CovalentGeometry the ranges of every pair are
 // those of the complete molecule, and the current structure stays as read.
-TEST_F(Ranges, CovalentGeometryOfAStructureWithoutHydrogens) {
+TEST_F(DistanceRanges, CovalentGeometryOfAStructureWithoutHydrogens) {
   Telvadata& t = telvadata;
   std::vector<double> lo0, hi0;
   for (int i = 1; i <= t.na; ++i)
@@ -182,7 +185,7 @@ TEST_F(Ranges, CovalentGeometryOfAStructureWithoutHydrogens) {
   t.i0styp = typ;
 }
 
-TEST_F(Ranges, PrangeSelfAndResidues) {
+TEST_F(DistanceRanges, PrangeSelfAndResidues) {
   double lo = 5, hi = 5;
   int ca1 = atom("CA", 1), ca3 = atom("CA", 3), ca2 = atom("CA", 2);
   prange(ca1, ca1, lo, hi);
@@ -198,7 +201,7 @@ TEST_F(Ranges, PrangeSelfAndResidues) {
   EXPECT_DOUBLE_EQ(hi, dhi);
 }
 
-TEST_F(Ranges, PrangeCoversPseudoAtomsAndPartners) {
+TEST_F(DistanceRanges, PrangeCoversPseudoAtomsAndPartners) {
   Telvadata& t = telvadata;
   int save = t.iexpnd;
   t.iexpnd = 2;
@@ -225,7 +228,7 @@ TEST_F(Ranges, PrangeCoversPseudoAtomsAndPartners) {
 
 // A pair list whose later atom has no counterpart: that atom is left out of
 // the exchanged pairs instead of standing in as atom 0.
-TEST_F(Ranges, PrangeMixedCounterparts) {
+TEST_F(DistanceRanges, PrangeMixedCounterparts) {
   Telvadata& t = telvadata;
   int save = t.iexpnd;
   t.iexpnd = 1;
@@ -243,7 +246,7 @@ TEST_F(Ranges, PrangeMixedCounterparts) {
   t.iexpnd = save;
 }
 
-TEST_F(Ranges, ExpandOrders) {
+TEST_F(DistanceRanges, ExpandOrders) {
   Telvadata& t = telvadata;
   int save = t.iexpnd;
   IArr pairs;

@@ -215,7 +215,10 @@ class Ensemble : public ::testing::Test {
   }
 };
 
-TEST_F(Ensemble, StrdisMaxMeanAndPartners) {
+// A suite name of its own: another file's tests use the name Ensemble.
+using NoeEnsemble = Ensemble;
+
+TEST_F(NoeEnsemble, StrdisMaxMeanAndPartners) {
   LArr mask;
   mask.alloc(4);
   for (int a = 1; a <= 4; ++a) mask(a) = true;

@@ -49,7 +49,7 @@ TEST(Sort, TieOrderFollowsTheExchanges) {
   EXPECT_EQ(bidx.size(), 100000u);
 }
 
-TEST(Search, LookrAndLooks) {
+TEST(NumSearch, LookrAndLooks) {
   const double t[] = {1, 3, 5};
   struct Case {
     double x;

@@ -198,7 +198,10 @@ std::filesystem::path Molecule::dir;
 
 int ala() { return 1; }
 
-TEST_F(Molecule, StretchOfThreeWithK1) {
+// A suite name of its own: another file's tests use the name Molecule.
+using PatternMolecule = Molecule;
+
+TEST_F(PatternMolecule, StretchOfThreeWithK1) {
   load("GLY 1\nGLY 2\nALA 3\nALA 4\nALA 5\nGLY 6\n");
   Capture c;
   int n = patternopt::stretchcount(ala(), ala(), ala(), ala(), ala(), ala(), ala(), true, 1);
@@ -208,7 +211,7 @@ TEST_F(Molecule, StretchOfThreeWithK1) {
   EXPECT_NE(c.str().find("<p>minimum length of a stretch:           2 <br>"), std::string::npos);
 }
 
-TEST_F(Molecule, StretchCounts) {
+TEST_F(PatternMolecule, StretchCounts) {
   load("GLY 1\nALA 2\nALA 3\nGLY 4\nALA 5\nALA 6\nALA 7\n");
   struct Case {
     int k, total;
@@ -231,7 +234,7 @@ TEST_F(Molecule, StretchCounts) {
   EXPECT_FALSE(labsel::check_if_as_in_seq("ALAX"));
 }
 
-TEST_F(Molecule, LongSequenceDisplayIsWhole) {
+TEST_F(PatternMolecule, LongSequenceDisplayIsWhole) {
   load("ALA 1\n");
   // The stretch count reads only the residue names: a long sequence of names
   // stands in for a built molecule.
@@ -267,7 +270,7 @@ int brute(const std::vector<int>& types, const std::set<int>& on, int k) {
   return total;
 }
 
-TEST_F(Molecule, ComboptiFindsTheBruteForceMaximum) {
+TEST_F(PatternMolecule, ComboptiFindsTheBruteForceMaximum) {
   std::ifstream in(source() + "/tests/cases/lab_fixedlabeling/ubq.seq");
   std::stringstream s;
   s << in.rdbuf();
@@ -335,7 +338,7 @@ parserclass::parser parse(const std::string& file, const std::string& body, bool
   return p;
 }
 
-TEST_F(Molecule, ParserBuildsAutomata) {
+TEST_F(PatternMolecule, ParserBuildsAutomata) {
   load("ALA 1\n");
   const int hali = 2, hami = 3, nami = 11;
   std::string file = (dir / "pat.lib").string(), out;
@@ -377,7 +380,7 @@ TEST_F(Molecule, ParserBuildsAutomata) {
   EXPECT_EQ(parserclass::getautomat(0, p).depth, 0);
 }
 
-TEST_F(Molecule, ParserErrorsNameFileAndLine) {
+TEST_F(PatternMolecule, ParserErrorsNameFileAndLine) {
   load("ALA 1\n");
   std::string file = (dir / "bad.lib").string();
   struct Case {
@@ -458,7 +461,7 @@ TEST(Arrayqueue, FiftyOneRecordsInOrderAndGrowth) {
   }
 }
 
-TEST_F(Molecule, SimulatorChecksItsLibraryAndPatterns) {
+TEST_F(PatternMolecule, SimulatorChecksItsLibraryAndPatterns) {
   load("ALA 1\nGLY 2\n");
   std::string keep = telvadata.libdir;
   telvadata.libdir = dir.string();
@@ -488,7 +491,7 @@ TEST_F(Molecule, SimulatorChecksItsLibraryAndPatterns) {
 
 namespace {
 
-TEST_F(Molecule, SelectionRoutines) {
+TEST_F(PatternMolecule, SelectionRoutines) {
   load("GLY 1\nALA 2\nGLY 3\n");
   Telvadata& t = telvadata;
   for (int a = 1; a <= t.na; ++a) t.asel(a) = true;

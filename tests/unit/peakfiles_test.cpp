@@ -164,7 +164,10 @@ struct Molecule : ::testing::Test {
 };
 std::filesystem::path Molecule::dir;
 
-TEST_F(Molecule, HeavyAtomLookUp) {
+// A suite name of its own: another file's tests use the name Molecule.
+using PeakFileMolecule = Molecule;
+
+TEST_F(PeakFileMolecule, HeavyAtomLookUp) {
   EXPECT_EQ(iaob(0, 7), 0);
   EXPECT_EQ(iaob(-3, 1), 0);
   EXPECT_EQ(iaob(at("H", 2), 7), at("N", 2));
@@ -182,7 +185,7 @@ void collect(const std::string& text) {
   clrarg();
 }
 
-TEST_F(Molecule, ShiftListCheck) {
+TEST_F(PeakFileMolecule, ShiftListCheck) {
   auto& t = telvadata;
   auto set = [&](const std::string& name, int res, int num, double shift) {
     int a = at(name, res);
@@ -211,7 +214,7 @@ TEST_F(Molecule, ShiftListCheck) {
   t.npkl = 0;
 }
 
-TEST_F(Molecule, PeakReaderKeepsCountsOnError) {
+TEST_F(PeakFileMolecule, PeakReaderKeepsCountsOnError) {
   auto& t = telvadata;
   t.npkl = 1;
   alopkl();

@@ -186,7 +186,10 @@ std::filesystem::path Molecule::dir;
 
 using Names = std::set<std::string>;
 
-TEST_F(Molecule, PresenceRule) {
+// A suite name of its own: another file's tests use the name Molecule.
+using ShiftMolecule = Molecule;
+
+TEST_F(ShiftMolecule, PresenceRule) {
   struct Case {
     const char* what;
     int res;
@@ -218,7 +221,7 @@ TEST_F(Molecule, PresenceRule) {
   }
 }
 
-TEST_F(Molecule, AtomsThatReceiveValues) {
+TEST_F(ShiftMolecule, AtomsThatReceiveValues) {
   // ILE: backbone, CB, HB and the QG2 methyl known; the CG1 methylene and the
   // CD1 methyl without shifts.
   for (const char* n : {"N", "H", "CA", "HA", "CB", "HB", "C", "QG2"}) give(n, 5, 1.0);
@@ -239,7 +242,7 @@ TEST_F(Molecule, AtomsThatReceiveValues) {
 // Entry numbers: an entry holds its number whatever its sign, 0 and -999999
 // hold none; a new number is the one asked for, else one above the largest
 // held number within the limit, else the lowest free one, else none.
-TEST_F(Molecule, EntryNumbersHeldWhateverTheSign) {
+TEST_F(ShiftMolecule, EntryNumbersHeldWhateverTheSign) {
   auto& t = telvadata;
   shiftcolumn1();
   for (int a = 1; a <= t.na; ++a) t.iprot(a, 1) = kNoEntryNumber;
@@ -281,7 +284,7 @@ TEST_F(Molecule, EntryNumbersHeldWhateverTheSign) {
   EXPECT_EQ(m.take(5), 13);
 }
 
-TEST_F(Molecule, Collapse) {
+TEST_F(ShiftMolecule, Collapse) {
   struct Case {
     const char* what;
     double s2, s3, tol;
@@ -322,7 +325,7 @@ TEST_F(Molecule, Collapse) {
   }
 }
 
-TEST_F(Molecule, UnusualSkipsStatisticsWithoutSpread) {
+TEST_F(ShiftMolecule, UnusualSkipsStatisticsWithoutSpread) {
   auto& t = telvadata;
   give("CA", 1, 80.0);
   give("CA", 2, 80.0);
@@ -335,7 +338,7 @@ TEST_F(Molecule, UnusualSkipsStatisticsWithoutSpread) {
   EXPECT_NE(out.find("1 shift outside expected range."), std::string::npos) << out;
 }
 
-TEST_F(Molecule, AdaptWithoutPeaksLeavesShifts) {
+TEST_F(ShiftMolecule, AdaptWithoutPeaksLeavesShifts) {
   auto& t = telvadata;
   give("HA", 1, 4.3);
   std::string out = run(shifts, {"adapt", "nmin=0"});
@@ -345,7 +348,7 @@ TEST_F(Molecule, AdaptWithoutPeaksLeavesShifts) {
   EXPECT_EQ(t.shift(at("HB2", 4), 1), 999.0);
 }
 
-TEST_F(Molecule, RandomCoilFallsBackToThePseudoAtom) {
+TEST_F(ShiftMolecule, RandomCoilFallsBackToThePseudoAtom) {
   auto& t = telvadata;
   int hb2 = at("HB2", 4), qb = at("QB", 4);
   auto lib = [&](int a, int& k, int& ty) {
@@ -398,7 +401,10 @@ struct Peaks : Molecule {
   }
 };
 
-TEST_F(Peaks, CheckUsesEveryPeakAdaptOnlySelectedOnes) {
+// A suite name of its own: another file's tests use the name Peaks.
+using ShiftPeaks = Peaks;
+
+TEST_F(ShiftPeaks, CheckUsesEveryPeakAdaptOnlySelectedOnes) {
   auto& t = telvadata;
   std::string out = run(shifts, {"check"});
   // HA 1: 4.30 and 4.50, median 4.40, spread 0.15 beyond 0.02 ppm.
