@@ -1,7 +1,7 @@
 # Runs the program on the lines of lines.tlx (INPUT replaced by the name of
 # the input) fed one at a time through a pipe, a named pipe and a file, then
-# a last line and "quit"; what each prints goes to fed.out. The program is the one run_case.sh runs.
-exe=${DUOMARK_PROGRAM:?the program run_case.sh runs}
+# a last line and "quit"; what each prints goes to fed.out. The program is the one the case runner runs.
+exe=${DUOMARK_PROGRAM:?the program the case runner runs}
 feed() {  # name of the input
   sed "s|INPUT|$1|" lines.tlx | while IFS= read -r line; do
     printf '%s\n' "$line"; sleep 0.1

@@ -1,8 +1,8 @@
 # Runs the program with its own output cut by a size limit and on a full
 # disk, with its protocol file under a size limit and on a full disk, with
 # the protocol file its own output, and writing a file bound onto a name in
-# its folder. Writes own.out. The program is the one run_case.sh runs.
-exe=${DUOMARK_PROGRAM:?the program run_case.sh runs}
+# its folder. Writes own.out. The program is the one the case runner runs.
+exe=${DUOMARK_PROGRAM:?the program the case runner runs}
 {
   (ulimit -f 4; TELVAINIT=./screen exec "$exe" < /dev/null > cut.txt 2> err.txt)
   echo "size limit: status $?, said: $(cat err.txt)"

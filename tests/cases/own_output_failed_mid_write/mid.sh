@@ -1,7 +1,7 @@
 # Runs writes.tlx with the program's own output on a full disk (a size
 # limit would cut the file written too), for each kind of file; writes
-# mid.out. The program is the one run_case.sh runs.
-exe=${DUOMARK_PROGRAM:?the program run_case.sh runs}
+# mid.out. The program is the one the case runner runs.
+exe=${DUOMARK_PROGRAM:?the program the case runner runs}
 seq 1 500 | sed 's/^/old line /' > old.txt
 {
   for kind in plain link new; do

@@ -1,7 +1,7 @@
 # Runs the program on big.tlx with a file-size limit of 3072 bytes (bash
 # counts blocks of 1024 bytes) beside h.txt, 4000 bytes with a second hard
 # link h2.txt; its errors go to limited.out with the size of both names.
-exe=${DUOMARK_PROGRAM:?the program run_case.sh runs}
+exe=${DUOMARK_PROGRAM:?the program the case runner runs}
 head -c 4000 /dev/zero | tr '\0' 'x' > h.txt
 ln h.txt h2.txt
 (ulimit -f 3; TELVAINIT=./big "$exe" < /dev/null 2>&1) | grep 'ERROR\|end of the session' > limited.out

@@ -1,6 +1,6 @@
 # Runs the program on child.tlx as user 12345 in a folder of that user; its
-# errors and the files go to child.out. The program is the one run_case.sh runs.
-exe=${DUOMARK_PROGRAM:?the program run_case.sh runs}
+# errors and the files go to child.out. The program is the one the case runner runs.
+exe=${DUOMARK_PROGRAM:?the program the case runner runs}
 chmod 755 .
 mkdir u
 cp child.tlx u/

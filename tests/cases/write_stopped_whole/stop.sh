@@ -3,7 +3,7 @@
 # file with a second hard link, another user's file, a file with an
 # extended attribute, a plain file, and an append. Writes stop.out. The
 # program is the one run_case.sh runs.
-exe=${DUOMARK_PROGRAM:?the program run_case.sh runs}
+exe=${DUOMARK_PROGRAM:?the program the case runner runs}
 seq 1 500 | sed 's/^/old line /' > old.txt
 # The whole new text, written once to a plain file.
 cp old.txt f.txt
