@@ -1,7 +1,7 @@
 # Runs the program on lines.tlx with a file-size limit of 3072 bytes (bash
 # counts blocks of 1024 bytes), once with a list of scores of 3060 bytes and
 # once with none; its errors and the list go to child.out. The program is
-# the one run_case.sh runs.
+# the one the case runner runs.
 exe=${DUOMARK_PROGRAM:?the program the case runner runs}
 run() {
   (ulimit -f 3; TELVAINIT=./lines "$exe" < /dev/null 2>&1; echo "status $?") | grep 'ERROR\|end of the session\|^status'

@@ -3,7 +3,7 @@
 # program's own output closed by its reader (SIGPIPE) in the middle of a
 # file written in place; the program alone (not the passes of its parallel
 # loop, which write into its file) stopped by SIGTERM. Writes early.out. The program is the one
-# run_case.sh runs.
+# the case runner runs.
 exe=${DUOMARK_PROGRAM:?the program the case runner runs}
 seq 1 500 | sed 's/^/old line /' > old.txt
 fresh() { rm -f f.txt f2.txt; cp old.txt f.txt; ln f.txt f2.txt; }

@@ -2,7 +2,7 @@
 # and checks that the file holds its old text or the whole new one, for a
 # file with a second hard link, another user's file, a file with an
 # extended attribute, a plain file, and an append. Writes stop.out. The
-# program is the one run_case.sh runs.
+# program is the one the case runner runs.
 exe=${DUOMARK_PROGRAM:?the program the case runner runs}
 seq 1 500 | sed 's/^/old line /' > old.txt
 # The whole new text, written once to a plain file.
