@@ -18,13 +18,23 @@
 set -e
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# DUOMARK_FUZZ_BUILD names another build folder configured with
+# -DDUOMARK_FUZZ=ON (the test command's sanitizer build, which builds the
+# targets with the tests): its targets are used as they stand.
 build=$root/build/fuzz
+[ -n "${DUOMARK_FUZZ_BUILD:-}" ] && build=$(cd "$DUOMARK_FUZZ_BUILD" && pwd)
 
 configure() {
-  FUZZ=1 tools/setup.sh
-  command -v clang++ >/dev/null 2>&1 || { echo "fuzz: clang++ is not installed" >&2; exit 1; }
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)
+  if [ -n "${DUOMARK_FUZZ_BUILD:-}" ]; then
+    grep -q '^DUOMARK_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null ||
+      { echo "fuzz: $build is not configured with -DDUOMARK_FUZZ=ON" >&2; exit 1; }
+    cmake --build "$build" -j "$jobs" --target fuzz
+    return
+  fi
+  FUZZ=1 tools/setup.sh
+  command -v clang++ >/dev/null 2>&1 || { echo "fuzz: clang++ is not installed" >&2; exit 1; }
   CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUOMARK_FUZZ=ON \
     -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build" -j "$jobs" --target fuzz

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: a Release build, and a Debug build with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then a short, fixed-size run
-# of every fuzz target on its corpus. Ends with the time of each phase.
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang), which also builds
+# the fuzz targets; then a short, fixed-size run of every fuzz target on its
+# corpus. Ends with the time of each phase.
 set -e
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -38,13 +39,13 @@ report() {
 }
 trap report EXIT
 
-phase setup tools/setup.sh
+phase setup env FUZZ=1 tools/setup.sh
 phase release-build bash -c "cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build/release -j $jobs"
 phase release-tests bash -c "cd build/release && ctest --output-on-failure -j $jobs"
-phase sanitizer-build bash -c "cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DDUOMARK_SANITIZE=ON >/dev/null && cmake --build build/asan -j $jobs"
+phase sanitizer-build bash -c "CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DDUOMARK_SANITIZE=ON -DDUOMARK_FUZZ=ON >/dev/null && cmake --build build/asan -j $jobs"
 # Allocation stacks are not recorded (malloc_context_size=0): every check
 # stays, but recording them on each allocation doubled the cost of the
 # walks' forked trials. Rerun a failing test with
 # ASAN_OPTIONS=malloc_context_size=30 to see where the memory was allocated.
 phase sanitizer-tests bash -c "cd build/asan && ASAN_OPTIONS=detect_leaks=0:malloc_context_size=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $jobs"
-phase fuzz-smoke tools/fuzz.sh smoke 20000
+phase fuzz-smoke env DUOMARK_FUZZ_BUILD=build/asan tools/fuzz.sh smoke 20000

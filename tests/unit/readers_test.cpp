@@ -560,9 +560,10 @@ TEST_F(Readers, ARefusedReadKeepsTheTargetFunction) {
     std::vector<std::string> options = {""};
     if (!good.empty())
       for (const std::string& o : adding_options(r, good)) options.push_back(o);
-    for (const auto& [name, content] : {std::pair<std::string, std::string>{"a line of notes", "notes of the session\n"},
-                                        {"a NUL byte", nul.join()}})
+    for (const auto& [name, text] : {std::pair<std::string, std::string>{"a line of notes", "notes of the session\n"},
+                                     {"a NUL byte", nul.join()}})
       for (const std::string& opt : options) {
+        const std::string& content = text;  // a lambda takes no structured binding in every compiler
         ++trials;
         std::string before, after, status;
         for (const std::string& l : in_child(g_dir, "/dev/null", [&] {
