@@ -347,6 +347,7 @@ inline double leafdist2(const Leaf& f, const LeafPair& p, std::size_t v) {
 // v..v+W-1.
 template <int W, bool upper>
 inline __attribute__((always_inline)) void violations(Leaf& f, int from, int to, std::size_t v) {
+  if (from >= to) return;  // no pairs: the rows may be empty
   typedef double VD __attribute__((vector_size(8 * W)));
   typedef long long VM __attribute__((vector_size(8 * W)));
   const std::size_t row = std::size_t(f.npad);
