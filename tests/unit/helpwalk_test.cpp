@@ -309,7 +309,7 @@ std::string HelpWalk::g_dir;
 
 // Time one word's examples may take; the sanitizer build runs several times
 // slower (the overlap scores of the peak fixture take over a minute there).
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DUOMARK_SANITIZED)
 constexpr int kExampleLimitMs = 600000;
 #else
 constexpr int kExampleLimitMs = 60000;
@@ -393,7 +393,7 @@ TEST_F(HelpWalk, EveryWordHasItsOwnTopicWithRunningExamples) {
 }
 
 // Time a word is given to parse its options before its work is cut short.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DUOMARK_SANITIZED)
 constexpr int kParseLimitMs = 5000;
 #else
 constexpr int kParseLimitMs = 3000;
@@ -550,7 +550,7 @@ std::vector<std::string> line_words(const std::string& line) {
 }
 
 // Time one run of the default walk may take; a run cut short is not compared.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DUOMARK_SANITIZED)
 constexpr int kDefaultRunLimitMs = 10000;
 #else
 constexpr int kDefaultRunLimitMs = 5000;

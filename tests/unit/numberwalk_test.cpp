@@ -43,7 +43,7 @@ namespace {
 
 
 // The time a trial may take; the sanitizer build runs several times slower.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DUOMARK_SANITIZED)
 constexpr int kLimitMs = 30000;
 #else
 constexpr int kLimitMs = 8000;

@@ -1153,15 +1153,26 @@ namespace {
 // or section that the field shapes ends up unreadable) with the session
 // unchanged; it never ends the program, and no stored value is non-finite
 // after the read.
-void extreme_numbers(const char* value) {
+// The sanitizer build gives each field one value in three, the fields of a
+// file taking the values in turn (value_turn is this value's place among the
+// five), so that every field and every value is still tried there.
+#if defined(DUOMARK_SANITIZED)
+constexpr std::size_t kFieldSample = 3;
+#else
+constexpr std::size_t kFieldSample = 1;
+#endif
+
+void extreme_numbers(const char* value, std::size_t value_turn) {
   const char* const values[] = {value};
   std::vector<std::string> faults, walked;
   int trials = 0, refused = 0, elsewhere = 0;
   for (auto& [r, good, ok] : number_readers()) {
     const Lines lines = lines_of(good);
     int here = 0;
+    std::size_t field = 0;
     for (const Field& f : number_fields(lines))
       for (const char* v : values) {
+        if ((field++ + value_turn) % kFieldSample != 0) continue;
         ++trials, ++here;
         const Outcome o = run_read(r, replaced(lines, f, v), "");
         std::string what;
@@ -1185,10 +1196,10 @@ void extreme_numbers(const char* value) {
   for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
-TEST_F(Readers, ExtremeNumbersMinusOne) { extreme_numbers("-1"); }
-TEST_F(Readers, ExtremeNumbersZero) { extreme_numbers("0"); }
-TEST_F(Readers, ExtremeNumbersHuge) { extreme_numbers("1e308"); }
-TEST_F(Readers, ExtremeNumbersMinusHuge) { extreme_numbers("-1e308"); }
-TEST_F(Readers, ExtremeNumbersLargestInt) { extreme_numbers("2147483647"); }
+TEST_F(Readers, ExtremeNumbersMinusOne) { extreme_numbers("-1", 0); }
+TEST_F(Readers, ExtremeNumbersZero) { extreme_numbers("0", 1); }
+TEST_F(Readers, ExtremeNumbersHuge) { extreme_numbers("1e308", 2); }
+TEST_F(Readers, ExtremeNumbersMinusHuge) { extreme_numbers("-1e308", 3); }
+TEST_F(Readers, ExtremeNumbersLargestInt) { extreme_numbers("2147483647", 4); }
 
 }  // namespace

@@ -105,7 +105,7 @@ std::streamoff outsize() {
   return std::streamoff(std::ifstream("../stdout", std::ios::ate).tellg());
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DUOMARK_SANITIZED)
 constexpr int kSlow = 10;
 #else
 constexpr int kSlow = 1;

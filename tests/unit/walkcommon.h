@@ -360,7 +360,7 @@ inline bool walked(std::size_t member) { return walked(member, member / walkshar
 // How long a child that has reported the specs it parsed may go on silent
 // before it is ended: a command parses its options before it runs, so a
 // silence this long means it is running (the sanitizer build is slower).
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DUOMARK_SANITIZED)
 constexpr int kSpecQuietMs = 3000;
 #else
 constexpr int kSpecQuietMs = 1000;
