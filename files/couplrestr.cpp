@@ -144,12 +144,14 @@ void getcco(std::istream& in, int mode) {
       continue;
     }
     if (!coupld(a1, a2)) {
-      std::string text = "Atoms " + strp(adesc(a1)) + " and " + strp(adesc(a2)) + " are not scalar coupled.";
+      // Said in the look-up modes that print it: a message's atom names
+      // take print-argument slots that only printing frees.
+      auto text = [&] { return "Atoms " + strp(adesc(a1)) + " and " + strp(adesc(a2)) + " are not scalar coupled."; };
       if (mode == 0) {
-        errmsg(text);
+        errmsg(text());
         return fail();
       }
-      if (mode == 1) wrnmsg(text);
+      if (mode == 1) wrnmsg(text());
       skipnote::add("coupling", " skipped", std::to_string(lnum));
       continue;
     }

@@ -323,19 +323,21 @@ struct DcoWriter {
   // blank before it and the line reads back as the same kind of limit (an
   // upper limit of 900 or more, or a lower one of 0.001 or less, reads as
   // none).
-  static bool xplor_numbers(double bound, bool up, const double (&x)[3], const std::string& pair) {
+  // The restraint's atoms are named only in a message: each name takes a
+  // print-argument slot that only a printed message frees.
+  static bool xplor_numbers(double bound, bool up, const double (&x)[3], int a, int b) {
     double back[3];
     for (int k = 0; k < 3; ++k) {
       std::string f = fmtf(x[k], 8, 2);
       if (f[0] != ' ' || !textio::readreal(f, back[k])) {
-        leftout("Distance bound " + strp(fmtfx(bound, 0, 2)) + " of " + pair +
+        leftout("Distance bound " + strp(fmtfx(bound, 0, 2)) + " of " + pair_of(a, b) +
                 " does not fit the columns of an X-PLOR file");
         return false;
       }
     }
     double limit = up ? back[0] + back[2] : back[0] - back[1];
     if (up ? !(limit > 0.0 && limit < 900.0) : !(limit > double(0.001f))) {
-      leftout(std::string(up ? "Upper" : "Lower") + " limit " + strp(fmtfx(bound, 0, 3)) + " of " + pair +
+      leftout(std::string(up ? "Upper" : "Lower") + " limit " + strp(fmtfx(bound, 0, 3)) + " of " + pair_of(a, b) +
               " would read back from an X-PLOR file as no limit");
       return false;
     }
@@ -359,7 +361,7 @@ struct DcoWriter {
       bool up = t.dco(h) >= 0.0;
       const double x[3] = {bound, up ? bound : 0.0, up ? 0.0 : 990.0 - bound};
       if (!xplor_residues(a, b)) return false;
-      if (!xplor_numbers(bound, up, x, pair_of(a, b))) return skipping = h, true;
+      if (!xplor_numbers(bound, up, x, a, b)) return skipping = h, true;
       out << "assign " << atoms(a, b) << fmtf(x[0], 8, 2) << fmtf(x[1], 8, 2) << fmtf(x[2], 8, 2)
           << '\n';
       return true;

@@ -156,14 +156,15 @@ void read_xplor(std::istream& in, const std::string& file, int mode) {
   int upper = 0, lower = 0;
   for (int i = t.ndco - d + 1; i <= t.ndco; ++i)
     if (t.indco(i) > 0) (t.dco(i) < 0.0 ? lower : upper) += 1;
-  const std::string limits =
-      plural(upper, "upper limit") + ", " + plural(lower, "lower limit") + ", " + plural(d, "assignment");
+  auto limits = [&] {
+    return plural(upper, "upper limit") + ", " + plural(lower, "lower limit") + ", " + plural(d, "assignment");
+  };
   if (d == 0 && g > 0)
     putlin(2, head + plural(g, "angle restraint") + ".");
   else if (d > 0 && g == 0)
-    putlin(2, head + limits + ".");
+    putlin(2, head + limits() + ".");
   else if (d > 0)
-    putlin(2, head + limits + " and " + plural(g, "angle restraint") + ".");
+    putlin(2, head + limits() + " and " + plural(g, "angle restraint") + ".");
   else
     putlin(2, head + intp(d) + " distance and " + plural(g, "angle restraint") + ".");
 }

@@ -412,11 +412,12 @@ void ShiftReader::to_pseudo() {
     for (int k = 2; k <= t.nqa(i) && same; ++k) same = t.iprot(t.iqa(k, i), col_) == num;
     if (!same) continue;
     // One entry holds one shift: members that differ lose theirs, said.
-    std::string values;
     bool differ = false;
-    for (int k = 1; k <= t.nqa(i); ++k) {
+    for (int k = 1; k <= t.nqa(i); ++k)
+      differ = differ || std::fabs(t.shift(t.iqa(k, i), col_) - t.shift(first, col_)) > 0.0005;
+    std::string values;  // with a print argument each: made only to be said
+    for (int k = 1; k <= t.nqa(i) && differ; ++k) {
       const int m = t.iqa(k, i);
-      differ = differ || std::fabs(t.shift(m, col_) - t.shift(first, col_)) > 0.0005;
       values += (k > 1 ? ", " : "") + textutil::trim(t.anam(m)) + " " + realf(t.shift(m, col_), 0, 3);
     }
     if (differ)

@@ -103,6 +103,11 @@ std::vector<std::string> writekinds() {
   return out;
 }
 
+std::string writespec(const std::string& kind) {
+  const WriteKind* k = find_kind(kind);
+  return k ? k->spec : "";
+}
+
 void nothingtowrite(const std::string& what, bool held) {
   errmsg("No " + what + (held ? " selected" : " present") + " which to write into file");
 }

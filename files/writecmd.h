@@ -31,6 +31,9 @@ using KindWriter = WriteSummary (*)(std::ostream& out, const WriteCtx& c);
 void regwritekind(const std::string& action, KindWriter writer);
 // The file kinds of the command, in the order of dispatch.
 std::vector<std::string> writekinds();
+// The option spec of a kind's words ("" for a kind the command does not
+// know); a kind may parse a second spec of its own after it.
+std::string writespec(const std::string& kind);
 // Refuses the write of a list that would put out no entry, whose file no
 // reader takes back: the error "No <what> present which to write into file",
 // with "selected" in place of "present" when the list holds entries (`held`)

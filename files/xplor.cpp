@@ -204,9 +204,9 @@ struct XplorReader {
   // "Illegal atom selection" in the look-up mode: 0 when the statement is
   // dropped, -1 on an error.
   int missing(const std::string& sel) {
-    const std::string m = "Illegal atom selection " + strq(shown(sel)) + ".";
-    if (mode == 0) errmsg(m);
-    if (mode == 1) wrnmsg(m);
+    // Made only where it is printed: its argument takes a slot that only
+    // printing frees, and a table may drop many statements.
+    if (mode == 0 || mode == 1) putlin(mode == 0 ? -2 : -1, "Illegal atom selection " + strq(shown(sel)) + ".");
     return haverr() ? -1 : 0;
   }
 

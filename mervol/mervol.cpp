@@ -456,6 +456,9 @@ bool error_action(std::string& line) {
 // One turn of the cycle; true when a command is to be handed over.
 bool turn() {
   if (g_linehook) g_linehook();
+  // What a command pushed for a message it never printed is thrown away
+  // before the next: a leak cannot end a later command.
+  dropargs();
   cyc.line.clear();
   usignl();
   // The command before this turn has ended: its redirected output is put in

@@ -28,10 +28,12 @@ struct PrintData {
 };
 PrintData printdata;
 bool flush_on = true;
+long dropped = 0;  // arguments thrown away unshown (droppedargs)
 
 // Takes the next argument slot, `count` slots at once for plural.
 int nextarg(int count) {
   if (printdata.narg + count > kMaxArgs) {
+    dropped += printdata.narg;
     printdata.narg = 0;
     fatmsg("Too many print arguments.");
   }
@@ -130,6 +132,34 @@ size_t placeholder_end(const std::string& src, size_t i) {
   if (j < src.size() && src[j] >= 'A' && src[j] <= ']') ++j;
   while (j < src.size() && isfield(src[j])) ++j;
   return j < src.size() && isconv(src[j]) ? j : 0;
+}
+
+// How many of the arguments 1..n the placeholders of `text` show, read as
+// fmtstr reads them (over the whole text, also past the length it keeps).
+int shownargs(const std::string& text, int n) {
+  bool shown[kMaxArgs + 1] = {};
+  int counter = 0, count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    const size_t j = placeholder_end(text, i);
+    if (j == 0) continue;
+    const char a = text[i + 1];
+    counter = i + 1 < j && a >= 'A' && a <= ']' ? a - 64 : counter + 1;
+    if (counter >= 1 && counter <= n && !shown[counter]) shown[counter] = true, ++count;
+    i = j;
+  }
+  return count;
+}
+
+// Empties the argument stack for the message `text` that takes it: the
+// arguments it does not show are counted as dropped.
+void takeargs(const std::string& text) {
+  if (printdata.narg > 0) dropped += printdata.narg - shownargs(text, printdata.narg);
+  printdata.narg = 0;
 }
 
 // A protocol file that cannot be written (a full disk, a size limit) is
@@ -280,14 +310,20 @@ std::string fmtstr(const std::string& text) {
 
 void clrarg() { printdata.narg = 0; }
 
+int pendingargs() { return printdata.narg; }
+
+long droppedargs() { return dropped; }
+
+void dropargs() { takeargs(""); }
+
 void putlin(int level, const std::string& text) {
   MervolData& m = mervoldata;
   if (m.icrank != 0 && m.iploop == 0 && m.infos < 5) {
-    printdata.narg = 0;
+    takeargs(text);
     return;
   }
   if (level == 0) {
-    printdata.narg = 0;
+    takeargs("");
     flush_on = rtrim(text) != "noflush";
     return;
   }
@@ -298,7 +334,7 @@ void putlin(int level, const std::string& text) {
   } else {
     buf = fmtstr(text);
   }
-  printdata.narg = 0;
+  takeargs(text);
   const int t = level >= 10 ? level - 10 : level;
   const char* first = level == -3 ? "*** FATAL ERROR: "
                       : level == -2 ? "*** ERROR: "
@@ -328,7 +364,7 @@ void putstr(int level, const std::string& text) { putlin(level > 0 ? level + 10 
 
 void putwhole(int level, const std::string& text) {
   MervolData& m = mervoldata;
-  printdata.narg = 0;
+  takeargs("");
   if (m.icrank != 0 && m.iploop == 0 && m.infos < 5) return;
   if (level < 1 || level > 9) return putlin(level, text);
   std::string line = rtrim("    " + text);

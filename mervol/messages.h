@@ -41,3 +41,14 @@ std::string plural(int n, const std::string& word);
 std::string fmtstr(const std::string& text);
 // Empties the argument stack without printing.
 void clrarg();
+// Arguments pushed and not yet taken by a message. Between commands there
+// are none: one left over is a message built and never printed.
+int pendingargs();
+// Arguments that a printed message, or the start of a command, threw away
+// unshown since the program started: each is a message built and never
+// printed (a command that pushes one per record ends the session once a
+// list is long enough). Arguments emptied by clrarg are not counted.
+long droppedargs();
+// Empties the argument stack before a command: what an earlier one left is
+// counted as dropped and cannot add to the next command's messages.
+void dropargs();

@@ -240,6 +240,49 @@ TEST_F(Messages, InflevIsTheLargerLevel) {
   EXPECT_EQ(inflev(), 5);
 }
 
+// Arguments pushed and not shown by the message that takes them (or taken by
+// the start of a command) are counted as dropped; clrarg empties the stack
+// on purpose and counts none.
+TEST_F(Messages, ArgumentsNotShownAreCountedAsDropped) {
+  const std::string big(399, 'x');
+  struct Case {
+    std::string name;
+    std::function<void()> run;
+    long dropped;
+  } cases[] = {
+      {"all shown", [] { putlin(2, "a " + intp(1) + " " + strq("b") + " " + realf(1.5, 0, 1)); }, 0},
+      {"plural shows both", [] { putlin(2, plural(2, "atom")); }, 0},
+      {"one pushed before", [] { std::string a = intp(1); putlin(2, "plain " + strp("b")); }, 1},
+      {"made, not used",
+       [] {
+         std::string a = strp("a"), b = strp("b"), c = strp("c");
+         putlin(2, b);
+       },
+       2},
+      {"shown twice by letter", [] { std::string a = strp("a"); putlin(2, a + a); }, 0},
+      {"a percent sign is no placeholder", [] { std::string a = intp(5); putlin(2, "100%% done"); }, 1},
+      {"past the 400 characters kept", [&] { putlin(2, strp(big) + strp(big) + intp(1)); }, 0},
+      {"warning and error", [] { wrnmsg("w " + intp(1)); errmsg(intp(2) + " e"); }, 0},
+      {"a whole line", [] { std::string a = intp(1); putwhole(2, "whole"); }, 1},
+      {"level 0", [] { std::string a = intp(1), b = intp(2); putlin(0, " "); }, 2},
+      {"start of a command", [] { std::string a = intp(1), b = intp(2), c = intp(3); dropargs(); }, 3},
+      {"emptied on purpose", [] { std::string a = intp(1); clrarg(); }, 0},
+  };
+  mervoldata.infos = 1;
+  for (const Case& c : cases) {
+    Capture cap;
+    const long before = droppedargs();
+    c.run();
+    EXPECT_EQ(droppedargs() - before, c.dropped) << c.name;
+    EXPECT_EQ(pendingargs(), 0) << c.name;
+    clrerr();
+  }
+  std::string a = intp(1), b = plural(3, "atom");
+  EXPECT_EQ(pendingargs(), 3);
+  clrarg();
+  EXPECT_EQ(pendingargs(), 0);
+}
+
 TEST(MessagesDeath, FatalEndsWithNonZeroStatus) {
   auto fatal = [] {
     std::cout.rdbuf(std::cerr.rdbuf());

@@ -162,12 +162,18 @@ bool set_up(const std::vector<std::string>& setup) {
 }
 
 // In the child: what the line shows, each line reported after `tag`, and
-// "changed" when it changed the session.
+// "changed" when it changed the session. Print arguments the line pushes
+// for a message it never prints are a fault of their own: they stay until
+// a later message takes them, and one pushed per record ends the session
+// once a list is long enough.
 void measure(const std::string& line, const std::string& tag) {
   Hash before;
   hash_state(before);
   const std::streamoff from = outsize();
+  const long dropped = droppedargs();
   feed({line});
+  if (droppedargs() != dropped)
+    report(tag + std::to_string(droppedargs() - dropped) + " print arguments pushed and never printed");
   Hash after;
   hash_state(after);
   std::ifstream out("../stdout");

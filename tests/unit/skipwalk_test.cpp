@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "files/readcmd.h"
+#include "mervol/messages.h"
 #include "mervol/sysos.h"
 #include "tests/unit/walkcommon.h"
 
@@ -198,7 +199,12 @@ TEST_F(SkipCounts, EverySummaryCountsWhatWasStored) {
       for (const std::string& l : in_child(g_dir, "out.txt", [&] {
              if (!walkstart(spec.setup + "erract := NULL\n")) return report("setup ended");
              std::cout.flush();
+             // A message made for a skipped entry and not printed keeps its
+             // print arguments: a long list ends the session.
+             const long dropped = droppedargs();
              walkfeed(line);
+             if (droppedargs() != dropped)
+               report("fault " + std::to_string(droppedargs() - dropped) + " print arguments pushed and never printed");
              for (const Written& w : spec.writes) walkfeed(w.line);
              std::cout.flush();
              std::ifstream out("out.txt");
@@ -211,6 +217,8 @@ TEST_F(SkipCounts, EverySummaryCountsWhatWasStored) {
           if (l.find(" read, ") != std::string::npos) summary = l.substr(4);
           if (l.find(" skipped.") != std::string::npos) skipped = l.substr(4);
           if (l.find("*** ERROR") != std::string::npos) faults.push_back(line + ": " + l.substr(4));
+        } else if (l.rfind("fault ", 0) == 0) {
+          faults.push_back(line + ": " + l.substr(6));
         } else if (l.rfind("count ", 0) == 0) {
           const size_t eq = l.find('=');
           files[l.substr(6, eq - 6)] += std::stoi(l.substr(eq + 1));

@@ -30,6 +30,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <numeric>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -40,6 +41,7 @@
 #include "files/textio.h"
 #include "files/writecmd.h"
 #include "main/telva.h"
+#include "mervol/messages.h"
 #include "mervol/outfile.h"
 #include "mervol/sysos.h"
 #include "tests/driver/driver_table.h"
@@ -67,11 +69,18 @@ bool feed(const std::string& lines, bool scan = true) {
   std::cin.clear();
   bool err = false;
   int flag = 0;
+  const long dropped = droppedargs();
   try {
     while (telva_step(command_table(), driver(), flag)) err = err || haverr();
   } catch (const Stop&) {
   }
   std::cin.rdbuf(old);
+  // A message built and never printed keeps its print arguments until a
+  // later message takes them: one built for each record ends the session
+  // once a list is long enough.
+  if (droppedargs() != dropped && g_report >= 0)
+    report("fault " + std::to_string(droppedargs() - dropped) + " print arguments pushed and never printed by: " +
+           lines);
   if (!scan) return err;
   std::cout.flush();
   std::ifstream out("../stdout");
@@ -324,6 +333,65 @@ TEST_F(Writers, AFailedWriteLeavesTheOldFile) {
   for (const std::string& l : lines) walk(l, faults, files);
   for (const std::string& f : faults) ADD_FAILURE() << f;
   EXPECT_GE(files, int(lines.size()));
+}
+
+// Every form of the write command, each kind alone, with each option of its
+// spec and with all of them, on every state: each prints every print
+// argument it pushes (feed reports one that is left over). A kind that
+// parses a second spec of its own is given its options too.
+TEST_F(Writers, EveryFormPrintsTheArgumentsItPushes) {
+  std::vector<std::string> lines;
+  for (const std::string& kind : writekinds()) {
+    std::string all;
+    lines.push_back("write " + kind + " walk");
+    for (const Entry& e : entries(writespec(kind)))
+      if (e.option) lines.push_back("write " + kind + " walk " + e.name), all += " " + e.name;
+    if (!all.empty()) lines.push_back("write " + kind + " walk" + all);
+  }
+  for (const char* l : {"write aco walk redac structures=1 maxwidth=90", "write bmrb walk nmrstar=3", "write peaks walk format=hH",
+                        "write pdb walk chains=A bfactor=1.5"})
+    lines.push_back(l);
+  int runs = 0;
+  for (const State& st : states())
+    for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
+           if (feed(st.setup)) return report("setup failed");
+           for (const std::string& line : lines) feed(line), report("ran");
+         })) {
+      if (l == "ran") ++runs;
+      else if (l != "setup failed") ADD_FAILURE() << "[" << st.name << "] " << l;
+    }
+  EXPECT_EQ(runs, int(lines.size() * states().size()));
+}
+
+// Print arguments that an earlier command left behind (a message built and
+// never printed) end no later command: each command starts with none, and
+// those left are counted as dropped. (One message that pushes more than its
+// 29 arguments still ends the session: messages_test.)
+TEST_F(Writers, ArgumentsLeftByOneCommandEndNoLaterOne) {
+  const State& st = states()[0];
+  std::vector<std::string> got;
+  for (const std::string& l : in_child(g_dir + "/" + st.name, [&] {
+         if (feed(st.setup)) return report("setup failed");
+         std::cout.flush();
+         const std::streamoff from = std::ifstream("../stdout", std::ios::ate).tellg();
+         for (int i = 0; i < 29; ++i) intp(i);
+         report("pending " + std::to_string(pendingargs()));
+         const long dropped = droppedargs();
+         feed("print left behind\nwrite upl walk.tbl xplor", false);
+         report("dropped " + std::to_string(droppedargs() - dropped));
+         std::cout.flush();
+         std::ifstream out("../stdout");
+         out.seekg(from);
+         for (std::string o; std::getline(out, o);) report("out " + o);
+       }))
+    got.push_back(l);
+  const std::string all = std::accumulate(got.begin(), got.end(), std::string(),
+                                          [](const std::string& a, const std::string& b) { return a + b + "\n"; });
+  EXPECT_NE(std::find(got.begin(), got.end(), "pending 29"), got.end()) << all;
+  EXPECT_NE(std::find(got.begin(), got.end(), "dropped 29"), got.end()) << all;
+  EXPECT_NE(all.find("out  left behind\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("Distance restraint file \"walk.tbl\" written"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Too many print arguments"), std::string::npos) << all;
 }
 
 // The same with the files named by the lines given names of 250 to 255
