@@ -475,6 +475,28 @@ bool OutFile::savecopy(std::string& backup, int& bfd) {
 bool OutFile::share() {
   if (!owned() || mode_ != Mode::rename) return true;
   if (file_.flush().fail()) return false;
+  // The file is taken as a file written in place is: another pass of a
+  // parallel loop adding to it first ends, then its text is kept and the new
+  // file, already locked, takes its name; a pass that opened the old file
+  // meanwhile finds it gone once it has the lock and opens the new one.
+  // Else that pass's lines would go to the old file, and this output's old
+  // contents, put back should it fail, would take in another's lines.
+  struct Close {
+    int fd = -1;
+    ~Close() {
+      if (fd >= 0) ::close(fd);
+    }
+  } old;
+  for (int tries = 0; tries < 100; ++tries) {
+    old.fd = ::openat(dir_, tname_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (old.fd < 0 || callerheld(filekey(target_))) break;
+    while (::flock(old.fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat a {}, b {};
+    if (::fstat(old.fd, &a) == 0 && ::fstatat(dir_, tname_.c_str(), &b, 0) == 0 && same(a, b)) break;
+    ::close(old.fd);
+    old.fd = -1;
+  }
   struct stat st {};
   const bool exists = ::fstatat(dir_, tname_.c_str(), &st, 0) == 0;
   std::string backup;
@@ -482,6 +504,10 @@ bool OutFile::share() {
   if (exists && !savecopy(backup, bfd)) return false;
   const int fd = ::openat(dir_, basename_of(temp_).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   bool ok = fd >= 0;
+  if (ok && !callerheld(filekey(target_))) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
   if (ok) {
     // The file beside becomes the file, and the guard its old contents, at once.
     Hold hold;
