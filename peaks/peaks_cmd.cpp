@@ -181,6 +181,12 @@ bool apply(const std::vector<int>& sel, const std::vector<int>& flags, std::vect
   e = opt("number");
   if (!e.empty()) {
     if (!setint(e, "number", d.npk.data(), flags)) return false;
+    // A negative number is written by no peak list: the peak would be lost.
+    for (int i : sel)
+      if (d.npk(i) < 0) {
+        errmsg("Peak number " + intp(d.npk(i)) + " out of range (at least 0).");
+        return false;
+      }
     said("Peak number of ");
   }
   e = opt("color");
