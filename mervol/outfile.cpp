@@ -49,11 +49,42 @@ std::string& heldkey() {
 // the files its caller writes in place (their keys, blank-separated).
 constexpr const char* kCallerFiles = "DUOMARK_CALLER_FILES";
 
-bool callerheld(const std::string& key) {
+// How many of the processes that started this one (each by `system`) hold
+// the file: its key's count in the environment.
+int callerdepth(const std::string& key) {
   const char* v = std::getenv(kCallerFiles);
-  if (!v || key.empty()) return false;
+  if (!v || key.empty()) return 0;
   const std::string held = std::string(" ") + v + " ";
-  return held.find(" " + key + " ") != std::string::npos;
+  int n = 0;
+  for (size_t at = held.find(" " + key + " "); at != std::string::npos; at = held.find(" " + key + " ", at + 1))
+    ++n;
+  return n;
+}
+
+bool callerheld(const std::string& key) { return callerdepth(key) > 0; }
+
+// Takes the file open in `fd` for this output alone. A file that no caller
+// holds is locked whole (flock); one that callers hold (which keep their
+// locks while the program they started runs) is locked by one byte of its
+// own per depth of such programs, a lock of the open file that the callers'
+// locks do not block: the passes of a parallel loop of one such program
+// take turns, and the programs they start in turn lock the next byte.
+bool lockfd(int fd, int depth) {
+  for (;;) {
+    int r;
+    if (depth == 0) {
+      r = ::flock(fd, LOCK_EX);
+    } else {
+      struct flock l {};
+      l.l_type = F_WRLCK;
+      l.l_whence = SEEK_SET;
+      l.l_start = depth - 1;
+      l.l_len = 1;
+      r = ::fcntl(fd, F_OFD_SETLKW, &l);
+    }
+    if (r == 0) return true;
+    if (errno != EINTR) return errno == ENOLCK || errno == EINVAL;  // no locks there: written unlocked
+  }
 }
 
 void clash(const std::string& name) { errmsg("The file " + strq(name) + " is already being written."); }
@@ -489,9 +520,8 @@ bool OutFile::share() {
   } old;
   for (int tries = 0; tries < 100; ++tries) {
     old.fd = ::openat(dir_, tname_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (old.fd < 0 || callerheld(filekey(target_))) break;
-    while (::flock(old.fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    if (old.fd < 0) break;
+    lockfd(old.fd, callerdepth(filekey(target_)));
     struct stat a {}, b {};
     if (::fstat(old.fd, &a) == 0 && ::fstatat(dir_, tname_.c_str(), &b, 0) == 0 && same(a, b)) break;
     ::close(old.fd);
@@ -504,10 +534,7 @@ bool OutFile::share() {
   if (exists && !savecopy(backup, bfd)) return false;
   const int fd = ::openat(dir_, basename_of(temp_).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   bool ok = fd >= 0;
-  if (ok && !callerheld(filekey(target_))) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
+  if (ok) lockfd(fd, callerdepth(filekey(target_)));
   if (ok) {
     // The file beside becomes the file, and the guard its old contents, at once.
     Hold hold;
@@ -817,15 +844,10 @@ void OutFile::unmake() {
 
 // Takes the file written in place for this output alone: another process
 // (a second pass of a parallel loop) writing it waits until this output ends.
-// A file that the process which started this one holds is written without:
-// that process waits for this one to end.
-bool OutFile::lock() {
-  if (callerheld(key_)) return true;
-  for (;;) {
-    if (::flock(fd_, LOCK_EX) == 0) return true;
-    if (errno != EINTR) return errno == ENOLCK || errno == EINVAL;  // no locks there: written unlocked
-  }
-}
+// A file that the process which started this one holds is not waited for
+// (that process waits for this one to end): only the other passes of this
+// program's loops are (lockfd).
+bool OutFile::lock() { return lockfd(fd_, callerdepth(key_)); }
 
 std::ostream& OutFile::stream() {
   switch (mode_) {

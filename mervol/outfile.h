@@ -109,7 +109,8 @@ class OutFile {
   // holds until it ends: an append adds its lines after those flushed so
   // far, a file written anew is written anew in place. Other processes (the
   // other passes of a parallel loop) still wait, so that a failing output
-  // takes out only its own lines and those of the programs it started.
+  // takes out only its own lines and those of the programs it started; the
+  // passes of the started program's own loops take turns on the file too.
   // Taken back, each output goes on after what the program wrote, in the
   // file that then bears its name (also a new one the program put there).
   static void lend(bool take);
