@@ -80,9 +80,21 @@ void insert() {
     errmsg("Illegal structure range.");
     return;
   }
+  // The selection stays with the structures that move up; the new one is
+  // selected when every stored structure was (the ensemble as a whole),
+  // else not: a later action on the selection (clear) takes the structures
+  // it took before.
+  bool every = true;
+  for (int j = 1; j <= cap; ++j) every = every && (!filled(j) || d.ssel(j));
   for (int j = cap; j >= k; --j) copstr(j, j + 1);
   copstr(0, k);
+  for (int j = cap; j >= k; --j) d.ssel(j + 1) = d.ssel(j);
+  d.ssel(k) = every;
+  rebuild_list();
   putlin(2, "Current structure inserted as structure " + intp(k) + ", target function " + realf(d.tf, 0, 2) + ".");
+  if (!every)
+    putlin(2, "Structure " + intp(k) + " is not selected, as not every structure was: \"structures select + " +
+                  intp(k) + "\" adds it.");
 }
 
 // A copy to a slot that the ensemble's arrays cannot index is refused

@@ -290,7 +290,11 @@ void setshi(int j, int atom, int list, int code, ShiftTable& w) {
   if (!has_entry(atom, list) || !(w.num[e] < 1 || w.val[e] > 990.0)) return;
   w.num[e] = t.iprot(atom, list);
   w.code[e] = code;
-  w.val[e] = t.shift(atom, list);
+  // An entry without a shift (numbered negative, or a value beyond 900 as a
+  // list read may hold) is written with the mark of none, as the proton
+  // list writes it: another program would take the value for a shift.
+  const double v = t.shift(atom, list);
+  w.val[e] = w.num[e] > 0 && std::fabs(v) <= 900.0 ? v : kNoShift;
   w.err[e] = t.dshift(atom, list);
 }
 

@@ -59,10 +59,15 @@ Run collectrun(const std::string& base, int count, int f, const occmat& uniqs,
   putlin(2, "collecting file" + strp(name));
   plain::line(name);
   chknam(name);
+  // A missing run (one that did not end, or was not made) adds nothing, and
+  // the merge goes on over the others: said, as no error.
+  std::error_code ec;
+  if (!std::filesystem::exists(name, ec)) {
+    putlin(2, "Run file " + strq(name) + " is missing: it adds nothing.");
+    return Run::kMissing;
+  }
   labelfile file;
   if (!parse_labeling_file(name, file)) {
-    std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) return Run::kMissing;
     errmsg("Run file " + strq(name) + " cannot be read; the stored labellings are kept.");
     return Run::kDamaged;
   }

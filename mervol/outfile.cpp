@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -42,6 +43,48 @@ std::vector<const OutFile*>& opened() {
 std::string& heldkey() {
   static std::string k;
   return k;
+}
+
+// The environment variable by which a program started by `system` learns
+// the files its caller writes in place (their keys, blank-separated).
+constexpr const char* kCallerFiles = "DUOMARK_CALLER_FILES";
+
+// How many of the processes that started this one (each by `system`) hold
+// the file: its key's count in the environment.
+int callerdepth(const std::string& key) {
+  const char* v = std::getenv(kCallerFiles);
+  if (!v || key.empty()) return 0;
+  const std::string held = std::string(" ") + v + " ";
+  int n = 0;
+  for (size_t at = held.find(" " + key + " "); at != std::string::npos; at = held.find(" " + key + " ", at + 1))
+    ++n;
+  return n;
+}
+
+bool callerheld(const std::string& key) { return callerdepth(key) > 0; }
+
+// Takes the file open in `fd` for this output alone. A file that no caller
+// holds is locked whole (flock); one that callers hold (which keep their
+// locks while the program they started runs) is locked by one byte of its
+// own per depth of such programs, a lock of the open file that the callers'
+// locks do not block: the passes of a parallel loop of one such program
+// take turns, and the programs they start in turn lock the next byte.
+bool lockfd(int fd, int depth) {
+  for (;;) {
+    int r;
+    if (depth == 0) {
+      r = ::flock(fd, LOCK_EX);
+    } else {
+      struct flock l {};
+      l.l_type = F_WRLCK;
+      l.l_whence = SEEK_SET;
+      l.l_start = depth - 1;
+      l.l_len = 1;
+      r = ::fcntl(fd, F_OFD_SETLKW, &l);
+    }
+    if (r == 0) return true;
+    if (errno != EINTR) return errno == ENOLCK || errno == EINVAL;  // no locks there: written unlocked
+  }
 }
 
 void clash(const std::string& name) { errmsg("The file " + strq(name) + " is already being written."); }
@@ -150,6 +193,7 @@ struct Guard {
   volatile sig_atomic_t used = 0;
   pid_t pid = 0;
   int dir = -1;        // the target's folder
+  int tdir = -1;       // the folder of `temp` when it is not the target's
   int fd = -1;         // the file written in place, -1 for a file beside
   int bfd = -1;        // its old contents, -1 for an append
   off_t base = 0;      // an appended file's old length
@@ -214,7 +258,7 @@ void onstop(int sig) {
         ::fstatat(g.dir, g.name, &b, AT_SYMLINK_NOFOLLOW) == 0 && same(a, b))
       ::unlinkat(g.dir, g.name, 0);
     // Old contents that could not be put back stay beside the file.
-    if (g.temp[0] && kept) ::unlinkat(g.dir, g.temp, 0);
+    if (g.temp[0] && kept) ::unlinkat(g.tdir >= 0 ? g.tdir : g.dir, g.temp, 0);
     g.used = 0;
   }
   errno = saved;
@@ -263,7 +307,7 @@ class Hold {
 
 // Fills entry `i` (or a free one when `i` is -1); its index, -1 when none is free.
 int guard(int dir, int fd, int bfd, off_t base, const std::string& temp, int i = -1,
-          const std::string& made = "") {
+          const std::string& made = "", int tdir = -1) {
   catchstops();
   Hold hold;
   for (int k = 0; i < 0 && k < kGuards; ++k)
@@ -273,6 +317,7 @@ int guard(int dir, int fd, int bfd, off_t base, const std::string& temp, int i =
   g.used = 0;
   g.pid = ::getpid();
   g.dir = dir;
+  g.tdir = tdir;
   g.fd = fd;
   g.bfd = bfd;
   g.base = base;
@@ -373,16 +418,74 @@ pid_t OutFile::spawn() {
 }
 
 void OutFile::lend(bool take) {
-  for (const OutFile* o : opened())
-    if (o->mode_ == Mode::inplace && o->fd_ >= 0) {
-      if (take) {
-        const_cast<OutFile*>(o)->lock();
-        // A file written anew goes on after what the program added.
-        if (!o->append_) ::lseek(o->fd_, 0, SEEK_END);
-      } else
-        ::flock(o->fd_, LOCK_UN);
-    }
+  static std::string saved;
+  static bool had = false;
+  if (!take) {
+    const char* old = std::getenv(kCallerFiles);
+    had = old != nullptr;
+    saved = old ? old : "";
+    std::string held = saved;
+    for (const OutFile* o : opened())
+      if (o->mode_ == Mode::inplace && o->fd_ >= 0 && !o->key_.empty() && o->key_[0] == 'i')
+        held += (held.empty() ? "" : " ") + o->key_;
+    ::setenv(kCallerFiles, held.c_str(), 1);
+    return;
+  }
+  if (had)
+    ::setenv(kCallerFiles, saved.c_str(), 1);
+  else
+    ::unsetenv(kCallerFiles);
+  for (const OutFile* c : opened()) {
+    OutFile* o = const_cast<OutFile*>(c);
+    if (o->mode_ != Mode::inplace || o->fd_ < 0) continue;
+    if (o->owned()) o->reattach();
+    // A file written anew goes on after what the program wrote.
+    if (!o->append_) ::lseek(o->fd_, 0, SEEK_END);
+  }
 }
+
+// The output goes on in the file that now bears the target's name, also
+// when the program put a new file in its place or removed it: its later
+// lines would else go to a file that no name reaches. An append is then
+// cut back, should it fail, to what the program left.
+void OutFile::reattach() {
+  struct stat a {}, b {};
+  if (::fstat(fd_, &a) != 0) return;
+  const bool there = ::fstatat(dir_, tname_.c_str(), &b, 0) == 0;
+  if ((there && same(a, b)) || (there && !S_ISREG(b.st_mode))) return;
+  const int flags = O_RDWR | O_NOCTTY | O_CLOEXEC | (append_ ? O_APPEND : 0) | (there ? 0 : O_CREAT | O_EXCL);
+  const int fd = ::openat(dir_, tname_.c_str(), flags, a.st_mode & 07777);
+  if (fd < 0) return;
+  Hold hold;
+  const bool ok = ::dup3(fd, fd_, O_CLOEXEC) == fd_;
+  ::close(fd);
+  if (!ok) return;
+  key_ = filekey(target_);
+  lock();
+  struct stat now {};
+  if (append_ && ::fstat(fd_, &now) == 0) base_ = now.st_size, made_ = !there;
+  guard_ = guard(dir_, fd_, bfd_, base_, backup_.empty() ? "" : basename_of(backup_), guard_, made_ ? tname_ : "",
+                 bdir_);
+}
+
+// The old contents of a file written in place, kept in the temporary folder
+// (a new file made there, named in `backup`, its folder held in bdir_).
+bool OutFile::outside(std::string& backup) {
+  const char* t = std::getenv("TMPDIR");
+  const std::string dir = t && *t ? t : "/tmp";
+  std::string pattern = dir + "/.dmXXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  const int fd = ::mkstemp(buf.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  bdir_ = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (bdir_ < 0) return ::unlink(buf.data()), false;
+  backup = buf.data();
+  return true;
+}
+
+int OutFile::backupdir() const { return bdir_ >= 0 ? bdir_ : dir_; }
 
 // The old contents of the target copied into a new file beside it, open in
 // `bfd`; false (nothing left beside) when they cannot be.
@@ -403,6 +506,27 @@ bool OutFile::savecopy(std::string& backup, int& bfd) {
 bool OutFile::share() {
   if (!owned() || mode_ != Mode::rename) return true;
   if (file_.flush().fail()) return false;
+  // The file is taken as a file written in place is: another pass of a
+  // parallel loop adding to it first ends, then its text is kept and the new
+  // file, already locked, takes its name; a pass that opened the old file
+  // meanwhile finds it gone once it has the lock and opens the new one.
+  // Else that pass's lines would go to the old file, and this output's old
+  // contents, put back should it fail, would take in another's lines.
+  struct Close {
+    int fd = -1;
+    ~Close() {
+      if (fd >= 0) ::close(fd);
+    }
+  } old;
+  for (int tries = 0; tries < 100; ++tries) {
+    old.fd = ::openat(dir_, tname_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (old.fd < 0) break;
+    lockfd(old.fd, callerdepth(filekey(target_)));
+    struct stat a {}, b {};
+    if (::fstat(old.fd, &a) == 0 && ::fstatat(dir_, tname_.c_str(), &b, 0) == 0 && same(a, b)) break;
+    ::close(old.fd);
+    old.fd = -1;
+  }
   struct stat st {};
   const bool exists = ::fstatat(dir_, tname_.c_str(), &st, 0) == 0;
   std::string backup;
@@ -410,6 +534,7 @@ bool OutFile::share() {
   if (exists && !savecopy(backup, bfd)) return false;
   const int fd = ::openat(dir_, basename_of(temp_).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   bool ok = fd >= 0;
+  if (ok) lockfd(fd, callerdepth(filekey(target_)));
   if (ok) {
     // The file beside becomes the file, and the guard its old contents, at once.
     Hold hold;
@@ -503,10 +628,10 @@ std::string OutFile::resolve(const std::string& name) {
   return "";
 }
 
-bool OutFile::beside(const std::string& target, std::string& temp) {
+bool OutFile::beside(const std::string& target, std::string& temp, bool say) {
   fs::path dir = fs::path(target).parent_path();
   int fd = maketemp(dir, target, temp);
-  if (fd < 0) return refused(dir), false;
+  if (fd < 0) return say ? refused(dir) : void(), false;
   struct stat st {};
   mode_t mode;
   if (::stat(target.c_str(), &st) == 0) {
@@ -630,11 +755,24 @@ bool OutFile::open_regular(bool exists, bool append) {
   if (append) return open_append();
   {
     // The file beside is left to the stop signals' handler from its start.
+    // A folder that takes no new file (a colleague's shared folder) still
+    // lets an existing file be written in place: its old contents are then
+    // kept in the temporary folder.
     Hold hold;
-    if (!beside(target_, temp_)) return false;
-    guard_ = guard(dir_, -1, -1, 0, basename_of(temp_));
+    if (beside(target_, temp_, !exists))
+      guard_ = guard(dir_, -1, -1, 0, basename_of(temp_));
+    else if (!exists)
+      return false;
+    else if (!outside(backup_))
+      return refused(fs::path(target_).parent_path()), false;
+    else
+      guard_ = guard(dir_, -1, -1, 0, basename_of(backup_), -1, "", bdir_);
   }
-  if (!exists || replaceable(st)) {
+  // A file that the process which started this one writes (a program run
+  // by `system` from a command whose output goes there) is written anew in
+  // place: a new file put in its place would take the caller's later lines
+  // out of it.
+  if (!temp_.empty() && (!exists || replaceable(st)) && !callerheld(key_)) {
     file_.open(temp_, std::ios::binary | std::ios::trunc);
     if (!file_.is_open()) return false;
     mode_ = Mode::rename;
@@ -643,9 +781,9 @@ bool OutFile::open_regular(bool exists, bool append) {
   // A new file would not be this one (another link to it, another owner,
   // a file mounted on its name, attributes that cannot be given): the file
   // itself is written, its old contents kept beside it meanwhile.
-  backup_.swap(temp_);
+  if (!temp_.empty()) backup_.swap(temp_);
   fd_ = ::openat(dir_, tname_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  bfd_ = ::openat(dir_, basename_of(backup_).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+  bfd_ = ::openat(backupdir(), basename_of(backup_).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
   bool saved = fd_ >= 0 && lock() && bfd_ >= 0 && ::fchmod(bfd_, 0600) == 0 && putback(fd_, bfd_);
   if (!saved) {
     // Written in place without its old contents kept, a failing write
@@ -657,7 +795,7 @@ bool OutFile::open_regular(bool exists, bool append) {
     return false;
   }
   mode_ = Mode::inplace;
-  guard_ = guard(dir_, fd_, bfd_, 0, basename_of(backup_), guard_);
+  guard_ = guard(dir_, fd_, bfd_, 0, basename_of(backup_), guard_, "", bdir_);
   if (::ftruncate(fd_, 0) != 0) return false;
   writethrough(false);
   return true;
@@ -706,12 +844,10 @@ void OutFile::unmake() {
 
 // Takes the file written in place for this output alone: another process
 // (a second pass of a parallel loop) writing it waits until this output ends.
-bool OutFile::lock() {
-  for (;;) {
-    if (::flock(fd_, LOCK_EX) == 0) return true;
-    if (errno != EINTR) return errno == ENOLCK || errno == EINVAL;  // no locks there: written unlocked
-  }
-}
+// A file that the process which started this one holds is not waited for
+// (that process waits for this one to end): only the other passes of this
+// program's loops are (lockfd).
+bool OutFile::lock() { return lockfd(fd_, callerdepth(key_)); }
 
 std::ostream& OutFile::stream() {
   switch (mode_) {
@@ -804,10 +940,10 @@ void OutFile::release() {
   file_.clear();
   if (owner_ == ::getpid() && dir_ >= 0) {
     if (!temp_.empty()) ::unlinkat(dir_, basename_of(temp_).c_str(), 0);
-    if (!backup_.empty()) ::unlinkat(dir_, basename_of(backup_).c_str(), 0);
+    if (!backup_.empty()) ::unlinkat(backupdir(), basename_of(backup_).c_str(), 0);
   }
   // Closing the file written in place lets the next writer have it.
-  for (int* fd : {&fd_, &bfd_, &dir_}) {
+  for (int* fd : {&fd_, &bfd_, &dir_, &bdir_}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }

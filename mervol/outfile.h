@@ -26,10 +26,12 @@ class OutFile {
   // new file can replace unchanged (one link, this process's owner, not a
   // file mounted on its name; its group, mode and extended attributes such
   // as an access list are given to the new file) is written beside and
-  // renamed over it; any other existing regular file is written in place,
-  // its old contents kept beside it and put back if the write fails; an
-  // append extends the file in place (making it when missing) and cuts it
-  // back if the write fails.
+  // renamed over it; any other existing regular file (also one in a folder
+  // that takes no new file, and one that the process which started this
+  // one is writing) is written in place, its old contents kept beside it
+  // (in the temporary folder when its own takes no new file) and put back
+  // if the write fails; an append extends the file in place (making it when
+  // missing) and cuts it back if the write fails.
   // A file written in place is locked: another process's output to it
   // waits until this one ends. A signal that ends the process (SIGTERM,
   // SIGINT, SIGHUP, SIGPIPE from a reader gone, SIGQUIT, SIGALRM, SIGUSR1,
@@ -40,7 +42,8 @@ class OutFile {
   // file cannot be written (a directory, a missing folder, no permission, a
   // file nobody may write, the session's standard input, a file this
   // process or its parent is already writing) or when its folder takes no
-  // needed new file (said naming the folder).
+  // new file that is needed: a missing file, or the old contents of one
+  // (said naming the folder).
   bool open(const std::string& name, bool append);
   // Prepares a log written all along (the protocol file): appended to and
   // written through, never put back; a write that fails part-way is cut
@@ -79,8 +82,9 @@ class OutFile {
   static std::string resolve(const std::string& name);
   // Makes an empty file beside the regular or missing file `target`, with
   // the target's mode (a new file's for a missing one), and gives its name
-  // in `temp`; false, said naming the folder, when the folder takes none.
-  static bool beside(const std::string& target, std::string& temp);
+  // in `temp`; false, said naming the folder (when `say`), when the folder
+  // takes none.
+  static bool beside(const std::string& target, std::string& temp, bool say = true);
   // 1 or 2 when the name is the program's own standard output or error
   // (whatever the name: /dev/stdout, the file it goes to, the terminal), 0
   // when it is the standard input read from a file, pipe or socket (never
@@ -98,11 +102,17 @@ class OutFile {
   static pid_t spawn();
   // Tells that a child started by spawn has ended (been waited for).
   static void ended(pid_t pid);
-  // Lets go (false) or takes again (true) the locks of the files this
-  // process writes in place, around a command of the operating system that
-  // the program waits for: a program it starts may then write those files
-  // (an append adds its lines after those flushed so far) instead of
-  // waiting for ever for a lock its caller holds until it ends.
+  // Lends (false) and takes back (true) the files this process writes in
+  // place, around a command of the operating system that the program waits
+  // for. A program it starts (this program again) learns them from the
+  // environment and writes them without waiting for the locks its caller
+  // holds until it ends: an append adds its lines after those flushed so
+  // far, a file written anew is written anew in place. Other processes (the
+  // other passes of a parallel loop) still wait, so that a failing output
+  // takes out only its own lines and those of the programs it started; the
+  // passes of the started program's own loops take turns on the file too.
+  // Taken back, each output goes on after what the program wrote, in the
+  // file that then bears its name (also a new one the program put there).
   static void lend(bool take);
   // Lets another process add to the file while this output goes on: a file
   // written anew through a file beside is put in place as far as written
@@ -124,6 +134,9 @@ class OutFile {
   bool replaceable(const struct stat& st);
   bool mounted() const;
   bool lock();
+  void reattach();
+  bool outside(std::string& backup);
+  int backupdir() const;
   bool restore();
   bool savecopy(std::string& backup, int& bfd);
   void keepold();
@@ -139,6 +152,7 @@ class OutFile {
   int fd_ = -1;     // the device or the file written in place
   int bfd_ = -1;    // the old contents of a file written in place
   int dir_ = -1;    // the target's folder
+  int bdir_ = -1;   // the folder of the old contents, when not the target's
   int guard_ = -1;  // the entry that the stop signals' handler reads
   std::string tname_;  // the target's name in its folder
   int std_ = 1;     // the standard stream written through

@@ -45,6 +45,17 @@ constexpr double kMaxOri = 1.0E14;
 // hard (tiny masses, huge radii): it then names them with its failure.
 constexpr double kMaxMass = 99999.0;
 constexpr double kMaxRadius = 999.0;
+// A chemical shift and its tolerance as the shift lists hold them: beyond
+// 900 in size a value marks an entry without a shift (the lists write it but
+// neither count nor read it as one), and the NMR-STAR list writes a value
+// with 3 decimals in 8 columns and a tolerance in 7, each apart from the
+// field before it ("-99.999" and "99.999" are the widest).
+constexpr double kMaxShift = 900.0;
+constexpr double kMinShift = -99.9994;
+constexpr double kMaxShiftError = 99.9994;
+// What the peak selections reach (their ranges of volume, position and
+// quality end at 1e20), so that every peak can be selected and written.
+constexpr double kMaxPeakValue = 1.0E20;
 constexpr Range kTable[] = {
     {"value", -1.0E100, 1.0E100, true, true, false, false},
     {"distance bound", kMinBound, kBig, true, true, false, false},
@@ -71,6 +82,11 @@ constexpr Range kTable[] = {
     {"allowed duplicate count", 0.0, 0.0, true, false, false, false},
     {"mass", 0.0, kMaxMass, true, true, false, false},
     {"radius", 0.0, kMaxRadius, true, true, false, false},
+    {"chemical shift", kMinShift, kMaxShift, true, true, false, false},
+    {"chemical shift tolerance", 0.0, kMaxShiftError, true, true, false, false},
+    {"volume", -kMaxPeakValue, kMaxPeakValue, true, true, false, false},
+    {"peak position", -kMaxPeakValue, kMaxPeakValue, true, true, false, false},
+    {"peak quality", -kMaxPeakValue, kMaxPeakValue, true, true, false, false},
     {"setting", -kBig, kBig, true, true, false, false},
 };
 

@@ -32,6 +32,11 @@ enum Id {
   kDuplicates,  // pairs of one type pair that may share a code (labelling design)
   kMass,        // mass of an atom (the dynamics' mass model of atom masses)
   kRadius,      // steric radius of an atom (Angstrom; 0 makes no steric atom)
+  kShift,       // chemical shift of an atom (ppm)
+  kShiftError,  // tolerance (error) of an atom's chemical shift (ppm)
+  kVolume,      // volume of a peak
+  kPosition,    // position of a peak in one dimension (ppm)
+  kPeakQuality, // quality of a peak
   kSetting,     // any other real setting: a finite number of bounded size
   kCount
 };

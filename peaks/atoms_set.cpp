@@ -147,11 +147,12 @@ struct NewValues {
     }
     if (expression(shift, "none")) {
       vshift = current(hascol1(d.shift) ? d.shift.col(1) : nullptr, d.na, kNoShift);
-      if (!s.real(shift, "shift", vshift, quantity::kValue)) return false;
+      const std::vector<double> old = vshift;
+      if (!s.real(shift, "shift", vshift) || !shifts(s, old)) return false;
     }
     if (expression(tolerance, "none")) {
       vtol = current(hascol1(d.dshift) ? d.dshift.col(1) : nullptr, d.na, 0.0);
-      if (!s.real(tolerance, "tolerance", vtol, quantity::kTolerance)) return false;
+      if (!s.real(tolerance, "tolerance", vtol, quantity::kShiftError)) return false;
     }
     if (expression(residue)) {
       vres.resize(size_t(d.na));
@@ -165,6 +166,26 @@ struct NewValues {
     }
     return true;
   }
+
+  // Every new shift within what the shift lists hold as one. The mark of no
+  // shift (999) is taken as such; an atom without a shift whose new value
+  // marks none too (beyond 900, as an expression over the shifts of atoms
+  // with and without one gives) keeps none.
+  bool shifts(Setter& s, const std::vector<double>& old) {
+    bool ok = true;
+    s.each([&](int a) {
+      double& v = vshift[size_t(a - 1)];
+      if (!ok || v == kNoShift || quantity::within(quantity::kShift, v)) return;
+      if (std::fabs(old[size_t(a - 1)]) > 900.0 && std::isfinite(v) && std::fabs(v) > 900.0) {
+        v = old[size_t(a - 1)];
+        ++unshifted;
+        return;
+      }
+      ok = quantity::check(quantity::kShift, v);
+    });
+    return ok;
+  }
+  int unshifted = 0;  // atoms without a shift that keep none
 };
 
 void setmass(Setter& s, const NewValues& nv) {
@@ -308,6 +329,9 @@ void atomset(Words& par, int& count) {
   }
   setradius(s, nv);
   setshift(s, nv.shift, nv.vshift, false);
+  if (nv.unshifted > 0)
+    putlin(2, plural(nv.unshifted, "atom") + " without a shift keep" + (nv.unshifted == 1 ? "s" : "") +
+                  " none: a value beyond 900 marks no shift.");
   setshift(s, nv.tolerance, nv.vtol, true);
   setresidue(s, nv);
   if (!nv.observability.empty()) {

@@ -148,6 +148,8 @@ void makpik(double dmin, double dmax, int nstruct, int ndim, const int el[4], co
                "constant=c\", or from a peak list \"atoms calibrate\".");
         return;
       }
+  // No peak found: the peaks held stay, and no list of none is added.
+  if (found.empty()) return;
   if (!additional) d.npeaks = 0, d.nvpeaks = 0, d.npkl = 0;
   const int l = ++d.npkl;
   alopkl();

@@ -106,19 +106,25 @@ bool setvolume(const std::string& expr, const std::vector<int>& sel) {
   int flag = 0;
   rmeva(expr, {"volume", "intensity", "upl"}, 3, nullptr, v.data(), nullptr, types, m, m, res.data(), flag);
   if (illegal(flag, expr)) return false;
+  for (int k = 0; k < m; ++k)
+    if (!quantity::check(quantity::kVolume, res[size_t(k)])) return false;
   for (int k = 0; k < m; ++k) d.vol(sel[size_t(k)]) = res[size_t(k)];
   return true;
 }
 
-// A real column of the peaks (stride apart in memory) set by an expression.
+// A real column of the peaks (stride apart in memory) set by an expression;
+// with a quantity (not kCount) every new value of a selected peak must lie
+// within its range, which the peak selections reach.
 bool setreal(const std::string& expr, const std::string& name, double* col, int stride,
-             const std::vector<int>& flags) {
+             const std::vector<int>& flags, quantity::Id q) {
   const int n = telvadata.npeaks;
   std::vector<double> w(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) w[size_t(i)] = col[size_t(i) * size_t(stride)];
   int flag = 0;
   funcrm(expr, name, w.data(), flags.data(), n, flag);
   if (illegal(flag, expr)) return false;
+  for (int i = 0; i < n && q != quantity::kCount; ++i)
+    if (flags[size_t(i)] && !quantity::check(q, w[size_t(i)])) return false;
   for (int i = 0; i < n; ++i) col[size_t(i) * size_t(stride)] = w[size_t(i)];
   return true;
 }
@@ -162,18 +168,25 @@ bool apply(const std::vector<int>& sel, const std::vector<int>& flags, std::vect
     const char *name, *what;
     double* col;
     int stride;
+    quantity::Id q;
   };
   auto real = [&](const RealOpt& o) {
     std::string x = opt(o.name);
     if (x.empty()) return true;
-    if (!setreal(x, o.name, o.col, o.stride, flags)) return false;
+    if (!setreal(x, o.name, o.col, o.stride, flags, o.q)) return false;
     said(o.what);
     return true;
   };
-  if (!real({"upl", "Upper limit of ", d.pupl.data(), 1})) return false;
+  if (!real({"upl", "Upper limit of ", d.pupl.data(), 1, quantity::kCount})) return false;
   e = opt("number");
   if (!e.empty()) {
     if (!setint(e, "number", d.npk.data(), flags)) return false;
+    // A negative number is written by no peak list: the peak would be lost.
+    for (int i : sel)
+      if (d.npk(i) < 0) {
+        errmsg("Peak number " + intp(d.npk(i)) + " out of range (at least 0).");
+        return false;
+      }
     said("Peak number of ");
   }
   e = opt("color");
@@ -181,11 +194,11 @@ bool apply(const std::vector<int>& sel, const std::vector<int>& flags, std::vect
     if (!setint(e, "color", d.icolor.data(), flags)) return false;
     said("Color code of ");
   }
-  if (!real({"quality", "Quality factor of ", d.qf.data(), 1})) return false;
+  if (!real({"quality", "Quality factor of ", d.qf.data(), 1, quantity::kPeakQuality})) return false;
   for (int k = 1; k <= 4; ++k) {
     std::string name = "ppm" + std::to_string(k);
     std::string what = "Dimension " + std::to_string(k) + " chemical shift of ";
-    if (!real({name.c_str(), what.c_str(), n ? &d.ppm(k, 1) : nullptr, 4})) return false;
+    if (!real({name.c_str(), what.c_str(), n ? &d.ppm(k, 1) : nullptr, 4, quantity::kPosition})) return false;
   }
   e = opt("integration");
   if (!e.empty()) {
@@ -348,6 +361,8 @@ void create(Words& par, int& count) {
                   (created == 0 && !shifts ? ": no atom has a shift in shift list 1, where the peaks stand; read a "
                                              "shift list first."
                                            : "."));
+    const int held = created == 0 ? pikcount([](int) { return true; }) : 0;
+    if (held > 0) putlin(2, "The " + plural(held, "peak") + " held " + (held == 1 ? "is" : "are") + " kept.");
   }
 }
 

@@ -28,13 +28,26 @@ bool fail_next(const std::string&) {
   return true;
 }
 
+int g_closed = 0;  // files still to be written whose folder takes no new file
+
+bool closed_next(const std::string&) {
+  if (g_closed <= 0) return false;
+  --g_closed;
+  return true;
+}
+
 }  // namespace
 
 void failwrite(Words& par, int& count, int) {
-  params(par, count, "count=0<=@i<=1000=1");
+  params(par, count, "count=0<=@i<=1000=1 folder");
   if (haverr()) return;
   const int n = iparam("count");
   if (haverr()) return;
+  if (option("folder")) {
+    g_closed = n;
+    OutFile::set_temp_hook(closed_next);
+    return;
+  }
   g_failing = n;
   OutFile::set_commit_hook(fail_next);
 }

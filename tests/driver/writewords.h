@@ -3,8 +3,10 @@
 #pragma once
 #include "mervol/words.h"
 
-// "failwrite [count=n]": the next n files that a command puts in place
-// (0 ends an earlier request) fail as on a full disk.
+// "failwrite [count=n] [folder]": the next n files that a command puts in
+// place (0 ends an earlier request) fail as on a full disk; with `folder`
+// the folders of the next n files written take no new file instead, as a
+// folder of another user's that the user may not write.
 void failwrite(Words& par, int& count, int len);
 
 // "failtarget [at=n]": the n-th target-function evaluation from now on (0

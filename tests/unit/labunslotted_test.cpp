@@ -321,10 +321,14 @@ TEST_F(Unslotted, MergeKeepsTheBestDistinctLabellings) {
   // empty); run3 is missing and adds no candidate.
   write("run1", filetext({kA, kB, kC}));
   write("run2", filetext({kB, kD}));
+  clrerr();
   Capture cap;
   collectresults("run", 3);
   std::string out = cap.str();
-  EXPECT_NE(out.find("*** ERROR: Input file \"run3\" cannot be opened."), std::string::npos);
+  // Said, as no error: the macro that merges goes on.
+  EXPECT_NE(out.find("    Run file \"run3\" is missing: it adds nothing.\n"), std::string::npos);
+  EXPECT_EQ(out.find("ERROR"), std::string::npos);
+  EXPECT_FALSE(haverr());
   for (const char* line : {" number' 'count           3 base filename run Filnr:           2\n",
                            " number converted to string' 2   '\n", "    collecting filerun2\n",
                            " run2\n", "    opening file 'run2'\n"})

@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -140,6 +141,57 @@ TEST_F(OutFileTest, SharedWriteTakesAnothersLinesInOrderOrLeavesOld) {
   }
 }
 
+// While lent around a program, the files written in place are named to it
+// by the environment (the program, this one again, then writes them without
+// waiting for the caller's lock). The program may put a new file in the
+// place of one (written beside and renamed, as editors do) or remove it:
+// the later lines go to the file that then bears the name, after what the
+// program left. A failing write then puts back the old content of a file
+// written anew, or cuts an append back to what the program left (a file
+// it removed, made again, goes again).
+TEST_F(OutFileTest, TheLaterLinesFollowTheFileAProgramPutInPlace) {
+  const fs::path f = dir / "data.txt";
+  for (bool append : {false, true})
+    for (bool removed : {false, true})
+      for (bool fails : {false, true}) {
+        SCOPED_TRACE(std::string(append ? "append" : "anew") + (removed ? ", removed" : ", replaced") +
+                     (fails ? ", failing" : ""));
+        put(f, "old\n");
+        {
+          OutFile out;
+          ASSERT_TRUE(out.open(f.string(), append));
+          out.stream() << "first\n";
+          ASSERT_TRUE(out.share());
+          out.stream().flush();
+          OutFile::lend(false);
+          struct stat st {};
+          ASSERT_EQ(stat(f.c_str(), &st), 0);
+          const char* held = std::getenv("DUOMARK_CALLER_FILES");
+          ASSERT_NE(held, nullptr);
+          EXPECT_NE(std::string(held).find("i" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)),
+                    std::string::npos);
+          if (removed) {
+            fs::remove(f);
+          } else {
+            put(dir / "new.txt", "program\n");
+            fs::rename(dir / "new.txt", f);
+          }
+          OutFile::lend(true);
+          EXPECT_EQ(std::getenv("DUOMARK_CALLER_FILES"), nullptr);
+          out.stream() << "last\n";
+          if (fails) OutFile::set_commit_hook(fail_all);
+          EXPECT_EQ(out.commit(), !fails);
+          OutFile::set_commit_hook(nullptr);
+        }
+        const std::string program = removed ? "" : "program\n";
+        if (!fails) EXPECT_EQ(slurp(f), program + "last\n");
+        else if (!append) EXPECT_EQ(slurp(f), "old\n");
+        else if (removed) EXPECT_FALSE(fs::exists(f));
+        else EXPECT_EQ(slurp(f), program);
+        EXPECT_EQ(others("data.txt"), 0) << "a file stayed beside";
+      }
+}
+
 TEST_F(OutFileTest, NamesThatCannotBeWrittenAreRefusedAtOpen) {
   fs::create_directory(dir / "sub");
   OutFile out;
@@ -220,19 +272,40 @@ TEST_F(OutFileTest, EveryLegalNameHasRoomBesideIt) {
 
 bool no_temp(const std::string&) { return true; }
 
-// A folder that takes no new file: a file written anew is never written
-// without its old content kept beside it (a failing write would leave it
-// cut short); the write is refused, said naming the folder, and the file
-// keeps its content. An append, cut back to its old length when it fails,
-// and devices, which hold no content to lose, are still written.
-TEST_F(OutFileTest, NoRoomBesideRefusesTheWrite) {
-  const fs::path f = dir / "kept.txt";
+// A folder that takes no new file (the temporary file beside the target
+// cannot be made): an existing file is written in place, its old content
+// kept in the temporary folder meanwhile and put back when the write fails;
+// nothing stays in either folder. A missing file cannot be made there: the
+// write is refused, said naming the folder. An append, cut back to its old
+// length when it fails, and devices are written as ever.
+TEST_F(OutFileTest, NoRoomBesideWritesAnExistingFileInPlace) {
+  const fs::path f = dir / "kept.txt", tmp = dir / "tmp";
+  fs::create_directory(tmp);
+  const char* oldtmp = std::getenv("TMPDIR");
+  const std::string saved = oldtmp ? oldtmp : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
   put(f, "old");
   OutFile::set_temp_hook(no_temp);
   clrerr();
+  for (int end : {0, 1, 2}) {  // commit, failing commit, discard
+    SCOPED_TRACE(end);
+    put(f, "old");
+    OutFile out;
+    ASSERT_TRUE(out.open(f.string(), false));
+    EXPECT_FALSE(haverr());
+    out.stream() << "new";
+    out.stream().flush();
+    EXPECT_EQ(fs::file_size(f), 3u) << "written in place";
+    if (end == 1) OutFile::set_commit_hook(fail_all);
+    if (end == 2) out.discard();
+    else EXPECT_EQ(out.commit(), end == 0);
+    OutFile::set_commit_hook(nullptr);
+    EXPECT_EQ(slurp(f), end == 0 ? "new" : "old");
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the old content stayed in the temporary folder";
+  }
   {
     OutFile out;
-    EXPECT_FALSE(out.open(f.string(), false));
+    EXPECT_FALSE(out.open((dir / "made.txt").string(), false));
     EXPECT_FALSE(out.active());
     EXPECT_TRUE(haverr());
     clrerr();
@@ -251,14 +324,17 @@ TEST_F(OutFileTest, NoRoomBesideRefusesTheWrite) {
   dev.stream() << "x";
   EXPECT_TRUE(dev.commit());
   OutFile::set_temp_hook(nullptr);
+  if (oldtmp) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
   EXPECT_EQ(slurp(f), "old");
-  EXPECT_EQ(others("kept.txt"), 0);
+  EXPECT_EQ(others("kept.txt"), 1);  // the temporary folder of the test
+  EXPECT_FALSE(fs::exists(dir / "made.txt"));
 }
 
 // The same through the file system: a user who is not the superuser may
-// write the file but make none in its folder. Run in a child under another
-// user when the test runs as the superuser.
-TEST_F(OutFileTest, AFolderClosedToNewFilesKeepsItsFile) {
+// write the file but make none in its folder (a colleague's shared folder).
+// Run in a child under another user when the test runs as the superuser.
+TEST_F(OutFileTest, AFolderClosedToNewFilesHasItsFileWrittenInPlace) {
   const fs::path f = dir / "shared.txt";
   put(f, "old content");
   ASSERT_EQ(chmod(f.c_str(), 0666), 0);
@@ -266,19 +342,30 @@ TEST_F(OutFileTest, AFolderClosedToNewFilesKeepsItsFile) {
   pid_t pid = fork();
   if (pid == 0) {
     if (geteuid() == 0 ? setuid(65534) != 0 : chmod(dir.c_str(), 0555) != 0) _exit(2);
+    // A failing write first: the old content comes back.
+    OutFile failing;
+    if (!failing.open(f.string(), false)) _exit(3);
+    failing.stream() << "lost";
+    OutFile::set_commit_hook(fail_all);
+    if (failing.commit()) _exit(4);
+    OutFile::set_commit_hook(nullptr);
+    std::ifstream back(f);
+    std::string line;
+    if (!std::getline(back, line) || line != "old content") _exit(5);
     OutFile out;
-    if (out.open(f.string(), false)) {
-      out.stream() << "new";
-      out.commit();
-      _exit(1);
-    }
+    if (!out.open(f.string(), false)) _exit(6);
+    out.stream() << "new";
+    if (!out.commit()) _exit(7);
+    // A file that does not exist cannot be made there.
+    OutFile none;
+    if (none.open((dir / "made.txt").string(), false)) _exit(8);
     _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_EQ(slurp(f), "old content");
+  EXPECT_EQ(slurp(f), "new");
   EXPECT_EQ(others("shared.txt"), 0);
 }
 
@@ -506,22 +593,28 @@ TEST_F(OutFileTest, AttributesAreGivenToTheFileRenamedOverIt) {
 
 // A stop signal (SIGTERM, SIGINT, SIGHUP) in the middle of a write ends the
 // process as the signal asks, and leaves the file as it was: written in
-// place (a second hard link), appended to, or written beside; nothing stays
-// beside it.
+// place (a second hard link, or in a folder that takes no new file, its old
+// content kept in the temporary folder), appended to, or written beside;
+// nothing stays beside it nor in the temporary folder.
 TEST_F(OutFileTest, AStopSignalLeavesTheOldFile) {
   const std::string old = "old\nlines\n";
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1})
-    for (int kind : {0, 1, 2, 3}) {  // 0 in place, 1 appended, 2 beside, 3 appended to a missing file
+    // 0 in place, 1 appended, 2 beside, 3 appended to a missing file, 4 in
+    // a folder closed to new files
+    for (int kind : {0, 1, 2, 3, 4}) {
       SCOPED_TRACE(std::to_string(sig) + " kind " + std::to_string(kind));
       std::error_code ec;
       fs::remove_all(dir / "s", ec);
+      fs::remove_all(dir / "t", ec);
       fs::create_directory(dir / "s");
+      fs::create_directory(dir / "t");
       const fs::path f = dir / "s" / "f.txt";
-      if (kind < 3) put(f, old);
+      if (kind != 3) put(f, old);
       if (kind < 2) fs::create_hard_link(f, dir / "s" / "f2.txt");
       std::cout.flush();
       pid_t pid = fork();
       if (pid == 0) {
+        if (kind == 4) setenv("TMPDIR", (dir / "t").c_str(), 1), OutFile::set_temp_hook(no_temp);
         OutFile out;
         if (!out.open(f.string(), kind == 1 || kind == 3)) _exit(3);
         for (int i = 0; i < 20000; ++i) out.stream() << "new line " << i << "\n";
@@ -531,8 +624,9 @@ TEST_F(OutFileTest, AStopSignalLeavesTheOldFile) {
       int status = 0;
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
-      if (kind < 3) EXPECT_EQ(slurp(f), old);
+      if (kind != 3) EXPECT_EQ(slurp(f), old);
       else EXPECT_FALSE(fs::exists(f)) << "the file made by the append stayed";
+      EXPECT_TRUE(fs::is_empty(dir / "t")) << "the old content stayed in the temporary folder";
       int left = 0;
       for (const auto& e : fs::directory_iterator(dir / "s")) left += e.path().filename().string().rfind(".dm", 0) == 0;
       EXPECT_EQ(left, 0) << "a file stayed beside";

@@ -47,6 +47,16 @@ TEST(QuantityTable, RangesAndTheirWords) {
   EXPECT_FALSE(within(kValue, NAN));
   EXPECT_TRUE(within(kValue, -1e20));
   EXPECT_FALSE(within(kValue, -1e300));
+  // A shift and its tolerance as every shift list holds them: the ends
+  // write as "-99.999", "900.000" and "99.999".
+  EXPECT_TRUE(within(kShift, 900.0));
+  EXPECT_FALSE(within(kShift, 900.001));
+  EXPECT_TRUE(within(kShift, -99.9994));
+  EXPECT_FALSE(within(kShift, -99.9995));
+  EXPECT_TRUE(within(kShiftError, 99.9994));
+  EXPECT_FALSE(within(kShiftError, 99.9995));
+  EXPECT_FALSE(within(kVolume, 1.0001e20));
+  EXPECT_TRUE(within(kPosition, -1e20));
   EXPECT_EQ(describe(kHalfWidth), "above 0.0 and below 180.0");
   EXPECT_EQ(optionreal(kWeight), "0.0<=@r<=1.00000000E+10");
   EXPECT_EQ(optionreal(kMaxWidth), "0.0<@r<=360.0");
@@ -73,6 +83,7 @@ std::string state() {
   s << o.n_rdc << ' ' << o.n_pcs << '|';
   for (int i = 1; i <= o.n_rdc; ++i) s << o.rdc_in(i).value << ' ' << o.rdc_in(i).tolerance << ' ' << o.rdc_in(i).weight << ' ';
   for (int i = 1; i <= o.n_pcs; ++i) s << o.pcs_in(i).value << ' ' << o.pcs_in(i).tolerance << ' ' << o.pcs_in(i).weight << ' ';
+  arr(d.shift), arr(d.dshift), arr(d.vol), arr(d.ppm), arr(d.qf);
   s << d.cutloc << ' ' << d.viocap << ' ' << d.wupl << ' ' << d.wlol << ' ' << d.wvdw << ' ' << d.waco << ' ' << d.wcco
     << ' ' << d.wori << ' ' << d.wide << ' ' << d.wsyd << ' ' << d.pcs_max_k1 << '|';
   for (double c : d.cut) s << c << ' ';
@@ -173,6 +184,11 @@ std::map<quantity::Id, std::vector<Path>> paths() {
        {command("atoms set selection=\"H 103\" radius={v}"),
         Path{"lib", "ATOMTYPES  1  0.20\n   1 C_TRY  {v}  0  6\n", " append"}}},
       {kSetting, {command("atoms set selection=\"H 103\" label={v}"), command("atoms set selection=\"H 103\" observability={v}")}},
+      {kShift, {command("atoms set selection=\"H 103\" shift={v}")}},
+      {kShiftError, {command("atoms set selection=\"H 103\" tolerance={v}")}},
+      {kVolume, {command("peaks set volume={v}")}},
+      {kPosition, {command("peaks set ppm1={v}"), command("peaks set ppm2={v}")}},
+      {kPeakQuality, {command("peaks set quality={v}")}},
   };
 }
 
@@ -221,6 +237,8 @@ const char* const kSetup =
     "read cco base\n"
     "read rdc base\n"
     "read pcs base\n"
+    "read prot base\n"
+    "read peaks base\n"
     "rdc select \"*\"\n"
     "pcs select \"*\"\n"
     "angstat clear\n"
@@ -241,11 +259,15 @@ class QuantityPaths : public testing::Test {
     std::ofstream(std::string("base.cco")) << "  103 ILE  H    103 ILE  HA   8.0\n";
     std::ofstream(std::string("base.rdc")) << kRdcHead << "  102 GLN  N    102 GLN  H    -5.3   1.000   1.000  1\n";
     std::ofstream(std::string("base.pcs")) << kPcsHead << "  102 GLN  H    0.35   0.050   1.000  1\n";
+    std::ofstream(std::string("base.prot")) << "    1   8.100   0.020 H      103\n";
+    std::ofstream(std::string("base.peaks")) << "# Number of dimensions 2\n#INAME 1 H\n#INAME 2 H\n"
+                                                "      1   4.000   8.200 1 U   1.000E+05  0.000E+00 e 0     0     0\n";
     const bool ok = walkstart("read " + src + "/lib/standard.lib\n" + kSetup);
     ASSERT_TRUE(ok) << "the state cannot be set up";
     ASSERT_EQ(telvadata.ndco, 2);
     ASSERT_EQ(ori_data.n_rdc, 1);
     ASSERT_EQ(ori_data.n_pcs, 1);
+    ASSERT_EQ(telvadata.npeaks, 1);
   }
   static void TearDownTestSuite() {
     std::error_code ec;

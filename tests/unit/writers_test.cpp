@@ -259,9 +259,10 @@ const State* writing_state(const std::string& lines, Run& r) {
 std::string old_content(const std::string& name) { return "old content of " + name + "\n\x01\xff no newline"; }
 
 // Second pass: every file put in place holds old content, and every commit
-// of the k-th file fails (with `closed`, its folder takes no new file
-// instead); the file keeps its old content, the failure is reported with
-// its name, and no temporary file stays.
+// of the k-th file fails (with `closed` its folder also takes no new file,
+// so that it is written in place, its old content kept in the temporary
+// folder); the file keeps its old content, the failure is reported with its
+// name, and no temporary file stays.
 std::vector<std::string> provoke(const State& st, const std::string& lines, const Run& r, int k,
                                  bool closed = false) {
   std::vector<std::string> faults;
@@ -271,7 +272,7 @@ std::vector<std::string> provoke(const State& st, const std::string& lines, cons
          for (const std::string& t : r.targets) std::ofstream(t, std::ios::binary) << old_content(t);
          const Files before = snapshot();
          g_targets.clear();
-         g_failing = closed ? "" : target;
+         g_failing = target;
          g_closed = closed ? target : "";
          OutFile::set_temp_hook(temphook);
          const bool err = feed(lines);
@@ -397,7 +398,8 @@ TEST_F(Writers, ArgumentsLeftByOneCommandEndNoLaterOne) {
 // The same with the files named by the lines given names of 250 to 255
 // characters (a stem of 247 and extensions of 3 to 8), the longest a folder
 // holds, where a temporary name made from the file's own would not fit; and
-// with each file's folder closed to new files, where the write is refused.
+// with each file's folder closed to new files, where the file is written in
+// place.
 TEST_F(Writers, LongNamesAndClosedFoldersLeaveTheOldFile) {
   const std::string stem(247, 'w');
   std::vector<std::string> faults, names;

@@ -1,0 +1,1 @@
+echo "old c" > c.txt

@@ -1,0 +1,2 @@
+echo "old a" > a.txt
+echo "old b" > b.txt

@@ -1,0 +1,1 @@
+echo "old f" > f.txt
