@@ -207,13 +207,14 @@ TEST_F(Star, ColumnsKeptOrRefused) {
   const double nan = std::nan("");
   const Case cases[] = {
       {9999, 999999999, "ALA", -899.999, 99.999, true, "999999999 9999     1   ALA  HA    H -899.999 99.999  1"},
-      {9999, 999998, "ALA", -999.999, 99.999, true, "   999998 9999     1   ALA  HA    H -999.999 99.999  1"},
+      // A value beyond 900 ppm stands for no shift: written as 999.000.
+      {9999, 999998, "ALA", -999.999, 99.999, true, "   999998 9999     1   ALA  HA    H  999.000 99.999  1"},
       {-999, 3, "ALAX", 8.0, -9.999, true, "        3 -999     1   ALAX HA    H    8.000 -9.999  1"},
       {10000, 3, "ALA", 8.0, 0.01, false, "Residue number 10000"},
       {-1000, 3, "ALA", 8.0, 0.01, false, "Residue number -1000"},
       {1, 1000000000, "ALA", 8.0, 0.01, false, "Entry number 1000000000"},
       {1, 3, "ALAXY", 8.0, 0.01, false, "Residue name \"ALAXY\""},
-      {1, 3, "ALA", -1000.0, 0.01, false, "Chemical shift -1000.000"},
+      {1, 3, "ALA", -1000.0, 0.01, true, "        3    1     1   ALA  HA    H  999.000  0.010  1"},
       {1, 3, "ALA", 8.0, 100.0, false, "Chemical shift error 100.000"},
       {1, 3, "ALA", 8.0, -10.0, false, "Chemical shift error -10.000"},
   };
