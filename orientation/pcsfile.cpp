@@ -310,6 +310,11 @@ void writecalcpcs(std::ostream& out) {
     errmsg(nostructures("No structures selected which to write into file"));
     return;
   }
+  // Which structures the shifts are back-calculated from: the stored ones
+  // selected, never the current one.
+  out << "# Observed and back-calculated PCSs (ppm) of each selected stored structure, with the\n"
+         "# tensors of the metals as held; not of the current structure.\n"
+         "# Columns: atom, observed, calculated, observed - calculated, metal.\n";
   const double tf = t.tf;
   const int styp = t.i0styp;
   stswap();
