@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "files/readcmd.h"
@@ -248,10 +249,12 @@ void readrdc(std::istream& in, int append, int mode) {
   OriData& d = ori_data;
   CovalentGeometry covalent;
   d.first_rdc_round = 1;
-  if (!d.dtypes.allocated() || d.n_dtypes == 0) {
-    errmsg("No dipole types defined.");
-    return;
-  }
+  // The file names no dipole types: a session without any (a fresh one
+  // reading what "write rdc" wrote) makes each kind of coupling's type as
+  // "rdc make" does, from the covalent geometry.
+  if (!d.dtypes.allocated() || d.n_dtypes == 0)
+    putlin(2, "No dipole types defined: each kind of coupling of the file gets one at its distance in the "
+              "covalent geometry (\"rdc distance atominfo=... distance=...\" defines one beforehand).");
   const std::vector<std::string> lines = read_lines(in);
   int count = 0, maxori = 0, norilines = 0;
   std::size_t maxline = 0;
@@ -293,6 +296,9 @@ void readrdc(std::istream& in, int append, int mode) {
   int nread = 0;
   std::size_t l = 0;
   bool failed = false;
+  // Axial components in Hz, made relative to hn_max once every type the
+  // file's couplings needed exists (a new N-H type sets hn_max).
+  std::vector<std::pair<int, double>> axial;
   for (; l < lines.size() && !failed; ++l) {
     const std::string& line = lines[l];
     std::vector<std::string> w = textio::split(line, 99);
@@ -323,7 +329,7 @@ void readrdc(std::istream& in, int append, int mode) {
         failed = true;
         break;
       }
-      d.rdc_ori(o).axial = da / d.hn_max;
+      axial.emplace_back(o, da);
       d.rdc_ori(o).rhombic = r;
       if (centre) d.rdc_ori(o).cres = c;
     } else if (w.size() == 10) {
@@ -366,6 +372,7 @@ void readrdc(std::istream& in, int append, int mode) {
     }
   }
   if (!failed && haverr()) failed = true, l = lines.size();
+  for (const auto& [o, da] : axial) d.rdc_ori(o).axial = da / d.hn_max;
   // Only the records actually read are kept.
   alordc(base + nread, 0);
   d.n_rdc = base + nread;

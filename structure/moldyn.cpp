@@ -546,8 +546,10 @@ void md(Words& par, int& count) {
     e0 = est ? d.ndfree * rparam("estart") : w.eref[0];
   }
   // The vector-tensor term of a run reads its tensors from the frames of the
-  // tensor molecules, located once after the RDC data were read.
-  if ((d.rdc_pot == 1 || d.rdc_pot == 3) && ori_data.first_rdc_round == 1 && ori_data.rdc_in.allocated()) {
+  // tensor molecules, located once after the RDC data were read; without a
+  // tensor molecule it fits them by SVD, as in minimize.
+  if ((d.rdc_pot == 1 || d.rdc_pot == 3) && ori_data.first_rdc_round == 1 && ori_data.rdc_in.allocated() &&
+      ori_readrdc::framed()) {
     if (!ori_readrdc::setoricenters()) return;
     d.use_svd = 0;
   }
