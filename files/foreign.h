@@ -25,4 +25,11 @@ Layout recognise(std::string_view text);
 // given to read bmrb the warning that nothing is read).
 bool admit(std::string_view text, const std::string& file, const std::string& action);
 
+// For a refusal of a file of which no line could be read: the sentence
+// "The file looks like KIND (read ACTION)." where the text's first lines are
+// plainly those of a file kind that another read action takes, else empty;
+// `firstline` gets the number of the first line that holds anything but a
+// "#" comment (0 when none does).
+std::string lookslike(std::string_view text, const std::string& action, int& firstline);
+
 }  // namespace foreign

@@ -251,16 +251,15 @@ void readrdc(std::istream& in, int append, int mode) {
   d.first_rdc_round = 1;
   // The file names no dipole types: a session without any (a fresh one
   // reading what "write rdc" wrote) makes each kind of coupling's type as
-  // "rdc make" does, from the covalent geometry.
-  if (!d.dtypes.allocated() || d.n_dtypes == 0)
-    putlin(2, "No dipole types defined: each kind of coupling of the file gets one at its distance in the "
-              "covalent geometry (\"rdc distance atominfo=... distance=...\" defines one beforehand).");
+  // "rdc make" does, from the covalent geometry, and says so once.
+  bool typeless = !d.dtypes.allocated() || d.n_dtypes == 0;
   const std::vector<std::string> lines = read_lines(in);
-  int count = 0, maxori = 0, norilines = 0;
+  int count = 0, maxori = 0, norilines = 0, data = 0;
   std::size_t maxline = 0;
   for (std::size_t l = 0; l < lines.size(); ++l) {
     std::vector<std::string> w = textio::split(lines[l], 99);
     if (skipped(lines[l], w)) continue;
+    ++data;
     norilines += w.size() == 3 || w.size() == 4;
     // A line damaged by an overflowing or run-together field is not passed
     // over as a line of another kind.
@@ -277,6 +276,16 @@ void readrdc(std::istream& in, int append, int mode) {
     }
     ++count;
     if (o > maxori) maxori = o, maxline = l;
+  }
+  // A file of which no line is one of an RDC file is refused, as a file of
+  // another kind is by the other readers; one of comments alone reads as
+  // empty.
+  if (data > 0 && count == 0 && norilines == 0) {
+    textcheck::told();
+    const std::string like = textcheck::looks(0);
+    errmsg("No line" + textcheck::where() + " is an orientation line (3 or 4 fields) or a coupling line (10 fields)." +
+           (like.empty() ? "" : "@/" + strp(like)));
+    return;
   }
   // Orientation records are sized to the largest number: a number beyond
   // every orientation the file and the data could hold is an error, not a
@@ -356,6 +365,11 @@ void readrdc(std::istream& in, int append, int mode) {
       int i = base + nread + 1;
       if (i > d.n_rdc) fatmsg("Index out of bounds in line " + intp(int(l) + 1) + ".");
       d.rdc_in(i) = rec;
+      if (typeless) {
+        putlin(2, "No dipole types defined: each kind of coupling of the file gets one at its distance in the "
+                  "covalent geometry (\"rdc distance atominfo=... distance=...\" defines one beforehand).");
+        typeless = false;
+      }
       identifytype(d.rdc_in(i));
       // A record without a dipole type is not kept; one refused with an
       // error ends the reading.
