@@ -175,9 +175,12 @@ bool same_kind(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string lookslike(std::string_view text, const std::string& action, int& firstline) {
+std::string lookslike(std::string_view text, const std::string& action, int& firstline, bool* marked) {
   firstline = 0;
+  if (marked) *marked = false;
   Layout kind;
+  // A kind told by its keywords rather than by the types of its fields.
+  bool bymarks = false;
   int data = 0;
   size_t b = 0;
   // The first lines decide; a file of another kind shows it at once.
@@ -189,8 +192,10 @@ std::string lookslike(std::string_view text, const std::string& action, int& fir
     const auto w = words(line);
     if (w.empty()) continue;
     if (starts(w[0], "#")) {
-      if (kind.what.empty() && starts(line.substr(line.find('#')), "# Number of dimensions"))
+      if (kind.what.empty() && starts(line.substr(line.find('#')), "# Number of dimensions")) {
         kind = {"an XEASY peak list", "peaks", ""};
+        bymarks = true;
+      }
       continue;
     }
     if (firstline == 0) firstline = lnum;
@@ -199,6 +204,7 @@ std::string lookslike(std::string_view text, const std::string& action, int& fir
     for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
     const bool first = data == 0;
     ++data;
+    bymarks = true;
     if (head == "atom" || head == "hetatm" || head == "model" || head == "header" || head == "remark" ||
         head == "compnd")
       kind = {"a PDB coordinate file", "pdb", ""};
@@ -208,14 +214,16 @@ std::string lookslike(std::string_view text, const std::string& action, int& fir
       kind = {"an NMRView peak list", "xpk", ""};
     else if (first && (head == "atomtypes" || head == "residue"))
       kind = {"a residue library", "lib", ""};
-    else if (data <= 3)
+    else if (data <= 3) {
       // The lines of a tensor or a metal before the couplings say little.
       kind = datakind(w);
-    else
+      bymarks = false;
+    } else
       break;
   }
   // The sequence reader names the records of a PDB file itself.
   if (kind.what.empty() || same_kind(kind.taken_by, action) || (action == "seq" && kind.taken_by == "pdb")) return "";
+  if (marked) *marked = bymarks;
   return "The file looks like " + kind.what + " (read " + kind.taken_by + ").";
 }
 

@@ -54,7 +54,7 @@ void lookslike(int firstline, const std::string& sentence) {
 std::string looks(int lnum) {
   if (reading().empty()) return "";
   Current& c = reading().back();
-  if (c.looks.empty() || (lnum != 0 && lnum != c.firstline)) return "";
+  if (c.looks.empty() || (lnum != 0 && c.firstline != -1 && lnum != c.firstline)) return "";
   std::string s = c.looks;
   c.looks.clear();
   return s;
