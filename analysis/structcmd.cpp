@@ -115,16 +115,19 @@ void select(Words& par, int count) {
     for (int k = 1; k <= cap; ++k) d.ssel(k) = true;
   } else {
     char op = '=';
-    int first = 0;
-    if (!par[0].empty() && std::string("!+-/").find(par[0][0]) != std::string::npos) {
-      op = par[0][0];
-      first = 1;
+    std::vector<std::string> ranges(par.begin(), par.begin() + count);
+    if (!ranges[0].empty() && std::string("!+-/").find(ranges[0][0]) != std::string::npos) {
+      op = ranges[0][0];
+      // The operator glued to its first range ("-2", "/2..3") is that range
+      // and the operator, as "- 2" is.
+      ranges[0].erase(0, 1);
+      if (textutil::trim(ranges[0]).empty()) ranges.erase(ranges.begin());
     }
     std::vector<char> mask(size_t(cap) + 1, 0);
-    for (int w = first; w < count; ++w) {
+    for (const std::string& word : ranges) {
       int lo = 1, hi = cap;
       bool err = false;
-      rangei(par[w], lo, hi, err);
+      rangei(word, lo, hi, err);
       if (err) {
         errmsg("Illegal structure range.@/" + (cap == 0 ? nostructures("No structure is stored.")
                                                        : "Give numbers and ranges from 1 to " + intp(cap) + "."));

@@ -117,4 +117,114 @@ bool admit(std::string_view text, const std::string& file, const std::string& ac
   return false;
 }
 
+namespace {
+
+bool integer(const std::string& w) {
+  int v;
+  return textio::readint(w, v);
+}
+
+// A name: a word with a letter in it that is no number.
+bool name(const std::string& w) {
+  if (number(w)) return false;
+  for (char c : w)
+    if (std::isalpha(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+// A residue name of a sequence file: up to five letters, digits and
+// charge marks, a letter among them.
+bool residue(const std::string& w) {
+  if (w.size() > 5 || !name(w)) return false;
+  for (char c : w)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-') return false;
+  return true;
+}
+
+// The kind of a data line of the program's own restraint, shift and
+// sequence files by the types of its fields; {} when none is plain.
+Layout datakind(const std::vector<std::string>& w) {
+  const size_t n = w.size();
+  auto at = [&](size_t i, bool (*is)(const std::string&)) { return i < n && is(w[i]); };
+  const bool atoms = at(0, integer) && at(1, name) && at(2, name);
+  if (n == 10 && atoms && at(3, integer) && at(4, name) && at(5, name) && at(6, number) && at(7, number) &&
+      at(8, number) && at(9, integer))
+    return {"an RDC restraint file", "rdc", ""};
+  if (n >= 7 && atoms && at(3, integer) && at(4, name) && at(5, name) && at(6, number))
+    return {"a distance restraint file", "upl", ""};
+  if (n == 7 && atoms && at(3, number) && at(4, number) && at(5, number) && at(6, integer))
+    return {"a PCS restraint file", "pcs", ""};
+  if (n >= 5 && at(0, integer) && at(1, number) && at(2, number) && at(3, name) && at(4, integer))
+    return {"an XEASY shift list", "prot", ""};
+  if (n >= 5 && atoms && at(3, number) && at(4, number)) return {"an angle restraint file", "aco", ""};
+  if (n <= 2 && at(0, residue) && (n == 1 || at(1, integer))) return {"a sequence file", "seq", ""};
+  return {};
+}
+
+// Read actions that take the same files, or files whose lines look alike
+// (a coupling restraint and an upper limit both name two atoms and a value).
+bool same_kind(const std::string& a, const std::string& b) {
+  auto group = [](const std::string& k) {
+    if (k == "lol" || k == "cco") return std::string("upl");
+    if (k == "xpk") return std::string("peaks");
+    if (k == "cor") return std::string("pdb");
+    return k;
+  };
+  return group(a) == group(b);
+}
+
+}  // namespace
+
+std::string lookslike(std::string_view text, const std::string& action, int& firstline, bool* marked) {
+  firstline = 0;
+  if (marked) *marked = false;
+  Layout kind;
+  // A kind told by its keywords rather than by the types of its fields.
+  bool bymarks = false;
+  int data = 0;
+  size_t b = 0;
+  // The first lines decide; a file of another kind shows it at once.
+  for (int lnum = 1; b < text.size() && lnum <= 40 && (firstline == 0 || kind.what.empty()); ++lnum) {
+    size_t e = text.find('\n', b);
+    if (e == std::string_view::npos) e = text.size();
+    const std::string_view line = text.substr(b, e - b);
+    b = e + 1;
+    const auto w = words(line);
+    if (w.empty()) continue;
+    if (starts(w[0], "#")) {
+      if (kind.what.empty() && starts(line.substr(line.find('#')), "# Number of dimensions")) {
+        kind = {"an XEASY peak list", "peaks", ""};
+        bymarks = true;
+      }
+      continue;
+    }
+    if (firstline == 0) firstline = lnum;
+    if (!kind.what.empty() || starts(w[0], "!")) continue;
+    std::string head = w[0];
+    for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool first = data == 0;
+    ++data;
+    bymarks = true;
+    if (head == "atom" || head == "hetatm" || head == "model" || head == "header" || head == "remark" ||
+        head == "compnd")
+      kind = {"a PDB coordinate file", "pdb", ""};
+    else if (head == "assign" || head == "assi" || starts(head, "assi("))
+      kind = {"an XPLOR restraint table", "xplor", ""};
+    else if (first && head == "label")
+      kind = {"an NMRView peak list", "xpk", ""};
+    else if (first && (head == "atomtypes" || head == "residue"))
+      kind = {"a residue library", "lib", ""};
+    else if (data <= 3) {
+      // The lines of a tensor or a metal before the couplings say little.
+      kind = datakind(w);
+      bymarks = false;
+    } else
+      break;
+  }
+  // The sequence reader names the records of a PDB file itself.
+  if (kind.what.empty() || same_kind(kind.taken_by, action) || (action == "seq" && kind.taken_by == "pdb")) return "";
+  if (marked) *marked = bymarks;
+  return "The file looks like " + kind.what + " (read " + kind.taken_by + ").";
+}
+
 }  // namespace foreign

@@ -25,4 +25,14 @@ Layout recognise(std::string_view text);
 // given to read bmrb the warning that nothing is read).
 bool admit(std::string_view text, const std::string& file, const std::string& action);
 
+// For a refusal of a file of which no line could be read: the sentence
+// "The file looks like KIND (read ACTION)." where the text's first lines are
+// plainly those of a file kind that another read action takes, else empty;
+// `firstline` gets the number of the first line that holds anything but a
+// "#" comment (0 when none does). `marked`, when given, is set when the kind
+// shows by its keywords (PDB records, "assign", an XEASY or NMRView header,
+// library sections): the sentence then holds for a refusal of any of the
+// file's lines, not only of its first one.
+std::string lookslike(std::string_view text, const std::string& action, int& firstline, bool* marked = nullptr);
+
 }  // namespace foreign

@@ -251,6 +251,12 @@ void readf(Words& par, int& count, int) {
     }
   }
   textcheck::Reading reading(file);
+  {
+    int first = 0;
+    bool marked = false;
+    const std::string like = foreign::lookslike(text.view(), action, first, &marked);
+    textcheck::lookslike(marked ? -1 : first, like);
+  }
   // A read refused part-way leaves the session as it was: every list,
   // table, restraint set, the molecule and the settings of the kind.
   SessionKeep keep = action == "upl" || action == "lol" ? SessionKeep::appending_distances({})

@@ -13,6 +13,7 @@
 #include "files/xplor.h"
 #include "mervol/messages.h"
 #include "mervol/sysos.h"
+#include "mervol/textcheck.h"
 #include "mervol/params.h"
 #include "model/telvadata.h"
 
@@ -147,6 +148,16 @@ void read_xplor(std::istream& in, const std::string& file, int mode) {
   int d = 0, g = 0;
   getxpl(in, option("append"), mode, segids, offsets, int(segids.size()), d, g, segchain);
   if (haverr()) return;
+  // A file of which no line is a statement is refused, as a file of another
+  // kind is by the other readers; one of comments alone reads as empty.
+  bool data = false;
+  if (d == 0 && g == 0 && !xplor_statements(in, data) && data) {
+    textcheck::told();
+    const std::string like = textcheck::looks(0);
+    errmsg("No restraint read from " + strq(file) + ": no line begins an assign statement." +
+           (like.empty() ? "" : "@/" + strp(like)));
+    return;
+  }
   std::string head = "XPLOR restraint file " + strq(file) + " read, ";
   // The distance records read are assignments: a restraint with a lower
   // bound besides its upper one is an upper and a lower limit, and "or"

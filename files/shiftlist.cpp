@@ -125,12 +125,16 @@ bool ShiftReader::bad() {
   if (mode_ == 0 || mode_ == 1) {
     std::string where = file_.empty() ? std::string() : " of file " + strq(file_);
     std::string shown = textcheck::shown(raw_);
+    // A file of another kind fails on its first line: said what it looks like.
+    const std::string like = mode_ == 0 ? textcheck::looks(lnum_) : std::string();
     // A message holds 400 characters: a long line is cut so that the fault
     // after it is shown whole.
-    if (!fault_.empty() && shown.size() + fault_.size() + file_.size() > 330)
-      shown = shown.substr(0, std::max<size_t>(330 - std::min<size_t>(330, fault_.size() + file_.size()), 40)) + " ...";
+    const size_t said = fault_.size() + like.size() + file_.size();
+    if ((!fault_.empty() || !like.empty()) && shown.size() + said > 330)
+      shown = shown.substr(0, std::max<size_t>(330 - std::min<size_t>(330, said), 40)) + " ...";
     std::string text = "Cannot read line " + intp(lnum_) + where + ":@/" + strp(shown);
     if (!fault_.empty()) text += "@/" + strp(fault_);
+    if (!like.empty()) text += "@/" + strp(like);
     if (mode_ == 0) {
       errmsg(text);
       textcheck::told();
@@ -489,8 +493,10 @@ void readshifts(std::istream& in, const std::string& file, int mode, int layout)
     if (info.star3)
       errmsg("No chemical shift read from " + strq(file) +
              ": NMR-STAR version 3 files are not read,@/version 2.1 files are.");
-    else
-      errmsg("No chemical shift read from " + strq(file) + ".");
+    else {
+      const std::string like = textcheck::looks(0);
+      errmsg("No chemical shift read from " + strq(file) + "." + (like.empty() ? "" : "@/" + strp(like)));
+    }
     return;
   }
   t.cslnam(c) = file;

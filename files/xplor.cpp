@@ -581,6 +581,23 @@ std::string xplor_chains() {
   return out;
 }
 
+bool xplor_statements(std::istream& in, bool& data) {
+  data = false;
+  in.clear();
+  in.seekg(0);
+  std::string line;
+  while (textio::getline(in, line, 400)) {
+    textio::uncomment(line, '!');
+    if (textio::rtrim(line).empty()) continue;
+    data = true;
+    upcase(line);
+    lefstr(line);
+    size_t end = 0;
+    if (leading_word(line, end) != Kind::none) return true;
+  }
+  return false;
+}
+
 void getxpl(std::istream& in, bool append, int mode, const std::vector<std::string>& segids,
             const std::vector<int>& segoff, int nseg, int& ndist, int& nang, const std::string& segchain) {
   Telvadata& t = telvadata;

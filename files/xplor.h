@@ -15,6 +15,9 @@
 // names the chain of its letter and the residue number is the file's.
 void getxpl(std::istream& in, bool append, int mode, const std::vector<std::string>& segids,
             const std::vector<int>& segoff, int nseg, int& ndist, int& nang, const std::string& segchain = "");
+// Whether a line of the file (read from its start) begins an "assign" or
+// "or" statement; `data` tells whether any line holds more than a comment.
+bool xplor_statements(std::istream& in, bool& data);
 // The chain letters of the molecule in the order of its residues; empty for
 // a molecule not taken from a structure file by chains.
 std::string xplor_chains();

@@ -17,6 +17,8 @@ struct Current {
   std::string name;
   bool named = false;
   std::string fault;  // what was wrong with the line about to be refused
+  int firstline = 0;  // the first line that holds data
+  std::string looks;  // what the file looks like when of another kind
 };
 std::vector<Current>& reading() {
   static std::vector<Current> r;
@@ -24,7 +26,7 @@ std::vector<Current>& reading() {
 }
 }  // namespace
 
-Reading::Reading(const std::string& file) { reading().push_back({textutil::rtrim(file), false, ""}); }
+Reading::Reading(const std::string& file) { reading().push_back({textutil::rtrim(file), false, "", 0, ""}); }
 
 Reading::~Reading() { reading().pop_back(); }
 
@@ -41,6 +43,21 @@ void badfield(const std::string& name, const std::string& place, const std::stri
   else
     what += " is \"" + h + "\"";
   reading().back().fault = what + ": " + expected + " is expected.";
+}
+
+void lookslike(int firstline, const std::string& sentence) {
+  if (reading().empty()) return;
+  reading().back().firstline = firstline;
+  reading().back().looks = sentence;
+}
+
+std::string looks(int lnum) {
+  if (reading().empty()) return "";
+  Current& c = reading().back();
+  if (c.looks.empty() || (lnum != 0 && c.firstline != -1 && lnum != c.firstline)) return "";
+  std::string s = c.looks;
+  c.looks.clear();
+  return s;
 }
 
 void fault(const std::string& sentence) {
@@ -84,8 +101,8 @@ void refused(std::istream& in) {
   for (std::streamoff i = 0; i < end && in.get(c); ++i) lines += c == '\n';
   if (c != '\n') ++lines;
   std::string text = "Cannot read line " + intp(lines);
-  const std::string fault = fault_line();
-  errmsg(text + where() + (fault.empty() ? "." : ":" + fault));
+  const std::string fault = fault_line(), like = looks(lines);
+  errmsg(text + where() + (fault.empty() ? "." : ":" + fault) + (like.empty() ? "" : "@/" + strp(like)));
 }
 
 std::string shown(const std::string& line) {
@@ -105,16 +122,16 @@ std::string shown(const std::string& line) {
 void cannotread(int lnum, const std::string& line) {
   std::string text = "Cannot read line " + intp(lnum);
   text += where();
-  const std::string fault = take_fault();
+  const std::string fault = take_fault(), like = looks(lnum);
   std::string s = shown(line);
   // A message holds 400 characters: a long line is cut so that the fault
-  // after it is shown whole.
-  if (!fault.empty()) {
-    const size_t used = 40 + (reading().empty() ? 0 : reading().back().name.size()) + fault.size();
+  // and what the file looks like after it are shown whole.
+  if (!fault.empty() || !like.empty()) {
+    const size_t used = 40 + (reading().empty() ? 0 : reading().back().name.size()) + fault.size() + like.size();
     const size_t room = used < 380 ? 380 - used : 0;
     if (s.size() > room) s = s.substr(0, room > 40 ? room - 4 : 36) + " ...";
   }
-  errmsg(text + ":@/" + strp(s) + (fault.empty() ? "" : "@/" + strp(fault)));
+  errmsg(text + ":@/" + strp(s) + (fault.empty() ? "" : "@/" + strp(fault)) + (like.empty() ? "" : "@/" + strp(like)));
   if (!reading().empty()) reading().back().named = true;
 }
 

@@ -38,6 +38,15 @@ void cannotread(int lnum, const std::string& line);
 // next refusal of the file being read shows it once.
 void badfield(const std::string& name, const std::string& place, const std::string& held,
               const std::string& expected);
+// What the file being read looks like when it is plainly a file of another
+// kind (a sentence, empty for none) and the number of its first line that
+// holds data: the refusal of that line, before which no line was read,
+// adds the sentence; a firstline of -1 (a kind plain by its keywords, such
+// as the records of a PDB file) has the refusal of any line add it.
+void lookslike(int firstline, const std::string& sentence);
+// The sentence for the refusal of line lnum, or with lnum 0 for that of
+// the whole file (no line read), once; empty when there is none.
+std::string looks(int lnum);
 // A fault said in a sentence of its own, for faults that are no single field.
 void fault(const std::string& sentence);
 // Forgets a fault noted for a line that was read after all.

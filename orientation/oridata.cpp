@@ -225,6 +225,11 @@ bool setoricenters() {
   return true;
 }
 
+bool framed() {
+  const OriData& o = ori_data;
+  return o.n_orientations >= 1 && o.rdc_ori.allocated() && o.rdc_ori(1).cres != -1;
+}
+
 }  // namespace ori_readrdc
 
 namespace ori_readpcs {

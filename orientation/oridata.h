@@ -181,6 +181,10 @@ void clearrdc();
 // When one is undefined or missing: an error, every frame left unlocated
 // (the tensors are then fitted) and the locating due again; false.
 bool setoricenters();
+// True when orientation 1 names a tensor molecule: the vector-tensor term
+// then reads its tensors from the frames, else it fits them by SVD and
+// there is nothing to locate.
+bool framed();
 }  // namespace ori_readrdc
 
 // Whether a restraint's atoms have coordinates in the current structure

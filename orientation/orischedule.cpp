@@ -132,7 +132,7 @@ bool angle_schedule_ready() {
 
 void rdc_trad_schedule(int s, int n) {
   const Telvadata& t = telvadata;
-  if (ori_data.first_rdc_round == 1) ori_readrdc::setoricenters();
+  if (ori_data.first_rdc_round == 1 && ori_readrdc::framed()) ori_readrdc::setoricenters();
   tensor_switch(s, n);
   if (t.rdc_pot != 3 && t.rdc_vts_on >= 1) refit(s, n);
 }

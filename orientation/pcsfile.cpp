@@ -132,10 +132,12 @@ void readpcs(std::istream& in, int mode) {
   // First pass: the metal numbers fix the size of the metal table; a metal
   // line counts as well, so that none lies beyond it.
   const bool append = o.n_pcs > 0;
-  int maxmetal = 0;
+  int maxmetal = 0, data = 0, known = 0;
   for (size_t l = 0; l < lines.size(); ++l) {
     std::vector<std::string> w = words(lines[l]);
     int m = 0;
+    data += !w.empty();
+    known += w.size() == 4 || w.size() == 7;
     // A line damaged by an overflowing or run-together field is not passed
     // over as a line of another kind.
     if (w.size() != 7 && ori_lines::garbled(w, {4, 7})) return cannot_read(int(l) + 1, lines[l]);
@@ -147,6 +149,16 @@ void readpcs(std::istream& in, int mode) {
     } else if (w.size() == 4 && metal_number(w[0], m)) {
       maxmetal = std::max(maxmetal, m);
     }
+  }
+  // A file of which no line is one of a PCS file is refused, as a file of
+  // another kind is by the other readers; one of comments alone reads as
+  // empty.
+  if (data > 0 && known == 0) {
+    textcheck::told();
+    const std::string like = textcheck::looks(0);
+    errmsg("No line" + textcheck::where() + " is a metal line (4 fields) or a restraint line (7 fields)." +
+           (like.empty() ? "" : "@/" + strp(like)));
+    return;
   }
   const int oldmetals = append ? std::min(o.n_metals, o.metal_mol.extent()) : 0;
   const int nmetals = std::max(maxmetal, oldmetals);
@@ -310,6 +322,11 @@ void writecalcpcs(std::ostream& out) {
     errmsg(nostructures("No structures selected which to write into file"));
     return;
   }
+  // Which structures the shifts are back-calculated from: the stored ones
+  // selected, never the current one.
+  out << "# Observed and back-calculated PCSs (ppm) of each selected stored structure, with the\n"
+         "# tensors of the metals as held; not of the current structure.\n"
+         "# Columns: atom, observed, calculated, observed - calculated, metal.\n";
   const double tf = t.tf;
   const int styp = t.i0styp;
   stswap();

@@ -27,6 +27,11 @@ void writecalcrdc(std::ostream& out, int& count) {
     errmsg(nostructures("No structures selected which to write into file"));
     return;
   }
+  // Which structures the couplings are back-calculated from: the stored
+  // ones selected, each with its own fitted tensor, never the current one.
+  out << "# Observed and back-calculated RDCs (Hz) of each selected stored structure, the alignment\n"
+         "# tensor of each orientation fitted by SVD to that structure; not of the current structure.\n"
+         "# Columns: atom 1, atom 2, observed, calculated, observed - calculated, orientation.\n";
   for (int s = 1; s <= t.nsstr; ++s) {
     // The s-th selected structure; its own number heads its block.
     const int k = t.isstr(s);

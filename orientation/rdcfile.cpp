@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "files/readcmd.h"
@@ -248,16 +249,17 @@ void readrdc(std::istream& in, int append, int mode) {
   OriData& d = ori_data;
   CovalentGeometry covalent;
   d.first_rdc_round = 1;
-  if (!d.dtypes.allocated() || d.n_dtypes == 0) {
-    errmsg("No dipole types defined.");
-    return;
-  }
+  // The file names no dipole types: a session without any (a fresh one
+  // reading what "write rdc" wrote) makes each kind of coupling's type as
+  // "rdc make" does, from the covalent geometry, and says so once.
+  bool typeless = !d.dtypes.allocated() || d.n_dtypes == 0;
   const std::vector<std::string> lines = read_lines(in);
-  int count = 0, maxori = 0, norilines = 0;
+  int count = 0, maxori = 0, norilines = 0, data = 0;
   std::size_t maxline = 0;
   for (std::size_t l = 0; l < lines.size(); ++l) {
     std::vector<std::string> w = textio::split(lines[l], 99);
     if (skipped(lines[l], w)) continue;
+    ++data;
     norilines += w.size() == 3 || w.size() == 4;
     // A line damaged by an overflowing or run-together field is not passed
     // over as a line of another kind.
@@ -274,6 +276,16 @@ void readrdc(std::istream& in, int append, int mode) {
     }
     ++count;
     if (o > maxori) maxori = o, maxline = l;
+  }
+  // A file of which no line is one of an RDC file is refused, as a file of
+  // another kind is by the other readers; one of comments alone reads as
+  // empty.
+  if (data > 0 && count == 0 && norilines == 0) {
+    textcheck::told();
+    const std::string like = textcheck::looks(0);
+    errmsg("No line" + textcheck::where() + " is an orientation line (3 or 4 fields) or a coupling line (10 fields)." +
+           (like.empty() ? "" : "@/" + strp(like)));
+    return;
   }
   // Orientation records are sized to the largest number: a number beyond
   // every orientation the file and the data could hold is an error, not a
@@ -293,6 +305,9 @@ void readrdc(std::istream& in, int append, int mode) {
   int nread = 0;
   std::size_t l = 0;
   bool failed = false;
+  // Axial components in Hz, made relative to hn_max once every type the
+  // file's couplings needed exists (a new N-H type sets hn_max).
+  std::vector<std::pair<int, double>> axial;
   for (; l < lines.size() && !failed; ++l) {
     const std::string& line = lines[l];
     std::vector<std::string> w = textio::split(line, 99);
@@ -323,7 +338,7 @@ void readrdc(std::istream& in, int append, int mode) {
         failed = true;
         break;
       }
-      d.rdc_ori(o).axial = da / d.hn_max;
+      axial.emplace_back(o, da);
       d.rdc_ori(o).rhombic = r;
       if (centre) d.rdc_ori(o).cres = c;
     } else if (w.size() == 10) {
@@ -350,6 +365,11 @@ void readrdc(std::istream& in, int append, int mode) {
       int i = base + nread + 1;
       if (i > d.n_rdc) fatmsg("Index out of bounds in line " + intp(int(l) + 1) + ".");
       d.rdc_in(i) = rec;
+      if (typeless) {
+        putlin(2, "No dipole types defined: each kind of coupling of the file gets one at its distance in the "
+                  "covalent geometry (\"rdc distance atominfo=... distance=...\" defines one beforehand).");
+        typeless = false;
+      }
       identifytype(d.rdc_in(i));
       // A record without a dipole type is not kept; one refused with an
       // error ends the reading.
@@ -366,6 +386,7 @@ void readrdc(std::istream& in, int append, int mode) {
     }
   }
   if (!failed && haverr()) failed = true, l = lines.size();
+  for (const auto& [o, da] : axial) d.rdc_ori(o).axial = da / d.hn_max;
   // Only the records actually read are kept.
   alordc(base + nread, 0);
   d.n_rdc = base + nread;

@@ -339,6 +339,12 @@ bool masked(const std::string& a) {
   return false;
 }
 
+// The flags of the masked actions, as their option specs name them.
+std::vector<std::string> bareflags(const std::string& action) {
+  if (action == "calibrate") return {"append", "simple"};
+  return {};
+}
+
 // Simulated peak list from the selected structures.
 void create(Words& par, int& count) {
   params(par, count, "distance=@rr=0.0..4.0 structures=0<@i=1 format=*=hH additional");
@@ -428,8 +434,18 @@ void peaks(Words& par, int& count, int) {
   setcmd("peaks " + action);
   DArr<bool> mask;
   if (masked(action)) {
-    params(par, count, "selection=*= **");
+    // A bare flag of the action ("peaks calibrate append") is no selection:
+    // it is passed on to the action's own options.
+    const std::vector<std::string> flags = bareflags(action);
+    std::string spec = "selection=*= ";
+    for (const std::string& f : flags) spec += f + " ";
+    params(par, count, spec + "**");
     if (haverr()) return;
+    for (const std::string& f : flags) {
+      if (!option(f)) continue;
+      if (par.size() <= size_t(count)) par.resize(size_t(count) + 1);
+      par[size_t(count++)] = f;
+    }
     getsel("selection", 3, mask);
     if (haverr()) return;
   }

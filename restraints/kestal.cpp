@@ -104,9 +104,12 @@ double addlimits(const Options& o, const std::vector<double>& grid, const std::v
   Telvadata& t = telvadata;
   const int n = int(grid.size()), m0 = t.ndco;
   double vmax = 0.0, sum = 0.0;
-  int atlow = 0, atup = 0;
+  int atlow = 0, atup = 0, peaks = 0, last = 0;
   for (int i = 1; i <= t.npeaks; ++i) {
     if (!t.psel(i) || !assigned(i)) continue;
+    // The first line of the peak this line belongs to.
+    const int head = i + std::min(t.inpk(i), 0);
+    if (head != last) ++peaks, last = head;
     const int a1 = t.ipa(1, i), a2 = t.ipa(2, i);
     const double v = normvol(i);
     vmax = std::max(vmax, v);
@@ -143,6 +146,12 @@ double addlimits(const Options& o, const std::vector<double>& grid, const std::v
                   textutil::trim(textio::fmtf(sum / added, 12, 2)) + " A.");
   else
     putlin(2, plural(0, "upper limit") + " added.");
+  // Each assignment possibility of a peak gets a limit of its own: said
+  // when the peaks gave more limits than there are peaks.
+  if (added > peaks)
+    putlin(2, plural(added, "upper limit") + " from " + plural(peaks, "peak") +
+                  ": one for each assignment possibility, weighted by its volume contribution, each holding alone "
+                  "(\"peaks calibrate\" makes one limit per peak over all its possibilities).");
   return vmax;
 }
 

@@ -85,16 +85,46 @@ std::string ruler(int ns) {
   return s;
 }
 
+// The restraints of one kind that a deletion took: how many, and the
+// smallest mean violation among them.
+struct Taken {
+  const char* noun;
+  const char* unit;
+  int listed = 0, n = 0;
+  double least = 0.0;
+};
+
 // Marks the listed restraints with the largest mean violations for deletion
-// (ndel of them); returns ndel.
+// (ndel of them); returns ndel and, in `taken`, what went.
 template <class Mark>
-int markworst(std::vector<Entry> list, double del, Mark mark) {
+int markworst(std::vector<Entry> list, double del, Mark mark, Taken& taken) {
   std::stable_sort(list.begin(), list.end(),
                    [](const Entry& a, const Entry& b) { return a.mean < b.mean; });
   const int n = int(list.size());
   const int ndel = violdel(n, del);
   for (int i = n - ndel; i < n; ++i) mark(list[size_t(i)].row);
+  taken.listed = n, taken.n = ndel;
+  if (ndel > 0) taken.least = list[size_t(n - ndel)].mean;
   return ndel;
+}
+
+// "delete" is a share of each kind's listed restraints, the most violated on
+// average, not a violation: the line says so and what the share took, once
+// a restraint is listed.
+void tellshare(double del, const std::vector<Taken>& taken) {
+  if (std::none_of(taken.begin(), taken.end(), [](const Taken& t) { return t.listed > 0; })) return;
+  std::string what;
+  for (const Taken& t : taken) {
+    if (t.n <= 0) continue;
+    what += std::string(what.empty() ? "" : "; ") + std::to_string(t.n) + " " + t.noun + (t.n == 1 ? "" : "s") +
+            " deleted, mean violation " + textutil::trim(fmtf(t.least, 12, 2)) + " " + t.unit + " or more";
+  }
+  if (what.empty()) what = "nothing deleted: the share rounds to 0";
+  std::string share = numstr(del, 6);
+  if (share.size() > 2 && share.compare(share.size() - 2, 2, ".0") == 0) share.resize(share.size() - 2);
+  const std::string p = strp(share);
+  putlin(2, "delete=" + p + " deletes the " + p + " % of each kind's listed restraints with the largest mean "
+            "violations (a share, not a violation threshold):@/" + strp(what) + ".");
 }
 
 // Moves the records whose marker is positive to the front; returns their count.
@@ -239,25 +269,30 @@ void violst(int significant, bool vdwflag, double del, const Violations& vio) {
   // Deletion of whole restraints: every record of a marked restraint goes.
   const bool deleting = del > 0.0;
   int ndis = 0, naco = 0, ncco = 0, nide = 0, nsyd = 0;
+  std::vector<Taken> taken = {{"distance restraint", "A"},
+                              {"angle restraint", "degrees"},
+                              {"coupling constant restraint", "Hz"},
+                              {"angle identity restraint", "degrees"},
+                              {"distance symmetry restraint", "A"}};
   if (deleting) {
     ndis = markworst(ldis, del, [&](int s) {
       const int m0 = d.idco(s);
       for (int m = m0 + d.indco(m0) - 1; m >= m0; --m) d.idcoa(1, m) = -1;
-    });
+    }, taken[0]);
     d.ndco = compact(d.ndco, [&](int m) { return d.idcoa(1, m) > 0; }, copdco);
     naco = markworst(laco, del, [&](int a) {
       for (int b = a + d.inaco(a) - 1; b >= a; --b) d.iacod(b) = -1;
-    });
+    }, taken[1]);
     d.naco = compact(d.naco, [&](int a) { return d.iacod(a) > 0; }, copaco);
     aloaco(d.naco, 0);
-    ncco = markworst(lcco, del, [&](int c) { d.iccoa(1, c) = -1; });
+    ncco = markworst(lcco, del, [&](int c) { d.iccoa(1, c) = -1; }, taken[2]);
     d.ncco = compact(d.ncco, [&](int c) { return d.iccoa(1, c) > 0; }, copcco);
-    nide = markworst(lide, del, [&](int i) { d.ided(1, i) = -1; });
+    nide = markworst(lide, del, [&](int i) { d.ided(1, i) = -1; }, taken[3]);
     d.nide = compact(d.nide, [&](int i) { return d.ided(1, i) > 0; }, [&](int i, int j) {
       d.ided(1, j) = d.ided(1, i);
       d.ided(2, j) = d.ided(2, i);
     });
-    nsyd = markworst(lsyd, del, [&](int i) { d.isyda(1, i) = -1; });
+    nsyd = markworst(lsyd, del, [&](int i) { d.isyda(1, i) = -1; }, taken[4]);
     d.nsyd = compact(d.nsyd, [&](int i) { return d.isyda(1, i) > 0; }, [&](int i, int j) {
       for (int q = 1; q <= 4; ++q) d.isyda(q, j) = d.isyda(q, i);
     });
@@ -275,5 +310,6 @@ void violst(int significant, bool vdwflag, double del, const Violations& vio) {
   if (d.nide > 0) closing(int(lide.size()), "violated angle identity restraint", deleting, nide);
   if (d.nsyd > 0)
     closing(int(lsyd.size()), "violated distance symmetry restraint", deleting, nsyd);
+  if (deleting) tellshare(del, taken);
   putlin(2, " ");
 }

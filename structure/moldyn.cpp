@@ -395,12 +395,12 @@ void tellcauses() {
            " (atoms set radius= sets the radii).");
 }
 
-// Step `i` reached a number that is not finite: the structure of the step
-// before (its angles kept in dsave, its kinetic energy ek) is put back.
-// The velocities are lost, so the run cannot be continued. False when even
-// that structure gives no finite target function (the caller then keeps the
-// structure the command started from).
-bool keeplast(int i, const Work& w, double ek) {
+// A failed step: the structure of the step before (its angles kept in
+// dsave, its kinetic energy ek) is put back. The velocities are lost, so the
+// run cannot be continued. False when even that structure gives no finite
+// target function (the caller then keeps the structure the command started
+// from).
+bool restorelast(const Work& w, double ek) {
   auto& d = telvadata;
   std::copy(w.dsave.begin(), w.dsave.end(), &d.dval(-6));
   gener();
@@ -410,10 +410,27 @@ bool keeplast(int i, const Work& w, double ek) {
   fcn(run.ep);
   d.ek = ek;
   run.exists = false;
-  if (!current_finite(run.ep) || !std::isfinite(ek)) return false;
+  return current_finite(run.ep) && std::isfinite(ek);
+}
+
+// Step `i` reached a number that is not finite: the last finite step is kept.
+bool keeplast(int i, const Work& w, double ek) {
+  if (!restorelast(w, ek)) return false;
   errmsg("Dynamics reached a value that is not finite after " + plural(i - 1, "finite step") +
          ": the structure of the last finite step is kept.");
   return true;
+}
+
+// A torsion of step `i` turned by more than 90 degrees: the step before is
+// kept, and what keeps the steps small is said.
+void keepbefore(int i, int k, double dv, const Work& w, double ek) {
+  const bool kept = restorelast(w, ek);
+  const std::string which = i > 1 ? "The structure of step " + intp(i - 1) + " is kept"
+                                  : std::string("The structure the run started from is kept");
+  errmsg(strp(ddescr(k)) + " changed by " + realf(dv * kDeg, 0, 1) + " degrees in step " + intp(i) + "." +
+         (kept ? "@/" + which + "; smaller steps help: a smaller time step (dt=), step-length control (accuracy= "
+                                "with tau=), or minimize before md."
+               : std::string()));
 }
 
 // The steps of one command; false when a torsion jumped by more than 90
@@ -467,8 +484,7 @@ bool steps(int nstep, Work& w, bool refresh) {
       d.stpmax = std::max(d.stpmax, dv);
       sum += dv * dv;
       if (dv * kDeg > 90.0) {
-        errmsg(strp(ddescr(k)) + " changed by " + realf(dv * kDeg, 0, 1) + " degrees in step " + intp(i) +
-               ".");
+        keepbefore(i, k, dv, w, ekprev);
         tellcauses();
         return false;
       }
@@ -546,8 +562,10 @@ void md(Words& par, int& count) {
     e0 = est ? d.ndfree * rparam("estart") : w.eref[0];
   }
   // The vector-tensor term of a run reads its tensors from the frames of the
-  // tensor molecules, located once after the RDC data were read.
-  if ((d.rdc_pot == 1 || d.rdc_pot == 3) && ori_data.first_rdc_round == 1 && ori_data.rdc_in.allocated()) {
+  // tensor molecules, located once after the RDC data were read; without a
+  // tensor molecule it fits them by SVD, as in minimize.
+  if ((d.rdc_pot == 1 || d.rdc_pot == 3) && ori_data.first_rdc_round == 1 && ori_data.rdc_in.allocated() &&
+      ori_readrdc::framed()) {
     if (!ori_readrdc::setoricenters()) return;
     d.use_svd = 0;
   }

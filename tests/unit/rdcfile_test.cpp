@@ -158,11 +158,30 @@ TEST_F(RdcFile, VariableDistanceIsAnError) {
   clrerr();
 }
 
-TEST_F(RdcFile, NothingWithoutTypes) {
-  std::string out = read("1 10.0 0.3\n102 ILE N 102 ILE H 5.0 1.0 1.0 1\n");
-  EXPECT_NE(out.find("No dipole types defined."), std::string::npos);
-  EXPECT_EQ(O.n_rdc, 0);
-  EXPECT_FALSE(O.rdc_in.allocated());
+// Without dipole types (a fresh session reading a written file) each kind
+// of coupling gets its type at the distance of its atoms in the covalent
+// geometry; the axial component keeps its value in Hz although the new N-H
+// type changes hn_max after the orientation line was read.
+TEST_F(RdcFile, TypesMadeWithoutTypes) {
+  std::string out = read("1 10.0 0.3\n102 ILE N 102 ILE H 5.0 1.0 1.0 1\n"
+                         "103 PHE CA 103 PHE HA 2.5 1.0 1.0 1\n104 VAL N 104 VAL H -3.0 1.0 1.0 1\n");
+  ASSERT_FALSE(haverr()) << out;
+  EXPECT_NE(out.find("No dipole types defined: each kind of coupling"), std::string::npos) << out;
+  ASSERT_EQ(O.n_rdc, 3);
+  ASSERT_EQ(O.n_dtypes, 2);
+  auto dist = [](int a, int b) {
+    const double *x = &T.coo(1, T.ias(a)), *y = &T.coo(1, T.ias(b));
+    return std::sqrt((x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2]));
+  };
+  const double nh = dist(atom("N", 2), atom("H", 2)), caha = dist(atom("CA", 3), atom("HA", 3));
+  EXPECT_NEAR(O.dtypes(1).distance, nh, 1e-6);
+  EXPECT_NEAR(O.dtypes(2).distance, caha, 1e-6);
+  EXPECT_NEAR(O.hn_max, std::fabs(dmax_of(kGN, kGH, O.dtypes(1).distance)), 1e-9);
+  EXPECT_EQ(O.rdc_in(1).itype, 1);
+  EXPECT_EQ(O.rdc_in(2).itype, 2);
+  EXPECT_EQ(O.rdc_in(3).itype, 1);
+  EXPECT_NEAR(O.rdc_ori(1).axial * O.hn_max, 10.0, 1e-12);
+  EXPECT_NEAR(O.rdc_in(3).norm_value, -3.0 / O.hn_max, 1e-15);
 }
 
 TEST_F(RdcFile, ReadsFilesAsWritten) {

@@ -1,0 +1,1 @@
+s|/[^ ]*/lib/standard.lib|LIB/standard.lib|
