@@ -163,11 +163,13 @@ double angle_degrees(double rad) {
 namespace {
 
 // Whether a fixed angle must be written for the file to give the structure
-// back: a molecule made anew starts every peptide bond at 180 degrees and
-// every other angle free, so only a peptide bond at 180 (to the file's
-// precision) goes without saying.
+// back: a molecule made anew starts every peptide bond at 180 degrees (0 on
+// a residue its sequence file marks cis, while one made from the angle file
+// alone knows no such mark) and every other angle free, so only a peptide
+// bond at 180 (to the file's precision) of a residue not marked cis goes
+// without saying.
 bool fixed_needed(int d) {
-  if (!peptide_bond(d)) return true;
+  if (!peptide_bond(d) || telvadata.cis(telvadata.idr(d))) return true;
   return std::fabs(std::remainder(telvadata.dval(d) - kPi, 2.0 * kPi)) * kDeg >= 0.0005;
 }
 
