@@ -160,6 +160,21 @@ double angle_degrees(double rad) {
   return (std::fmod(std::fmod(rad, 2.0 * kPi) + 3.0 * kPi, 2.0 * kPi) - kPi) * kDeg;
 }
 
+namespace {
+
+// Whether a fixed angle must be written for the file to give the structure
+// back: a molecule made anew starts every peptide bond at 180 degrees (0 on
+// a residue its sequence file marks cis, while one made from the angle file
+// alone knows no such mark) and every other angle free, so only a peptide
+// bond at 180 (to the file's precision) of a residue not marked cis goes
+// without saying.
+bool fixed_needed(int d) {
+  if (!peptide_bond(d) || telvadata.cis(telvadata.idr(d))) return true;
+  return std::fabs(std::remainder(telvadata.dval(d) - kPi, 2.0 * kPi)) * kDeg >= 0.0005;
+}
+
+}  // namespace
+
 void putang(std::ostream& out, const std::string& header, bool all) {
   const Telvadata& t = telvadata;
   std::string h = textio::rtrim(header);
@@ -175,7 +190,7 @@ void putang(std::ostream& out, const std::string& header, bool all) {
     int n = 0;
     for (int j = t.ifird(i); j <= t.ifird(i + 1) - 1; ++j) {
       int d = t.idord(j);
-      if (!all && d > t.ndfree) continue;
+      if (!all && d > t.ndfree && !fixed_needed(d)) continue;
       if (n > 0 && n % 4 == 0) {
         out << l << "\n";
         l = indent;

@@ -18,7 +18,10 @@ int getang(std::istream& in, double& tf, int& nline, int mode);
 // unreadable.
 double gettf(const std::string& line);
 // Writes the current structure: the header (unless blank), then per residue
-// its torsion angles, all of them with `all`, else only the free ones.
+// its torsion angles, all of them with `all`, else the free ones and the
+// fixed ones that a molecule made anew would not start with (a peptide bond
+// off 180 degrees or of a residue marked cis, an angle fixed by the user), so
+// that the file gives the structure back.
 void putang(std::ostream& out, const std::string& header, bool all);
 // The value of a torsion angle as written: degrees in [-180, 180).
 double angle_degrees(double rad);

@@ -49,15 +49,18 @@ std::string element(int code) {
 
 // Atoms of a linker between chains (codes of 900 and more) are no atoms of
 // a PDB file, whatever the chain letters: a reader would take them for a
-// residue. The own format keeps them.
-bool written(int a, const LArr& marks, int nchains, bool pdb) {
+// residue. The own format keeps them. With several chains, the atoms of
+// other codes above 110 are left out only on a residue of no chain ("-",
+// a linker); those of a residue that has a chain (the orientation frame
+// after the last chain) are written as with one chain.
+bool written(int a, const LArr& marks, int nchains, bool pdb, char id) {
   const Telvadata& t = telvadata;
   if (!marks(a)) return false;
   for (int c = 1; c <= 3; ++c)
     if (!(std::fabs(t.coo(c, a)) < kPresent)) return false;
   if (t.iael(a) == 0 && t.ipseud == 0) return false;
   if (pdb && linker_element(t.iael(a))) return false;
-  return nchains <= 1 || t.iael(a) <= 110;
+  return nchains <= 1 || t.iael(a) <= 110 || id != '-';
 }
 
 std::vector<int> serials;
@@ -365,7 +368,7 @@ bool putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
     std::vector<int> serial(size_t(t.na) + 1, 0);
     int n = 0;
     for (int a = 1; a <= t.na; ++a)
-      if (written(a, marks, nchains, false)) serial[size_t(a)] = ++n;
+      if (written(a, marks, nchains, false, chain(a))) serial[size_t(a)] = ++n;
     serials = serial;
     for (int a = 1; a <= t.na; ++a) {
       if (!serial[size_t(a)]) continue;
@@ -382,7 +385,7 @@ bool putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
   }
   int n = 0;
   for (int a = 1; a <= t.na; ++a) {
-    if (!written(a, marks, nchains, true)) continue;
+    if (!written(a, marks, nchains, true, chain(a))) continue;
     serials[size_t(a)] = ++n;
     if (!fits(a, n, mode, bfactor)) return false;
     out << atom_record(a, n, mode, bfactor, chain(a), old) << "\n";

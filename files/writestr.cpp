@@ -84,27 +84,30 @@ WriteSummary write_angles(std::ostream& out, const WriteCtx& c) {
 
 namespace {
 
-bool linker(int r) {
+// Residues of no chemical element between chains: the linkers, flags by
+// residue (index 0 for residue 1). Such a residue after the last chain (the
+// orientation frame) is no linker: it belongs to the chain before it, as in
+// a file of one chain, so that its atoms are written and read back with it.
+std::vector<char> linkers() {
   const Telvadata& t = telvadata;
-  for (int a = t.ifira(r); a < t.ifira(r + 1); ++a)
-    if (chemical_element(t.iael(a))) return false;
-  return true;
+  std::vector<char> lk(size_t(std::max(t.nr, 0)), 0);
+  bool chain_after = false;
+  for (int r = t.nr; r >= 1; --r) {
+    bool chemical = false;
+    for (int a = t.ifira(r); a < t.ifira(r + 1) && !chemical; ++a) chemical = chemical_element(t.iael(a));
+    lk[size_t(r - 1)] = !chemical && chain_after;
+    chain_after = chain_after || chemical;
+  }
+  return lk;
 }
 
 // A linker with residues of a chain before and after it: the molecule is a
 // complex of several chains joined in one sequence.
-bool separating_linker() {
-  const Telvadata& t = telvadata;
+bool separating_linker(const std::vector<char>& lk) {
   bool before = false;
-  for (int i = 1; i <= t.nr; ++i) {
-    if (!linker(i)) {
-      before = true;
-      continue;
-    }
-    if (!before) continue;
-    for (int j = i + 1; j <= t.nr; ++j)
-      if (!linker(j)) return true;
-    return false;
+  for (size_t i = 0; i < lk.size(); ++i) {
+    if (!lk[i]) before = true;
+    else if (before) return true;
   }
   return false;
 }
@@ -121,13 +124,13 @@ char next_id(char c) {
 
 // Letters A, B, C ... for the chains between linkers, "-" for the linkers;
 // linkers before the first chain or after the last start no chain.
-std::string letters_by_linkers() {
+std::string letters_by_linkers(const std::vector<char>& lk) {
   const Telvadata& t = telvadata;
   std::string ids(size_t(t.nr), '-');
   char letter = 'A';
   bool started = false, gap = false;
   for (int i = 1; i <= t.nr; ++i) {
-    if (linker(i)) {
+    if (lk[size_t(i - 1)]) {
       gap = started;
       continue;
     }
@@ -148,7 +151,8 @@ std::string chain_ids(std::string text) {
     for (int i = 1; i <= t.nr; ++i) ids[size_t(i - 1)] = t.rid(i).empty() ? ' ' : t.rid(i)[0];
     return ids;
   }
-  if (text == "*" && separating_linker()) return letters_by_linkers();
+  const std::vector<char> lk = linkers();
+  if (text == "*" && separating_linker(lk)) return letters_by_linkers(lk);
   if (text == "*") text = "A";
   ids.assign(size_t(t.nr), text.empty() ? ' ' : text[0]);
   if (text.size() <= 1) return ids;
@@ -158,7 +162,7 @@ std::string chain_ids(std::string text) {
   std::string used;
   for (int i = 1; i <= t.nr; ++i) {
     char& id = ids[size_t(i - 1)];
-    bool l = linker(i);
+    bool l = lk[size_t(i - 1)];
     if (l) {
       id = '-';
       if (!prev_linker || i == 1) ++index;

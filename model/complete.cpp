@@ -53,10 +53,7 @@ LArr start_values() {
   LArr free;
   free.alloc(d.nd);
   for (int k = 1; k <= d.nd; ++k) {
-    int c = d.ida(2, k), n = d.ida(3, k);
-    bool peptide = d.lda(k) > d.na && c >= 1 && c <= d.na && n >= 1 && n <= d.na && d.iael(c) == 6 &&
-                   d.iael(n) == 7 && d.iar(n) == d.iar(c) + 1;
-    double v = peptide ? (d.cis(d.idr(k)) ? 0.0 : 3.141592653589793) : kNoCoord;
+    double v = peptide_bond(k) ? (d.cis(d.idr(k)) ? 0.0 : 3.141592653589793) : kNoCoord;
     free(k) = v > 1e8;
     d.dval(k) = std::fabs(v) > 1e8 ? 0.0 : v;
   }
@@ -121,6 +118,13 @@ void empty_records() {
 }
 
 }  // namespace
+
+bool peptide_bond(int k) {
+  const auto& d = telvadata;
+  const int c = d.ida(2, k), n = d.ida(3, k);
+  return d.lda(k) > d.na && c >= 1 && c <= d.na && n >= 1 && n <= d.na && d.iael(c) == 6 && d.iael(n) == 7 &&
+         d.iar(n) == d.iar(c) + 1;
+}
 
 void iniseq() {
   auto& d = telvadata;

@@ -19,6 +19,9 @@ void norecords();
 // Completes a built molecule. On an error (message given) the molecule is
 // dropped (nomolecule).
 void iniseq();
+// Whether torsion angle k turns about a peptide bond (C of one residue, N
+// of the next): such an angle starts fixed, at 180 degrees (0 for cis).
+bool peptide_bond(int k);
 
 // Torsion-angle tree with the free flags in library order (entries 1..nd).
 // Returns false (error given) when no torsion angle is free.

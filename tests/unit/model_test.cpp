@@ -793,6 +793,77 @@ TEST(Structures, AlostrAndCopstr) {
   EXPECT_EQ(T.target(0), -1.0);
 }
 
+// A stored structure made current is whole: its coordinates as stored, and
+// coordinates generated again from its angles (its own fixed OMEGA values
+// and the placement its coordinates were made in) land on them.
+TEST(Structures, CopiedStructureGeneratesItself) {
+  complete_peptide();
+  ASSERT_FALSE(haverr());
+  ASSERT_LT(T.ndfree, T.nd);
+  const double h = std::sqrt(0.5);
+  struct Model {
+    double omega, turn, q[4], shift[3];
+    int type;
+    std::vector<double> coo, dval;
+  } models[] = {{170.0, 0.3, {h, 0, 0, h}, {4.0, -2.0, 7.5}, 1, {}, {}},
+                {192.0, -1.1, {1, 0, 0, 0}, {0, 0, 0}, 1, {}, {}},
+                {181.5, 0.8, {0.5, 0.5, -0.5, 0.5}, {-3.0, 1.0, 0.25}, 1, {}, {}},
+                {175.0, 2.0, {0, 1, 0, 0}, {1.0, 1.0, 1.0}, 2, {}, {}}};
+  auto coords = [] {
+    std::vector<double> c;
+    for (int a = 1; a <= T.na; ++a)
+      for (int m = 1; m <= 3; ++m) c.push_back(T.coo(m, a));
+    return c;
+  };
+  auto angles = [] {
+    std::vector<double> v;
+    for (int k = 1; k <= T.nd; ++k) v.push_back(T.dval(k));
+    return v;
+  };
+  int slot = 0;
+  for (auto& m : models) {
+    T.i0styp = 1;
+    for (int k = 1; k <= T.ndfree; ++k) T.dval(k) = m.turn * k;
+    for (int k = T.ndfree + 1; k <= T.nd; ++k) T.dval(k) = m.omega / 57.29577951308232;
+    gencor(1);
+    T.dval(0) = m.q[0], T.dval(-1) = m.q[1], T.dval(-2) = m.q[2], T.dval(-3) = m.q[3];
+    T.dval(-4) = m.shift[0], T.dval(-5) = m.shift[1], T.dval(-6) = m.shift[2];
+    gener();
+    T.i0styp = m.type;
+    m.coo = coords(), m.dval = angles();
+    copstr(0, ++slot);
+  }
+  auto expect_current = [&](const Model& m, const char* when) {
+    EXPECT_EQ(coords(), m.coo) << when;
+    EXPECT_EQ(angles(), m.dval) << when;
+    EXPECT_EQ(T.i0styp, m.type) << when;
+    gener();
+    const std::vector<double> g = coords();
+    for (size_t i = 0; i < g.size(); ++i) EXPECT_NEAR(g[i], m.coo[i], 1e-9) << when << " coordinate " << i;
+  };
+  static int from;
+  for (int s : {1, 2, 3, 1, 4, 2}) {
+    from = s;
+    std::string out = run_captured([] { copstr(from, 0); });
+    EXPECT_EQ(out, "");
+    expect_current(models[s - 1], ("slot " + std::to_string(s)).c_str());
+  }
+  // A structure generated with no placement keeps none.
+  copstr(2, 0);
+  EXPECT_EQ(T.dval(0), 1.0);
+  for (int k = -6; k <= -1; ++k) EXPECT_EQ(T.dval(k), 0.0);
+  // A rigid structure takes no placement: its coordinates stay as stored.
+  copstr(4, 0);
+  EXPECT_EQ(T.dval(0), 1.0);
+  // A walk through the ensemble gives the current structure back whole.
+  copstr(3, 0);
+  stswap();
+  copstr(2, 0);
+  copstr(1, 0);
+  stswap();
+  expect_current(models[2], "after a walk");
+}
+
 TEST(Selections, SaveAndRecall) {
   complete_peptide();
   LArr m;
