@@ -328,6 +328,7 @@ void olyclu(const LArr&, double, double) {
   if (!ready()) return;
   const Telvadata& d = T();
   const int nr = d.nr;
+  if (d.nsstr < 2) return toofew();
   LArr sel = selectionMask();
   unplaced(sel);
   DArr<double> pair;

@@ -303,24 +303,35 @@ TEST_F(RestrFiles, DistanceErrorsKeepNothing) {
   }
 }
 
-TEST_F(RestrFiles, DroppedDistanceHeadTakesItsAssignments) {
+// A head line left out in warning and skip mode hands its bound and tags to
+// the first further assignment with atoms, which heads the restraint; the
+// other assignments stay with their own restraint.
+TEST_F(RestrFiles, DroppedDistanceHeadHandsOnItsValues) {
   const Telvadata& t = telvadata;
   const char* text =
       "5 ALA HA 6 VAL H 4.0\n"
-      "5 ALA HX 6 VAL H 5.0\n"
+      "5 ALA HX 6 VAL H 5.0 2.0 #peak 7\n"
       "5 ALA HB1 6 VAL H\n"
       "6 VAL HA 7 LEU H 3.0\n"
       "6 VAL HX 7 LEU H\n"
-      "6 VAL HB 7 LEU H 0.0\n";
+      "6 VAL HB 7 LEU H 0.0\n"
+      "7 LEU HX 8 THR H 6.0\n";
   for (int mode : {1, 2}) {
     clear_restraints();
     std::istringstream in(text);
     run([&] { getdco(in, mode); });
     ASSERT_FALSE(haverr());
-    ASSERT_EQ(t.ndco, 3);
+    ASSERT_EQ(t.ndco, 4);
     EXPECT_EQ(t.indco(1), 1);
-    EXPECT_EQ(t.indco(2), 2);
-    EXPECT_EQ(t.idcoa(1, 3), atom(6, "HB"));
+    EXPECT_EQ(t.indco(2), 1);
+    EXPECT_EQ(t.idcoa(1, 2), atom(5, "HB1"));
+    EXPECT_DOUBLE_EQ(t.dco(2), 5.0);
+    EXPECT_DOUBLE_EQ(t.weidco(2), 2.0);
+    EXPECT_EQ(t.idcpk(2), 7);
+    EXPECT_EQ(t.indco(3), 2);
+    EXPECT_DOUBLE_EQ(t.dco(3), 3.0);
+    EXPECT_EQ(t.idcoa(1, 4), atom(6, "HB"));
+    EXPECT_DOUBLE_EQ(t.dco(4), 0.0);
   }
 }
 
