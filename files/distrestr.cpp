@@ -249,9 +249,13 @@ void getdco(std::istream& in, int mode) {
     for (int k = 0; k < 2 && found; ++k) {
       // A number the read of the molecule passed over a residue at (a
       // linker may hold it) is named with the reason.
-      if (const passedover::Residue* p = passedover::by_number(rnum[k])) {
+      // A number the molecule lacks where the read left out a chain of the
+      // file is told with that chain.
+      const passedover::Residue* p = passedover::by_number(rnum[k]);
+      if (!p) p = passedover::chain_left_for(rnum[k]);
+      if (p) {
         const std::string why = "Residue " + textio::rtrim(rname[k]) + " " + std::to_string(rnum[k]) +
-                                " is not in the molecule: " + passedover::why(*p);
+                                " is not in the molecule" + (p->chain_only ? "; " : ": ") + passedover::why(*p);
         if (mode == 0) {
           textcheck::fault(why + "; unknown=warning or unknown=skip leaves the atoms the molecule lacks out of "
                                  "their restraints.");

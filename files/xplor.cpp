@@ -285,6 +285,13 @@ struct XplorReader {
         // it was read as.
         for (const auto& [name, letter] : segment_chain_names())
           if (textio::upper(name) == textio::upper(a.seg) && chains.find(letter) != std::string::npos) chain = letter;
+        // A chain of the structure file the read left out.
+        const passedover::Residue* left =
+            chain == 0 && a.seg.size() == 1 ? passedover::chain_left(char(std::toupper(a.seg[0]))) : nullptr;
+        if (left && chains.find(left->chain) == std::string::npos) {
+          why = "Chain " + std::string(1, left->chain) + " is not in the molecule: " + passedover::why(*left);
+          return 0;
+        }
         if (chain == 0 && (a.seg.size() != 1 || chains.find(a.seg[0]) == std::string::npos)) {
           textcheck::fault("The segid \"" + a.seg + "\" names no chain of the molecule, which has " +
                            chain_words() + ": write the chain letter as segid, or list the table's segids in the "

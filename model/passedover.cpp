@@ -17,7 +17,29 @@ void add(const Residue& r) { list().push_back(r); }
 
 const Residue* by_chain(char chain, int filenum) {
   for (const Residue& r : list())
-    if (r.chain == chain && r.filenum == filenum) return &r;
+    if (!r.chain_only && r.chain == chain && r.filenum == filenum) return &r;
+  return nullptr;
+}
+
+void add_chain(char chain) {
+  if (chain_left(chain)) return;
+  Residue r;
+  r.chain = chain, r.chain_only = true;
+  list().push_back(r);
+}
+
+const Residue* chain_left(char chain) {
+  for (const Residue& r : list())
+    if (r.chain_only && r.chain == chain) return &r;
+  return nullptr;
+}
+
+const Residue* chain_left_for(int num) {
+  const Telvadata& t = telvadata;
+  for (int i = 1; i <= t.nr; ++i)
+    if (t.ir(i) == num) return nullptr;
+  for (const Residue& r : list())
+    if (r.chain_only) return &r;
   return nullptr;
 }
 
@@ -26,11 +48,14 @@ const Residue* by_number(int num) {
   for (int i = 1; i <= t.nr; ++i)
     if (t.ir(i) == num && textutil::trim(t.rnam(i)) != "LNK") return nullptr;
   for (const Residue& r : list())
-    if (r.num == num) return &r;
+    if (!r.chain_only && r.num == num) return &r;
   return nullptr;
 }
 
 std::string why(const Residue& r) {
+  if (r.chain_only)
+    return "the read of the molecule left out chain " + std::string(1, r.chain) +
+           " of the structure file (chains=* reads every chain)";
   std::string s = "the read of the molecule passed over " + std::string(r.het ? "HETATM " : "") + "residue " +
                   r.name + " " + std::to_string(r.filenum);
   if (r.chain != ' ') s += " of chain " + std::string(1, r.chain);
