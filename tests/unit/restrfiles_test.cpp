@@ -25,6 +25,7 @@
 #include "mervol/sysos.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
+#include "model/passedover.h"
 #include "model/restrgroups.h"
 #include "model/telvadata.h"
 
@@ -989,3 +990,34 @@ TEST_F(FourDigitResidues, FirstNumberTakesFourColumns) {
   EXPECT_EQ(dco_file(true, false, false, false), text);
 }
 }  // namespace
+
+// The residues and chains a structure read passed over, as the restraint
+// readers name them: a chain left out is no residue of its number, and a
+// number the molecule lacks is told with it.
+TEST(PassedOver, ChainsLeftOutStandApartFromResidues) {
+  Telvadata& t = telvadata;
+  const int nr = t.nr;
+  t.nr = 0;
+  passedover::clear();
+  passedover::Residue mse;
+  mse.chain = 'A', mse.filenum = 35, mse.num = 35, mse.name = "MSE", mse.het = true;
+  passedover::add(mse);
+  passedover::add_chain('B');
+  passedover::add_chain('B');
+  EXPECT_EQ(passedover::list().size(), 2u);
+  EXPECT_EQ(passedover::by_chain('B', 0), nullptr);
+  EXPECT_EQ(passedover::chain_left('A'), nullptr);
+  ASSERT_NE(passedover::chain_left('B'), nullptr);
+  EXPECT_EQ(passedover::by_number(0), nullptr);
+  const passedover::Residue* p = passedover::by_number(35);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(passedover::why(*p),
+            "the read of the molecule passed over HETATM residue MSE 35 of chain A (HETATM records are not read)");
+  p = passedover::chain_left_for(103);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(passedover::why(*p),
+            "the read of the molecule left out chain B of the structure file (chains=* reads every chain)");
+  passedover::clear();
+  EXPECT_EQ(passedover::chain_left_for(103), nullptr);
+  t.nr = nr;
+}
