@@ -784,20 +784,20 @@ void pseudo_positions() {
   }
 }
 
-// The atoms of a linker between chains are in no file.
+// An atom the file lacks (the atoms of a linker between chains are in no
+// file).
 bool lacking(int a) { return !present(a) && !linker_element(telvadata.iael(a)); }
 
 // In skip mode the atoms go to the summary at the end of the read instead,
 // where the structure stays rigid (note_missing). Returns their number.
 int report_missing(int mode) {
   const Telvadata& t = telvadata;
-  auto missing = lacking;
   int m = 0;
-  for (int a = 1; a <= t.na; ++a) m += missing(a);
+  for (int a = 1; a <= t.na; ++a) m += lacking(a);
   if (mode == 2 || m < 1) return m;
   if (m <= 10 || inflev() >= 4)
     for (int a = 1; a <= t.na; ++a)
-      if (missing(a)) wrnmsg("@_Coordinates of " + strp(adescr(a)) + " missing.");
+      if (lacking(a)) wrnmsg("@_Coordinates of " + strp(adescr(a)) + " missing.");
   wrnmsg("Coordinates of " + plural(m, "atom") + " missing.");
   return m;
 }

@@ -248,9 +248,8 @@ void getdco(std::istream& in, int mode) {
     bool found = true;
     for (int k = 0; k < 2 && found; ++k) {
       // A number the read of the molecule passed over a residue at (a
-      // linker may hold it) is named with the reason.
-      // A number the molecule lacks where the read left out a chain of the
-      // file is told with that chain.
+      // linker may hold it) is named with the reason; a number the molecule
+      // lacks where the read left out a chain of the file, with that chain.
       const passedover::Residue* p = passedover::by_number(rnum[k]);
       if (!p) p = passedover::chain_left_for(rnum[k]);
       if (p) {
