@@ -142,6 +142,7 @@ void dssp(int nmin, int mode, SsData* ss) {
 
   std::vector<int> bn(size_t(nr) + 1, 0), bca(size_t(nr) + 1, 0), bc(size_t(nr) + 1, 0);
   std::vector<char> valid(size_t(nr) + 1, 0);
+  std::vector<int> missing;  // backbone atoms without coordinates, in order
   bool any = false;
   for (int r = 1; r <= nr; ++r) {
     int n = 0, ca = 0, c = 0;
@@ -180,7 +181,7 @@ void dssp(int nmin, int mode, SsData* ss) {
     // An atom without coordinates keeps its group out of every hydrogen bond.
     auto test = [&](int a) {
       if (present(a)) return true;
-      wrnmsg("@_Missing coordinates for " + adescr(a) + ".");
+      missing.push_back(a);
       return false;
     };
     auto group = [&](int a, int el) {
@@ -195,6 +196,14 @@ void dssp(int nmin, int mode, SsData* ss) {
     if (test(ca)) bca[size_t(r)] = ca;
     if (group(c, 8)) bc[size_t(r)] = c;
   }
+  // Each atom is named where a few are missing (or at information level
+  // full); a chain or a file's hydrogens missing are counted in one line.
+  constexpr size_t kNamed = 10;
+  if (missing.size() <= kNamed || inflev() >= 4)
+    for (int a : missing) wrnmsg("@_Missing coordinates for " + adescr(a) + ".");
+  else
+    wrnmsg("Missing coordinates for " + plural(int(missing.size()), "backbone atom") +
+           ": their groups make no hydrogen bond.");
   if (!any) return;
 
   // Display columns: every valid residue and at most three others after it.

@@ -13,6 +13,7 @@
 #include "mervol/messages.h"
 #include "mervol/outfile.h"
 #include "mervol/numutil.h"
+#include "model/geometry.h"
 #include "model/needs.h"
 #include "model/ranges.h"
 
@@ -146,6 +147,29 @@ std::vector<double> scores(const LArr& sel, LArr& flags, const LArr& keep, doubl
 
 bool kept(const LArr& keep, int r) { return r <= keep.ubound() && r >= keep.lbound() && keep(r); }
 
+// Leaves the selected atoms without coordinates in a selected structure out
+// of the mask and says how many: they take no part in a fit, and a residue
+// of them alone would stay in every range as if it fitted perfectly.
+void unplaced(LArr& mask) {
+  const Telvadata& d = T();
+  int n = 0;
+  for (int a = 1; a <= d.na; ++a) {
+    if (!mask(a)) continue;
+    bool all = true;
+    for (int k = 1; k <= d.nsstr && all; ++k) all = hascoo(a, d.isstr(k));
+    if (!all) mask(a) = false, ++n;
+  }
+  if (n > 0) putlin(2, plural(n, "selected atom") + " without coordinates in a selected structure left out.");
+}
+
+// The refusal when too few atoms are left for a fit.
+void toofew() {
+  if (T().nsstr < 2)
+    errmsg("One structure selected: an overlay needs two or more.");
+  else
+    errmsg("Fewer than 4 selected atoms have coordinates in every selected structure: no range.");
+}
+
 void setNsel(const LArr& sel) {
   Telvadata& d = T();
   int n = 0;
@@ -160,6 +184,7 @@ void ovrlay(const LArr& keep, double gap, double decrease) {
   Telvadata& d = T();
   const int nr = d.nr;
   LArr sel = selectionMask();
+  unplaced(sel);
   LArr flags;
   flags.alloc(nr + 1);
   int nsel = 0;
@@ -175,13 +200,23 @@ void ovrlay(const LArr& keep, double gap, double decrease) {
   };
   double rms = 0.0;
   int g = 0;
-  for (;;) {
+  // The pass before: a pass that leaves too few atoms for a fit ends the
+  // search with the range it started from.
+  LArr lastsel, lastflags;
+  for (bool first = true;; first = false) {
     g = gaps(flags, nr);
     rms = armsd(sel, 0);
-    if (rms < 0.0) {
-      store();
+    if (rms < 0.0 && first) {
+      toofew();
       return;
     }
+    if (rms < 0.0) {
+      sel = lastsel, flags = lastflags;
+      g = gaps(flags, nr);
+      rms = armsd(sel, 0);
+      break;
+    }
+    lastsel = sel, lastflags = flags;
     rangeLine("Range ", flags, rms, g, 4);
     std::vector<double> s = scores(sel, flags, keep, rms, g, gap);
     std::vector<int> idx;
@@ -293,7 +328,9 @@ void olyclu(const LArr&, double, double) {
   if (!ready()) return;
   const Telvadata& d = T();
   const int nr = d.nr;
-  const LArr sel = selectionMask();
+  if (d.nsstr < 2) return toofew();
+  LArr sel = selectionMask();
+  unplaced(sel);
   DArr<double> pair;
   pair.alloc(std::max(nr, 1), std::max(nr, 1));
   // The file is started anew by the first call of the run and extended by

@@ -24,6 +24,7 @@
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "model/passedover.h"
 #include "model/quantities.h"
 #include "model/skipnote.h"
 #include "model/superpose.h"
@@ -783,23 +784,39 @@ void pseudo_positions() {
   }
 }
 
-// In skip mode the atoms go to the summary at the end of the read instead.
-void report_missing(int mode) {
+// An atom the file lacks (the atoms of a linker between chains are in no
+// file).
+bool lacking(int a) { return !present(a) && !linker_element(telvadata.iael(a)); }
+
+// In skip mode the atoms go to the summary at the end of the read instead,
+// where the structure stays rigid (note_missing). Returns their number.
+int report_missing(int mode) {
   const Telvadata& t = telvadata;
-  // The atoms of a linker between chains are in no file.
-  auto missing = [&](int a) { return !present(a) && !linker_element(t.iael(a)); };
-  if (mode == 2) {
-    for (int a = 1; a <= t.na; ++a)
-      if (missing(a)) skipnote::add("atom", " without coordinates", std::to_string(a));
-    return;
-  }
   int m = 0;
-  for (int a = 1; a <= t.na; ++a) m += missing(a);
-  if (m < 1) return;
+  for (int a = 1; a <= t.na; ++a) m += lacking(a);
+  if (mode == 2 || m < 1) return m;
   if (m <= 10 || inflev() >= 4)
     for (int a = 1; a <= t.na; ++a)
-      if (missing(a)) wrnmsg("@_Coordinates of " + strp(adescr(a)) + " missing.");
+      if (lacking(a)) wrnmsg("@_Coordinates of " + strp(adescr(a)) + " missing.");
   wrnmsg("Coordinates of " + plural(m, "atom") + " missing.");
+  return m;
+}
+
+// The atoms without coordinates of a rigid structure, for the summary of a
+// read in skip mode.
+void note_missing(int mode) {
+  if (mode != 2) return;
+  for (int a = 1; a <= telvadata.na; ++a)
+    if (lacking(a)) skipnote::add("atom", " without coordinates", std::to_string(a));
+}
+
+// A flexible structure has every atom where its torsion angles put it, also
+// those the file lacks: said, so that their distances and steric
+// violations are not taken for figures of atoms without coordinates.
+void tell_placed(int missing) {
+  if (missing > 0)
+    putlin(1, plural(missing, "atom") + " the file lacks placed by the library geometry from the torsion angles "
+              "(the option rigid leaves them without coordinates).");
 }
 
 // Free angles that the coordinates need not define: every atom read off
@@ -1232,6 +1249,10 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
       untaken_chains(f, sel);
       g.own_chains = own_numbered_chains(f, sel);
       gc.place = placing(f, sel);
+      // Chains of the file the molecule lacks and the read leaves out, for
+      // the restraint readers to name.
+      for (char c : f.chains)
+        if (!takes(sel, c, f.chains[0]) && gc.place.chains.find(c) == std::string::npos) passedover::add_chain(c);
     }
   }
   for (int a = 1; a <= t.na; ++a)
@@ -1246,7 +1267,7 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
   if (g.nstruct <= int(g.tfs.size()) && g.tfs[size_t(g.nstruct - 1)] >= 0.0)
     tf = g.tfs[size_t(g.nstruct - 1)];
   pseudo_positions();
-  report_missing(mode);
+  const int missing = report_missing(mode);
   const std::vector<char> junction = junction_angles();
   const int joined = int(std::count(junction.begin() + 1, junction.end(), 1));
   const std::vector<char> idle = idle_angles();
@@ -1277,12 +1298,18 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
     if (dev > kTold)
       putlin(1, "Flexible structure rebuilt from its torsion angles: " + realf(dev, 0, 2) +
                     " A RMSD from the file's coordinates (the option rigid keeps them).");
+    tell_placed(missing);
     return reader.placed();
   }
   if (t.i0styp == 2) {
     gener();
+    note_missing(mode);
     return reader.placed();
   }
   decide_flexible(format);
+  if (t.i0styp == 1)
+    tell_placed(missing);
+  else
+    note_missing(mode);
   return reader.placed();
 }

@@ -14,6 +14,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/lookup.h"
+#include "model/passedover.h"
 #include "model/quantities.h"
 #include "model/restrgroups.h"
 #include "model/skipnote.h"
@@ -156,9 +157,6 @@ void getdco(std::istream& in, int mode) {
   const int base = t.ndco;
   int nacc = 0, lnum = 0, res1 = 0;
   std::string rnam1;  // blank: no full line yet
-  // A dropped head line takes its further assignments with it, so that they
-  // do not join the restraint before it.
-  bool dropping = false;
   std::string line, raw;  // the line as read: its tags are shown as written
   auto fail = [&]() {
     std::string shown = line;
@@ -169,6 +167,31 @@ void getdco(std::istream& in, int mode) {
       cutdco(base);
     else
       alodco(base, 0);
+  };
+  // The restraint a head line opens. In warning and skip mode a line whose
+  // atoms are missing is left out of it; where that is the head line, the
+  // first further assignment with atoms takes its values and becomes the
+  // head. Left-out lines are counted where the restraint keeps others, a
+  // restraint left with none as dropped.
+  struct Head {
+    std::vector<std::string> w;
+    int off = 0, lnum = 0;
+    std::string line, raw;
+  } head;
+  bool promoting = false;  // the head line was left out
+  bool kept = false;       // the restraint holds a line
+  std::vector<int> left;   // its lines left out
+  auto close = [&]() {
+    if (!left.empty() && kept)
+      for (int l : left) skipnote::add("alternative", " without atoms left out", std::to_string(l));
+    else if (!left.empty()) {
+      skipnote::add("restraint", " without atoms dropped", std::to_string(left.front()));
+      if (mode == 1)
+        wrnmsg("Restraint of line " + intp(left.front()) +
+               " dropped: none of its assignments has its atoms in the molecule.");
+    }
+    left.clear();
+    promoting = kept = false;
   };
   while (textio::getline(in, line, 200)) {
     ++lnum;
@@ -213,11 +236,7 @@ void getdco(std::istream& in, int mode) {
                                  "a whole number"),
              fail();
     bool cont = continuation_line(w);
-    if (dropping && cont) {
-      skipnote::add("assignment", " skipped", std::to_string(lnum));
-      continue;
-    }
-    dropping = false;
+    if (!cont) close();
     int n = base + nacc + 1;
     // One record at a time: the storage grows geometrically behind it, so
     // that the records held are not moved on every read.
@@ -228,6 +247,24 @@ void getdco(std::istream& in, int mode) {
     const std::string rname[2] = {rnam1, rnam2}, aname[2] = {anam1, anam2};
     bool found = true;
     for (int k = 0; k < 2 && found; ++k) {
+      // A number the read of the molecule passed over a residue at (a
+      // linker may hold it) is named with the reason; a number the molecule
+      // lacks where the read left out a chain of the file, with that chain.
+      const passedover::Residue* p = passedover::by_number(rnum[k]);
+      if (!p) p = passedover::chain_left_for(rnum[k]);
+      if (p) {
+        const std::string why = "Residue " + textio::rtrim(rname[k]) + " " + std::to_string(rnum[k]) +
+                                " is not in the molecule" + (p->chain_only ? "; " : ": ") + passedover::why(*p);
+        if (mode == 0) {
+          textcheck::fault(why + "; unknown=warning or unknown=skip leaves the atoms the molecule lacks out of "
+                                 "their restraints.");
+          errmsg("Illegal residue number " + intp(rnum[k]) + ".");
+          return fail();
+        }
+        if (mode == 1) wrnmsg("Illegal residue number " + intp(rnum[k]) + ".@/" + strp(why + "."));
+        found = false;
+        break;
+      }
       int r = iresid(rnum[k], rname[k], mode);
       if (haverr()) return fail();
       if (r > 0) atoms[k] = iatom(aname[k], r, mode);
@@ -235,15 +272,27 @@ void getdco(std::istream& in, int mode) {
       found = atoms[k] > 0;
     }
     if (!found) {
-      skipnote::add("assignment", " skipped", std::to_string(lnum));
-      dropping = !cont;
+      left.push_back(lnum);
+      if (!cont) {
+        promoting = true;
+        head = {w, off, lnum, line, raw};
+      }
       continue;
     }
     ++nacc;
     sorta(atoms[0], atoms[1]);
     t.idcoa(1, n) = atoms[0], t.idcoa(2, n) = atoms[1];
-    if (!line_values(w, n, nacc == 1, off)) return fail();
+    if (!line_values(w, n, nacc == 1 && !(cont && promoting), off)) return fail();
+    if (cont && promoting) {
+      // The values of the head line left out, read where they stand.
+      std::swap(lnum, head.lnum), std::swap(line, head.line), std::swap(raw, head.raw);
+      if (!line_values(head.w, n, true, head.off)) return fail();
+      std::swap(lnum, head.lnum), std::swap(line, head.line), std::swap(raw, head.raw);
+    }
+    promoting = false;
+    kept = true;
   }
+  close();
   t.ndco = base + nacc;
   // The records are exactly the set; spare storage is kept for the next read.
   if (!t.dco.allocated() || t.dco.extent() != t.ndco) alodco(t.ndco, 0);

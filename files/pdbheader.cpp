@@ -246,10 +246,13 @@ std::vector<std::pair<int, int>> disulfides() {
       double mean, sd, lo, hi;
       // Without selected structures the mean of mdist is 0, which would pair
       // every two sulfur atoms: the current structure is measured instead.
-      if (t.nsstr >= 1)
-        mdist(i, j, mean, sd, lo, hi);
-      else
+      // A sulfur without coordinates in every selected structure pairs
+      // with none.
+      if (t.nsstr >= 1) {
+        if (mdist(i, j, mean, sd, lo, hi) == 0) continue;
+      } else {
         mean = cdist(i, j, 0);
+      }
       if (partner == 0 || mean < best) partner = j, best = mean;
     }
     if (partner && best < 2.5) pairs.emplace_back(i, partner);

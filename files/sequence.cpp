@@ -16,6 +16,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/molecule.h"
+#include "model/passedover.h"
 #include "model/telvadata.h"
 
 using textio::cut;
@@ -58,6 +59,7 @@ void exact_size() {
 void clear_sequence() {
   Telvadata& t = telvadata;
   nomolecule();
+  passedover::clear();
   t.ir.release();
   t.rnam.release();
   t.cis.release();
@@ -544,6 +546,22 @@ int linkers_for(const FileResidue& a, const FileResidue& b) {
   return std::max(1, int(std::ceil(gap / kSpan)));
 }
 
+// The residues passed over (waters aside), for the restraint readers to
+// name: each with the number its chain's raise would give it.
+void note_passed(const std::vector<FileResidue>& res, const std::vector<Slot>& s) {
+  std::map<char, long long> raise;
+  for (const Slot& x : s)
+    if (x.chain != ' ') raise.emplace(x.chain, 1LL * x.num - x.file_num);
+  for (const FileResidue& r : res) {
+    const bool water = r.name == "HOH" || r.name == "WAT" || r.name == "DOD" || r.name == "H2O";
+    if (r.keep || water) continue;
+    auto it = raise.find(r.chain);
+    const long long num = it == raise.end() ? r.num : r.num + it->second;
+    if (num < INT_MIN || num > INT_MAX) continue;
+    passedover::add({r.chain, r.num, int(num), r.name, r.het});
+  }
+}
+
 // The sequence of the residues of a PDB file: chains joined by linkers, and a
 // chain broken by linkers where residues were passed over inside it or where
 // its numbering jumps across a gap in space. False after an error (messages
@@ -611,6 +629,7 @@ bool pdb_sequence(std::vector<FileResidue>& res, int mode) {
   }
   if (!renumber_chains(s)) return false;
   number_linkers(s);
+  note_passed(res, s);
   for (const Slot& x : s) {
     std::string rid = x.chain == ' ' ? "-" + intstr(x.num) : std::string(1, x.chain) + intstr(x.file_num);
     add_residue(x.name, x.num, false, &rid);
@@ -655,6 +674,7 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
   t.nr = 0;
   t.nlink = 0;
   g_segment_chains.clear();
+  passedover::clear();
   SeqScan scan{format, chains, mode};
   if (format >= 2) scan.segments.scan(in);
   // Words of the selection that name a segment stand for its chain.

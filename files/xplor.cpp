@@ -22,6 +22,7 @@
 #include "model/geometry.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "model/passedover.h"
 #include "model/quantities.h"
 #include "model/skipnote.h"
 #include "model/telvadata.h"
@@ -115,8 +116,6 @@ struct XplorReader {
   Telvadata& t = telvadata;
   int dbase = 0, abase = 0;  // records before the file
   int nd = 0, na = 0;        // records of the file
-  int head = 0;              // current distance-restraint head
-  bool dropping = false;     // the last "assign" was dropped: so are its "or"s
   bool coords = false;       // coordinates computed for the dihedrals
   std::vector<double> pending;  // lower bound per new distance record
   double num[4] = {0, 0, 0, 0};
@@ -131,19 +130,56 @@ struct XplorReader {
     return false;
   }
 
-  // A distance statement over the atoms of its two selections: one record
-  // per atom pair, the pairs after the first as further assignments.
-  bool distance(Kind kind, const std::vector<int>& first, const std::vector<int>& second) {
-    if (kind == Kind::assign)
-      for (int k = 0; k < 3; ++k)
-        if (!quantity::check(quantity::kXplorNumber, num[k])) return error();
-    double u = num[0] + num[2], l = num[0] - num[1];
-    if (u >= 900.0 && l <= kTol) {
-      if (kind == Kind::assign) dropping = true;
-      return true;
+  // The distance restraint that "or" statements join, opened by a distance
+  // "assign". Its first record stored is its head: where the atoms of the
+  // "assign" are missing, that of the first "or" with atoms.
+  bool group = false;           // a distance "assign" opened a restraint
+  bool dihedral_last = false;   // the last "assign" was a dihedral angle
+  bool nobounds = false;        // its numbers store nothing: its "or"s are passed over
+  int head = 0;                 // its head, 0 while none is stored
+  int groupline = 0;            // the line its "assign" begins on
+  double upper = 0.0, lower = 0.0;
+  std::vector<std::string> left;  // its alternatives left out, for the tally
+
+  // Ends the open restraint. In skip mode the alternatives it left out are
+  // counted where it kept others; a restraint left with none is counted as
+  // dropped (in warning mode said as such).
+  void close_group() {
+    if (group && !left.empty()) {
+      if (head != 0) {
+        for (const std::string& id : left) skipnote::add("alternative", " without atoms left out", id);
+      } else {
+        skipnote::add("restraint", " without atoms dropped", std::to_string(groupline));
+        if (mode == 1)
+          wrnmsg("Restraint of line " + intp(groupline) +
+                 " dropped: none of its alternatives has its atoms in the molecule.");
+      }
     }
+    group = false, nobounds = false, head = 0;
+    left.clear();
+  }
+
+  // The bounds of a distance "assign" from its numbers; false on an error.
+  // `quiet` for an "assign" whose atoms are missing: numbers that give no
+  // bounds leave its restraint without any, so that its "or"s are passed
+  // over, and are not said.
+  bool bounds(bool quiet) {
+    for (int k = 0; k < 3; ++k)
+      if (quiet ? !quantity::within(quantity::kXplorNumber, num[k]) : !quantity::check(quantity::kXplorNumber, num[k]))
+        return quiet ? (nobounds = true) : error();
+    upper = num[0] + num[2], lower = num[0] - num[1];
+    nobounds = upper >= 900.0 && lower <= kTol;
     // An upper limit of 0 would read as a further assignment.
-    if (kind == Kind::assign && u < 900.0 && !quantity::check(quantity::kBound, u)) return error();
+    if (!nobounds && upper < 900.0 && !quantity::within(quantity::kBound, upper)) {
+      if (quiet) return nobounds = true;
+      if (!quantity::check(quantity::kBound, upper)) return error();
+    }
+    return true;
+  }
+
+  // The atom pairs of a statement, stored in the open restraint: one record
+  // per pair, the first of the restraint its head with the bounds.
+  bool store(const std::vector<int>& first, const std::vector<int>& second) {
     // Ranges of whole residues on both sides could stand for more pairs
     // than any restraint means; they are refused before they are made.
     if (double(first.size()) * double(second.size()) > kMaxPairs) {
@@ -160,12 +196,12 @@ struct XplorReader {
         sorta(a, b);
         if (seen.insert({a, b}).second) pairs.push_back({a, b});
       }
-    for (size_t p = 0; p < pairs.size(); ++p) {
+    for (const auto& [a, b] : pairs) {
       int n = dbase + nd + 1;
       alodco(n, 1000);
       pending.resize(size_t(nd + 1));
       pending[size_t(nd)] = -1.0;
-      if (kind == Kind::orstat || p > 0) {
+      if (head != 0) {
         copdco(n - 1, n);
         t.dco(n) = 0.0;
         t.indco(n) = head - n;
@@ -173,15 +209,15 @@ struct XplorReader {
       } else {
         inidco(n);
         head = n;
-        if (u >= 900.0) {
-          t.dco(n) = -l;
+        if (upper >= 900.0) {
+          t.dco(n) = -lower;
         } else {
-          t.dco(n) = u;
-          if (l > kTol) pending[size_t(nd)] = l;
+          t.dco(n) = upper;
+          if (lower > kTol) pending[size_t(nd)] = lower;
         }
         t.indco(n) = 1;
       }
-      t.idcoa(1, n) = pairs[p].first, t.idcoa(2, n) = pairs[p].second;
+      t.idcoa(1, n) = a, t.idcoa(2, n) = b;
       t.weidco(n) = 1.0;
       t.idcpk(n) = lnum;
       ++nd;
@@ -201,24 +237,27 @@ struct XplorReader {
     }
   }
 
-  // "Illegal atom selection" in the look-up mode: 0 when the statement is
-  // dropped, -1 on an error.
-  int missing(const std::string& sel) {
-    // Made only where it is printed: its argument takes a slot that only
-    // printing frees, and a table may drop many statements.
-    if (mode == 0 || mode == 1) putlin(mode == 0 ? -2 : -1, "Illegal atom selection " + strq(shown(sel)) + ".");
-    return haverr() ? -1 : 0;
-  }
-
   static std::string shown(std::string sel) {
     sel = textio::rtrim(sel);
     lefstr(sel);
     return textio::rtrim(sel);
   }
 
+  // One alternative of a selection in the words of a table.
+  static std::string alt_text(const xplorsel::Alt& a) {
+    std::vector<std::string> terms;
+    if (a.resid) terms.push_back("RESID " + std::to_string(a.lo) + (a.hi > a.lo ? ":" + std::to_string(a.hi) : ""));
+    if (!a.resname.empty()) terms.push_back("RESNAME " + a.resname);
+    if (!a.name.empty()) terms.push_back("NAME " + a.name);
+    if (a.segid) terms.push_back("SEGID " + a.seg);
+    std::string s;
+    for (const std::string& w : terms) s += (s.empty() ? "" : " AND ") + w;
+    return s;
+  }
+
   // The residues an alternative names: 1 with them, 0 when not in the
-  // molecule, -1 on an error (the fault noted).
-  int residues(const xplorsel::Alt& a, const std::string& sel, std::vector<int>& res) {
+  // molecule (`why` says why), -1 on an error (the fault noted).
+  int residues(const xplorsel::Alt& a, const std::string& sel, std::vector<int>& res, std::string& why) {
     if (!a.resid) {
       textcheck::fault("The atom selection \"" + shown(sel) + "\" names no residue: a residue number (\"resid 19\") "
                        "is needed.");
@@ -234,7 +273,7 @@ struct XplorReader {
         for (int q = 0; q < nseg && q < int(segids.size()) && j < 0; ++q)
           if (textio::upper(textio::rtrim(segids[size_t(q)])) == seg) j = q;
         if (j < 0) {
-          if (mode == 0) textcheck::fault("The segid \"" + a.seg + "\" is not among the segids= of the read.");
+          why = "The segid \"" + a.seg + "\" is not among the segids= of the read";
           return 0;
         }
         if (!segchain.empty())
@@ -246,6 +285,13 @@ struct XplorReader {
         // it was read as.
         for (const auto& [name, letter] : segment_chain_names())
           if (textio::upper(name) == textio::upper(a.seg) && chains.find(letter) != std::string::npos) chain = letter;
+        // A chain of the structure file the read left out.
+        const passedover::Residue* left =
+            chain == 0 && a.seg.size() == 1 ? passedover::chain_left(char(std::toupper(a.seg[0]))) : nullptr;
+        if (left && chains.find(left->chain) == std::string::npos) {
+          why = "Chain " + std::string(1, left->chain) + " is not in the molecule: " + passedover::why(*left);
+          return 0;
+        }
         if (chain == 0 && (a.seg.size() != 1 || chains.find(a.seg[0]) == std::string::npos)) {
           textcheck::fault("The segid \"" + a.seg + "\" names no chain of the molecule, which has " +
                            chain_words() + ": write the chain letter as segid, or list the table's segids in the "
@@ -260,6 +306,7 @@ struct XplorReader {
         return -1;
       }
     }
+    int other = 0;  // a residue of the numbers under another name
     for (long long n = a.lo; n <= a.hi; ++n) {
       int r = 0;
       if (chain != 0) {
@@ -267,12 +314,40 @@ struct XplorReader {
         if (it != bychain.end()) r = it->second;
       } else if (n + offset >= INT32_MIN && n + offset <= INT32_MAX) {
         auto it = bynumber.find(int(n + offset));
-        if (it != bynumber.end()) r = it->second;
+        // A linker numbered in place of a residue the read passed over is
+        // not that residue.
+        if (it != bynumber.end() && !passedover::by_number(int(n + offset))) r = it->second;
       }
-      if (r > 0 && (a.resname.empty() || textio::rtrim(t.rnam(r)) == a.resname)) res.push_back(r);
+      if (r > 0 && (a.resname.empty() || textio::rtrim(t.rnam(r)) == a.resname))
+        res.push_back(r);
+      else if (r > 0 && other == 0)
+        other = r;
     }
-    if (res.empty() && mode == 0) textcheck::fault(chain != 0 ? chain_holds(chain, a) : numbers_lack(a, offset));
+    if (res.empty() && other > 0 && a.lo == a.hi)
+      why = "Residue " + std::to_string(a.lo) + (chain != 0 ? " of chain " + std::string(1, chain) : "") +
+            (offset != 0 ? " of segid " + a.seg : "") + " is " + textio::rtrim(t.rnam(other)) + ", not " + a.resname;
+    else if (res.empty())
+      why = chain != 0 ? chain_holds(chain, a) : numbers_lack(a, offset);
     return res.empty() ? 0 : 1;
+  }
+
+  // What the read of the molecule passed over among the residues an
+  // alternative names: ": the read ... passed over ...", or empty.
+  static std::string passed(const xplorsel::Alt& a, char chain, long long offset) {
+    const passedover::Residue* first = nullptr;
+    int more = 0;
+    for (long long n = a.lo; n <= a.hi; ++n) {
+      const passedover::Residue* p = nullptr;
+      if (chain != 0)
+        p = passedover::by_chain(chain, int(n));
+      else if (n + offset >= INT32_MIN && n + offset <= INT32_MAX)
+        p = passedover::by_number(int(n + offset));
+      if (p && !first) first = p;
+      else if (p) ++more;
+    }
+    if (!first) return "";
+    return ": " + passedover::why(*first) +
+           (more > 0 ? " and " + std::to_string(more) + " more residue" + (more > 1 ? "s" : "") + " there" : "");
   }
 
   // The residue numbers a selection asks for that the molecule lacks.
@@ -282,23 +357,41 @@ struct XplorReader {
     };
     std::string s = "No residue of the molecule is numbered " + span(offset);
     if (offset != 0) s += " (" + span(0) + " of segid " + a.seg + " plus its offset " + std::to_string(offset) + ")";
-    return s + (a.resname.empty() ? "" : " with the name " + a.resname) + ".";
+    return s + (a.resname.empty() ? "" : " with the name " + a.resname) + passed(a, 0, offset);
   }
 
-  // What a chain holds, for a selection of residues it lacks.
+  // What a chain holds, for a selection of residues it lacks: the residue
+  // the read passed over there, or the numbers the chain has.
   std::string chain_holds(char chain, const xplorsel::Alt& a) const {
-    int lo = 0, hi = 0;
-    bool any = false;
-    for (const auto& [key, r] : bychain)
-      if (key.first == chain) {
-        if (!any || key.second < lo) lo = key.second;
-        if (!any || key.second > hi) hi = key.second;
-        any = true;
-      }
     const std::string want = a.lo == a.hi ? "residue " + std::to_string(a.lo)
                                           : "residues " + std::to_string(a.lo) + "-" + std::to_string(a.hi);
-    return "Chain " + std::string(1, chain) + " has no " + want + (a.resname.empty() ? "" : " " + a.resname) +
-           " (it is numbered " + std::to_string(lo) + "-" + std::to_string(hi) + " in the file it was read from).";
+    const std::string head = "Chain " + std::string(1, chain) + " has no " + want +
+                             (a.resname.empty() ? "" : " " + a.resname);
+    const std::string why = passed(a, chain, 0);
+    if (!why.empty()) return head + why;
+    // The chain's numbers as ranges; a long list is cut after a few.
+    constexpr int kShown = 6;
+    std::vector<std::string> spans;
+    int lo = 0, hi = 0, count = 0;
+    bool any = false;
+    auto flush = [&] {
+      if (any && ++count <= kShown) spans.push_back(lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi));
+    };
+    for (const auto& [key, r] : bychain) {
+      if (key.first != chain) continue;
+      if (any && key.second == hi + 1) {
+        hi = key.second;
+        continue;
+      }
+      flush();
+      lo = hi = key.second, any = true;
+    }
+    flush();
+    std::string list;
+    for (size_t k = 0; k < spans.size(); ++k)
+      list += (k == 0 ? "" : k + 1 == spans.size() && count <= kShown ? " and " : ", ") + spans[k];
+    if (count > kShown) list += ", ...";
+    return head + " (its residues are numbered " + list + " in the file it was read from)";
   }
 
   // A residue without the atom a selection names, and what to write instead:
@@ -307,7 +400,7 @@ struct XplorReader {
     const std::string nm = textio::upper(textio::rtrim(name));
     std::string s = textio::rtrim(t.rnam(r)) + " " + std::to_string(t.ir(r)) + " has no atom " + nm;
     if (nm == "HN" && xplor_name_atom(r, "H") > 0) s += ": the amide proton is named H here (write name H)";
-    return s + "; unknown=warning or unknown=skip passes over the statements of atoms the molecule lacks.";
+    return s;
   }
 
   // The chains of the molecule in words: "chains A, B and C".
@@ -318,42 +411,74 @@ struct XplorReader {
     return out;
   }
 
-  // The atoms of a selection: each of its alternatives names one atom (or
-  // the pseudo atom of the atoms its name pattern matches) of each residue
-  // it names, or without a name every atom of a chemical element of them.
-  // Returns 1 with the atoms, 0 when an atom is not in the molecule
-  // (reported by the look-up mode), -1 on an error.
-  int selatoms(const std::string& sel, std::vector<int>& out) {
+  // The atoms of one alternative: one atom (or the pseudo atom of the atoms
+  // its name pattern matches) of each residue it names, or without a name
+  // every atom of a chemical element of them. 1 with them, 0 when they are
+  // not in the molecule (`why` says why), -1 on an error.
+  int altatoms(const xplorsel::Alt& alt, const std::string& sel, std::vector<int>& out, std::string& why) {
+    std::vector<int> res;
+    const int got = residues(alt, sel, res, why);
+    if (got <= 0) return got;
+    const size_t before = out.size();
+    for (int r : res) {
+      if (alt.name.empty()) {
+        for (int b = t.ifira(r); b < t.ifira(r + 1); ++b)
+          if (chemical_element(t.iael(b))) out.push_back(b);
+      } else if (int a = xplor_name_atom(r, textio::cut(alt.name, 5)); a > 0) {
+        out.push_back(a);
+      } else if (res.size() == 1) {
+        why = no_atom(r, alt.name);
+        return 0;
+      }
+    }
+    if (out.size() == before) {
+      const std::string what = alt.name.empty() ? "atoms" : "an atom " + textio::upper(textio::rtrim(alt.name));
+      why = res.size() == 1 ? textio::rtrim(t.rnam(res[0])) + " " + std::to_string(t.ir(res[0])) + " has no " + what
+                            : "No residue of " + alt_text(alt) + " has " + what;
+      return 0;
+    }
+    return 1;
+  }
+
+  // The atoms of a selection, those of each of its alternatives. In error
+  // mode an alternative without atoms is an error; in warning and skip mode
+  // it is left out (said in warning mode) and its id is added to `gone`.
+  // Returns 1 with atoms, 0 when no alternative has any, -1 on an error.
+  int selatoms(const std::string& sel, size_t k, std::vector<int>& out, std::vector<std::string>& gone) {
     std::vector<xplorsel::Alt> alts;
     std::string why;
     if (!xplorsel::parse(sel, alts, why)) {
       textcheck::fault(why);
       return -1;
     }
-    for (const xplorsel::Alt& alt : alts) {
-      std::vector<int> res;
-      const int got = residues(alt, sel, res);
-      if (got <= 0) return got < 0 ? -1 : missing(sel);
-      size_t before = out.size();
-      for (int r : res) {
-        if (alt.name.empty()) {
-          for (int b = t.ifira(r); b < t.ifira(r + 1); ++b)
-            if (chemical_element(t.iael(b))) out.push_back(b);
-        } else if (int a = xplor_name_atom(r, textio::cut(alt.name, 5)); a > 0) {
-          out.push_back(a);
-        } else if (res.size() == 1) {
-          if (mode == 0) textcheck::fault(no_atom(r, alt.name));
-          return missing(sel);
+    std::vector<std::pair<size_t, std::string>> missing;  // alternative, why
+    for (size_t j = 0; j < alts.size(); ++j) {
+      why.clear();
+      const int got = altatoms(alts[j], sel, out, why);
+      if (got < 0) return -1;
+      if (got == 0) {
+        if (mode == 0) {
+          textcheck::fault(why + "; unknown=warning or unknown=skip leaves the atoms the molecule lacks out of their "
+                                 "restraints.");
+          errmsg("Illegal atom selection " + strq(shown(sel)) + ".");
+          return -1;
         }
+        missing.push_back({j, why});
+        gone.push_back(std::to_string(lnum) + ":" + std::to_string(k) + ":" + std::to_string(j));
       }
-      if (out.size() == before) return missing(sel);
       if (out.size() > size_t(kMaxPairs)) {
         textcheck::fault("The atom selection \"" + shown(sel) + "\" stands for more than " +
                          std::to_string(kMaxPairs) + " atoms: name the atoms (\"name ...\") or fewer residues.");
         return -1;
       }
     }
-    if (out.empty()) return missing(sel);
+    if (mode == 1)
+      for (const auto& [j, cause] : missing) {
+        const bool one = alts.size() == 1;
+        wrnmsg("Illegal atom selection " + strq(one ? shown(sel) : alt_text(alts[j])) + ".@/" +
+               strp(cause + (one || out.empty() ? "." : "; the selection's other alternatives are kept.")));
+      }
+    if (out.empty()) return 0;
     std::vector<int> once;
     std::set<int> seen;
     for (int a : out)
@@ -385,7 +510,7 @@ struct XplorReader {
         return error();
       }
       if (mode == 1) wrnmsg("Unknown angle on line " + intp(lnum) + ".");
-      skipnote::add("assignment", " skipped", std::to_string(lnum));
+      skipnote::add("dihedral restraint", " of no torsion angle dropped", std::to_string(lnum));
       return true;
     }
     if (!quantity::check(quantity::kHalfWidth, num[2])) return error();
@@ -407,31 +532,70 @@ struct XplorReader {
     return true;
   }
 
-  // A complete statement: look-ups, numbers, then the restraint.
-  bool statement(Kind kind, const std::vector<std::string>& sel, const std::vector<std::string>& words) {
-    if (kind == Kind::orstat && dropping) {
+  // The numbers of a statement; false on an error. `quiet` reads them
+  // without a word, for an "assign" whose atoms are missing.
+  bool numbers(const std::vector<std::string>& words, bool quiet, bool& ok) {
+    ok = true;
+    for (size_t k = 0; k < words.size(); ++k)
+      if (!textio::readreal(words[k], num[k])) {
+        if (quiet) return ok = false, true;
+        textcheck::badfield("number " + std::to_string(k + 1) + " of the statement", "after its atom selections",
+                            words[k], "a finite number");
+        errmsg("Illegal value " + strq(words[k]) + ".");
+        return error();
+      }
+    return true;
+  }
+
+  // A distance statement: its atom pairs join the open restraint, those of
+  // an "assign" open a new one. In warning and skip mode a statement or an
+  // alternative of a selection without atoms is left out of the restraint,
+  // which keeps the others.
+  bool distance(Kind kind, const std::vector<std::string>& sel, const std::vector<std::string>& words) {
+    if (kind == Kind::orstat && nobounds) {
       skipnote::add("assignment", " skipped", std::to_string(lnum));
       return true;
     }
-    if (kind == Kind::assign) dropping = false;
-    std::vector<int> side[2];
-    for (size_t k = 0; k < sel.size() && sel.size() == 2; ++k) {
-      const int got = selatoms(sel[k], side[k]);
-      if (got < 0) return error();
-      if (got == 0) {
-        skipnote::add("assignment", " skipped", std::to_string(lnum));
-        if (kind == Kind::assign) dropping = true;
-        return true;
-      }
+    if (kind == Kind::assign) {
+      close_group();
+      group = true, dihedral_last = false, groupline = startnum;
     }
-    int found[4] = {0, 0, 0, 0};
-    for (size_t k = 0; k < sel.size() && sel.size() == 4; ++k) {
-      std::vector<int> one;
-      const int got = selatoms(sel[k], one);
+    std::vector<int> side[2];
+    std::vector<std::string> gone;
+    bool found = true;
+    for (size_t k = 0; k < 2 && found; ++k) {
+      const int got = selatoms(sel[k], k, side[k], gone);
       if (got < 0) return error();
-      if (got == 0) {
-        skipnote::add("assignment", " skipped", std::to_string(lnum));
-        if (kind == Kind::assign) dropping = true;
+      found = got > 0;
+    }
+    if (kind == Kind::assign) {
+      bool ok = true;
+      if (!numbers(words, !found, ok)) return false;
+      if (!ok)
+        nobounds = true;
+      else if (!bounds(!found))
+        return false;
+    }
+    if (!found) {
+      left.push_back(std::to_string(lnum));
+      return true;
+    }
+    left.insert(left.end(), gone.begin(), gone.end());
+    return nobounds || store(side[0], side[1]);
+  }
+
+  // A complete statement: look-ups, numbers, then the restraint.
+  bool statement(Kind kind, const std::vector<std::string>& sel, const std::vector<std::string>& words) {
+    if (sel.size() == 2) return distance(kind, sel, words);
+    if (kind == Kind::assign) close_group(), dihedral_last = true;
+    int found[4] = {0, 0, 0, 0};
+    for (size_t k = 0; k < sel.size(); ++k) {
+      std::vector<int> one;
+      std::vector<std::string> gone;
+      const int got = selatoms(sel[k], k, one, gone);
+      if (got < 0) return error();
+      if (got == 0 || !gone.empty()) {
+        skipnote::add("restraint", " without atoms dropped", std::to_string(lnum));
         return true;
       }
       if (one.size() != 1) {
@@ -441,15 +605,10 @@ struct XplorReader {
       }
       found[k] = one[0];
     }
-    for (size_t k = 0; k < words.size(); ++k)
-      if (!textio::readreal(words[k], num[k])) {
-        textcheck::badfield("number " + std::to_string(k + 1) + " of the statement", "after its atom selections",
-                            words[k], "a finite number");
-        errmsg("Illegal value " + strq(words[k]) + ".");
-        return error();
-      }
+    bool ok = true;
+    if (!numbers(words, false, ok)) return false;
     for (size_t k = 0; k < sel.size(); ++k) atoms[k] = found[k];
-    return sel.size() == 2 ? distance(kind, side[0], side[1]) : dihedral();
+    return dihedral();
   }
 
   // Appends a copy of every group whose head has a lower bound besides its
@@ -502,8 +661,10 @@ struct XplorReader {
       if (kind == Kind::none) {
         kind = leading_word(up, wordend);
         if (kind == Kind::none) continue;
-        if (kind == Kind::orstat && head == 0 && !dropping) {
-          textcheck::fault("An \"or\" statement follows no \"assign\" statement.");
+        if (kind == Kind::orstat && !group) {
+          textcheck::fault(dihedral_last ? "An \"or\" statement follows a dihedral angle restraint: \"or\" adds "
+                                           "atom pairs to a distance restraint only."
+                                         : "An \"or\" statement follows no \"assign\" statement.");
           return error();
         }
         text = up;
@@ -563,6 +724,7 @@ struct XplorReader {
       lnum = startnum, line = startline;
       return error();
     }
+    close_group();
     lower_copies();
     replace();
     return true;

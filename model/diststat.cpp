@@ -9,19 +9,23 @@
 #include "model/drange.h"
 #include "model/geometry.h"
 
-void mdist(int i, int j, double& mean, double& sd, double& dmin, double& dmax) {
+int mdist(int i, int j, double& mean, double& sd, double& dmin, double& dmax) {
   const Telvadata& t = telvadata;
   double sum = 0.0, sum2 = 0.0;
   dmin = double(1.0e20f), dmax = 0.0;
   mean = sd = 0.0;
-  if (t.nsstr < 1) return;
+  int n = 0;
   for (int k = 1; k <= t.nsstr; ++k) {
-    double d = cdist(i, j, t.isstr(k));
-    sum += d, sum2 += d * d;
+    const int s = t.isstr(k);
+    if (!hascoo(i, s) || !hascoo(j, s)) continue;
+    double d = cdist(i, j, s);
+    sum += d, sum2 += d * d, ++n;
     dmin = std::min(dmin, d), dmax = std::max(dmax, d);
   }
-  mean = sum / t.nsstr;
-  sd = std::sqrt(std::max(0.0, sum2 / t.nsstr - mean * mean));
+  if (n < 1) return 0;
+  mean = sum / n;
+  sd = std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+  return n;
 }
 
 double dr6sum(const IArr& pairs, int n, int s, bool map) {

@@ -5,9 +5,10 @@
 #include "model/telvadata.h"
 
 // Mean, standard deviation, minimum and maximum of the distance of atoms i
-// and j over the selected structures isstr(1..nsstr). Without selected
-// structures: 0, 0, 1e20 (single precision) and 0.
-void mdist(int i, int j, double& mean, double& sd, double& dmin, double& dmax);
+// and j over the selected structures isstr(1..nsstr) in which both have
+// coordinates; returns how many those are. Without any: 0, 0, 1e20 (single
+// precision) and 0.
+int mdist(int i, int j, double& mean, double& sd, double& dmin, double& dmax);
 
 // (sum of r^-6)^(-1/6) over the pairs(1..2, 1..n) in structure slot s; with
 // `map` the per-slot atom map ias is applied. 0 when n is 0 or when the two

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "model/passedover.h"
 #include "model/selectdata.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
@@ -149,6 +150,7 @@ SessionKeep::SessionKeep(const std::vector<Part>& changed) {
 void SessionKeep::take() {
   back_.push_back(keepcopy(selectdata));
   back_.push_back(keepcopy(spectradata));
+  back_.push_back(keepcopy(passedover::list()));
   std::string level;
   if (getvar("level", level)) back_.push_back([level] { setvar("level", level); });
   for (const auto& take : takers()) back_.push_back(take());

@@ -193,8 +193,13 @@ void identifytype(rdc_record& r) {
            "residue.");
     return;
   }
+  // The distance of the covalent geometry: atoms without coordinates in the
+  // current structure (a chain a file lacked) would give none.
   double dmin = 0.0, dmax = 0.0;
-  prange(r.iat(1), r.iat(2), dmin, dmax);
+  {
+    CovalentGeometry covalent;
+    prange(r.iat(1), r.iat(2), dmin, dmax);
+  }
   double dist = 0.5 * (dmin + dmax);
   if (newdipoletype(r.atom_name(1), r.atom_name(2), o1, o2, dist, 1.0)) r.itype = d.n_dtypes;
   putlin(2, "No distance given, using calculated distance for new dipole type" + textio::fmtf(dist, 7, 2));

@@ -120,9 +120,15 @@ std::vector<simpair> shortpairs(double dmin, double dmax, int nstruct, int ndim,
       int nshort = 0;
       for (int s = 1; s <= d.nsstr; ++s) nshort += isshort(pairs, n, d.isstr(s), dmin, dmax, far6);
       if (nshort < nstruct) continue;
+      // The mean distance over the structures in which the pair has
+      // coordinates (a short pair has them in at least one).
       double sum = 0.0;
-      for (int s = 1; s <= d.nsstr; ++s) sum += dr6sum(pairs, n, d.isstr(s), true);
-      out.push_back({a1, a2, h1, h2of[k], sum / d.nsstr});
+      int placed = 0;
+      for (int s = 1; s <= d.nsstr; ++s) {
+        const double r = dr6sum(pairs, n, d.isstr(s), true);
+        if (r < kNoCoord) sum += r, ++placed;
+      }
+      out.push_back({a1, a2, h1, h2of[k], sum / std::max(placed, 1)});
     }
   }
   return out;

@@ -212,20 +212,34 @@ void pkdistance(const DArr<bool>& mask) {
     return;
   }
   const double sixth = double(-1.0f / 6.0f);
-  int count = 0;
+  int count = 0, unplaced = 0;
   for (int i = 1; i <= t.npeaks; ++i) {
     if (!mask(i) || t.inpk(i) < 1 || t.ipa(1, i) <= 0 || t.ipa(2, i) <= 0) continue;
     double sum = 0.0, sq = 0.0, mn = 1e10, mx = 0.0;
+    // A structure in which an assigned atom has no coordinates gives the
+    // peak no distance (as a restraint on it is not evaluated there); a peak
+    // without a distance in any structure is left out and counted.
+    int n = 0;
     for (int k = 1; k <= t.nsstr; ++k) {
       int s = t.isstr(k);
       double r6 = 0.0;
-      for (int j = i; j < i + t.inpk(i); ++j)
-        if (t.ipa(1, j) > 0 && t.ipa(2, j) > 0) r6 += std::pow(cdist(t.ipa(1, j), t.ipa(2, j), s), -6.0);
+      bool placed = true;
+      for (int j = i; j < i + t.inpk(i) && placed; ++j) {
+        const int a = t.ipa(1, j), b = t.ipa(2, j);
+        if (a <= 0 || b <= 0) continue;
+        placed = hascoo(a, s) && hascoo(b, s);
+        if (placed) r6 += std::pow(cdist(a, b, s), -6.0);
+      }
+      if (!placed) continue;
       double r = std::pow(r6, sixth);
-      sum += r, sq += r * r, mn = std::min(mn, r), mx = std::max(mx, r);
+      sum += r, sq += r * r, mn = std::min(mn, r), mx = std::max(mx, r), ++n;
     }
-    double mean = sum / t.nsstr;
-    double sd = std::sqrt(std::max(0.0, sq / t.nsstr - mean * mean));
+    if (n == 0) {
+      ++unplaced;
+      continue;
+    }
+    double mean = sum / n;
+    double sd = std::sqrt(std::max(0.0, sq / n - mean * mean));
     ++count;
     putlin(2, intn(t.npk(i), 6) + "  " + strp(adescr(t.ipa(1, i))) + " - " + strp(adescr(t.ipa(2, i))) +
                   reale(t.vol(i), 10, 2) + realf(mean, 6, 2) + realf(sd, 6, 2) + realf(mn, 6, 2) + realf(mx, 6, 2));
@@ -233,4 +247,5 @@ void pkdistance(const DArr<bool>& mask) {
       putlin(2, "        " + strp(asgdescr(t.ipa(1, j))) + " - " + strp(asgdescr(t.ipa(2, j))));
   }
   putlin(2, plural(count, "distance") + " listed.");
+  if (unplaced > 0) putlin(2, plural(unplaced, "peak") + " not evaluated: atoms without coordinates.");
 }

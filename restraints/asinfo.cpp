@@ -86,15 +86,25 @@ void violcheck(const std::vector<bool>& keep, const std::vector<int>& rec, int u
   const int n = int(xs.size() / 2);
   all.alloc(2, std::max(n, 1));
   for (int i = 1; i <= n; ++i) all(1, i) = xs[std::size_t(2 * i - 2)], all(2, i) = xs[std::size_t(2 * i - 1)];
-  int cnt = 0;
+  // A structure in which an atom has no coordinates says nothing of the
+  // violation: the mean runs over the others.
+  int cnt = 0, evaluated = 0;
   double sum = 0;
   for (int i = 1; i <= t.nsstr; ++i) {
-    const double v = std::max(0.0, dr6sum(all, n, t.isstr(i), true) - t.pupl(p));
+    const double r = dr6sum(all, n, t.isstr(i), true);
+    if (r >= kNoCoord) continue;
+    const double v = std::max(0.0, r - t.pupl(p));
     if (v > 0.0) ++cnt;
-    sum += v;
+    sum += v, ++evaluated;
   }
-  if (u == 0) unasviol(p) = int(100.0 * sum / t.nsstr);
-  putlin(3, "Violated in " + intp(cnt) + " structures by " + realf(sum / t.nsstr, 0, 2) + " A.");
+  if (evaluated == 0 && t.nsstr > 0) {
+    if (u == 0) unasviol(p) = 0;
+    putlin(3, "Not evaluated: atoms without coordinates.");
+    return;
+  }
+  const double mean = sum / std::max(evaluated, 1);
+  if (u == 0) unasviol(p) = int(100.0 * mean);
+  putlin(3, "Violated in " + intp(cnt) + " structures by " + realf(mean, 0, 2) + " A.");
 }
 
 // One selected peak: header, summary, possibility lines, reference and

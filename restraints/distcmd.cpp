@@ -91,10 +91,15 @@ bool newbounds(const std::string& expr, const DArr<bool>& mask, std::vector<doub
   const bool dist = hasword(expr, "distance") || hasword(expr, "distdev") ||
                     hasword(expr, "distmin") || hasword(expr, "distmax");
   std::vector<double> tab(size_t(std::max(n, 1)) * 5, 0.0), res(size_t(std::max(n, 1)), 0.0);
+  // A line without coordinates in every selected structure has no distance:
+  // its bound stays, counted.
+  std::vector<char> unplaced(size_t(std::max(n, 1)), 0);
   for (int k = 0; k < n; ++k) {
     int i = rows[k];
     tab[k] = std::fabs(d.dco(i));
-    if (dist) mdist(d.idcoa(1, i), d.idcoa(2, i), tab[k + n], tab[k + 2 * n], tab[k + 3 * n], tab[k + 4 * n]);
+    if (dist && d.nsstr >= 1 &&
+        mdist(d.idcoa(1, i), d.idcoa(2, i), tab[k + n], tab[k + 2 * n], tab[k + 3 * n], tab[k + 4 * n]) == 0)
+      unplaced[size_t(k)] = 1;
   }
   const std::vector<std::string> names = {"bound", "distance", "distdev", "distmin", "distmax"};
   const int types[5] = {2, 2, 2, 2, 2};
@@ -105,19 +110,26 @@ bool newbounds(const std::string& expr, const DArr<bool>& mask, std::vector<doub
   // head line given it would merge into that restraint (or, as the first
   // line, have none to merge into).
   for (int k = 0; k < n; ++k)
-    if (!quantity::within(quantity::kBound, res[k])) {
+    if (!unplaced[size_t(k)] && !quantity::within(quantity::kBound, res[k])) {
       if (std::isfinite(res[k]) && !(res[k] > 0.0))
         errmsg("Bound " + realf(res[k], 0, 2) + " of distance restraint line " + intp(rows[k]) + " is not above 0.");
       else
         quantity::check(quantity::kBound, res[k]);
       return false;
     }
+  int left = 0;
   for (int k = 0; k < n; ++k) {
     int i = rows[k];
     double v = res[k];
+    if (unplaced[size_t(k)]) {
+      ++left;
+      continue;
+    }
     out[size_t(i - 1)] = d.dco(i) >= 0.0 ? v : -v;
   }
-  count = n;
+  count = n - left;
+  if (left > 0)
+    putlin(2, plural(left, "distance restraint") + " not evaluated: atoms without coordinates; their bounds kept.");
   return true;
 }
 
@@ -341,11 +353,16 @@ void make(Words& par, int& count) {
   double dlo = 0.0, dhi = 0.0;
   rrange("distance", dlo, dhi);
   const int first = d.ndco + 1;
-  int n = d.ndco;
+  int n = d.ndco, unplaced = 0;
   pairs(p, [&](int a1, int a2) {
     if (filter) {
+      // A pair without coordinates in every selected structure has no
+      // distance to lie in the range.
       double mean, sd, mn, mx;
-      mdist(a1, a2, mean, sd, mn, mx);
+      if (mdist(a1, a2, mean, sd, mn, mx) == 0) {
+        ++unplaced;
+        return;
+      }
       if (mean < dlo || mean > dhi) return;
     }
     for (int kind = 1; kind <= 2; ++kind) {
@@ -372,6 +389,7 @@ void make(Words& par, int& count) {
   }
   if (havpar("distance") && d.nsstr < 1)
     putlin(2, nostructures("The range of distance= was not applied: no structures selected."));
+  if (unplaced > 0) putlin(2, plural(unplaced, "atom pair") + " not evaluated: atoms without coordinates.");
 }
 
 void calculate(Words& par, int& count) {
@@ -382,27 +400,32 @@ void calculate(Words& par, int& count) {
   const Telvadata& d = telvadata;
   double lo = 0.0, hi = 0.0;
   rrange("distance", lo, hi);
-  int cnt = 0;
+  int cnt = 0, unplaced = 0;
   pairs(p, [&](int a1, int a2) {
     if (d.nsstr < 1) {
       ++cnt;
       putlin(2, adescr(a1) + " - " + adescr(a2));
       return;
     }
+    // The figures cover the structures in which both atoms have
+    // coordinates ("." marks another); a pair with none is counted.
     double mean, sd, mn, mx;
-    mdist(a1, a2, mean, sd, mn, mx);
+    if (mdist(a1, a2, mean, sd, mn, mx) == 0) {
+      ++unplaced;
+      return;
+    }
     if (mean < lo || mean > hi) return;
     ++cnt;
     std::string pat(200, ' ');
     int nin = 0;
     for (int s = 1; s <= d.nsstr; ++s) {
-      double x = cdist(a1, a2, d.isstr(s));
-      char c = x < lo ? '-' : x > hi ? '+' : '*';
+      const int slot = d.isstr(s);
+      double x = cdist(a1, a2, slot);
+      char c = !hascoo(a1, slot) || !hascoo(a2, slot) ? '.' : x < lo ? '-' : x > hi ? '+' : '*';
       nin += c == '*';
       if (s <= 200) pat[s - 1] = c;
     }
-    // Distances to atoms without coordinates and counts of a thousand
-    // structures or more fill or outgrow their columns.
+    // Counts of a thousand structures or more fill or outgrow their columns.
     std::string line = adescr(a1) + " - " + adescr(a2);
     textio::addcol(line, textio::fmtfw(mean, 7, 2)) += " +/-";
     textio::addcol(line, textio::fmtfw(sd, 6, 2)) += "  (";
@@ -412,6 +435,7 @@ void calculate(Words& par, int& count) {
     putlin(2, strp(line + "  " + rtrim(pat)));
   });
   putlin(2, plural(cnt, "distance") + " listed.");
+  if (unplaced > 0) putlin(2, plural(unplaced, "atom pair") + " not evaluated: atoms without coordinates.");
   if (cnt > 0 && d.nsstr < 1) putlin(2, nostructures("The pairs are listed without distances: no structures selected."));
 }
 

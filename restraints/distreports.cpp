@@ -28,31 +28,44 @@ int rangeclass(int line) {
   return dr == 0 ? 0 : dr == 1 ? 1 : dr <= 5 ? 2 : 3;
 }
 
+// Whether the residues of a line lie in two molecules (`mol` as
+// molecule_of_residues gives it): the residues between them, linkers
+// among them, say nothing of its range.
+bool intermolecular(int line, const std::vector<int>& mol) {
+  const int r1 = resof(line, 1), r2 = resof(line, 2);
+  if (r1 < 1 || r2 < 1 || size_t(r1) >= mol.size() || size_t(r2) >= mol.size()) return false;
+  return mol[size_t(r1)] != mol[size_t(r2)];
+}
+
 }  // namespace
 
 void dstat(const DArr<bool>& mask) {
   const Telvadata& d = telvadata;
-  putlin(2, "Residue  intra short med long");
-  int total[4] = {0, 0, 0, 0};
+  // A complex counts its intermolecular lines in a class of their own.
+  std::vector<int> mol;
+  const int classes = molecule_of_residues(mol) > 1 ? 5 : 4;
+  putlin(2, classes == 5 ? "Residue  intra short med long inter" : "Residue  intra short med long");
+  int total[5] = {0, 0, 0, 0, 0};
   // Counts of each residue from one pass over the lines: a line counts at
   // both of its residues (once when they are the same), in the total once.
-  std::vector<std::array<int, 4>> n(size_t(std::max(d.nr, 0)) + 1, {0, 0, 0, 0});
+  std::vector<std::array<int, 5>> n(size_t(std::max(d.nr, 0)) + 1, {0, 0, 0, 0, 0});
   for (int i = 1; i <= d.ndco; ++i) {
     if (!mask(i)) continue;
-    const int r1 = resof(i, 1), r2 = resof(i, 2), c = rangeclass(i);
+    const int r1 = resof(i, 1), r2 = resof(i, 2);
+    const int c = classes == 5 && intermolecular(i, mol) ? 4 : rangeclass(i);
     if (r1 >= 1 && r1 <= d.nr) ++n[size_t(r1)][size_t(c)], ++total[c];
     if (r2 != r1 && r2 >= 1 && r2 <= d.nr) ++n[size_t(r2)][size_t(c)];
   }
   // Counts of a large list may fill their columns; addcol keeps them apart.
-  auto counts = [](std::string line, const int* c) {
-    for (int k = 0; k < 4; ++k) textio::addcol(line, textio::fmtiw(c[k], 5));
+  auto counts = [classes](std::string line, const int* c) {
+    for (int k = 0; k < classes; ++k) textio::addcol(line, textio::fmtiw(c[k], 5));
     return line;
   };
   for (int r = 1; r <= d.nr; ++r) {
     const std::string head = textio::fmta(textutil::rtrim(d.rnam(r)), 5) + textio::fmtiw(d.ir(r), 3);
     putlin(4, strp(counts(head, n[size_t(r)].data())));
   }
-  putlin(4, "----------------------------");
+  putlin(4, classes == 5 ? "----------------------------------" : "----------------------------");
   putlin(2, strp(counts("Total   ", total)));
 }
 
@@ -76,17 +89,21 @@ void dcheck(const DArr<bool>& mask) {
     const auto it = m.find({x, y});
     return it == m.end() ? 0 : it->second;
   };
-  // Only medium- and long-range lines are scored: without one the report
-  // says so, with no heading over nothing.
+  // Only medium- and long-range lines are scored, and intermolecular ones
+  // (however close their residues stand in the sequence): without one the
+  // report says so, with no heading over nothing.
+  std::vector<int> mol;
+  const bool complex = molecule_of_residues(mol) > 1;
   std::vector<int> scored;
   for (int i = 1; i <= d.ndco; ++i) {
     if (!mask(i)) continue;
     int a1, a2, rlo, rhi;
     sorted(i, a1, a2, rlo, rhi);
-    if (rhi - rlo > 2) scored.push_back(i);
+    if (rhi - rlo > 2 || (complex && intermolecular(i, mol))) scored.push_back(i);
   }
   if (scored.empty()) {
-    putlin(2, "No medium- or long-range distance restraints selected.");
+    putlin(2, complex ? "No medium- or long-range or intermolecular distance restraints selected."
+                      : "No medium- or long-range distance restraints selected.");
     return;
   }
   putlin(2, "Distance restraint                     Score");

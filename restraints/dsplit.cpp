@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "mervol/messages.h"
 #include "model/needs.h"
@@ -19,10 +20,15 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// 1/r^6 of every possibility i..i+m-1 in every selected structure.
-void weights(const IArr& atoms, int i, int m, DArr<double>& w) {
+// 1/r^6 of every possibility i..i+m-1 in the selected structures in which
+// each possibility has coordinates, one row per such structure; returns how
+// many those are. A structure where a possibility has none says nothing of
+// the shares: that possibility would seem to contribute nothing.
+int weights(const IArr& atoms, int i, int m, DArr<double>& w) {
   const Telvadata& d = telvadata;
-  w.alloc(d.nsstr, m);
+  DArr<double> all;
+  all.alloc(d.nsstr, m);
+  std::vector<char> usable(size_t(d.nsstr) + 1, 1);
   for (int j = 0; j < m; ++j) {
     IArr pairs;
     int n = 0;
@@ -30,13 +36,23 @@ void weights(const IArr& atoms, int i, int m, DArr<double>& w) {
     if (a >= 1 && b >= 1) expand(a, b, pairs, n);
     for (int s = 1; s <= d.nsstr; ++s) {
       if (n < 1) {
-        w(s, j + 1) = 0.0;
+        all(s, j + 1) = 0.0;
         continue;
       }
       double r = dr6sum(pairs, n, d.isstr(s), true);
-      w(s, j + 1) = r > 0.0 ? 1.0 / std::pow(r, 6.0) : kInf;
+      if (r >= kNoCoord) usable[size_t(s)] = 0;
+      all(s, j + 1) = r > 0.0 ? 1.0 / std::pow(r, 6.0) : kInf;
     }
   }
+  int rows = 0;
+  for (int s = 1; s <= d.nsstr; ++s) rows += usable[size_t(s)];
+  w.alloc(std::max(rows, 1), m);
+  for (int s = 1, k = 0; s <= d.nsstr; ++s)
+    if (usable[size_t(s)]) {
+      ++k;
+      for (int j = 1; j <= m; ++j) w(k, j) = all(s, j);
+    }
+  return rows;
 }
 
 }  // namespace
@@ -85,14 +101,18 @@ void dsplit(const DArr<bool>& mask, double keep, double exponent, double extensi
   const double* upl = nullptr;
   int nuv = 0;
   if (!splitstart(upl, nuv)) return;
-  int items = 0, kept = 0;
+  int items = 0, kept = 0, unplaced = 0;
   for (int i = 1; i <= d.ndco; ++i) {
     const int m = d.indco(i);
     if (m <= 1 || !mask(i) || d.dco(i) <= 0.0) continue;
-    ++items;
     DArr<double> w, share;
-    weights(d.idcoa, i, m, w);
-    splitshares(w, d.nsstr, m, share);
+    const int rows = weights(d.idcoa, i, m, w);
+    if (rows == 0) {
+      ++unplaced;
+      continue;
+    }
+    ++items;
+    splitshares(w, rows, m, share);
     const double b = d.dco(i);
     for (int j = 0; j < m; ++j) {
       if (share(j + 1) <= keep) {
@@ -112,6 +132,10 @@ void dsplit(const DArr<bool>& mask, double keep, double exponent, double extensi
   if (n > 0) dcopoi();
   putlin(2, plural(items, "ambiguous distance restraint") + " replaced by " + plural(kept, "unambiguous one") +
                 ".");
+  if (unplaced > 0)
+    putlin(2, plural(unplaced, "ambiguous distance restraint") +
+                  (unplaced == 1 ? " kept as it is" : " kept as they are") +
+                  ": atoms without coordinates in every selected structure.");
 }
 
 void psplit(const DArr<bool>& mask, double keep, double exponent, double extension) {
@@ -119,14 +143,21 @@ void psplit(const DArr<bool>& mask, double keep, double exponent, double extensi
   const double* upl = nullptr;
   int nuv = 0;
   if (!splitstart(upl, nuv)) return;
-  int items = 0, kept = 0;
+  int items = 0, kept = 0, unplaced = 0;
+  // Peaks left whole: their lines stay one peak.
+  std::vector<char> whole(size_t(d.npeaks) + 1, 0);
   for (int i = 1; i <= d.npeaks; ++i) {
     const int m = d.inpk(i);
     if (m <= 1 || !mask(i) || d.vol(i) <= 0.0) continue;
-    ++items;
     DArr<double> w, share;
-    weights(d.ipa, i, m, w);
-    splitshares(w, d.nsstr, m, share);
+    const int rows = weights(d.ipa, i, m, w);
+    if (rows == 0) {
+      ++unplaced;
+      for (int j = 0; j < m; ++j) whole[size_t(i + j)] = 1;
+      continue;
+    }
+    ++items;
+    splitshares(w, rows, m, share);
     const double b = d.pupl(i);
     for (int j = 0; j < m; ++j) {
       const double f = share(j + 1);
@@ -146,6 +177,13 @@ void psplit(const DArr<bool>& mask, double keep, double exponent, double extensi
   for (int i = 1; i <= d.npeaks; ++i) {
     if (d.inpk(i) > 0) first = true;
     if (d.ipa(1, i) < 0) continue;
+    if (whole[size_t(i)]) {
+      const int in = d.inpk(i);
+      c.keep(i);
+      d.inpk(c.count()) = in;
+      first = false;
+      continue;
+    }
     if (!first) d.npk(i) = ++top;
     first = false;
     c.keep(i);
@@ -153,4 +191,8 @@ void psplit(const DArr<bool>& mask, double keep, double exponent, double extensi
   }
   c.finish();
   putlin(2, plural(items, "ambiguously assigned peak") + " replaced by " + plural(kept, "unambiguous one") + ".");
+  if (unplaced > 0)
+    putlin(2, plural(unplaced, "ambiguously assigned peak") +
+                  (unplaced == 1 ? " kept as it is" : " kept as they are") +
+                  ": atoms without coordinates in every selected structure.");
 }

@@ -175,8 +175,10 @@ void plotlines(std::ostream& out, const Options& o, const std::vector<double>& g
   for (int i = 1; i <= t.npeaks; ++i) {
     if (!t.psel(i) || !(t.vol(i) > 0.0) || !assigned(i)) continue;
     const int a1 = t.ipa(1, i), a2 = t.ipa(2, i);
+    // A peak whose atoms have no coordinates in any selected structure has
+    // no distance to plot.
     double mean, sd, mn, mx;
-    mdist(a1, a2, mean, sd, mn, mx);
+    if (mdist(a1, a2, mean, sd, mn, mx) == 0) continue;
     const double x = (o.dmin ? mn : mean) - t.pacorr(a1) - t.pacorr(a2);
     const double pro = double(t.numpro(a1) * t.numpro(a2));
     double y = t.vol(i) * f / pro;

@@ -639,6 +639,19 @@ void intrainter() {
 
 }  // namespace
 
+int molecule_of_residues(std::vector<int>& mol) {
+  const Telvadata& d = telvadata;
+  mol.assign(size_t(std::max(d.nr, 0)) + 1, 0);
+  if (d.nmol > 1 && d.irmol.allocated()) {
+    for (int r = 1; r <= d.nr && r <= d.irmol.ubound(); ++r) mol[size_t(r)] = d.irmol(r);
+    return d.nmol;
+  }
+  const int n = fromsequence(mol);
+  if (n == 1)
+    for (int r = 1; r <= d.nr; ++r) mol[size_t(r)] = separator(r) ? 0 : 1;
+  return n;
+}
+
 bool identitypair(int m1, int m2, int nmol) {
   return m2 == m1 + 1 || (m1 == 1 && m2 == nmol);
 }

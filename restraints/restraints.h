@@ -72,6 +72,10 @@ void dvdw(const DArr<bool>& first, const DArr<bool>& second, double limit, doubl
 void makehb(const DArr<bool>& donors, const DArr<bool>& acceptors, double distance, double angledonor,
             double angleacceptor, int structures, int maxambiguity, double weight);
 
+// The molecule of each residue (index 0 unused, 0 for a linker): those
+// molecules define gave, else the chains of the sequence as "molecules
+// define *" divides it. Returns the number of molecules.
+int molecule_of_residues(std::vector<int>& mol);
 // Handler of the command word "molecules".
 void molec(Words& par, int& count, int len);
 // The molecule numbers of a contact word "m1,m2=m3,m4..." (without "=0"),

@@ -74,8 +74,10 @@ TEST_F(Ensemble, Dr6sum) {
 
 // Atoms without coordinates (1e10) in a structure: a pair with one of them is
 // at least 1e10 apart there, also when both atoms miss (they hold the same
-// marker), in the single distances, the statistics and the r^-6 sums, where
-// such a pair adds nothing beside a pair that has coordinates.
+// marker), in the single distances and the r^-6 sums, where such a pair adds
+// nothing beside a pair that has coordinates. The statistics leave that
+// structure out and say over how many they run: none gives the figures of
+// no structure, never one of the marker.
 TEST_F(Ensemble, AtomsWithoutCoordinates) {
   put(3, 2, kNoCoord, kNoCoord, kNoCoord);
   put(4, 2, kNoCoord, kNoCoord, kNoCoord);
@@ -83,9 +85,20 @@ TEST_F(Ensemble, AtomsWithoutCoordinates) {
   EXPECT_GE(cdist(1, 3, 2), kNoCoord);
   EXPECT_DOUBLE_EQ(cdist(3, 4, 1), std::sqrt(5.0));
   double mean, sd, lo, hi;
-  mdist(3, 4, mean, sd, lo, hi);
+  EXPECT_EQ(mdist(3, 4, mean, sd, lo, hi), 1);
+  EXPECT_DOUBLE_EQ(mean, std::sqrt(5.0));
+  EXPECT_DOUBLE_EQ(sd, 0.0);
   EXPECT_DOUBLE_EQ(lo, std::sqrt(5.0));
-  EXPECT_GE(hi, kNoCoord);
+  EXPECT_DOUBLE_EQ(hi, std::sqrt(5.0));
+  EXPECT_EQ(mdist(1, 2, mean, sd, lo, hi), 2);
+  EXPECT_DOUBLE_EQ(mean, 2.5);
+  put(3, 1, kNoCoord, kNoCoord, kNoCoord);
+  EXPECT_EQ(mdist(3, 4, mean, sd, lo, hi), 0);
+  EXPECT_EQ(mean, 0.0);
+  EXPECT_EQ(sd, 0.0);
+  EXPECT_EQ(lo, double(1.0e20f));
+  EXPECT_EQ(hi, 0.0);
+  put(3, 1, 0.0, 2.0, 0.0);
   IArr pairs;
   pairs.alloc(2, 2);
   pairs(1, 1) = 3, pairs(2, 1) = 4;

@@ -25,6 +25,7 @@
 #include "mervol/sysos.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
+#include "model/passedover.h"
 #include "model/restrgroups.h"
 #include "model/telvadata.h"
 
@@ -303,24 +304,35 @@ TEST_F(RestrFiles, DistanceErrorsKeepNothing) {
   }
 }
 
-TEST_F(RestrFiles, DroppedDistanceHeadTakesItsAssignments) {
+// A head line left out in warning and skip mode hands its bound and tags to
+// the first further assignment with atoms, which heads the restraint; the
+// other assignments stay with their own restraint.
+TEST_F(RestrFiles, DroppedDistanceHeadHandsOnItsValues) {
   const Telvadata& t = telvadata;
   const char* text =
       "5 ALA HA 6 VAL H 4.0\n"
-      "5 ALA HX 6 VAL H 5.0\n"
+      "5 ALA HX 6 VAL H 5.0 2.0 #peak 7\n"
       "5 ALA HB1 6 VAL H\n"
       "6 VAL HA 7 LEU H 3.0\n"
       "6 VAL HX 7 LEU H\n"
-      "6 VAL HB 7 LEU H 0.0\n";
+      "6 VAL HB 7 LEU H 0.0\n"
+      "7 LEU HX 8 THR H 6.0\n";
   for (int mode : {1, 2}) {
     clear_restraints();
     std::istringstream in(text);
     run([&] { getdco(in, mode); });
     ASSERT_FALSE(haverr());
-    ASSERT_EQ(t.ndco, 3);
+    ASSERT_EQ(t.ndco, 4);
     EXPECT_EQ(t.indco(1), 1);
-    EXPECT_EQ(t.indco(2), 2);
-    EXPECT_EQ(t.idcoa(1, 3), atom(6, "HB"));
+    EXPECT_EQ(t.indco(2), 1);
+    EXPECT_EQ(t.idcoa(1, 2), atom(5, "HB1"));
+    EXPECT_DOUBLE_EQ(t.dco(2), 5.0);
+    EXPECT_DOUBLE_EQ(t.weidco(2), 2.0);
+    EXPECT_EQ(t.idcpk(2), 7);
+    EXPECT_EQ(t.indco(3), 2);
+    EXPECT_DOUBLE_EQ(t.dco(3), 3.0);
+    EXPECT_EQ(t.idcoa(1, 4), atom(6, "HB"));
+    EXPECT_DOUBLE_EQ(t.dco(4), 0.0);
   }
 }
 
@@ -978,3 +990,34 @@ TEST_F(FourDigitResidues, FirstNumberTakesFourColumns) {
   EXPECT_EQ(dco_file(true, false, false, false), text);
 }
 }  // namespace
+
+// The residues and chains a structure read passed over, as the restraint
+// readers name them: a chain left out is no residue of its number, and a
+// number the molecule lacks is told with it.
+TEST(PassedOver, ChainsLeftOutStandApartFromResidues) {
+  Telvadata& t = telvadata;
+  const int nr = t.nr;
+  t.nr = 0;
+  passedover::clear();
+  passedover::Residue mse;
+  mse.chain = 'A', mse.filenum = 35, mse.num = 35, mse.name = "MSE", mse.het = true;
+  passedover::add(mse);
+  passedover::add_chain('B');
+  passedover::add_chain('B');
+  EXPECT_EQ(passedover::list().size(), 2u);
+  EXPECT_EQ(passedover::by_chain('B', 0), nullptr);
+  EXPECT_EQ(passedover::chain_left('A'), nullptr);
+  ASSERT_NE(passedover::chain_left('B'), nullptr);
+  EXPECT_EQ(passedover::by_number(0), nullptr);
+  const passedover::Residue* p = passedover::by_number(35);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(passedover::why(*p),
+            "the read of the molecule passed over HETATM residue MSE 35 of chain A (HETATM records are not read)");
+  p = passedover::chain_left_for(103);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(passedover::why(*p),
+            "the read of the molecule left out chain B of the structure file (chains=* reads every chain)");
+  passedover::clear();
+  EXPECT_EQ(passedover::chain_left_for(103), nullptr);
+  t.nr = nr;
+}

@@ -1,0 +1,2 @@
+ 19 PHE  HA   119 PHE  HA    3.00
+ 17 ALA  CA    21 ALA  CA    20.00
