@@ -137,6 +137,8 @@ void iniseq() {
   d.i0styp = 1;
   d.drigid.fill(false);
   gener();
+  closures();
+  if (closerings()) gener();
   if (!pseudo() || !chain_ends()) return nomolecule();
   for (int a = 1; a <= d.na; ++a) d.arad(a) = d.arad0(a);
   d.navdw = 0;
