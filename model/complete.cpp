@@ -137,9 +137,11 @@ void iniseq() {
   d.i0styp = 1;
   d.drigid.fill(false);
   gener();
+  if (!pseudo() || !chain_ends()) return nomolecule();
+  // The chain-end corrections above are measured with every free angle at
+  // 0; the rings close after them.
   closures();
   if (closerings()) gener();
-  if (!pseudo() || !chain_ends()) return nomolecule();
   for (int a = 1; a <= d.na; ++a) d.arad(a) = d.arad0(a);
   d.navdw = 0;
   vdwatm();

@@ -202,7 +202,7 @@ void grad(double* g) {
   for (int k = 0; k < d.ndfree; ++k) g[k] = 0.0;
   work.f.clear(), work.a.clear(), work.b.clear();
   if (d.jvdw >= 1) distitems();
-  closureitems();
+  if (d.jaswap <= 0 && d.i0styp <= 1) closureitems();
   if (!work.f.empty()) {
     clearacc();
     accumulate(0);
