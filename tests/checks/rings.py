@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whether the rings and links of written structures are closed as chemistry has them.
 
-usage: rings.py SEQUENCE PDB...
+usage: rings.py [--links-open] SEQUENCE PDB...
 
 Every proline of every model of each PDB file (MODEL records, or one model
 without them) must have its ring closed: the bond CG-CD within 0.05 A of
@@ -13,7 +13,9 @@ both are sulfur (a disulfide), and the angles at them (from each heavy atom
 bonded to one linked atom, as the library bonds it, to the other) within 5
 degrees of 104 degrees. The script prints the counts and the largest
 deviations found, and a line for every ring or link beyond its limit; the
-exit status is 1 when there is one.
+exit status is 1 when there is one. With --links-open (a start structure,
+whose links no torsion angle can close yet) only the rings must be closed;
+the links are measured and printed all the same.
 """
 import math
 import os
@@ -82,12 +84,15 @@ def models(path):
 
 
 def main():
+    args = sys.argv[1:]
+    links_open = "--links-open" in args
+    args = [a for a in args if a != "--links-open"]
     want, bonds = library()
-    bridges = links(sys.argv[1])
+    bridges = links(args[0])
     nring = nlink = 0
     worst = {"bond": 0.0, "angle": 0.0, "link": 0.0, "link angle": 0.0}
     bad = []
-    for path in sys.argv[2:]:
+    for path in args[1:]:
         for m, atoms in enumerate(models(path), 1):
             where = "%s model %d" % (path, m)
             for (name, num), (res, _) in sorted(atoms.items(), key=lambda a: a[0][1]):
@@ -112,7 +117,7 @@ def main():
                         if (c, rn) in atoms and not c.startswith("H"):
                             a = max(a, abs(angle(atoms[(c, rn)][1], x, y) - 104.0))
                 worst["link angle"] = max(worst["link angle"], a)
-                if d > 0.05 or a > 5.0:
+                if (d > 0.05 or a > 5.0) and not links_open:
                     bad.append("%s: link %s %d - %s %d open (off by %.2f A, an angle by %.1f degrees)"
                                % (where, a1, r1, a2, r2, d, a))
     print("%d proline rings: CG-CD within %.2f A of 1.50 A, ring angles within %.1f degrees of the library's"
