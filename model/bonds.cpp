@@ -79,6 +79,8 @@ bool place_link(int l) {
 
 bool links() {
   auto& d = telvadata;
+  // Ring closures follow the sequence file's links and are found anew.
+  d.nlink = std::max(d.nlink0, 0);
   for (int i = 1; i <= d.na; ++i)
     for (int k = 1; k <= d.nbond(i); ++k) {
       int j = d.ibond(k, i);

@@ -142,6 +142,10 @@ void iniseq() {
   d.drigid.fill(false);
   gener();
   if (!pseudo() || !chain_ends()) return nomolecule();
+  // The chain-end corrections above are measured with every free angle at
+  // 0; the rings close after them.
+  closures();
+  if (closerings()) gener();
   for (int a = 1; a <= d.na; ++a) d.arad(a) = d.arad0(a);
   d.navdw = 0;
   vdwatm();

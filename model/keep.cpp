@@ -34,7 +34,7 @@ Swapper swapper(Part p) {
                          &T::ipatom, &T::ncstab, &T::cstab, &T::dihnam, &T::dinaml, &T::idihat, &T::ldihat>;
     case Part::molecule:
       return swapmembers<&T::rnam, &T::rnaml, &T::rid, &T::ir, &T::cis, &T::irlib, &T::ifira, &T::ifird,
-                         &T::ialink, &T::iamol, &T::irmol, &T::anam, &T::anaml, &T::anamo, &T::iatyp, &T::iael,
+                         &T::ialink, &T::iacls, &T::dcls, &T::lcls, &T::iamol, &T::irmol, &T::anam, &T::anaml, &T::anamo, &T::iatyp, &T::iael,
                          &T::iar, &T::amass, &T::arad0, &T::arad, &T::ihbond, &T::nbond, &T::ibond, &T::nalik,
                          &T::isbond, &T::icntct, &T::iaq, &T::nqa, &T::nqa1, &T::iqa, &T::numpro, &T::iah, &T::iap,
                          &T::iapg, &T::iap1, &T::pacorr, &T::iasym, &T::idsym, &T::ipp, &T::asel, &T::cstat,

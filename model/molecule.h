@@ -1,6 +1,8 @@
 // The molecule: build from sequence and library, reset, torsion tree,
 // coordinates, bonds, pseudo-atoms, steric list and completion.
 #pragma once
+#include <vector>
+
 #include "model/telvadata.h"
 
 // Builds atoms and torsion angles of the sequence (`nr`, `rnam`) from the
@@ -40,6 +42,22 @@ void renorm(int step);
 
 // Links, ring closures and link marks; false (error given) on a fifth bond.
 bool links();
+// The distance restraints that hold every link at its covalent geometry
+// (ncls, iacls, dcls, lcls): the bond and, across it, each heavy atom bonded
+// to one linked atom to the other, at the library's distances for a ring
+// closed within one residue and at standard ones for links between
+// residues. Needs the coordinates of the new molecule.
+void closures();
+// Sets the free torsion angles of every ring closed within one residue to
+// the library's values, which close it; true when any of them changed.
+bool closerings();
+// Links held by the restraints of closures() (those marked in `used`,
+// 0..ncls, when given): ring closures, links of the sequence file, and the
+// number of restraints.
+struct ClosureCount {
+  int rings = 0, links = 0, restraints = 0;
+};
+ClosureCount closurecount(const std::vector<char>* used = nullptr);
 // Pseudo-atom maps; false (error given) for a pseudo-atom without members.
 bool pseudo();
 // Steric atom list and pair limits; error (list left empty) when too many

@@ -44,6 +44,8 @@ void dstroy() {
   d.ncstat.release(), d.ndgen.release(), d.nqa.release(), d.nqa1.release();
   d.numpro.release(), d.pacorr.release(), d.r0.release(), d.rnaml.release();
   d.tinert.release();
+  d.ncls = 0;
+  d.iacls.release(), d.dcls.release(), d.lcls.release();
   // Steric lists.
   d.isvwa.release(), d.svw.release(), d.iavdw.release(), d.ifirav.release();
   d.javdw.release(), d.vdwlol.release();

@@ -71,6 +71,14 @@ struct Telvadata {
   IArr irlib, ifira, ifird;
   int nlink = 0, nlink0 = 0;
   IArr ialink;  // (2, links)
+  // Distance restraints that the program adds itself to hold the ring
+  // closures and the links at their covalent geometry (made with the
+  // molecule, apart from the user's restraints): the two atoms, the
+  // distance and the link each restraint belongs to.
+  int ncls = 0;
+  IArr iacls;  // (2, ncls)
+  RArr dcls;   // (ncls)
+  IArr lcls;   // (ncls)
   int nmol = 0;
   IArr iamol, irmol;
 

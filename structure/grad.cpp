@@ -6,6 +6,7 @@
 
 #include "mervol/messages.h"
 #include "orientation/oriterms.h"
+#include "structure/closure.h"
 #include "structure/target.h"
 
 namespace {
@@ -136,6 +137,12 @@ void distitems() {
   }
 }
 
+// Items of the ring closures and links that the last evaluation violated.
+void closureitems() {
+  const ClsItems& c = clsitems();
+  for (std::size_t i = 0; i < c.f.size(); ++i) add(c.a[i], c.b[i], c.f[i]);
+}
+
 void anglegrad(double* g) {
   const auto& d = telvadata;
   for (int grp = 1; grp <= d.jaco; ++grp) {
@@ -193,8 +200,10 @@ void grad(double* g) {
   const auto& d = telvadata;
   if (d.modetf < 1 || d.modetf > 5) fatmsg("Illegal target function mode " + intp(d.modetf) + ".");
   for (int k = 0; k < d.ndfree; ++k) g[k] = 0.0;
-  if (d.jvdw >= 1) {
-    distitems();
+  work.f.clear(), work.a.clear(), work.b.clear();
+  if (d.jvdw >= 1) distitems();
+  if (d.jaswap <= 0 && d.i0styp <= 1) closureitems();
+  if (!work.f.empty()) {
     clearacc();
     accumulate(0);
     project(g);

@@ -34,6 +34,11 @@ struct Griddata {
   // exchanged it with its partner an odd number of times.
   std::uint64_t pairkey = 0;
   std::vector<char> swapped;
+  // Per entry of the fragment pair list (0..nvdw): whether it holds a ring
+  // closure or a link, which carries the weight of that term and no user's
+  // weight.
+  std::vector<char> closure;
+  std::vector<char> closureused;  // (0..ncls) the molecule's restraints among them
 
   int& ngstep = gridset.ngstep;
   double (&soft)[5] = gridset.soft;

@@ -8,6 +8,7 @@
 #include "mervol/expr_array.h"
 #include "mervol/messages.h"
 #include "model/geometry.h"
+#include "structure/closure.h"
 #include "structure/grisearch.h"
 #include "structure/target.h"
 
@@ -42,6 +43,19 @@ void rotat(int k, RArr& xfrag, double angle) {
     q[1] = pb[1] + r[1][0] * x + r[1][1] * y + r[1][2] * z;
     q[2] = pb[2] + r[2][0] * x + r[2][1] * y + r[2][2] * z;
   }
+}
+
+double entryweight(int r, int s) {
+  const auto& d = telvadata;
+  const auto& c = griddata.closure;
+  if (s < 2 && std::size_t(r) < c.size() && c[std::size_t(r)]) return kClsWeight;
+  return s == 0 ? d.weight(r) * d.wupl : s == 1 ? d.weight(r) * d.wlol : d.wvdw;
+}
+
+double entrybound(int r) {
+  const auto& d = telvadata;
+  const auto& c = griddata.closure;
+  return std::size_t(r) < c.size() && c[std::size_t(r)] ? std::sqrt(d.bound2(r)) : d.bound(r);
 }
 
 double tfpen(double d2, double b2, double b, bool steric) {
@@ -89,8 +103,7 @@ void tfadd(int l, const RArr& xfrag, int k, const IArr& lupl, const IArr& llol,
         tf = 1e20;
         return;
       }
-      double v = tfpen(d2, b2, d.bound(r), s == 2);
-      tf += s == 0 ? d.weight(r) * d.wupl * v : s == 1 ? d.weight(r) * d.wlol * v : d.wvdw * v;
+      tf += entryweight(r, s) * tfpen(d2, b2, entrybound(r), s == 2);
       if (!(tf <= tfmax)) return;
     }
   }

@@ -11,6 +11,7 @@
 #include "model/drange.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "structure/closure.h"
 #include "structure/griddata.h"
 #include "structure/grisearch.h"
 
@@ -20,8 +21,9 @@ namespace {
 struct Pairs {
   std::vector<int> a1, a2;
   std::vector<double> bound, weight;
-  void add(int a, int b, double bd, double w) {
-    a1.push_back(a), a2.push_back(b), bound.push_back(bd), weight.push_back(w);
+  std::vector<char> closure{0};  // from entry 0 on
+  void add(int a, int b, double bd, double w, bool cls = false) {
+    a1.push_back(a), a2.push_back(b), bound.push_back(bd), weight.push_back(w), closure.push_back(cls);
   }
 };
 
@@ -60,6 +62,20 @@ void restraints(Pairs& pl, const std::vector<int>& fnum, bool upper) {
       bd += d.pacorr(a) + d.pacorr(b);
     }
     pl.add(fnum[a], fnum[b], bd, d.weidco(i));
+  }
+}
+
+// The ring closures and links between fragment atoms at variable distance:
+// upper (or lower) ends of the interval that costs nothing in the target
+// function. used marks the restraints taken.
+void closures(Pairs& pl, const std::vector<int>& fnum, bool upper, std::vector<char>& used) {
+  const auto& d = telvadata;
+  for (int k = 1; k <= d.ncls; ++k) {
+    int a = d.iacls(1, k), b = d.iacls(2, k);
+    if (!fnum[a] || !fnum[b] || !vardis(std::min(a, b), std::max(a, b))) continue;
+    sorta(a, b);
+    pl.add(fnum[a], fnum[b], upper ? d.dcls(k) + kClsTol : std::max(d.dcls(k) - kClsTol, 0.0), 1.0, true);
+    used[std::size_t(k)] = 1;
   }
 }
 
@@ -112,15 +128,20 @@ void pairlists(int nf) {
   std::vector<int> fnum(std::size_t(d.na) + 1, 0);
   for (int k = 1; k <= g.nfa; ++k) fnum[g.ifa(k)] = k;
   Pairs pl;
+  std::vector<char> used(std::size_t(std::max(d.ncls, 0)) + 1, 0);
   restraints(pl, fnum, true);
+  closures(pl, fnum, true, used);
   d.nupl = int(pl.a1.size());
   restraints(pl, fnum, false);
+  closures(pl, fnum, false, used);
   d.nlol = int(pl.a1.size());
   sterics(pl);
   d.nvdw = int(pl.a1.size());
   store(d.ia1, pl.a1), store(d.ia2, pl.a2), store(d.bound, pl.bound), store(d.weight, pl.weight);
   store(d.inbd, std::vector<int>(pl.a1.size(), 1));
   d.bound2.alloc(d.nvdw);
+  g.closure = pl.closure;
+  g.closureused = used;
   dependence(nf);
   if (std::find(g.swapped.begin(), g.swapped.end(), 1) != g.swapped.end()) swappairs(g.swapped);
   g.pairkey = pairkey();
@@ -148,7 +169,9 @@ void swappairs(const std::vector<char>& sw) {
     int p = std::abs(d.iap(a));
     return p >= 1 && p <= d.na && fnum[p] ? fnum[p] : fa;
   };
-  for (int r = 1; r <= d.nlol; ++r) d.ia1(r) = partner(d.ia1(r)), d.ia2(r) = partner(d.ia2(r));
+  for (int r = 1; r <= d.nlol; ++r)
+    if (std::size_t(r) >= g.closure.size() || !g.closure[std::size_t(r)])
+      d.ia1(r) = partner(d.ia1(r)), d.ia2(r) = partner(d.ia2(r));
 }
 
 void grifrp() {
@@ -215,4 +238,5 @@ void grifra(const LArr& mask) {
   pairlists(nf);
   g.nfd = nf;
   putlin(2, "Fragment with " + intp(nf) + " angles defined.");
+  clsreport(false, &g.closureused);
 }

@@ -12,6 +12,7 @@
 #include "mervol/messages.h"
 #include "mervol/sysos.h"
 #include "model/molecule.h"
+#include "structure/closure.h"
 #include "structure/grisearch.h"
 
 void spairs(IArr& ipair, int& npair) {
@@ -28,6 +29,7 @@ void spairs(IArr& ipair, int& npair) {
       used = b == a || b == p || c == a || c == p;
     }
     for (int r = 1; r <= d.nlol && !used; ++r) {
+      if (std::size_t(r) < g.closure.size() && g.closure[std::size_t(r)]) continue;
       int b = g.ifa(d.ia1(r)), c = g.ifa(d.ia2(r));
       used = b == a || b == p || c == a || c == p;
     }
@@ -242,7 +244,6 @@ void makeplan(Plan& P, Search& s) {
   // reads[k]: the atoms that the pairs tested in layer k read.
   std::vector<std::vector<int>> reads(std::size_t(nfd) + 1);
   const IArr* sec[3] = {&s.lupl, &s.llol, &s.lvdw};
-  const double wf[3] = {d.wupl, d.wlol, d.wvdw};
   for (int l = 1; l < nfl; ++l) {
     const int k = s.idep(1, l);
     Tests& t = P.test[l];
@@ -250,8 +251,7 @@ void makeplan(Plan& P, Search& s) {
       for (int p = (*sec[c])(l) + 1; p <= (*sec[c])(l - 1); ++p) {
         const int r = s.iord(p), a1 = d.ia1(r), a2 = d.ia2(r);
         reads[k].push_back(a1), reads[k].push_back(a2);
-        t.pairs.push_back({off(k, a1), off(k, a2), d.bound2(r), d.bound(r),
-                           c < 2 ? d.weight(r) * wf[c] : wf[c]});
+        t.pairs.push_back({off(k, a1), off(k, a2), d.bound2(r), entrybound(r), entryweight(r, c)});
       }
       if (c < 2) (c == 0 ? t.nu : t.nl) = int(t.pairs.size());
     }
@@ -665,6 +665,13 @@ void grisea(double tfcut, bool test) {
   };
   for (int r = 1; r <= d.nvdw; ++r) {
     double b = d.bound(r);
+    // A ring closure or link is met somewhere between grid points: its
+    // bounds widen by what the torsions that change it can move it across
+    // half a grid step.
+    if (std::size_t(r) < g.closure.size() && g.closure[std::size_t(r)]) {
+      const double m = g.ndcod(r) * kClsReach * M_PI / g.ngstep;
+      b = r <= d.nupl ? b + m : std::max(0.0, b - m);
+    }
     if (tfcut <= 0.0)
       b = std::max(0.0, r <= d.nupl ? b + g.soft[0] : r <= d.nlol ? b - g.soft[1] : b - g.soft[2]);
     d.bound2(r) = b * b;

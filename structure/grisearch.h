@@ -23,6 +23,12 @@ void sortda(IArr& idep);
 
 // Layer k of xfrag (3, nfa, nfd+1) from layer k+1, torsion at position k turned by angle.
 void rotat(int k, RArr& xfrag, double angle);
+// Weight factor of the penalty of entry r of the fragment pair list in
+// section s (0 upper limits, 1 lower limits, 2 steric pairs).
+double entryweight(int r, int s);
+// Bound of entry r in the penalty: that of the list, or for a ring closure or
+// link the one widened by the grid's resolution (in bound2).
+double entrybound(int r);
 // Penalty of a violated pair (squared distance d2, bound b, b2 = b*b) under modetf.
 double tfpen(double d2, double b2, double b, bool steric);
 // Adds the distance and steric penalties of section l, measured in layer k, to tf;

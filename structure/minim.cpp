@@ -14,6 +14,7 @@
 #include "model/telvadata.h"
 #include "orientation/orischedule.h"
 #include "structure/keepfinite.h"
+#include "structure/closure.h"
 #include "structure/minimize.h"
 #include "structure/target.h"
 #include "model/quantities.h"
@@ -162,6 +163,7 @@ void minim(Words& par, int& count, int) {
   line += ' ';
   line += kStopWord[mode];
   putlin(3, line);
+  if (std::isfinite(f)) clsreport(true);
   if (!kept.restore_unless_finite(f, "Minimization") && nonfinite > 0)
     errmsg(nonfinite == 1 ? std::string("Minimization reached a value that is not finite: the structure it started "
                                         "from is kept.")

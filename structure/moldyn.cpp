@@ -14,6 +14,7 @@
 #include "mervol/params.h"
 #include "mervol/sysos.h"
 #include "model/arraykey.h"
+#include "structure/closure.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
 #include "model/quantities.h"
@@ -637,6 +638,8 @@ void moldyn(Words& par, int& count, int) {
       run = savedrun;
       kept_value();
       errmsg("Dynamics reached a value that is not finite: the structure it started from is kept.");
+    } else if (!haverr()) {
+      clsreport(true);
     }
   } catch (const SingularSystem& e) {
     // Equations made unsolvable by a number that is not finite are said

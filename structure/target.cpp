@@ -11,6 +11,7 @@
 #include "model/hooks.h"
 #include "model/molecule.h"
 #include "orientation/oriterms.h"
+#include "structure/closure.h"
 #include "structure/griddata.h"
 #include "structure/target.h"
 
@@ -111,7 +112,11 @@ void fcn(double& f) {
     for (int i = 1; i <= d.jide; ++i) I += d.diviol(i) * d.diviol(i);
   if (d.nsyd > 0)
     for (int i = 1; i <= d.jsyd; ++i) S += d.syviol(i) * d.syviol(i);
-  f = d.wupl * U + d.wlol * L + d.wvdw * V + d.waco * A + R1 + d.wcco * C + R2 + P + d.wide * I + d.wsyd * S;
+  // The ring closures and links of a structure the program builds from its
+  // torsion angles; a rigid structure keeps the rings its file gave, and a
+  // swap test sums only the restraints of one pair, which hold none of them.
+  double H = d.jaswap <= 0 && d.i0styp <= 1 ? clsfcn() : 0.0;
+  f = d.wupl * U + d.wlol * L + d.wvdw * V + d.waco * A + R1 + d.wcco * C + R2 + P + d.wide * I + d.wsyd * S + H;
   if (g_targethook) g_targethook(f);
   d.tf = f;
 }

@@ -59,7 +59,7 @@ TargetHook set_target_hook(TargetHook hook);
 void grad(double* g);
 // Per-item factors (dE/dd)/d of the distance items of the last grad call,
 // steric items first, then restraint items (extra ambiguous members before
-// their head); for checks of the gradient.
+// their head), then the ring closures and links; for checks of the gradient.
 const std::vector<double>& gradfactors();
 // All violations of the current coordinates (called by fcn). A restraint
 // with an atom without coordinates in the working slot (a structure read

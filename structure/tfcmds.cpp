@@ -80,6 +80,8 @@ void ranstr(Words& par, int& count, int) {
   d.dval(0) = 1.0;
   for (int k = -6; k <= -1; ++k) d.dval(k) = 0.0;
   for (int k = 1; k <= d.ndfree; ++k) d.dval(k) = 6.283185307179586 * ran1(d.iseed) - 3.141592653589793;
+  // Rings closed within a residue start closed.
+  closerings();
   d.i0styp = 1;
   gener();
   d.tf = 0.0;
