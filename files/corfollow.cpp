@@ -1,0 +1,225 @@
+// The fit of a rebuilt structure to its file along each chain: free angles
+// chosen one by one in the order the structure is generated, each bringing
+// the atoms it turns a few residues on onto the file's.
+#include "files/corfollow.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+
+#include "files/junction.h"
+#include "model/molecule.h"
+
+namespace {
+
+constexpr double kPresent = 1e8;
+
+// Where a structure follows its file: for each atom read, the chain run it
+// belongs to (a run of residues between linkers), -1 for atoms no file holds
+// and for those that the angles of a linker place (the O before it, the
+// start of the chain after it), which the fit that places the chains keeps.
+struct Runs {
+  std::vector<int> of_atom, of_residue;
+  int count = 0;
+};
+
+Runs chain_runs(const std::vector<double>& read, const std::vector<char>& junction) {
+  const Telvadata& t = telvadata;
+  Runs r;
+  r.of_atom.assign(size_t(t.na) + 1, -1);
+  r.of_residue.assign(size_t(t.nr) + 2, -1);
+  bool open = false;
+  for (int i = 1; i <= t.nr; ++i) {
+    bool lnk = false;
+    for (int a = std::max(t.ifira(i), 1); a <= t.na && t.iar(a) <= i; ++a)
+      if (t.iar(a) == i && linker_element(t.iael(a))) lnk = true;
+    if (lnk) {
+      open = false;
+      continue;
+    }
+    if (!open) ++r.count, open = true;
+    r.of_residue[size_t(i)] = r.count - 1;
+  }
+  for (int a = 1; a <= t.na; ++a) {
+    const double* x = &read[size_t(3 * a)];
+    const int u = t.iaunit(a);
+    const bool held = std::fabs(x[0]) < kPresent && std::fabs(x[1]) < kPresent && std::fabs(x[2]) < kPresent &&
+                      !linker_element(t.iael(a));
+    if (held && t.iar(a) >= 1 && t.iar(a) <= t.nr && !(u >= 1 && u <= t.ndfree && junction[size_t(u)]))
+      r.of_atom[size_t(a)] = r.of_residue[size_t(t.iar(a))];
+  }
+  return r;
+}
+
+// Residues on from an angle whose atoms it is fitted to.
+constexpr int kAhead = 4;
+
+// The atoms each angle turns that it is fitted to: those below it in the
+// tree, up to kAhead residues on, so that an angle steers the chain after it
+// back onto the file, not only its own atoms; never those of another run
+// (the chain after a linker, superposed apart).
+std::vector<std::vector<int>> fitted_atoms(const Runs& runs) {
+  const Telvadata& t = telvadata;
+  const int nf = t.ndfree;
+  std::vector<std::vector<int>> out(size_t(nf) + 1);
+  for (int a = 1; a <= t.na; ++a) {
+    const int k = runs.of_atom[size_t(a)];
+    if (k < 0) continue;
+    for (int u = t.iaunit(a), hops = 0; u >= 1 && u <= nf && hops <= nf; u = t.iprev(u), ++hops) {
+      if (t.idr(u) < t.iar(a) - kAhead) break;
+      if (t.idr(u) >= 1 && t.idr(u) <= t.nr && runs.of_residue[size_t(t.idr(u))] == k) out[size_t(u)].push_back(a);
+    }
+  }
+  return out;
+}
+
+// The residue where each run's generation starts: that of its atom nearest
+// the root of the tree.
+std::vector<int> run_starts(const Runs& runs) {
+  const Telvadata& t = telvadata;
+  const int nf = t.ndfree;
+  std::vector<int> depth(size_t(nf) + 1, 0), start(size_t(runs.count), 0), best(size_t(runs.count), INT_MAX);
+  for (int p = 1; p <= nf; ++p) depth[size_t(t.idgen(p))] = p;
+  for (int a = 1; a <= t.na; ++a) {
+    const int k = runs.of_atom[size_t(a)], u = t.iaunit(a);
+    if (k < 0) continue;
+    const int d = u >= 1 && u <= nf ? depth[size_t(u)] : 0;
+    if (d < best[size_t(k)]) best[size_t(k)] = d, start[size_t(k)] = t.iar(a);
+  }
+  return start;
+}
+
+// The file's coordinates superposed on the structure generated from the
+// angles as they stand, run by run, into `target`: by the atoms within
+// kAhead residues of the run's start (near), so that the start does not lie
+// off the file where the rest of the chain would pull a superposition over
+// all of it, or by all its atoms. A run too small to orient is dropped.
+// Returns the largest RMSD of a run after the superposition.
+double superpose_runs(const std::vector<double>& read, Runs& runs, const std::vector<int>& start, bool near,
+                      std::vector<double>& target) {
+  const Telvadata& t = telvadata;
+  gener();
+  double worst = 0.0;
+  for (int k = 0; k < runs.count; ++k) {
+    std::vector<double> x, y;
+    std::vector<int> at;
+    for (int a = 1; a <= t.na; ++a) {
+      if (runs.of_atom[size_t(a)] != k) continue;
+      at.push_back(a);
+      if (near && std::abs(t.iar(a) - start[size_t(k)]) > kAhead) continue;
+      for (int c = 0; c < 3; ++c) x.push_back(read[size_t(3 * a + c)]), y.push_back(t.coo(c + 1, a));
+    }
+    std::array<double, 9> r;
+    junction::V3 tr;
+    if (x.size() < 9 || !junction::kabsch(x, y, r, tr)) {
+      for (int a : at) runs.of_atom[size_t(a)] = -1;
+      continue;
+    }
+    double sum = 0.0;
+    for (int a : at) {
+      const double* p = &read[size_t(3 * a)];
+      for (int i = 0; i < 3; ++i) {
+        const double v = r[size_t(3 * i)] * p[0] + r[size_t(3 * i + 1)] * p[1] + r[size_t(3 * i + 2)] * p[2] + tr[size_t(i)];
+        target[size_t(3 * a + i)] = v;
+        sum += (v - t.coo(i + 1, a)) * (v - t.coo(i + 1, a));
+      }
+    }
+    worst = std::max(worst, std::sqrt(sum / double(at.size())));
+  }
+  return worst;
+}
+
+// Rows of a 3x4 affine map: a unit's frame in space, as gener composes them.
+using Frame = std::array<double, 12>;
+
+// The frames of every unit from the angles, in generation order (index u+1
+// for unit u, from -1). With `fit` >= 0 each free angle of that run but a
+// linker's is first chosen to bring its fitted atoms onto their targets,
+// their places in the unit's frame taken from `old`, the frames of the
+// coordinates generated last. For one angle the best turn has a closed
+// form: its atoms move on circles about the axis, at P0 + cos(d) U + sin(d) V,
+// so d = atan2(sum V.D, sum U.D) with D = target - P0.
+void unit_frames(std::vector<Frame>& g, const std::vector<Frame>& old, int fit, const Runs& runs,
+                 const std::vector<std::vector<int>>& atoms, const std::vector<double>& target,
+                 const std::vector<char>& junction) {
+  Telvadata& t = telvadata;
+  const int nf = t.ndfree;
+  g.assign(size_t(nf) + 2, Frame{});
+  const double q0 = t.dval(0), q1 = t.dval(-1), q2 = t.dval(-2), q3 = t.dval(-3);
+  const double n = std::sqrt(q0 * q0 + q1 * q1 + q2 * q2 + q3 * q3);
+  const double a = q0 / n, b = q1 / n, c = q2 / n, d = q3 / n;
+  g[0] = g[1] = {2 * (a * a - 0.5 + b * b), 2 * (b * c - a * d), 2 * (b * d + a * c), t.dval(-4),
+                 2 * (b * c + a * d), 2 * (a * a - 0.5 + c * c), 2 * (c * d - a * b), t.dval(-5),
+                 2 * (b * d - a * c), 2 * (c * d + a * b), 2 * (a * a - 0.5 + d * d), t.dval(-6)};
+  for (int p = 1; p <= nf; ++p) {
+    const int j = t.idgen(p);
+    const Frame& A = g[size_t(std::max(t.iprev(j), -1) + 1)];
+    double E[3][3], O[3];
+    for (int r = 0; r < 3; ++r) {
+      for (int k = 0; k < 3; ++k)
+        E[k][r] = A[size_t(4 * r)] * t.r0(3 * k + 1, j) + A[size_t(4 * r + 1)] * t.r0(3 * k + 2, j) +
+                  A[size_t(4 * r + 2)] * t.r0(3 * k + 3, j);
+      O[r] = A[size_t(4 * r)] * t.r0(10, j) + A[size_t(4 * r + 1)] * t.r0(11, j) + A[size_t(4 * r + 2)] * t.r0(12, j) +
+             A[size_t(4 * r + 3)];
+    }
+    const int jr = t.idr(j) >= 1 && t.idr(j) <= t.nr ? runs.of_residue[size_t(t.idr(j))] : -1;
+    if (fit >= 0 && jr == fit && !junction[size_t(j)]) {
+      const Frame& W = old[size_t(j + 1)];
+      double su = 0.0, sv = 0.0, norm = 0.0;
+      for (int at : atoms[size_t(j)]) {
+        if (runs.of_atom[size_t(at)] < 0) continue;
+        double v[3], l[3];
+        for (int r = 0; r < 3; ++r) v[r] = t.coo(r + 1, at) - W[size_t(4 * r + 3)];
+        for (int k = 0; k < 3; ++k) l[k] = W[size_t(k)] * v[0] + W[size_t(4 + k)] * v[1] + W[size_t(8 + k)] * v[2];
+        for (int r = 0; r < 3; ++r) {
+          const double u = E[1][r] * l[1] + E[2][r] * l[2], w = E[2][r] * l[1] - E[1][r] * l[2];
+          const double dr = target[size_t(3 * at + r)] - (O[r] + E[0][r] * l[0]);
+          su += u * dr, sv += w * dr, norm += u * u;
+        }
+      }
+      if (norm > 1e-6 && std::hypot(su, sv) > 1e-9 * norm) t.dval(j) = std::atan2(sv, su);
+    }
+    const double co = std::cos(t.dval(j)), si = std::sin(t.dval(j));
+    Frame& B = g[size_t(j + 1)];
+    for (int r = 0; r < 3; ++r) {
+      B[size_t(4 * r)] = E[0][r];
+      B[size_t(4 * r + 1)] = co * E[1][r] + si * E[2][r];
+      B[size_t(4 * r + 2)] = co * E[2][r] - si * E[1][r];
+      B[size_t(4 * r + 3)] = O[r];
+    }
+  }
+}
+
+}  // namespace
+
+
+// Free angles turned so that a structure rebuilt with the library's geometry
+// follows the file's coordinates along its whole length. Angles measured one
+// by one from a file of another geometry (bond angles a few degrees off the
+// library's) each carry a small error that the chain after them inherits, so
+// that a long chain drifts off its file by Angstroms. Here each angle is
+// chosen, in the order the structure is generated, so that the atoms it
+// turns within a few residues on come as near as they can to where the file
+// puts them, the file superposed on each chain near its start: the chain
+// after an angle then starts from where the file has it, and errors no
+// longer add up. Chain by chain (the angles of a chain turn the chains after
+// it, whose file is superposed anew once it is fitted), three passes. Only a
+// structure that lies off its file by more than `from` (RMSD per chain) is
+// refitted, so that a file of the library's own geometry keeps its measured
+// angles.
+void follow_file(const std::vector<double>& read, double from, const std::vector<char>& junction) {
+  if (telvadata.ndfree < 1) return;
+  Runs runs = chain_runs(read, junction);
+  const std::vector<std::vector<int>> atoms = fitted_atoms(runs);
+  const std::vector<int> start = run_starts(runs);
+  std::vector<double> target(read.size(), 0.0);
+  if (superpose_runs(read, runs, start, false, target) <= from) return;
+  std::vector<Frame> g, old;
+  for (int pass = 0; pass < 3; ++pass)
+    for (int k = 0; k < runs.count; ++k) {
+      superpose_runs(read, runs, start, true, target);
+      unit_frames(old, old, -1, runs, atoms, target, junction);
+      unit_frames(g, old, k, runs, atoms, target, junction);
+    }
+}
