@@ -192,9 +192,9 @@ double deviation_from_read(const std::vector<double>& read, int& np, bool quiet)
   np = int(x.size() / 3);
   if (np <= 3) return 0.0;
   if (!quiet) return rmsd(x.data(), y.data(), np, 0, nullptr, 0);
-  std::array<double, 9> r;
-  junction::V3 tr;
-  if (!junction::kabsch(x, y, r, tr)) return 0.0;
+  double r[9];
+  double tr[3];
+  if (!fitmotion(x.data(), y.data(), int(x.size() / 3), r, tr)) return 0.0;
   double sum = 0.0;
   for (int k = 0; k < np; ++k)
     for (int i = 0; i < 3; ++i) {

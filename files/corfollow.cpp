@@ -8,8 +8,8 @@
 #include <climits>
 #include <cmath>
 
-#include "files/junction.h"
 #include "model/molecule.h"
+#include "model/superpose.h"
 
 namespace {
 
@@ -110,9 +110,9 @@ double superpose_runs(const std::vector<double>& read, Runs& runs, const std::ve
       if (near && std::abs(t.iar(a) - start[size_t(k)]) > kAhead) continue;
       for (int c = 0; c < 3; ++c) x.push_back(read[size_t(3 * a + c)]), y.push_back(t.coo(c + 1, a));
     }
-    std::array<double, 9> r;
-    junction::V3 tr;
-    if (x.size() < 9 || !junction::kabsch(x, y, r, tr)) {
+    double r[9];
+    double tr[3];
+    if (x.size() < 9 || !fitmotion(x.data(), y.data(), int(x.size() / 3), r, tr)) {
       for (int a : at) runs.of_atom[size_t(a)] = -1;
       continue;
     }

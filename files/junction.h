@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "model/geometry.h"
+
 // The kinematics of a path of torsion axes, as they stand in one generated
 // structure: turning axis k by d[k] (right-handed, radians) moves the points
 // below it; a point below the first `depth` axes moves by
 // R1(d1) R2(d2) ... Rdepth(ddepth), each rotation about its axis as it stands
 // before any turn.
 namespace junction {
-using V3 = std::array<double, 3>;
+using V3 = vec3::V;
 
 struct Axis {
   V3 o;  // a point on the axis
@@ -31,7 +33,7 @@ struct Probe {
 // The rigid motions A_k = R1 ... Rk (k = 0 .. m) of turns d, as a rotation
 // matrix and a translation each.
 struct Motions {
-  std::vector<std::array<double, 9>> m;
+  std::vector<vec3::M> m;
   std::vector<V3> t;
   V3 apply(int k, const V3& p) const;
 };
@@ -60,10 +62,6 @@ double solve(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vec
 // returns the cost.
 double refine(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vector<double>& d);
 
-// Best rigid motion (rotation r, row-major, and translation t) that takes
-// the n points x onto the points y (3n values each) by least squares;
-// false when the points give no orientation.
-bool kabsch(const std::vector<double>& x, const std::vector<double>& y, std::array<double, 9>& r, V3& t);
 }  // namespace junction
 
 // One linker's fit: the chain after it, whether it landed where the file
