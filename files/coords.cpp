@@ -17,6 +17,7 @@
 #include "mervol/messages.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "model/placement.h"
 #include "model/skipnote.h"
 
 namespace {
@@ -77,10 +78,66 @@ void report_missing(int mode) {
   wrnmsg("Coordinates of " + plural(m, "atom") + " missing.");
 }
 
+// Torsion angles and the kind of the structure read into slot 0: rigid as
+// read, or flexible, rebuilt from its angles with the library's geometry,
+// fitted to follow the file along each chain, its chains placed by the
+// linkers between them, and placed where the file has it. The kind asked
+// for is i0styp on entry: 1 flexible, 2 rigid, 0 the automatic choice
+// (flexible where the rebuilt structure lies within the tolerance of the
+// file after superposition).
+void derive_structure(int format) {
+  Telvadata& t = telvadata;
+  const int asked = t.i0styp;
+  std::vector<char> junction = junction_angles();
+  const std::vector<char> idle = corfit::idle_angles();
+  std::vector<char> known;
+  corfit::torsions_from_coordinates(junction, idle, known);
+  const std::vector<double> as_read = corfit::held_coordinates();
+  gencor(1);
+  corfit::measure_by_standins(junction, known);
+  int joined = 0, undefined = 0;
+  for (int k = 1; k <= t.ndfree; ++k) joined += junction[size_t(k)], undefined += !junction[size_t(k)] && !known[size_t(k)];
+  if (undefined > 0) {
+    corfit::undefined_angles(undefined, junction, known, asked == 1);
+    // The library's values change the reference of nothing: the frames
+    // stand as built, with the free angles turned.
+    if (asked != 1) t.i0styp = 2;
+  }
+  if (t.i0styp == 2) {
+    gener();
+    return;
+  }
+  // A rigid structure keeps the angles measured, not those fitted, with the
+  // coordinates as read.
+  std::vector<double> measured;
+  for (int k = -6; k <= t.nd; ++k) measured.push_back(t.dval(k));
+  auto rigid = [&] {
+    t.i0styp = 2;
+    for (int k = -6; k <= t.nd; ++k) t.dval(k) = measured[size_t(k + 6)];
+    for (int a = 0; a <= t.na; ++a)
+      for (int c = 0; c < 3; ++c) t.coo(c + 1, a) = as_read[size_t(3 * a + c)];
+  };
+  t.i0styp = 1;
+  // A file of the library's own geometry keeps its measured angles; one of
+  // another geometry is followed along each chain. The automatic choice
+  // fits from half its tolerance, so that a file it would take lies within.
+  const double from = asked == 0 ? std::min(kFollowFrom, 0.5 * corfit::tolerance(format)) : kFollowFrom;
+  follow_file(as_read, from, junction);
+  // The fits after this one measure against the file's coordinates.
+  for (int a = 0; a <= t.na; ++a)
+    for (int c = 0; c < 3; ++c) t.coo(c + 1, a) = as_read[size_t(3 * a + c)];
+  if (joined > 0 && !corfit::place_chains(junction, asked == 1) && asked != 1) return rigid();
+  fit_frame_torsions();
+  // Where the file has it: the rebuilt structure superposed on the file.
+  if (!placeonto(as_read)) gener();
+  if (asked == 0 && !corfit::decide_flexible(as_read, format)) return rigid();
+  corfit::tell_rebuilt(as_read);
+}
+
 }  // namespace
 
 int getcor(std::istream& in, int& format, const std::string& chains, double& tf, int& next,
-           int mode) {
+           int mode, bool passover) {
   Telvadata& t = telvadata;
   bool cont = next > 0;
   if (!cont) {
@@ -96,49 +153,14 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
   tf = 0.0;
   const int placed = correcords::read_structure(in, format, chains, tf, next, cont, mode, g);
   if (placed < 0) return 0;
-  g.chains.tell_absent();
   // A structure without one atom of the molecule is for the caller to refuse.
+  if (passover) return placed;
+  g.chains.tell_absent();
   if (placed == 0) return 0;
   if (g.nstruct <= int(g.tfs.size()) && g.tfs[size_t(g.nstruct - 1)] >= 0.0)
     tf = g.tfs[size_t(g.nstruct - 1)];
   pseudo_positions();
   report_missing(mode);
-  const std::vector<char> junction = junction_angles();
-  const int joined = int(std::count(junction.begin() + 1, junction.end(), 1));
-  const std::vector<char> idle = corfit::idle_angles();
-  const int defined = corfit::torsions_from_coordinates(junction, idle);
-  const int undefined = t.ndfree - joined - defined;
-  if (undefined > 0) {
-    t.i0styp = 2;
-    corfit::tell_undefined(undefined, junction, idle);
-  }
-  const std::vector<double> as_read = corfit::held_coordinates();
-  gencor(1);
-  if (undefined == 0 && t.i0styp == 1) {
-    follow_file(as_read, kFollowFrom, junction);
-    // The fits after this one measure against the file's coordinates.
-    for (int a = 0; a <= t.na; ++a)
-      for (int c = 0; c < 3; ++c) t.coo(c + 1, a) = as_read[size_t(3 * a + c)];
-  }
-  if (joined > 0 && t.i0styp != 2 && !corfit::place_chains(junction)) t.i0styp = 2;
-  if (undefined == 0) fit_frame_torsions();
-  if (t.i0styp == 1) {
-    // A flexible structure is rebuilt with the library's geometry: a file of
-    // another geometry lands off its own coordinates, and the read says so.
-    constexpr double kTold = 0.3;
-    const std::vector<double> read = corfit::held_coordinates();
-    gener();
-    int np = 0;
-    const double dev = corfit::deviation_from_read(read, np, true);
-    if (dev > kTold)
-      putlin(1, "Flexible structure rebuilt from its torsion angles: " + realf(dev, 0, 2) +
-                    " A RMSD from the file's coordinates (the option rigid keeps them).");
-    return placed;
-  }
-  if (t.i0styp == 2) {
-    gener();
-    return placed;
-  }
-  corfit::decide_flexible(format);
+  derive_structure(format);
   return placed;
 }

@@ -92,59 +92,6 @@ bool linker_residue(int i) {
 
 namespace {
 
-// The chains of a PDB file that carry the molecule's own residue numbers
-// rather than the numbers of its residue identifiers. A file this program
-// wrote holds the numbers of chains raised past the chains before them (B 1-4
-// written as B 101-104); where such a number is also the identifier of
-// another residue of the chain (B 101 of B 1-4, 101-104), taking it as the
-// identifier would put the records on the wrong residues. Each chain goes by
-// the reading under which more of its residues exist with the names the
-// records give; where both find as many, the identifiers, unless the header
-// says this program wrote the file (a part of a chain written, B 101-104 of
-// B 1-4, 101-104). Where the file does not say, the choice is told for each
-// chain read.
-std::string own_numbered_chains(const FileScan& f, const std::string& sel) {
-  const Telvadata& t = telvadata;
-  std::map<std::string, int> by_id;
-  std::map<std::pair<char, int>, int> by_number;
-  bool raised = false;
-  for (int i = 1; i <= t.nr; ++i) {
-    std::string id = textio::rtrim(t.rid(i));
-    if (id.empty() || linker_residue(i)) continue;
-    by_id.emplace(id, i);
-    by_number.emplace(std::make_pair(id[0], t.ir(i)), i);
-    int n = 0;
-    raised = raised || !textio::readint(id.substr(1), n) || n != t.ir(i);
-  }
-  if (!raised) return "";
-  std::string own;
-  for (char chain : f.chains) {
-    int ids = 0, numbers = 0;
-    // Records that the two readings put on different residues: one that the
-    // file's numbers place and one that the molecule's place, as examples.
-    bool differ = false;
-    int num_id = 0, id0 = 0, num_own = 0, own0 = 0;
-    for (const auto& [num, name] : f.keys.at(chain)) {
-      auto a = by_id.find(std::string(1, chain).append(textio::cut(intstr(num), 4)));
-      auto b = by_number.find({chain, num});
-      int i = a == by_id.end() ? 0 : a->second, j = b == by_number.end() ? 0 : b->second;
-      if (i != j && i > 0 && id0 == 0) num_id = num, id0 = i;
-      if (i != j && j > 0 && own0 == 0) num_own = num, own0 = j;
-      differ = differ || i != j;
-      ids += i > 0 && name_agrees(name, i);
-      numbers += j > 0 && name_agrees(name, j);
-    }
-    if (differ && (numbers > ids || (f.ours && numbers == ids && numbers > 0))) own += chain;
-    if (differ && numbers == ids && numbers > 0 && id0 > 0 && own0 > 0 && !f.ours && takes(sel, chain, f.chains[0]))
-      wrnmsg("Chain " + strp(std::string(1, chain)) +
-             " fits the molecule alike by the file's numbers and by its own:@/read by the file's (" +
-             strp(std::string(1, chain)) + " " + intp(num_id) + " as residue " + intp(t.ir(id0)) +
-             "), not by its own (" + strp(std::string(1, chain)) + " " + intp(num_own) + " as residue " +
-             intp(t.ir(own0)) + ").");
-  }
-  return own;
-}
-
 // The letters that the segments of a file whose chains are told apart by
 // segment identifier alone stand for, told.
 void segment_chains(const corfield::SegmentChains& seg) {
@@ -177,29 +124,177 @@ void untaken_chains(const FileScan& f, const std::string& sel) {
   wrnmsg((f.chains.size() > 2 ? "Chains " : "Chain ") + strp(rest) + " of the file not read: chains=* reads every chain.");
 }
 
+// The chain letters that write pdb gives the chains of a molecule without
+// letters of its own (one from a sequence file): A, B, ... chain by chain,
+// the chains parted by linkers. Empty where no linker parts two chains.
+std::string implied_letters() {
+  const Telvadata& t = telvadata;
+  std::string ids(size_t(t.nr), '-');
+  char letter = 'A';
+  bool started = false, gap = false, parted = false;
+  for (int i = 1; i <= t.nr; ++i) {
+    if (linker_residue(i)) {
+      gap = started;
+      continue;
+    }
+    if (gap) {
+      parted = true;
+      if (letter == 'Z') return "";
+      ++letter;
+    }
+    ids[size_t(i - 1)] = letter;
+    started = true;
+    gap = false;
+  }
+  return parted ? ids : std::string();
+}
+
+// How many of a file chain's residues exist under a reading, with the names
+// the records give.
+int fits(const FileScan& f, char chain, const std::function<int(int)>& residue) {
+  int n = 0;
+  for (const auto& [num, name] : f.keys.at(chain)) {
+    const int i = residue(num);
+    n += i > 0 && name_agrees(name, i);
+  }
+  return n;
+}
+
+// The shift of numbers that puts most residues of a file chain on residues
+// of the molecule's chain of the same letter with their names (chain B
+// 1-56 of the file as B 101-156 of the molecule); 0 when none does better.
+int best_shift(const FileScan& f, char chain, const Placing& p) {
+  std::map<std::string, std::vector<int>> by_name;
+  for (const auto& [key, i] : p.by_number)
+    if (key.first == chain) {
+      const std::string own = textutil::trim(telvadata.rnam(i));
+      by_name[own].push_back(key.second);
+      if (own.size() > 3) by_name[own.substr(0, 3)].push_back(key.second);
+    }
+  std::map<long, int> votes;
+  for (const auto& [num, name] : f.keys.at(chain)) {
+    auto it = by_name.find(name);
+    if (it == by_name.end()) continue;
+    for (int ir : it->second) ++votes[long(ir) - num];
+  }
+  long best = 0;
+  int most = 0;
+  for (const auto& [d, n] : votes)
+    if (n > most && d != 0 && d > INT_MIN / 2 && d < INT_MAX / 2) best = d, most = n;
+  return int(best);
+}
+
+// Chooses for each chain of a file read onto a molecule with chain letters
+// how its records find their residues: by the residue identifiers (B 1 of
+// a molecule that took chain B 1-56 from a file and numbered it 101-156),
+// by the molecule's own numbers within the chain of the same letter (a file
+// this program wrote), or by those numbers shifted (chain B numbered from 1
+// in the file, from 101 in the molecule). The reading under which more
+// residues exist with the names the records give wins; where several find
+// as many, in that order, but the molecule's numbers before the identifiers
+// where the header says this program wrote the file (a part of a chain
+// written, B 101-104 of B 1-4, 101-104). Where the identifiers and the
+// numbers tie and the file does not say, the choice is told; a shift is
+// told. With `full` (letters a molecule without them is given) a chain
+// takes a reading only where it places every residue of the chain; false
+// when one does not.
+bool choose_readings(const FileScan& f, const std::string& sel, Placing& p, bool full) {
+  const Telvadata& t = telvadata;
+  std::vector<std::string> shifts;
+  for (char chain : f.chains) {
+    if (!takes(sel, chain, f.chains[0])) continue;
+    if (p.chains.find(chain) == std::string::npos) {
+      if (full) return false;
+      continue;
+    }
+    auto by_id = [&](int num) {
+      auto it = p.by_id.find(std::string(1, chain).append(textio::cut(intstr(num), 4)));
+      return it == p.by_id.end() ? 0 : it->second;
+    };
+    auto by_number = [&](int num, long d) {
+      const long n = long(num) + d;
+      if (n < INT_MIN || n > INT_MAX) return 0;
+      auto it = p.by_number.find({chain, int(n)});
+      return it == p.by_number.end() ? 0 : it->second;
+    };
+    const int ids = full ? -1 : fits(f, chain, by_id);
+    const int numbers = fits(f, chain, [&](int n) { return by_number(n, 0); });
+    const int d = best_shift(f, chain, p);
+    const int shifted = d != 0 ? fits(f, chain, [&](int n) { return by_number(n, d); }) : -1;
+    Reading r{Reading::kIds, 0};
+    int best = ids;
+    if (numbers > best || (numbers == best && f.ours)) r = {Reading::kNumbers, 0}, best = numbers;
+    if (shifted > best) r = {Reading::kNumbers, d}, best = shifted;
+    if (full && best < int(f.keys.at(chain).size())) return false;
+    p.reading[chain] = r;
+    if (r.kind == Reading::kNumbers && r.shift != 0) {
+      const auto& keys = f.keys.at(chain);
+      const long lo = keys.begin()->first, hi = keys.rbegin()->first;
+      auto span = [](long a, long b) { return a == b ? std::to_string(a) : std::to_string(a) + "-" + std::to_string(b); };
+      shifts.push_back(std::string(1, chain) + " " + span(lo, hi) + " as " + span(lo + d, hi + d));
+    }
+    // The identifiers and the molecule's numbers put records on different
+    // residues alike well: the choice is told, with an example of each.
+    if (ids >= 0 && ids == numbers && numbers > 0 && !f.ours && r.kind == Reading::kIds) {
+      int num_id = 0, id0 = 0, num_own = 0, own0 = 0;
+      for (const auto& [num, name] : f.keys.at(chain)) {
+        const int i = by_id(num), j = by_number(num, 0);
+        if (i != j && i > 0 && id0 == 0) num_id = num, id0 = i;
+        if (i != j && j > 0 && own0 == 0) num_own = num, own0 = j;
+      }
+      if (id0 > 0 && own0 > 0)
+        wrnmsg("Chain " + strp(std::string(1, chain)) +
+               " fits the molecule alike by the file's numbers and by its own:@/read by the file's (" +
+               strp(std::string(1, chain)) + " " + intp(num_id) + " as residue " + intp(t.ir(id0)) +
+               "), not by its own (" + strp(std::string(1, chain)) + " " + intp(num_own) + " as residue " +
+               intp(t.ir(own0)) + ").");
+    }
+  }
+  for (const std::string& x : shifts) putlin(2, "Chain " + strp(x) + " of the molecule's chain of that letter.");
+  return true;
+}
+
 Placing placing(const FileScan& f, const std::string& sel) {
   const Telvadata& t = telvadata;
   const std::string& file_chains = f.chains;
   Placing p;
   p.ours = f.ours;
   p.lettered = t.nr > 0;
-  for (int i = 1; i <= t.nr && p.lettered; ++i) {
+  for (int i = 1; i <= t.nr && p.lettered; ++i) p.lettered = linker_residue(i) || chain_of(i) != ' ';
+  // A molecule without letters whose linkers part it into chains has the
+  // letters write pdb gives them; a file is read by them where each chain it
+  // holds finds every residue in the molecule's chain of its letter.
+  const std::string implied = p.lettered ? std::string() : implied_letters();
+  if (!p.lettered && implied.empty()) return p;
+  for (int i = 1; i <= t.nr; ++i) {
+    const std::string id = textio::rtrim(t.rid(i));
     // A linker between chains belongs to no chain.
     if (linker_residue(i)) {
-      p.by_id.emplace(textio::rtrim(t.rid(i)), i);
+      p.by_id.emplace(id, i);
       continue;
     }
-    char c = chain_of(i);
-    p.lettered = c != ' ';
+    const char c = implied.empty() ? chain_of(i) : implied[size_t(i - 1)];
     if (p.chains.find(c) == std::string::npos) p.chains += c;
-    p.by_id.emplace(textio::rtrim(t.rid(i)), i);
+    p.by_id.emplace(id, i);
     p.by_number.emplace(std::make_pair(c, t.ir(i)), i);
     p.by_ir.emplace(t.ir(i), i);
   }
-  if (!p.lettered) return p;
+  if (!implied.empty()) {
+    // Else the numbers as they stand, as in a molecule of no chains.
+    Placing by_letters = p;
+    if (!choose_readings(f, sel, by_letters, true)) {
+      Placing none;
+      none.ours = f.ours;
+      return none;
+    }
+    p = by_letters;
+    p.lettered = true;
+    return p;
+  }
   int taken = 0;
   for (char c : file_chains) taken += takes(sel, c, file_chains[0]);
   p.by_numbers_only = p.chains.size() == 1 && taken <= 1;
+  choose_readings(f, sel, p, false);
   return p;
 }
 
@@ -247,7 +342,6 @@ void FileChains::start(std::istream& in, const std::string& chains) {
   segments_.restart();
   segment_chains(f.segments);
   untaken_chains(f, sel);
-  own_chains_ = own_numbered_chains(f, sel);
   place_ = placing(f, sel);
 }
 
@@ -297,14 +391,16 @@ bool FileChains::place(char chain, bool linker, int& num, char& absent) const {
   const Placing& p = place_;
   const std::string id = std::string(1, chain).append(textio::cut(intstr(num), 4));
   const bool known = p.chains.find(chain) != std::string::npos;
+  auto reading = p.reading.find(chain);
   if (!p.lettered || linker || (p.by_numbers_only && !known)) {
     auto it = p.by_id.find(id);
     if (it != p.by_id.end()) num = telvadata.ir(it->second);
     return true;
   }
   int i = 0;
-  if (known && own_chains_.find(chain) != std::string::npos) {
-    auto it = p.by_number.find({chain, num});
+  if (known && reading != p.reading.end() && reading->second.kind == Reading::kNumbers) {
+    const long n = long(num) + reading->second.shift;
+    auto it = n >= INT_MIN && n <= INT_MAX ? p.by_number.find({chain, int(n)}) : p.by_number.end();
     if (it != p.by_number.end()) i = it->second;
   } else if (known) {
     auto it = p.by_id.find(id);
@@ -493,13 +589,24 @@ std::string letter_ter_chains(std::string& text) {
   }
   // The chain of each line: -1 for lines of no chain.
   std::vector<int> chain(lines.size(), -1);
-  std::map<int, std::string> first_name;  // residue number -> name, in the current model
+  auto line = [&](size_t i) { return text.substr(lines[i].first, lines[i].second); };
+  auto number = [&](const std::string& l, int& num) {
+    return atom_record(l) && l.size() >= 27 && textio::readintbn(l.substr(22, 4), num);
+  };
+  auto resname = [](const std::string& l) { return textutil::trim(l.substr(17, 4)); };
+  auto water = [&](const std::string& l) {
+    const std::string n = resname(l);
+    return n == "HOH" || n == "WAT" || n == "DOD" || n == "H2O";
+  };
   int current = 0, most = 0;
-  bool after_ter = false;
+  int last = INT_MIN;             // number of the last ATOM record's residue
+  int first_num = 0;              // the model's first residue, as its first ATOM record gives it
+  std::string first_res;
+  bool after_ter = false, have_first = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string l = text.substr(lines[i].first, lines[i].second);
+    const std::string l = line(i);
     if (record(l, "MODEL") || record(l, "ENDMDL")) {
-      first_name.clear(), current = 0, after_ter = false;
+      current = 0, after_ter = false, have_first = false, last = INT_MIN;
       continue;
     }
     if (record(l, "TER")) {
@@ -507,22 +614,33 @@ std::string letter_ter_chains(std::string& text) {
       chain[i] = current;
       continue;
     }
-    if (!atom_record(l) || l.size() < 27) continue;
     int num = 0;
-    if (!textio::readintbn(l.substr(22, 4), num)) continue;
-    const std::string name = textutil::trim(l.substr(17, 4));
-    if (record(l, "ATOM  ") && after_ter) {
-      auto met = first_name.find(num);
-      if (met != first_name.end()) {
-        if (models || met->second != name) {
+    if (!number(l, num)) continue;
+    // The first record after a TER that an ATOM record of the same stretch
+    // follows (a capping group as HETATM may open a chain) decides: numbers
+    // that do not go on past the last residue before the TER begin another
+    // chain, unless, in a file without MODEL records, it is the model's
+    // first residue again (the next model).
+    if (after_ter && !water(l)) {
+      size_t j = i;
+      while (j < lines.size() && !record(line(j), "ATOM  ") && !record(line(j), "TER") &&
+             !record(line(j), "MODEL") && !record(line(j), "ENDMDL") && !record(line(j), "END"))
+        ++j;
+      if (j < lines.size() && record(line(j), "ATOM  ")) {
+        int at = 0;
+        const std::string a = line(j);
+        if (!models && have_first && number(a, at) && at == first_num && resname(a) == first_res) {
+          current = 0, have_first = false;  // the next model of a file without MODEL records
+        } else if (num <= last) {
           ++current;
-        } else {
-          first_name.clear(), current = 0;  // the next model of a file without MODEL records
         }
+        after_ter = false;
       }
-      after_ter = false;
     }
-    if (record(l, "ATOM  ")) first_name.emplace(num, name);
+    if (record(l, "ATOM  ")) {
+      if (!have_first) first_num = num, first_res = resname(l), have_first = true;
+      last = num;
+    }
     chain[i] = current;
     most = std::max(most, current);
   }

@@ -30,6 +30,14 @@ bool linker_residue(int i);
 // holds the molecule's own numbers whatever chain letters it was written
 // with (write pdb chains=A of two chains): a record its chain does not hold
 // goes by that number.
+// How the records of one chain of the file find their residues: by the
+// residue identifiers, or by the molecule's numbers within the chain of the
+// same letter, shifted by `shift`.
+struct Reading {
+  enum Kind { kIds, kNumbers } kind = kIds;
+  int shift = 0;
+};
+
 struct Placing {
   bool lettered = false;        // every residue carries a chain letter
   std::string chains;           // the molecule's chains
@@ -38,6 +46,7 @@ struct Placing {
   std::unordered_map<std::string, int> by_id;
   std::map<std::pair<char, int>, int> by_number;
   std::unordered_map<int, int> by_ir;
+  std::map<char, Reading> reading;  // by chain of the file
 };
 
 // The chains of one PDB file as a read goes through its records: set up
@@ -91,7 +100,6 @@ class FileChains {
   char first_ = ' ';                   // the file's first chain
   corfield::SegmentChains segments_;   // chains of records of a blank chain
   Placing place_;                      // how records find their residues
-  std::string own_chains_;             // chains numbered as the molecule numbers its residues
   std::map<char, std::set<int>> absent_, told_;  // residues the molecule lacks; those told
   // Residues of a chain whose numbers fall on residues another chain of the
   // same structure gave, by the chain and that other chain; those told.

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 
+#include "mervol/linsolve.h"
+#include "model/geometry.h"
 #include "model/molecule.h"
 #include "model/superpose.h"
 
@@ -191,7 +193,219 @@ void unit_frames(std::vector<Frame>& g, const std::vector<Frame>& old, int fit, 
   }
 }
 
+
+// ---------------------------------------------------------------------------
+// The fit of all the angles of a chain together.
+
+// Weight of a hydrogen against a heavy atom: the file's hydrogens place the
+// angles that turn only them (hydroxyl groups), while the places of methyl
+// hydrogens, which no angle turns, may differ from the library's.
+constexpr double kHydrogen = 0.05;
+// Angles of one least-squares step at most: a longer chain is fitted in
+// overlapping windows of its angles, the whole chain's atoms counted.
+constexpr size_t kWindow = 120;
+
+// Sums over the atoms of a run below each unit (its own atoms and those of
+// the units under it): weight, weighted place, second moments, and the
+// misses r with the moments of x cross r.
+struct Sums {
+  double w = 0.0;
+  vec3::V x{0, 0, 0}, r{0, 0, 0}, xr{0, 0, 0};
+  std::array<double, 9> xx{};
+  void add(const Sums& o) {
+    w += o.w;
+    for (int c = 0; c < 3; ++c) x[size_t(c)] += o.x[size_t(c)], r[size_t(c)] += o.r[size_t(c)], xr[size_t(c)] += o.xr[size_t(c)];
+    for (int c = 0; c < 9; ++c) xx[size_t(c)] += o.xx[size_t(c)];
+  }
+};
+
+// One run's atoms and the file's places for them.
+struct RunFit {
+  std::vector<int> atoms;
+  std::vector<double> weight;
+  std::vector<double> file;  // three values an atom, as read
+  std::vector<double> target;  // the file superposed on the structure
+  double cost = 0.0;
+};
+
+// Generates the structure, superposes the file on it by the run's heavy
+// atoms and returns the weighted sum of squared misses.
+double evaluate(RunFit& f) {
+  gener();
+  std::vector<double> x, y;
+  for (size_t i = 0; i < f.atoms.size(); ++i) {
+    if (f.weight[i] < 1.0) continue;
+    const int a = f.atoms[i];
+    for (int c = 0; c < 3; ++c) x.push_back(f.file[3 * i + size_t(c)]), y.push_back(telvadata.coo(c + 1, a));
+  }
+  double r[9], tr[3];
+  if (!fitmotion(x.data(), y.data(), int(x.size() / 3), r, tr)) return f.cost = -1.0;
+  f.target.resize(f.file.size());
+  double sum = 0.0;
+  for (size_t i = 0; i < f.atoms.size(); ++i) {
+    const double* p = &f.file[3 * i];
+    for (int c = 0; c < 3; ++c) {
+      const double v = r[3 * c] * p[0] + r[3 * c + 1] * p[1] + r[3 * c + 2] * p[2] + tr[c];
+      f.target[3 * i + size_t(c)] = v;
+      const double d = telvadata.coo(c + 1, f.atoms[i]) - v;
+      sum += f.weight[i] * d * d;
+    }
+  }
+  return f.cost = sum;
+}
+
+// Damped Gauss-Newton steps (Levenberg-Marquardt) of the angles `w` against
+// the run's misses. The derivative of atom x below angle k is e_k x (x - o_k)
+// (axis e_k through o_k); the normal equations need, for each pair of
+// angles one under the other, only sums over the atoms below the lower one,
+// gathered up the tree once a step.
+void least_squares(RunFit& f, const std::vector<int>& w, const TreeSpans& spans) {
+  Telvadata& t = telvadata;
+  const int nf = t.ndfree;
+  const size_t m = w.size();
+  double damp = 1e-3;
+  if (evaluate(f) < 0.0) return;
+  std::vector<Sums> sums;
+  std::vector<double> h(m * m), g(m), step, old(m);
+  for (int iter = 0; iter < 20 && damp < 1e8; ++iter) {
+    sums.assign(size_t(nf) + 1, Sums());
+    for (size_t i = 0; i < f.atoms.size(); ++i) {
+      const int u = t.iaunit(f.atoms[i]);
+      if (u < 1 || u > nf) continue;
+      const vec3::V x = vec3::at(f.atoms[i]);
+      const vec3::V r = vec3::sub(x, {f.target[3 * i], f.target[3 * i + 1], f.target[3 * i + 2]});
+      Sums& s = sums[size_t(u)];
+      const double q = f.weight[i];
+      s.w += q;
+      s.x = vec3::add(s.x, vec3::scale(q, x));
+      s.r = vec3::add(s.r, vec3::scale(q, r));
+      s.xr = vec3::add(s.xr, vec3::scale(q, vec3::cross(x, r)));
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) s.xx[size_t(3 * a + b)] += q * x[size_t(a)] * x[size_t(b)];
+    }
+    for (int p = nf; p >= 1; --p) {
+      const int j = t.idgen(p), up = t.iprev(j);
+      if (up >= 1 && up <= nf) sums[size_t(up)].add(sums[size_t(j)]);
+    }
+    auto axis = [&](int u, vec3::V& e, vec3::V& o) {
+      e = {t.g1(1, u), t.g2(1, u), t.g3(1, u)};
+      o = {t.g1(4, u), t.g2(4, u), t.g3(4, u)};
+    };
+    for (size_t k = 0; k < m; ++k) {
+      vec3::V ek, ok;
+      axis(w[k], ek, ok);
+      const Sums& s = sums[size_t(w[k])];
+      g[k] = vec3::dot(ek, vec3::sub(s.xr, vec3::cross(ok, s.r)));
+      for (size_t l = 0; l <= k; ++l) {
+        // Only atoms below both angles count: those below the lower one.
+        int lo = w[k], hi = w[l];
+        if (!spans.under(lo, hi)) std::swap(lo, hi);
+        double v = 0.0;
+        if (spans.under(lo, hi)) {
+          const Sums& b = sums[size_t(lo)];
+          vec3::V e1, o1, e2, o2;
+          axis(lo, e1, o1);
+          axis(hi, e2, o2);
+          const vec3::V s2e2 = {b.xx[0] * e2[0] + b.xx[1] * e2[1] + b.xx[2] * e2[2],
+                                b.xx[3] * e2[0] + b.xx[4] * e2[1] + b.xx[5] * e2[2],
+                                b.xx[6] * e2[0] + b.xx[7] * e2[1] + b.xx[8] * e2[2]};
+          const double trace = b.xx[0] + b.xx[4] + b.xx[8];
+          const double dd = trace - vec3::dot(b.x, vec3::add(o1, o2)) + b.w * vec3::dot(o1, o2);
+          const double cross = vec3::dot(e1, s2e2) - vec3::dot(e1, b.x) * vec3::dot(e2, o1) -
+                               vec3::dot(e1, o2) * vec3::dot(e2, b.x) + b.w * vec3::dot(e1, o2) * vec3::dot(e2, o1);
+          v = vec3::dot(e1, e2) * dd - cross;
+        }
+        h[k * m + l] = h[l * m + k] = v;
+      }
+    }
+    const double was = f.cost;
+    for (;;) {
+      std::vector<double> a = h, rhs(m);
+      for (size_t k = 0; k < m; ++k) a[k * m + k] += damp * std::max(h[k * m + k], 1e-9) + 1e-12, rhs[k] = -g[k];
+      if (!solvespd(a, rhs, step)) {
+        damp *= 10.0;
+        if (damp >= 1e8) break;
+        continue;
+      }
+      double big = 0.0;
+      for (double v : step) big = std::max(big, std::fabs(v));
+      // Small steps keep the chain in the well it started in.
+      constexpr double kLargest = 0.3;
+      if (big > kLargest)
+        for (double& v : step) v *= kLargest / big;
+      for (size_t k = 0; k < m; ++k) old[k] = t.dval(w[k]), t.dval(w[k]) = old[k] + step[k];
+      const std::vector<double> target = f.target;
+      if (evaluate(f) >= 0.0 && f.cost < was) {
+        damp = std::max(damp / 10.0, 1e-9);
+        break;
+      }
+      for (size_t k = 0; k < m; ++k) t.dval(w[k]) = old[k];
+      f.cost = was, f.target = target;
+      damp *= 10.0;
+      if (damp >= 1e8) break;
+    }
+    if (!(f.cost < was * (1.0 - 1e-6))) break;
+  }
+  gener();
+}
+
+// All the free angles of each run fitted together to the run's atoms in
+// the file, superposed anew at every step: what the angles chosen one by
+// one leave (each a compromise of the few residues after it) is spread
+// over the whole chain.
+void fit_runs(const std::vector<double>& read, const Runs& runs, const std::vector<char>& junction) {
+  const Telvadata& t = telvadata;
+  const TreeSpans spans;
+  for (int k = 0; k < runs.count; ++k) {
+    RunFit f;
+    int heavy = 0;
+    for (int a = 1; a <= t.na; ++a) {
+      if (runs.of_atom[size_t(a)] != k || !chemical_element(t.iael(a))) continue;
+      f.atoms.push_back(a);
+      f.weight.push_back(t.iael(a) > 1 ? 1.0 : kHydrogen);
+      heavy += t.iael(a) > 1;
+      for (int c = 0; c < 3; ++c) f.file.push_back(read[size_t(3 * a + c)]);
+    }
+    std::vector<int> angles;
+    for (int p = 1; p <= t.ndfree; ++p) {
+      const int j = t.idgen(p), i = t.idr(j);
+      if (!junction[size_t(j)] && i >= 1 && i <= t.nr && runs.of_residue[size_t(i)] == k) angles.push_back(j);
+    }
+    if (heavy < 4 || angles.empty()) continue;
+    // Windows in generation order, each overlapping the one before by half.
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t from = 0; from < angles.size(); from += kWindow / 2) {
+        const size_t to = std::min(angles.size(), from + kWindow);
+        least_squares(f, std::vector<int>(angles.begin() + long(from), angles.begin() + long(to)), spans);
+        if (to == angles.size()) break;
+      }
+  }
+}
+
 }  // namespace
+
+TreeSpans::TreeSpans() {
+  const Telvadata& t = telvadata;
+  const int nf = std::max(t.ndfree, 0);
+  size.assign(size_t(nf) + 1, 1);
+  place.assign(size_t(nf) + 1, -1);
+  // Units after their parents in generation order: subtree sizes from the
+  // leaves up, then each subtree's span handed out from the roots down.
+  for (int p = nf; p >= 1; --p) {
+    const int j = t.idgen(p), up = t.iprev(j);
+    if (j >= 1 && j <= nf && up >= 1 && up <= nf) size[size_t(up)] += size[size_t(j)];
+  }
+  std::vector<int> next(size_t(nf) + 1, 0);
+  int roots = 0;
+  for (int p = 1; p <= nf; ++p) {
+    const int j = t.idgen(p), up = t.iprev(j);
+    if (j < 1 || j > nf || place[size_t(j)] >= 0) continue;
+    int& from = up >= 1 && up <= nf && place[size_t(up)] >= 0 ? next[size_t(up)] : roots;
+    place[size_t(j)] = from;
+    from += size[size_t(j)];
+    next[size_t(j)] = place[size_t(j)] + 1;
+  }
+}
 
 
 // Free angles turned so that a structure rebuilt with the library's geometry
@@ -222,4 +436,5 @@ void follow_file(const std::vector<double>& read, double from, const std::vector
       unit_frames(old, old, -1, runs, atoms, target, junction);
       unit_frames(g, old, k, runs, atoms, target, junction);
     }
+  fit_runs(read, runs, junction);
 }

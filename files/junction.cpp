@@ -148,6 +148,39 @@ double solve(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vec
   return low;
 }
 
+void aim(const std::vector<Axis>& ax, const std::vector<int>& ends, const V3& toward, double stride, double keep,
+         std::vector<double>& d) {
+  d.resize(ax.size(), 0.0);
+  int from = 0;
+  for (int end : ends) {
+    if (end <= from || end >= int(ax.size())) break;
+    const Motions mo = motions(ax, d);
+    std::vector<Axis> group;
+    for (int k = from; k < end; ++k)
+      group.push_back({mo.apply(from, ax[size_t(k)].o), mul(mo.m[size_t(from)], ax[size_t(k)].e)});
+    const V3 start = group.front().o, next = mo.apply(from, ax[size_t(end)].o);
+    const V3 u = sub(toward, start);
+    const double left = std::sqrt(dot(u, u));
+    if (left - keep > 1.0) {
+      const V3 q = add(start, vec3::scale(std::min(stride, left - keep) / left, u));
+      std::vector<double> g(group.size(), 0.0);
+      solve(group, {{next, q, 1.0, int(group.size())}}, g, 4, 17u + unsigned(from), 1e-4);
+      for (size_t k = 0; k < group.size(); ++k) d[size_t(from) + k] = g[k];
+    }
+    from = end;
+  }
+}
+
+void after(const std::vector<Axis>& ax, const std::vector<Probe>& pr, const std::vector<double>& d, int from,
+           std::vector<Axis>& sub_ax, std::vector<Probe>& sub_pr) {
+  const Motions mo = motions(ax, d);
+  sub_ax.clear(), sub_pr.clear();
+  for (size_t k = size_t(from); k < ax.size(); ++k)
+    sub_ax.push_back({mo.apply(from, ax[k].o), mul(mo.m[size_t(from)], ax[k].e)});
+  for (const Probe& p : pr)
+    if (p.depth > from) sub_pr.push_back({mo.apply(from, p.p), p.q, p.w, p.depth - from});
+}
+
 double refine(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vector<double>& d) {
   double c = descend(ax, pr, d);
   for (double& v : d) v = std::remainder(v, 2.0 * kPi);
@@ -171,6 +204,14 @@ constexpr double kLanded = 0.05;
 // before it, the N, H and CA after it): placed by the angles the chain
 // leaves free, without pulling the chain off its place.
 constexpr double kPrefixWeight = 0.01;
+// Linker residues of a path fitted all together; on a longer path (chains
+// far apart) those before them are first stretched toward the chain,
+// residue by residue, so that the fit of the last ones starts near it.
+constexpr size_t kWhole = 2;
+// How far one linker residue is stretched at a time, and how much of the
+// way the last ones are left to span (they reach some 60 A).
+constexpr double kStride = 30.0;
+constexpr double kKeep = 30.0;
 
 using junction::V3;
 
@@ -202,15 +243,20 @@ junction::Axis axis_of(int u) {
 
 // How far the linker reaches: the largest distance from the first axis's
 // point that the last axis's point (which every axis but the last moves)
-// gets to, sought towards `toward`.
-double reach(const std::vector<junction::Axis>& ax, const V3& toward) {
+// gets to, sought towards `toward`; a path of many linker residues
+// stretched residue by residue first.
+double reach(const std::vector<junction::Axis>& ax, const std::vector<int>& ends, const V3& toward) {
   V3 o = ax.front().o, p = ax.back().o, u = {toward[0] - o[0], toward[1] - o[1], toward[2] - o[2]};
   double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
   if (!(n > 0.0)) return 0.0;
   const std::vector<junction::Axis> moving(ax.begin(), ax.end() - 1);
-  junction::Probe far{p, {o[0] + 1e3 * u[0] / n, o[1] + 1e3 * u[1] / n, o[2] + 1e3 * u[2] / n}, 1.0,
-                      int(moving.size())};
+  const V3 far_away = {o[0] + 1e5 * u[0] / n, o[1] + 1e5 * u[1] / n, o[2] + 1e5 * u[2] / n};
   std::vector<double> d;
+  if (ends.size() > kWhole) {
+    junction::aim(moving, ends, far_away, 1e5, 0.0, d);
+    return dist(junction::moved(moving, d, p, int(moving.size())), o);
+  }
+  junction::Probe far{p, far_away, 1.0, int(moving.size())};
   junction::solve(moving, {far}, d, 8, 7u, 0.0);
   return dist(junction::moved(moving, d, p, far.depth), o);
 }
@@ -308,19 +354,37 @@ std::vector<JunctionFit> fit_junctions(const std::vector<char>& junc) {
     const size_t stride = std::max<size_t>(1, (check.size() + kProbes - 1) / kProbes);
     for (size_t i = 0; i < check.size(); i += stride) probes.push_back(check[i]);
     for (int a : prefix) probes.push_back({generated(a), onto(a), kPrefixWeight, index[size_t(anc[size_t(t.iaunit(a))])] + 1});
-    std::vector<double> d;
-    junction::solve(ax, probes, d, 40, 12345u + unsigned(J), 1e-6 * double(probes.size()));
+    // The axes of each linker residue of the path, as groups.
+    std::vector<int> ends;
+    for (int k = 1; k <= m; ++k)
+      if (k == m || t.idr(path[size_t(k)]) != t.idr(path[size_t(k - 1)])) ends.push_back(k);
+    std::vector<double> d(size_t(m), 0.0);
+    int from = 0;
+    if (ends.size() > kWhole + 1) {
+      // The leading linker residues stretched toward where the chain
+      // starts; the last ones fitted from there.
+      const std::vector<int> lead(ends.begin(), ends.end() - long(kWhole) - 1);
+      const V3 toward = body ? apply(qr, qt, ax.back().o) : onto(below.front());
+      junction::aim(ax, lead, toward, kStride, kKeep, d);
+      from = lead.back();
+    }
+    std::vector<junction::Axis> sub_ax;
+    std::vector<junction::Probe> sub_pr;
+    junction::after(ax, probes, d, from, sub_ax, sub_pr);
+    std::vector<double> e;
+    junction::solve(sub_ax, sub_pr, e, 40, 12345u + unsigned(J), 1e-6 * double(sub_pr.size()));
+    for (size_t k = 0; k < e.size(); ++k) d[size_t(from) + k] = e[k];
     // The chain placed, the angles it leaves free put the atoms beside the
     // linker (the O before it, the H after it) on their places too: the fit
     // again from there with every atom weighed alike, kept unless it moves
     // the chain.
     {
-      std::vector<junction::Probe> all = probes;
-      for (junction::Probe& p : all) p.w = 1.0;
-      std::vector<double> e = d;
-      junction::refine(ax, all, e);
-      double was = junction::cost(ax, check, d), now = junction::cost(ax, check, e);
-      if (now <= std::max(was, kLanded * kLanded * 0.01 * double(check.size()))) d = e;
+      for (junction::Probe& p : sub_pr) p.w = 1.0;
+      junction::refine(sub_ax, sub_pr, e);
+      std::vector<double> f = d;
+      for (size_t k = 0; k < e.size(); ++k) f[size_t(from) + k] = e[k];
+      double was = junction::cost(ax, check, d), now = junction::cost(ax, check, f);
+      if (now <= std::max(was, kLanded * kLanded * 0.01 * double(check.size()))) d = f;
     }
     JunctionFit f;
     f.before = t.iar(t.ida(2, path.front()));
@@ -330,7 +394,7 @@ std::vector<JunctionFit> fit_junctions(const std::vector<char>& junc) {
     if (!f.placed) {
       V3 start = body ? apply(qr, qt, ax.back().o) : onto(below.front());
       f.distance = dist(start, ax.front().o);
-      f.reach = reach(ax, start);
+      f.reach = reach(ax, ends, start);
     }
     out.push_back(f);
     for (int k = 0; k < m; ++k)

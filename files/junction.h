@@ -62,6 +62,19 @@ double solve(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vec
 // returns the cost.
 double refine(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vector<double>& d);
 
+// Turns of the leading groups of axes (group g holds the axes up to
+// ends[g], exclusive) that stretch the path toward `toward`: group by
+// group, each turned so that the point where the next group's first axis
+// stands comes as near as it can to a point `stride` on from where the
+// group's own first axis stands, straight at `toward`, never nearer than
+// `keep` to it. Sets d for those axes; the cost grows with the groups, not
+// with their square.
+void aim(const std::vector<Axis>& ax, const std::vector<int>& ends, const V3& toward, double stride, double keep,
+         std::vector<double>& d);
+// The axes and probes of the path after its first `from` axes, with the
+// turns d of those applied (probes moved by none of the rest dropped).
+void after(const std::vector<Axis>& ax, const std::vector<Probe>& pr, const std::vector<double>& d, int from,
+           std::vector<Axis>& sub_ax, std::vector<Probe>& sub_pr);
 }  // namespace junction
 
 // One linker's fit: the chain after it, whether it landed where the file
