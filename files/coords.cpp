@@ -95,8 +95,8 @@ void derive_structure(int format) {
   const std::vector<double> as_read = corfit::held_coordinates();
   gencor(1);
   corfit::measure_by_standins(junction, known);
-  int joined = 0, undefined = 0;
-  for (int k = 1; k <= t.ndfree; ++k) joined += junction[size_t(k)], undefined += !junction[size_t(k)] && !known[size_t(k)];
+  int undefined = 0;
+  for (int k = 1; k <= t.ndfree; ++k) undefined += !junction[size_t(k)] && !known[size_t(k)];
   if (undefined > 0) {
     corfit::undefined_angles(undefined, junction, known, asked == 1);
     // The library's values change the reference of nothing: the frames
@@ -122,11 +122,16 @@ void derive_structure(int format) {
   // another geometry is followed along each chain. The automatic choice
   // fits from half its tolerance, so that a file it would take lies within.
   const double from = asked == 0 ? std::min(kFollowFrom, 0.5 * corfit::tolerance(format)) : kFollowFrom;
-  follow_file(as_read, from, junction);
+  // The angles the chains are placed by: those the file does not measure
+  // and those of the linker residues, measured or not.
+  std::vector<char> placing = linker_angles();
+  for (int k = 1; k <= t.ndfree; ++k) placing[size_t(k)] = placing[size_t(k)] || junction[size_t(k)];
+  const bool linked = std::count(placing.begin() + 1, placing.end(), 1) > 0;
+  follow_file(as_read, from, placing);
   // The fits after this one measure against the file's coordinates.
   for (int a = 0; a <= t.na; ++a)
     for (int c = 0; c < 3; ++c) t.coo(c + 1, a) = as_read[size_t(3 * a + c)];
-  if (joined > 0 && !corfit::place_chains(junction, asked == 1) && asked != 1) return rigid();
+  if (linked && !corfit::place_chains(placing, asked == 1) && asked != 1) return rigid();
   fit_frame_torsions();
   // Where the file has it: the rebuilt structure superposed on the file.
   if (!placeonto(as_read)) gener();

@@ -231,7 +231,8 @@ bool choose_readings(const FileScan& f, const std::string& sel, Placing& p, bool
       const auto& keys = f.keys.at(chain);
       const long lo = keys.begin()->first, hi = keys.rbegin()->first;
       auto span = [](long a, long b) { return a == b ? std::to_string(a) : std::to_string(a) + "-" + std::to_string(b); };
-      shifts.push_back(std::string(1, chain) + " " + span(lo, hi) + " as " + span(lo + d, hi + d));
+      shifts.push_back(std::string(1, chain) + " " + span(lo, hi) + " of the file read onto chain " +
+                       std::string(1, chain) + " " + span(lo + d, hi + d));
     }
     // The identifiers and the molecule's numbers put records on different
     // residues alike well: the choice is told, with an example of each.
@@ -250,7 +251,7 @@ bool choose_readings(const FileScan& f, const std::string& sel, Placing& p, bool
                intp(t.ir(own0)) + ").");
     }
   }
-  for (const std::string& x : shifts) putlin(2, "Chain " + strp(x) + " of the molecule's chain of that letter.");
+  for (const std::string& x : shifts) putlin(2, "Chain " + strp(x) + " of the molecule.");
   return true;
 }
 

@@ -119,24 +119,33 @@ int torsions_from_coordinates(const std::vector<char>& junction, const std::vect
 // library's coordinates, named in the warning. Told in every look-up mode.
 void undefined_angles(int n, const std::vector<char>& junction, const std::vector<char>& known, bool flexible) {
   Telvadata& t = telvadata;
-  std::string names;
-  int named = 0;
+  std::vector<std::string> names;
   for (int k = 1; k <= t.ndfree; ++k) {
     if (junction[size_t(k)] || known[size_t(k)]) continue;
     if (flexible) t.dval(k) = t.dval0(k);
-    if (named >= 3) continue;
-    names += (named > 0 ? ", " : "") + textutil::trim(t.dnam(k)) + " of " + residue_text(t.idr(k));
-    ++named;
+    names.push_back(textutil::trim(t.dnam(k)) + " of " + residue_text(t.idr(k)));
   }
-  if (n > named) names += ", ...";
-  if (flexible)
-    wrnmsg(plural(n, "free angle") + " not defined (" + strp(names) + "): the residue library's " +
-           (n == 1 ? "value" : "values") + " taken, the atoms " + (n == 1 ? "it turns" : "they turn") +
-           " placed by the library's geometry.");
-  else
-    wrnmsg(plural(n, "free angle") + " not defined (" + strp(names) +
+  if (!flexible) {
+    std::string list;
+    for (size_t k = 0; k < names.size() && k < 3; ++k) list += (k > 0 ? ", " : "") + names[k];
+    if (n > 3) list += ", ...";
+    wrnmsg(plural(n, "free angle") + " not defined (" + strp(list) +
            "): rigid structure; the option flexible takes the residue library's " +
            (n == 1 ? "value for it." : "values for them."));
+    return;
+  }
+  // Every one named, a long list in further warnings, so that none is cut.
+  constexpr size_t kPerLine = 8;
+  for (size_t k = 0; k < names.size(); k += kPerLine) {
+    std::string list;
+    for (size_t j = k; j < std::min(names.size(), k + kPerLine); ++j) list += (j > k ? ", " : "") + names[j];
+    if (k == 0)
+      wrnmsg(plural(n, "free angle") + " not defined, the residue library's " + (n == 1 ? "value" : "values") +
+             " taken (the atoms " + (n == 1 ? "it turns" : "they turn") + " placed by the library's geometry): " +
+             strp(list) + ".");
+    else
+      wrnmsg("Free angles that take the library's values (continued): " + strp(list) + ".");
+  }
 }
 
 // Free angles whose defining atoms the file lacks (an atom of a linker, or

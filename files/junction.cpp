@@ -277,6 +277,16 @@ std::vector<char> junction_angles() {
   return out;
 }
 
+std::vector<char> linker_angles() {
+  const Telvadata& t = telvadata;
+  std::vector<char> out(size_t(std::max(t.ndfree, 0)) + 1, 0);
+  std::vector<char> linker(size_t(t.nr) + 1, 0);
+  for (int a = 1; a <= t.na; ++a)
+    if (linker_element(t.iael(a)) && t.iar(a) >= 1 && t.iar(a) <= t.nr) linker[size_t(t.iar(a))] = 1;
+  for (int k = 1; k <= t.ndfree; ++k) out[size_t(k)] = t.idr(k) >= 1 && t.idr(k) <= t.nr && linker[size_t(t.idr(k))];
+  return out;
+}
+
 std::vector<JunctionFit> fit_junctions(const std::vector<char>& junc) {
   Telvadata& t = telvadata;
   std::vector<JunctionFit> out;

@@ -92,6 +92,14 @@ struct JunctionFit {
 // flags by angle 1 .. ndfree.
 std::vector<char> junction_angles();
 
+// Free angles of the linker residues themselves (flags by angle 1 ..
+// ndfree), whether the file measures them or not: where it does (the
+// program's own coordinate file, which holds the linker atoms), the angles
+// measured from coordinates of few decimals along the linker's long arms
+// would place the chain after it some hundredths of an Angstrom off per
+// linker; the fit starts from them and places the chain where the file has it.
+std::vector<char> linker_angles();
+
 // Fits the junction angles (flags from junction_angles) so that every chain
 // after a linker lands where the read coordinates (slot 0) put it relative to
 // the chains before it, linker by linker down the tree; sets dval of those
