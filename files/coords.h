@@ -18,9 +18,11 @@
 // (0 error, 1 warning, 2 skip). With i0styp 0 the reader decides whether the
 // structure is flexible (1) or rigid (2). Returns the number of atoms that
 // took coordinates from the file; at 0 the structure is left with every atom
-// missing and nothing derived, for the caller to refuse.
+// missing and nothing derived, for the caller to refuse. With `passover`
+// the structure is only read past, on the way to a later one: nothing is
+// derived from it and nothing said of it.
 int getcor(std::istream& in, int& format, const std::string& chains, double& tf, int& next,
-           int mode);
+           int mode, bool passover = false);
 
 // Output modes of the coordinate writers.
 enum CorMode { kCorOwn = 1, kCorConnect = 2, kCorPdb = 3, kCorPdbDigits = 4 };
@@ -100,13 +102,14 @@ class SegmentChains {
 };
 // Chains of a PDB file whose records carry neither chain letter (column 22)
 // nor segment identifier, parted by TER records alone, as simulation
-// programs write a complex: where the numbers after a TER come again within
-// one model (after a MODEL record), or, in a file without MODEL records,
-// come again under another residue name than the first time (the same
-// name is the next model of such a file), the records from there on are
-// another chain. Each such chain takes the letters A, B ... in column 22 of
-// its records, in every model. Returns the letters given, or "" where the
-// text was left as it was.
+// programs write a complex: where the numbers after a TER do not go on past
+// the last residue before it (they start again from 1, from 0, or below
+// where the chain before started), the records from there on are another
+// chain; in a file without MODEL records the model's first residue after a
+// TER begins the next model instead. A HETATM record opening the chain (a
+// capping group) belongs to it. Each such chain takes the letters A, B ...
+// in column 22 of its records, in every model. Returns the letters given,
+// or "" where the text was left as it was.
 std::string letter_ter_chains(std::string& text);
 // Element symbol of an atomic number 1..110, two characters left-justified
 // ("H ", "Cl"); "? " otherwise.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "mervol/linsolve.h"
 #include "model/geometry.h"
 #include "model/molecule.h"
 #include "model/superpose.h"
@@ -67,19 +68,15 @@ std::vector<std::vector<int>> atoms_moved(const std::vector<char>& fit,
   return moved;
 }
 
-struct V3 {
-  double x[3];
-};
-V3 sub(const V3& a, const V3& b) { return {{a.x[0] - b.x[0], a.x[1] - b.x[1], a.x[2] - b.x[2]}}; }
-double dot3(const V3& a, const V3& b) { return a.x[0] * b.x[0] + a.x[1] * b.x[1] + a.x[2] * b.x[2]; }
-V3 cross3(const V3& a, const V3& b) {
-  return {{a.x[1] * b.x[2] - a.x[2] * b.x[1], a.x[2] * b.x[0] - a.x[0] * b.x[2],
-           a.x[0] * b.x[1] - a.x[1] * b.x[0]}};
-}
-V3 generated(int a) { return {{telvadata.coo(1, a), telvadata.coo(2, a), telvadata.coo(3, a)}}; }
-V3 as_read(const std::vector<double>& read, int a) {
+using vec3::V;
+using vec3::cross;
+using vec3::dot;
+using vec3::sub;
+
+V generated(int a) { return vec3::at(a); }
+V as_read(const std::vector<double>& read, int a) {
   const double* r = &read[size_t(3 * a)];
-  return {{r[0], r[1], r[2]}};
+  return {r[0], r[1], r[2]};
 }
 
 // Angle about the axis of unit j that turns the generated atoms best onto
@@ -89,19 +86,19 @@ bool best_turn(int j, const std::vector<int>& atoms, const std::vector<double>& 
                double& turn) {
   const Telvadata& t = telvadata;
   if (atoms.size() < 2) return false;
-  V3 e = {{t.g1(1, j), t.g2(1, j), t.g3(1, j)}};
-  V3 cg = {{0, 0, 0}}, cr = cg;
+  V e = {t.g1(1, j), t.g2(1, j), t.g3(1, j)};
+  V cg = {0, 0, 0}, cr = cg;
   for (int a : atoms) {
-    V3 p = generated(a), q = as_read(read, a);
+    V p = generated(a), q = as_read(read, a);
     for (int m = 0; m < 3; ++m)
-      cg.x[m] += p.x[m] / double(atoms.size()), cr.x[m] += q.x[m] / double(atoms.size());
+      cg[m] += p[m] / double(atoms.size()), cr[m] += q[m] / double(atoms.size());
   }
   double c = 0.0, s = 0.0;
   for (int a : atoms) {
-    V3 p = sub(generated(a), cg), q = sub(as_read(read, a), cr);
-    double pe = dot3(p, e), qe = dot3(q, e);
-    for (int m = 0; m < 3; ++m) p.x[m] -= pe * e.x[m], q.x[m] -= qe * e.x[m];
-    c += dot3(p, q), s += dot3(cross3(p, q), e);
+    V p = sub(generated(a), cg), q = sub(as_read(read, a), cr);
+    double pe = dot(p, e), qe = dot(q, e);
+    for (int m = 0; m < 3; ++m) p[m] -= pe * e[m], q[m] -= qe * e[m];
+    c += dot(p, q), s += dot(cross(p, q), e);
   }
   if (!(c * c + s * s > 1e-24)) return false;
   turn = std::atan2(s, c);
@@ -181,25 +178,25 @@ FrameFit frame_fit(const std::vector<int>& angles, const std::vector<int>& atoms
 // frame hangs on) and, by atom and angle (d[i m + k]) and for the centre
 // (dc[k]), how the generated positions move as the angle turns.
 struct Moves {
-  V3 cg = {{0, 0, 0}}, cr = {{0, 0, 0}}, crc = {{0, 0, 0}};
-  std::vector<V3> d, dc;
+  V cg = {0, 0, 0}, cr = {0, 0, 0}, crc = {0, 0, 0};
+  std::vector<V> d, dc;
 };
 
 Moves moves(const FrameFit& f) {
   const Telvadata& t = telvadata;
   size_t n = f.atoms.size(), m = f.angles.size();
   Moves v;
-  v.d.assign(n * m, V3{{0, 0, 0}}), v.dc.assign(m, V3{{0, 0, 0}});
+  v.d.assign(n * m, V{0, 0, 0}), v.dc.assign(m, V{0, 0, 0});
   for (size_t i = 0; i < n; ++i) {
-    V3 p = generated(f.atoms[i]), q = as_read(*f.z, f.atoms[i]), qc = as_read(*f.zc, f.atoms[i]);
+    V p = generated(f.atoms[i]), q = as_read(*f.z, f.atoms[i]), qc = as_read(*f.zc, f.atoms[i]);
     for (int c = 0; c < 3; ++c)
-      v.cg.x[c] += p.x[c] / double(n), v.cr.x[c] += q.x[c] / double(n), v.crc.x[c] += qc.x[c] / double(n);
+      v.cg[c] += p[c] / double(n), v.cr[c] += q[c] / double(n), v.crc[c] += qc[c] / double(n);
     for (size_t k = 0; k < m; ++k) {
       if (!f.below[i][k]) continue;
       int u = f.angles[k];
-      V3 e = {{t.g1(1, u), t.g2(1, u), t.g3(1, u)}}, o = {{t.g1(4, u), t.g2(4, u), t.g3(4, u)}};
-      v.d[i * m + k] = cross3(e, sub(p, o));
-      for (int c = 0; c < 3; ++c) v.dc[k].x[c] += v.d[i * m + k].x[c] / double(n);
+      V e = {t.g1(1, u), t.g2(1, u), t.g3(1, u)}, o = {t.g1(4, u), t.g2(4, u), t.g3(4, u)};
+      v.d[i * m + k] = cross(e, sub(p, o));
+      for (int c = 0; c < 3; ++c) v.dc[k][c] += v.d[i * m + k][c] / double(n);
     }
   }
   return v;
@@ -219,11 +216,11 @@ double deviation(const FrameFit& f, std::vector<double>& a, std::vector<double>&
   size_t n = f.atoms.size(), m = f.angles.size();
   double wc = double(n) / (kLever * kLever);
   a.assign(m * m, 0.0), b.assign(m, 0.0);
-  V3 rc = sub(v.crc, v.cg);
-  double sum = wc * dot3(rc, rc);
+  V rc = sub(v.crc, v.cg);
+  double sum = wc * dot(rc, rc);
   for (size_t k = 0; k < m; ++k) {
-    b[k] += wc * dot3(v.dc[k], rc);
-    for (size_t l = 0; l < m; ++l) a[k * m + l] += wc * dot3(v.dc[k], v.dc[l]);
+    b[k] += wc * dot(v.dc[k], rc);
+    for (size_t l = 0; l < m; ++l) a[k * m + l] += wc * dot(v.dc[k], v.dc[l]);
   }
   // A turn of the chain the frame hangs on costs as much as a turn of the
   // frame by a hundredth of it: used where the frame's own angles would
@@ -236,41 +233,15 @@ double deviation(const FrameFit& f, std::vector<double>& a, std::vector<double>&
     sum += w * r * r, b[k] += w * r, a[k * m + k] += w;
   }
   for (size_t i = 0; i < n; ++i) {
-    V3 r = sub(sub(as_read(*f.z, f.atoms[i]), v.cr), sub(generated(f.atoms[i]), v.cg));
-    sum += dot3(r, r);
+    V r = sub(sub(as_read(*f.z, f.atoms[i]), v.cr), sub(generated(f.atoms[i]), v.cg));
+    sum += dot(r, r);
     for (size_t k = 0; k < m; ++k) {
-      V3 jk = sub(v.d[i * m + k], v.dc[k]);
-      b[k] += dot3(jk, r);
-      for (size_t l = 0; l < m; ++l) a[k * m + l] += dot3(jk, sub(v.d[i * m + l], v.dc[l]));
+      V jk = sub(v.d[i * m + k], v.dc[k]);
+      b[k] += dot(jk, r);
+      for (size_t l = 0; l < m; ++l) a[k * m + l] += dot(jk, sub(v.d[i * m + l], v.dc[l]));
     }
   }
   return sum;
-}
-
-// Solves a x = b (m unknowns) by elimination with row pivoting; false when
-// a is singular.
-bool solve(std::vector<double> a, std::vector<double> b, std::vector<double>& x) {
-  size_t m = b.size();
-  for (size_t c = 0; c < m; ++c) {
-    size_t p = c;
-    for (size_t r = c + 1; r < m; ++r)
-      if (std::fabs(a[r * m + c]) > std::fabs(a[p * m + c])) p = r;
-    if (!(std::fabs(a[p * m + c]) > 1e-300)) return false;
-    for (size_t k = 0; k < m; ++k) std::swap(a[c * m + k], a[p * m + k]);
-    std::swap(b[c], b[p]);
-    for (size_t r = c + 1; r < m; ++r) {
-      double q = a[r * m + c] / a[c * m + c];
-      for (size_t k = c; k < m; ++k) a[r * m + k] -= q * a[c * m + k];
-      b[r] -= q * b[c];
-    }
-  }
-  x.assign(m, 0.0);
-  for (size_t c = m; c-- > 0;) {
-    double s = b[c];
-    for (size_t k = c + 1; k < m; ++k) s -= a[c * m + k] * x[k];
-    x[c] = s / a[c * m + c];
-  }
-  return true;
 }
 
 // Minimises the deviation of one frame by damped Gauss-Newton steps
@@ -285,7 +256,7 @@ void least_squares(const FrameFit& f) {
   for (int step = 0; step < kSteps && damp < 1e12; ++step) {
     std::vector<double> ad = a;
     for (size_t k = 0; k < m; ++k) ad[k * m + k] += damp * std::max(a[k * m + k], 1e-12);
-    if (!solve(ad, b, x)) break;
+    if (!solvespd(ad, b, x)) break;
     // Small steps follow the minimum nearest to the start.
     double most = 0.0, big = 0.0;
     for (double v : x) big = std::max(big, std::fabs(v));

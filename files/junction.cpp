@@ -7,100 +7,21 @@
 #include <cmath>
 #include <random>
 
+#include "mervol/linsolve.h"
 #include "model/geometry.h"
 #include "model/molecule.h"
+#include "model/superpose.h"
 
 namespace junction {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-V3 sub(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-V3 add(const V3& a, const V3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-double dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-V3 cross(const V3& a, const V3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-V3 mul(const std::array<double, 9>& m, const V3& v) {
-  return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
-          m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
-}
-std::array<double, 9> mul(const std::array<double, 9>& a, const std::array<double, 9>& b) {
-  std::array<double, 9> c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) c[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
-  return c;
-}
-
-// Right-handed rotation by phi about the unit axis u.
-std::array<double, 9> rotation(const V3& u, double phi) {
-  double c = std::cos(phi), s = std::sin(phi), t = 1.0 - c;
-  return {c + t * u[0] * u[0],        t * u[0] * u[1] - s * u[2], t * u[0] * u[2] + s * u[1],
-          t * u[1] * u[0] + s * u[2], c + t * u[1] * u[1],        t * u[1] * u[2] - s * u[0],
-          t * u[2] * u[0] - s * u[1], t * u[2] * u[1] + s * u[0], c + t * u[2] * u[2]};
-}
-
-// Eigenvalues and eigenvectors (columns of v) of the symmetric n x n matrix
-// a by Jacobi rotations.
-template <int n>
-void jacobi(std::array<double, n * n> a, std::array<double, n>& w, std::array<double, n * n>& v) {
-  v.fill(0.0);
-  for (int i = 0; i < n; ++i) v[size_t(i * n + i)] = 1.0;
-  for (int sweep = 0; sweep < 50; ++sweep) {
-    double off = 0.0;
-    for (int p = 0; p < n; ++p)
-      for (int q = p + 1; q < n; ++q) off += a[size_t(p * n + q)] * a[size_t(p * n + q)];
-    if (off < 1e-30) break;
-    for (int p = 0; p < n; ++p)
-      for (int q = p + 1; q < n; ++q) {
-        double apq = a[size_t(p * n + q)];
-        if (std::fabs(apq) < 1e-300) continue;
-        double theta = (a[size_t(q * n + q)] - a[size_t(p * n + p)]) / (2.0 * apq);
-        double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-        double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
-        for (int k = 0; k < n; ++k) {
-          double akp = a[size_t(k * n + p)], akq = a[size_t(k * n + q)];
-          a[size_t(k * n + p)] = c * akp - s * akq, a[size_t(k * n + q)] = s * akp + c * akq;
-        }
-        for (int k = 0; k < n; ++k) {
-          double apk = a[size_t(p * n + k)], aqk = a[size_t(q * n + k)];
-          a[size_t(p * n + k)] = c * apk - s * aqk, a[size_t(q * n + k)] = s * apk + c * aqk;
-        }
-        for (int k = 0; k < n; ++k) {
-          double vkp = v[size_t(k * n + p)], vkq = v[size_t(k * n + q)];
-          v[size_t(k * n + p)] = c * vkp - s * vkq, v[size_t(k * n + q)] = s * vkp + c * vkq;
-        }
-      }
-  }
-  for (int i = 0; i < n; ++i) w[size_t(i)] = a[size_t(i * n + i)];
-}
-
-// Solves a x = b (m unknowns, a symmetric positive definite) by Cholesky;
-// false when a is not.
-bool cholesky(std::vector<double> a, const std::vector<double>& b, std::vector<double>& x) {
-  size_t m = b.size();
-  for (size_t j = 0; j < m; ++j) {
-    double s = a[j * m + j];
-    for (size_t k = 0; k < j; ++k) s -= a[j * m + k] * a[j * m + k];
-    if (!(s > 0.0)) return false;
-    a[j * m + j] = std::sqrt(s);
-    for (size_t i = j + 1; i < m; ++i) {
-      double r = a[i * m + j];
-      for (size_t k = 0; k < j; ++k) r -= a[i * m + k] * a[j * m + k];
-      a[i * m + j] = r / a[j * m + j];
-    }
-  }
-  x = b;
-  for (size_t i = 0; i < m; ++i) {
-    for (size_t k = 0; k < i; ++k) x[i] -= a[i * m + k] * x[k];
-    x[i] /= a[i * m + i];
-  }
-  for (size_t i = m; i-- > 0;) {
-    for (size_t k = i + 1; k < m; ++k) x[i] -= a[k * m + i] * x[k];
-    x[i] /= a[i * m + i];
-  }
-  return true;
-}
+using vec3::add;
+using vec3::cross;
+using vec3::dot;
+using vec3::mul;
+using vec3::sub;
 
 // Normal equations of the probes at d: jtj (m x m) and jtr = J^T r, r the
 // misses; returns the cost.
@@ -140,7 +61,7 @@ double descend(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::v
     for (size_t k = 0; k < m; ++k) a[k * m + k] += damp * std::max(jtj[k * m + k], 1e-9) + 1e-12;
     std::vector<double> rhs(m);
     for (size_t k = 0; k < m; ++k) rhs[k] = -jtr[k];
-    if (!cholesky(a, rhs, x)) {
+    if (!solvespd(a, rhs, x)) {
       damp *= 10.0;
       continue;
     }
@@ -172,7 +93,7 @@ Motions motions(const std::vector<Axis>& ax, const std::vector<double>& d) {
   mo.m.push_back({1, 0, 0, 0, 1, 0, 0, 0, 1});
   mo.t.push_back({0, 0, 0});
   for (size_t k = 0; k < ax.size(); ++k) {
-    std::array<double, 9> r = rotation(ax[k].e, d[k]);
+    vec3::M r = vec3::rotation(ax[k].e, d[k]);
     V3 shift = sub(ax[k].o, mul(r, ax[k].o));
     mo.t.push_back(mo.apply(int(k), shift));
     mo.m.push_back(mul(mo.m[k], r));
@@ -208,7 +129,9 @@ double solve(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vec
              unsigned seed, double enough) {
   size_t m = ax.size();
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> turn(-kPi, kPi);
+  // Turns from the generator's words by a fixed formula: the same on every
+  // standard library.
+  auto turn = [&] { return kPi * (2.0 * double(rng()) / 4294967296.0 - 1.0); };
   std::vector<double> best(m, 0.0), x(m, 0.0);
   // The probes below every axis decide when a start has reached its place.
   std::vector<Probe> body;
@@ -216,7 +139,7 @@ double solve(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vec
     if (p.depth >= int(m)) body.push_back(p);
   double low = descend(ax, pr, best);
   for (int s = 0; s < starts && cost(ax, body, best) > enough; ++s) {
-    for (double& v : x) v = turn(rng);
+    for (double& v : x) v = turn();
     double c = descend(ax, pr, x);
     if (c < low) low = c, best = x;
   }
@@ -225,47 +148,43 @@ double solve(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vec
   return low;
 }
 
+void aim(const std::vector<Axis>& ax, const std::vector<int>& ends, const V3& toward, double stride, double keep,
+         std::vector<double>& d) {
+  d.resize(ax.size(), 0.0);
+  int from = 0;
+  for (int end : ends) {
+    if (end <= from || end >= int(ax.size())) break;
+    const Motions mo = motions(ax, d);
+    std::vector<Axis> group;
+    for (int k = from; k < end; ++k)
+      group.push_back({mo.apply(from, ax[size_t(k)].o), mul(mo.m[size_t(from)], ax[size_t(k)].e)});
+    const V3 start = group.front().o, next = mo.apply(from, ax[size_t(end)].o);
+    const V3 u = sub(toward, start);
+    const double left = std::sqrt(dot(u, u));
+    if (left - keep > 1.0) {
+      const V3 q = add(start, vec3::scale(std::min(stride, left - keep) / left, u));
+      std::vector<double> g(group.size(), 0.0);
+      solve(group, {{next, q, 1.0, int(group.size())}}, g, 4, 17u + unsigned(from), 1e-4);
+      for (size_t k = 0; k < group.size(); ++k) d[size_t(from) + k] = g[k];
+    }
+    from = end;
+  }
+}
+
+void after(const std::vector<Axis>& ax, const std::vector<Probe>& pr, const std::vector<double>& d, int from,
+           std::vector<Axis>& sub_ax, std::vector<Probe>& sub_pr) {
+  const Motions mo = motions(ax, d);
+  sub_ax.clear(), sub_pr.clear();
+  for (size_t k = size_t(from); k < ax.size(); ++k)
+    sub_ax.push_back({mo.apply(from, ax[k].o), mul(mo.m[size_t(from)], ax[k].e)});
+  for (const Probe& p : pr)
+    if (p.depth > from) sub_pr.push_back({mo.apply(from, p.p), p.q, p.w, p.depth - from});
+}
+
 double refine(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vector<double>& d) {
   double c = descend(ax, pr, d);
   for (double& v : d) v = std::remainder(v, 2.0 * kPi);
   return c;
-}
-
-bool kabsch(const std::vector<double>& x, const std::vector<double>& y, std::array<double, 9>& r, V3& t) {
-  size_t n = x.size() / 3;
-  if (n < 3 || y.size() != x.size()) return false;
-  V3 cx{0, 0, 0}, cy{0, 0, 0};
-  for (size_t i = 0; i < n; ++i)
-    for (int c = 0; c < 3; ++c) cx[size_t(c)] += x[3 * i + size_t(c)] / double(n), cy[size_t(c)] += y[3 * i + size_t(c)] / double(n);
-  std::array<double, 9> s{}, cov{};
-  for (size_t i = 0; i < n; ++i) {
-    V3 a = sub({x[3 * i], x[3 * i + 1], x[3 * i + 2]}, cx), b = sub({y[3 * i], y[3 * i + 1], y[3 * i + 2]}, cy);
-    for (int p = 0; p < 3; ++p)
-      for (int q = 0; q < 3; ++q) s[size_t(3 * p + q)] += a[size_t(p)] * b[size_t(q)], cov[size_t(3 * p + q)] += a[size_t(p)] * a[size_t(q)];
-  }
-  // Points on a line give no orientation about it.
-  std::array<double, 3> w3;
-  std::array<double, 9> v3;
-  jacobi<3>(cov, w3, v3);
-  std::sort(w3.begin(), w3.end());
-  if (!(w3[1] > 1e-6 * double(n))) return false;
-  // The rotation as the unit quaternion of the largest eigenvalue (Horn).
-  const double sxx = s[0], sxy = s[1], sxz = s[2], syx = s[3], syy = s[4], syz = s[5], szx = s[6], szy = s[7],
-               szz = s[8];
-  std::array<double, 16> nm = {sxx + syy + szz, syz - szy,        szx - sxz,        sxy - syx,
-                               syz - szy,       sxx - syy - szz,  sxy + syx,        szx + sxz,
-                               szx - sxz,       sxy + syx,        -sxx + syy - szz, syz + szy,
-                               sxy - syx,       szx + sxz,        syz + szy,        -sxx - syy + szz};
-  std::array<double, 4> w;
-  std::array<double, 16> v;
-  jacobi<4>(nm, w, v);
-  int top = int(std::max_element(w.begin(), w.end()) - w.begin());
-  double q0 = v[size_t(top)], q1 = v[size_t(4 + top)], q2 = v[size_t(8 + top)], q3 = v[size_t(12 + top)];
-  r = {q0 * q0 + q1 * q1 - q2 * q2 - q3 * q3, 2 * (q1 * q2 - q0 * q3),                 2 * (q1 * q3 + q0 * q2),
-       2 * (q1 * q2 + q0 * q3),                 q0 * q0 - q1 * q1 + q2 * q2 - q3 * q3, 2 * (q2 * q3 - q0 * q1),
-       2 * (q1 * q3 - q0 * q2),                 2 * (q2 * q3 + q0 * q1),                 q0 * q0 - q1 * q1 - q2 * q2 + q3 * q3};
-  t = sub(cy, mul(r, cx));
-  return true;
 }
 
 }  // namespace junction
@@ -285,6 +204,14 @@ constexpr double kLanded = 0.05;
 // before it, the N, H and CA after it): placed by the angles the chain
 // leaves free, without pulling the chain off its place.
 constexpr double kPrefixWeight = 0.01;
+// Linker residues of a path fitted all together; on a longer path (chains
+// far apart) those before them are first stretched toward the chain,
+// residue by residue, so that the fit of the last ones starts near it.
+constexpr size_t kWhole = 2;
+// How far one linker residue is stretched at a time, and how much of the
+// way the last ones are left to span (they reach some 60 A).
+constexpr double kStride = 30.0;
+constexpr double kKeep = 30.0;
 
 using junction::V3;
 
@@ -297,14 +224,15 @@ bool read_present(const std::vector<double>& read, int a) {
   V3 p = read_at(read, a);
   return std::fabs(p[0]) < kPresent && std::fabs(p[1]) < kPresent && std::fabs(p[2]) < kPresent;
 }
-V3 generated(int a) { return {telvadata.coo(1, a), telvadata.coo(2, a), telvadata.coo(3, a)}; }
+V3 generated(int a) { return vec3::at(a); }
 
-V3 apply(const std::array<double, 9>& r, const V3& t, const V3& p) {
-  return {r[0] * p[0] + r[1] * p[1] + r[2] * p[2] + t[0], r[3] * p[0] + r[4] * p[1] + r[5] * p[2] + t[1],
-          r[6] * p[0] + r[7] * p[1] + r[8] * p[2] + t[2]};
-}
-double dist(const V3& a, const V3& b) {
-  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+V3 apply(const vec3::M& r, const V3& t, const V3& p) { return vec3::add(vec3::mul(r, p), t); }
+using vec3::dist;
+
+// The rigid motion that takes the points x onto the points y (3 values a
+// point); false when they give no orientation.
+bool motion(const std::vector<double>& x, const std::vector<double>& y, vec3::M& r, V3& t) {
+  return x.size() == y.size() && fitmotion(x.data(), y.data(), int(x.size() / 3), r.data(), t.data());
 }
 
 // The axis of unit u as gener left it.
@@ -315,15 +243,20 @@ junction::Axis axis_of(int u) {
 
 // How far the linker reaches: the largest distance from the first axis's
 // point that the last axis's point (which every axis but the last moves)
-// gets to, sought towards `toward`.
-double reach(const std::vector<junction::Axis>& ax, const V3& toward) {
+// gets to, sought towards `toward`; a path of many linker residues
+// stretched residue by residue first.
+double reach(const std::vector<junction::Axis>& ax, const std::vector<int>& ends, const V3& toward) {
   V3 o = ax.front().o, p = ax.back().o, u = {toward[0] - o[0], toward[1] - o[1], toward[2] - o[2]};
   double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
   if (!(n > 0.0)) return 0.0;
   const std::vector<junction::Axis> moving(ax.begin(), ax.end() - 1);
-  junction::Probe far{p, {o[0] + 1e3 * u[0] / n, o[1] + 1e3 * u[1] / n, o[2] + 1e3 * u[2] / n}, 1.0,
-                      int(moving.size())};
+  const V3 far_away = {o[0] + 1e5 * u[0] / n, o[1] + 1e5 * u[1] / n, o[2] + 1e5 * u[2] / n};
   std::vector<double> d;
+  if (ends.size() > kWhole) {
+    junction::aim(moving, ends, far_away, 1e5, 0.0, d);
+    return dist(junction::moved(moving, d, p, int(moving.size())), o);
+  }
+  junction::Probe far{p, far_away, 1.0, int(moving.size())};
   junction::solve(moving, {far}, d, 8, 7u, 0.0);
   return dist(junction::moved(moving, d, p, far.depth), o);
 }
@@ -341,6 +274,16 @@ std::vector<char> junction_angles() {
     }
     out[size_t(k)] = linker && calang(k, 0) > 2.0 * 3.141592653589793;
   }
+  return out;
+}
+
+std::vector<char> linker_angles() {
+  const Telvadata& t = telvadata;
+  std::vector<char> out(size_t(std::max(t.ndfree, 0)) + 1, 0);
+  std::vector<char> linker(size_t(t.nr) + 1, 0);
+  for (int a = 1; a <= t.na; ++a)
+    if (linker_element(t.iael(a)) && t.iar(a) >= 1 && t.iar(a) <= t.nr) linker[size_t(t.iar(a))] = 1;
+  for (int k = 1; k <= t.ndfree; ++k) out[size_t(k)] = t.idr(k) >= 1 && t.idr(k) <= t.nr && linker[size_t(t.idr(k))];
   return out;
 }
 
@@ -397,9 +340,9 @@ std::vector<JunctionFit> fit_junctions(const std::vector<char>& junc) {
     }
     done[J] = 1;
     if (below.empty() || branched[J]) continue;
-    std::array<double, 9> rr;
+    vec3::M rr;
     V3 tr;
-    if (!junction::kabsch(ra, ga, rr, tr)) continue;
+    if (!motion(ra, ga, rr, tr)) continue;
     auto onto = [&](int a) { return apply(rr, tr, read_at(read, a)); };
     std::vector<junction::Axis> ax;
     for (int j : path) ax.push_back(axis_of(j));
@@ -410,9 +353,9 @@ std::vector<JunctionFit> fit_junctions(const std::vector<char>& junc) {
       V3 g = generated(a), r = onto(a);
       gb.insert(gb.end(), g.begin(), g.end()), rb.insert(rb.end(), r.begin(), r.end());
     }
-    std::array<double, 9> qr;
+    vec3::M qr;
     V3 qt;
-    const bool body = junction::kabsch(gb, rb, qr, qt);
+    const bool body = motion(gb, rb, qr, qt);
     std::vector<junction::Probe> probes, check;
     for (size_t i = 0; i < below.size(); ++i) {
       V3 g = generated(below[i]);
@@ -421,19 +364,37 @@ std::vector<JunctionFit> fit_junctions(const std::vector<char>& junc) {
     const size_t stride = std::max<size_t>(1, (check.size() + kProbes - 1) / kProbes);
     for (size_t i = 0; i < check.size(); i += stride) probes.push_back(check[i]);
     for (int a : prefix) probes.push_back({generated(a), onto(a), kPrefixWeight, index[size_t(anc[size_t(t.iaunit(a))])] + 1});
-    std::vector<double> d;
-    junction::solve(ax, probes, d, 40, 12345u + unsigned(J), 1e-6 * double(probes.size()));
+    // The axes of each linker residue of the path, as groups.
+    std::vector<int> ends;
+    for (int k = 1; k <= m; ++k)
+      if (k == m || t.idr(path[size_t(k)]) != t.idr(path[size_t(k - 1)])) ends.push_back(k);
+    std::vector<double> d(size_t(m), 0.0);
+    int from = 0;
+    if (ends.size() > kWhole + 1) {
+      // The leading linker residues stretched toward where the chain
+      // starts; the last ones fitted from there.
+      const std::vector<int> lead(ends.begin(), ends.end() - long(kWhole) - 1);
+      const V3 toward = body ? apply(qr, qt, ax.back().o) : onto(below.front());
+      junction::aim(ax, lead, toward, kStride, kKeep, d);
+      from = lead.back();
+    }
+    std::vector<junction::Axis> sub_ax;
+    std::vector<junction::Probe> sub_pr;
+    junction::after(ax, probes, d, from, sub_ax, sub_pr);
+    std::vector<double> e;
+    junction::solve(sub_ax, sub_pr, e, 40, 12345u + unsigned(J), 1e-6 * double(sub_pr.size()));
+    for (size_t k = 0; k < e.size(); ++k) d[size_t(from) + k] = e[k];
     // The chain placed, the angles it leaves free put the atoms beside the
     // linker (the O before it, the H after it) on their places too: the fit
     // again from there with every atom weighed alike, kept unless it moves
     // the chain.
     {
-      std::vector<junction::Probe> all = probes;
-      for (junction::Probe& p : all) p.w = 1.0;
-      std::vector<double> e = d;
-      junction::refine(ax, all, e);
-      double was = junction::cost(ax, check, d), now = junction::cost(ax, check, e);
-      if (now <= std::max(was, kLanded * kLanded * 0.01 * double(check.size()))) d = e;
+      for (junction::Probe& p : sub_pr) p.w = 1.0;
+      junction::refine(sub_ax, sub_pr, e);
+      std::vector<double> f = d;
+      for (size_t k = 0; k < e.size(); ++k) f[size_t(from) + k] = e[k];
+      double was = junction::cost(ax, check, d), now = junction::cost(ax, check, f);
+      if (now <= std::max(was, kLanded * kLanded * 0.01 * double(check.size()))) d = f;
     }
     JunctionFit f;
     f.before = t.iar(t.ida(2, path.front()));
@@ -443,7 +404,7 @@ std::vector<JunctionFit> fit_junctions(const std::vector<char>& junc) {
     if (!f.placed) {
       V3 start = body ? apply(qr, qt, ax.back().o) : onto(below.front());
       f.distance = dist(start, ax.front().o);
-      f.reach = reach(ax, start);
+      f.reach = reach(ax, ends, start);
     }
     out.push_back(f);
     for (int k = 0; k < m; ++k)

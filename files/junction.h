@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "model/geometry.h"
+
 // The kinematics of a path of torsion axes, as they stand in one generated
 // structure: turning axis k by d[k] (right-handed, radians) moves the points
 // below it; a point below the first `depth` axes moves by
 // R1(d1) R2(d2) ... Rdepth(ddepth), each rotation about its axis as it stands
 // before any turn.
 namespace junction {
-using V3 = std::array<double, 3>;
+using V3 = vec3::V;
 
 struct Axis {
   V3 o;  // a point on the axis
@@ -31,7 +33,7 @@ struct Probe {
 // The rigid motions A_k = R1 ... Rk (k = 0 .. m) of turns d, as a rotation
 // matrix and a translation each.
 struct Motions {
-  std::vector<std::array<double, 9>> m;
+  std::vector<vec3::M> m;
   std::vector<V3> t;
   V3 apply(int k, const V3& p) const;
 };
@@ -60,10 +62,19 @@ double solve(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vec
 // returns the cost.
 double refine(const std::vector<Axis>& ax, const std::vector<Probe>& pr, std::vector<double>& d);
 
-// Best rigid motion (rotation r, row-major, and translation t) that takes
-// the n points x onto the points y (3n values each) by least squares;
-// false when the points give no orientation.
-bool kabsch(const std::vector<double>& x, const std::vector<double>& y, std::array<double, 9>& r, V3& t);
+// Turns of the leading groups of axes (group g holds the axes up to
+// ends[g], exclusive) that stretch the path toward `toward`: group by
+// group, each turned so that the point where the next group's first axis
+// stands comes as near as it can to a point `stride` on from where the
+// group's own first axis stands, straight at `toward`, never nearer than
+// `keep` to it. Sets d for those axes; the cost grows with the groups, not
+// with their square.
+void aim(const std::vector<Axis>& ax, const std::vector<int>& ends, const V3& toward, double stride, double keep,
+         std::vector<double>& d);
+// The axes and probes of the path after its first `from` axes, with the
+// turns d of those applied (probes moved by none of the rest dropped).
+void after(const std::vector<Axis>& ax, const std::vector<Probe>& pr, const std::vector<double>& d, int from,
+           std::vector<Axis>& sub_ax, std::vector<Probe>& sub_pr);
 }  // namespace junction
 
 // One linker's fit: the chain after it, whether it landed where the file
@@ -80,6 +91,14 @@ struct JunctionFit {
 // because an atom of theirs belongs to a linker (element 900 and above):
 // flags by angle 1 .. ndfree.
 std::vector<char> junction_angles();
+
+// Free angles of the linker residues themselves (flags by angle 1 ..
+// ndfree), whether the file measures them or not: where it does (the
+// program's own coordinate file, which holds the linker atoms), the angles
+// measured from coordinates of few decimals along the linker's long arms
+// would place the chain after it some hundredths of an Angstrom off per
+// linker; the fit starts from them and places the chain where the file has it.
+std::vector<char> linker_angles();
 
 // Fits the junction angles (flags from junction_angles) so that every chain
 // after a linker lands where the read coordinates (slot 0) put it relative to

@@ -18,6 +18,7 @@
 #include "mervol/params.h"
 #include "model/keep.h"
 #include "model/molecule.h"
+#include "model/placement.h"
 #include "model/telvadata.h"
 
 namespace {
@@ -62,13 +63,13 @@ struct Before {
 // would stand in the ensemble with every coordinate missing, or as a copy of
 // the structure before it.
 bool read_one(std::istream& in, const std::string& file, Kind& k, int n, int styp, double& tf,
-              int& next, int mode) {
+              int& next, int mode, bool passover = false) {
   int got = 0;
   if (k.format == 0) {
     got = getang(in, tf, next, mode);
   } else {
     telvadata.i0styp = styp;
-    got = getcor(in, k.format, g_chains, tf, next, mode);
+    got = getcor(in, k.format, g_chains, tf, next, mode, passover);
   }
   if (haverr()) return false;
   if (got == 0) {
@@ -96,7 +97,8 @@ void read_requested(std::istream& in, const std::string& file, Kind& k, int styp
       textcheck::told();
       return;
     }
-    if (!read_one(in, file, k, s, styp, tf, next, mode)) return;
+    // The structures before the one asked for are only read past.
+    if (!read_one(in, file, k, s, styp, tf, next, mode, s < n)) return;
   }
   putlin(2, structure_kind() + strq(file) + " read, f = " + realp(telvadata.tf, 5) + ".");
 }
@@ -136,6 +138,8 @@ void read_all(std::istream& in, const std::string& file, Kind& k, int styp, int 
   if (t.isstr.extent() > used) alostr(used, 0);
   if (!ok) return;
   copstr(1, 0);
+  // The first structure stays where it was read on its next generation.
+  placeheld();
   putlin(2, k.label + " " + strq(file) + " read, " + plural(s - K, "conformer") + ".");
 }
 
@@ -176,9 +180,7 @@ void read_structures(std::istream& in, const std::string& file, const std::strin
     putlin(2, "Sequence read from file " + strq(file) + ", " + plural(t.nr, "residue") + ".");
     in.clear();
     in.seekg(0);
-    // A new molecule is read flexible unless `rigid` is given: a refused
-    // structure leaves it so.
-    styp = styp == 2 ? 2 : 1;
+    // A refused structure leaves the new molecule flexible.
     before = Before();
   }
   t.i0styp = styp;

@@ -1,4 +1,5 @@
-// Distances, bond angles, torsion angles and cross products.
+// Distances, bond angles, torsion angles, cross products and the rotation
+// about an axis.
 #include "model/geometry.h"
 
 #include <algorithm>
@@ -65,4 +66,11 @@ double calang(int k, int s) {
   if (k == 1) return th - d.dcorr1;
   if (k == d.ndfree) return th - d.dcorr4;
   return th;
+}
+
+vec3::M vec3::rotation(const V& u, double phi) {
+  const double c = std::cos(phi), s = std::sin(phi), t = 1.0 - c;
+  return {c + t * u[0] * u[0],        t * u[0] * u[1] - s * u[2], t * u[0] * u[2] + s * u[1],
+          t * u[1] * u[0] + s * u[2], c + t * u[1] * u[1],        t * u[1] * u[2] - s * u[0],
+          t * u[2] * u[0] - s * u[1], t * u[2] * u[1] + s * u[0], c + t * u[2] * u[2]};
 }

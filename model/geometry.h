@@ -1,6 +1,8 @@
 // Geometric measurements on the structure ensemble and on plain 3-vectors.
 #pragma once
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "model/telvadata.h"
 
@@ -37,3 +39,32 @@ struct Vec3 {
   double operator[](int i) const { return x[i]; }
 };
 Vec3 cross(const double* a, const double* b);
+
+// Plain 3-vectors and 3 x 3 matrices (row by row) for the fits of
+// coordinates: points, axes and rigid motions.
+namespace vec3 {
+using V = std::array<double, 3>;
+using M = std::array<double, 9>;
+inline V add(const V& a, const V& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+inline V sub(const V& a, const V& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline V scale(double s, const V& a) { return {s * a[0], s * a[1], s * a[2]}; }
+inline double dot(const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline V cross(const V& a, const V& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+inline double dist(const V& a, const V& b) { return std::sqrt(dot(sub(a, b), sub(a, b))); }
+inline V mul(const M& m, const V& v) {
+  return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+          m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+inline M mul(const M& a, const M& b) {
+  M c{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) c[size_t(3 * i + j)] = a[size_t(3 * i)] * b[size_t(j)] + a[size_t(3 * i + 1)] * b[size_t(3 + j)] + a[size_t(3 * i + 2)] * b[size_t(6 + j)];
+  return c;
+}
+// Right-handed rotation by phi (radians) about the unit axis u.
+M rotation(const V& u, double phi);
+// Atom a of structure slot 0.
+inline V at(int a) { return {telvadata.coo(1, a), telvadata.coo(2, a), telvadata.coo(3, a)}; }
+}  // namespace vec3

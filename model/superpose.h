@@ -13,3 +13,9 @@
 // "Degenerate atom configuration for RMSD calculation." and the result is
 // still computed.
 double rmsd(double* x, const double* y, int n, int mode, double* z, int m);
+
+// The rigid motion that takes the n points x onto the points y by least
+// squares, reflections excluded, as rmsd computes it: y is nearest to
+// r x + t (r a rotation by rows). No warning: false when the points x give
+// no orientation (fewer than 3, or all on one line).
+bool fitmotion(const double* x, const double* y, int n, double r[9], double t[3]);

@@ -12,7 +12,7 @@
 #include "mervol/vardata.h"
 #include "model/molecule.h"
 #include "model/telvadata.h"
-#include "structure/linsolve.h"
+#include "mervol/linsolve.h"
 
 MdData mddata;
 

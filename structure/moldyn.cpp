@@ -22,7 +22,7 @@
 #include "orientation/oridata.h"
 #include "orientation/orischedule.h"
 #include "structure/keepfinite.h"
-#include "structure/linsolve.h"
+#include "mervol/linsolve.h"
 #include "structure/mdkern.h"
 #include "structure/moldyn.h"
 #include "structure/target.h"

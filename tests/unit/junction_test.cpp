@@ -102,24 +102,6 @@ TEST(Junction, ReachesARandomReachableTarget) {
   }
 }
 
-TEST(Junction, KabschFindsAKnownMotion) {
-  std::vector<double> x = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 1, 1, 1};
-  // A quarter turn about z, then a shift by (5, -1, 2).
-  std::vector<double> y;
-  for (size_t i = 0; i < x.size(); i += 3) y.insert(y.end(), {-x[i + 1] + 5, x[i] - 1, x[i + 2] + 2});
-  std::array<double, 9> r;
-  V3 t;
-  ASSERT_TRUE(junction::kabsch(x, y, r, t));
-  EXPECT_NEAR(r[1], -1.0, 1e-12);
-  EXPECT_NEAR(r[3], 1.0, 1e-12);
-  EXPECT_NEAR(r[8], 1.0, 1e-12);
-  EXPECT_NEAR(t[0], 5.0, 1e-12);
-  EXPECT_NEAR(t[1], -1.0, 1e-12);
-  // Points on a line give no orientation.
-  std::vector<double> line = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3};
-  EXPECT_FALSE(junction::kabsch(line, line, r, t));
-}
-
 // The axes as the molecule's generation leaves them move the atoms of the
 // chain after a linker exactly as generating with the turned angles does.
 TEST(Junction, MatchesTheMoleculesGeneration) {

@@ -19,7 +19,7 @@
 #include "model/molecule.h"
 #include "model/spectradata.h"
 #include "model/telvadata.h"
-#include "structure/linsolve.h"
+#include "mervol/linsolve.h"
 #include "structure/mdkern.h"
 #include "structure/target.h"
 #include "libfixture.h"

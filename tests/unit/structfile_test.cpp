@@ -1,5 +1,6 @@
-// Structure files: superposition and RMSD, the extra coordinate digits, the
-// PDB atom-name field, the PDB date, header values and angle values.
+// Structure files: superposition, RMSD and the motion of a superposition,
+// the extra coordinate digits, the PDB atom-name field, the PDB date, header
+// values and angle values.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,6 +102,48 @@ TEST(Rmsd, AveragingFactorInSinglePrecision) {
   double r = rmsd(x.data(), y.data(), 5, 0, nullptr, 0);
   EXPECT_NEAR(r / exact, std::sqrt(double(1.0f / 5.0f) / 0.2), 1e-12);
   EXPECT_GT(std::fabs(r / exact - 1.0), 1e-9);
+}
+
+TEST(FitMotion, FindsAKnownMotion) {
+  // A quarter turn about z, then a shift by (3, -1, 0.5): rotation rows
+  // (0 -1 0), (1 0 0), (0 0 1).
+  double r[9], t[3];
+  const std::vector<double> y = rotated(kSet);
+  ASSERT_TRUE(fitmotion(kSet.data(), y.data(), 5, r, t));
+  const double want[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(r[i], want[i], 1e-12) << i;
+  EXPECT_NEAR(t[0], 3.0, 1e-12);
+  EXPECT_NEAR(t[1], -1.0, 1e-12);
+  EXPECT_NEAR(t[2], 0.5, 1e-12);
+}
+
+TEST(FitMotion, ThreePointsAndAPlaneGiveAProperRotation) {
+  // Three points, and four in a plane: the correlation matrix is singular,
+  // and the motion must still be a rotation (determinant +1) that carries
+  // the points onto their images.
+  for (int n : {3, 4}) {
+    std::vector<double> x = {0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 1, 0};
+    x.resize(size_t(3 * n));
+    const std::vector<double> y = rotated(x);
+    double r[9], t[3];
+    ASSERT_TRUE(fitmotion(x.data(), y.data(), n, r, t)) << n;
+    const double det = r[0] * (r[4] * r[8] - r[5] * r[7]) - r[1] * (r[3] * r[8] - r[5] * r[6]) +
+                       r[2] * (r[3] * r[7] - r[4] * r[6]);
+    EXPECT_NEAR(det, 1.0, 1e-12) << n;
+    for (int k = 0; k < n; ++k)
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(r[3 * i] * x[size_t(3 * k)] + r[3 * i + 1] * x[size_t(3 * k + 1)] + r[3 * i + 2] * x[size_t(3 * k + 2)] + t[i],
+                    y[size_t(3 * k + i)], 1e-9) << n;
+  }
+}
+
+TEST(FitMotion, NoOrientationFromALineOrTwoPoints) {
+  const std::vector<double> line = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3};
+  double r[9], t[3];
+  Capture cap;
+  EXPECT_FALSE(fitmotion(line.data(), line.data(), 4, r, t));
+  EXPECT_FALSE(fitmotion(kSet.data(), kSet.data(), 2, r, t));
+  EXPECT_EQ(cap.str(), "");
 }
 
 TEST(ExtraDigits, SignCodesDigitsAndOverflow) {

@@ -2,7 +2,8 @@
 """Walk of chain layouts through the program's own PDB files.
 
 For each layout (two to four chains: overlapping, colliding once their
-numbers are raised, disjoint, descending, negative, with gaps) this writes a
+numbers are raised, disjoint, descending, negative, with gaps; chains
+numbered from 1 and from 101, in both orders of their letters) this writes a
 PDB file of small residues, lets the program take the molecule from it and
 write it back (three decimals, and extra digits), then reads each written
 file onto the molecule in every read mode (plain, rigid, new, one structure
@@ -78,6 +79,12 @@ LAYOUTS = [
                ("C", span(1, 2) + span(101, 102) + span(201, 202), 2)]),
     ("four", [("A", span(1, 2), 0), ("B", span(1, 2), 1), ("C", span(101, 102), 2),
               ("D", span(1, 2) + span(201, 202) + span(401, 402), 3)]),
+    # Both chains numbered from 101; then the same in the other order of
+    # letters, and chain B from 101 before chain A from 1.
+    ("hundreds", [("A", span(101, 104), 0), ("B", span(101, 104), 1)]),
+    ("hundreds_down", [("B", span(101, 104), 0), ("A", span(101, 104), 1)]),
+    ("down_from_hundred", [("B", span(101, 103), 2), ("A", span(1, 3), 0)]),
+    ("overlap_down", [("B", span(1, 4), 1), ("A", span(1, 4), 0)]),
 ]
 
 # Read modes of a written file: the read command's options.
@@ -423,12 +430,68 @@ def run_fuller(program, lib, work, name, chains):
     return faults
 
 
+def implied_chains(chains):
+    """The chains of the molecule taken from the layout's sequence file, as
+    write pdb letters them: the layout's chains in order, each broken where
+    its numbers jump (the fixture puts such residues apart, so a read with
+    new parts them by linkers), lettered A, B, ... in that order. Returns
+    {letter: {raised number: name}}."""
+    numbers = iter(raised(chains))
+    segments = []
+    for ident, nums, first in chains:
+        prev = None
+        for i, num in enumerate(nums):
+            if prev is None or num != prev + 1:
+                segments.append({})
+            segments[-1][next(numbers)[1]] = NAMES[(first + i) % len(NAMES)]
+            prev = num
+    return {chr(ord("A") + k): seg for k, seg in enumerate(segments)}
+
+
+def shifts_by_letter(chains):
+    """How the read places each chain of the layout on the molecule taken
+    from its sequence file, by hand: a chain goes to the molecule's chain of
+    its letter, by its numbers or by the shift of numbers that most residues
+    of the same name vote for (the smallest such shift), where that puts
+    every residue of it on a residue of its name. Returns {letter: shift}
+    when every chain does so, else None (the records then go by their
+    numbers as they stand)."""
+    implied = implied_chains(chains)
+    out = {}
+    for ident, nums, first in chains:
+        names = {num: NAMES[(first + i) % len(NAMES)] for i, num in enumerate(nums)}
+        mol = implied.get(ident)
+        if mol is None:
+            return None
+        fits = lambda d: sum(mol.get(num + d) == nm for num, nm in names.items())
+        votes = {}
+        for num, nm in names.items():
+            for ir, mn in mol.items():
+                if mn == nm:
+                    votes[ir - num] = votes.get(ir - num, 0) + 1
+        best_d, most = 0, 0
+        for d in sorted(votes):
+            if d != 0 and votes[d] > most:
+                best_d, most = d, votes[d]
+        shift, best = 0, fits(0)
+        if best_d and fits(best_d) > best:
+            shift, best = best_d, fits(best_d)
+        if best < len(names):
+            return None
+        out[ident] = shift
+    return out
+
+
 def run_sequence(program, lib, work, name, chains):
-    """Reads the layout onto a molecule without chain letters (its sequence
-    written and read back), which takes the records by the file's numbers as
-    they stand: one conformer; a residue whose number a chain before it in the
-    file already gave is passed over and named; every residue written holds
-    the records of the first chain of the file that gave its number."""
+    """Reads the layout onto a molecule without chain letters of its own (its
+    sequence written and read back), whose chains take the letters write pdb
+    gives them: where each chain of the file finds every residue in the
+    molecule's chain of its letter (see shifts_by_letter), every residue
+    written holds the records of its own chain and nothing is passed over;
+    else the records go by the file's numbers as they stand: one conformer; a
+    residue whose number a chain before it in the file already gave is passed
+    over and named; every residue written holds the records of the first
+    chain of the file that gave its number. Every atom is compared."""
     with open(os.path.join(work, name + ".pdb"), "w") as f:
         f.write(fixture(chains))
     macro = ["read lib %s/standard" % lib, "read pdb %s new chains=* unknown=skip" % name,
@@ -445,6 +508,26 @@ def run_sequence(program, lib, work, name, chains):
     text = p.stdout.split("\nreading\n", 1)[-1]
     if "read, 1 conformer." not in text:
         return faults + ["%s: not one conformer: %s" % (what, text.strip().splitlines()[-3:])]
+    src = {(r[0], r[1]): r for r in models(os.path.join(work, name + ".pdb"))[0]}
+    by_letter = shifts_by_letter(chains)
+    if by_letter is not None:
+        if "skipped" in text:
+            faults.append("%s: residues passed over although every chain has its place" % what)
+        try:
+            out = models(os.path.join(work, "%s_seq.pdb" % name))[0]
+        except (OSError, ValueError, IndexError) as e:
+            return faults + ["%s: %s" % (what, e)]
+        if len(out) != sum(len(nums) for _, nums, _ in chains):
+            faults.append("%s: %d residues written" % (what, len(out)))
+        for r in out:
+            s = src.get((r[0], r[1] - by_letter.get(r[0], 0)))
+            if s is None or s[2] != r[2]:
+                faults.append("%s: residue %s written for no record of its chain" % (what, r[:3]))
+                continue
+            for atom, xyz in r[3].items():
+                if atom not in s[3] or max(abs(a - b) for a, b in zip(xyz, s[3][atom])) > 0.0006:
+                    faults.append("%s: %s %s not the record of %s" % (what, r[:3], atom, s[:2]))
+        return faults
     numbers = {n for _, n in raised(chains)}
     # By hand: the numbers of each chain that a chain before it gave.
     given, fallen = {}, {}
@@ -466,7 +549,6 @@ def run_sequence(program, lib, work, name, chains):
             got.setdefault(chain, set()).update(range(int(r.group(1)), int(r.group(2) or r.group(1)) + 1))
     if got != fallen:
         faults.append("%s: named %s, expected %s" % (what, sorted(got.items()), sorted(fallen.items())))
-    src = {(r[0], r[1]): r for r in models(os.path.join(work, name + ".pdb"))[0]}
     try:
         out = models(os.path.join(work, "%s_seq.pdb" % name))[0]
     except (OSError, ValueError, IndexError) as e:

@@ -1,6 +1,8 @@
-// Small dense solvers of the dynamics: LU decomposition with partial pivoting
-// (the 6 x 6 momentum system) and Cholesky factorisation (the base inertia).
+// Small dense solvers: LU decomposition with partial pivoting (the 6 x 6
+// momentum system of the dynamics) and Cholesky factorisation (the base
+// inertia; the damped least-squares steps of the coordinate fits).
 #pragma once
+#include <vector>
 
 // A system the solvers cannot factor (a singular or not positive definite
 // matrix, as masses of zero or below give): thrown with its message, so that
@@ -20,3 +22,7 @@ void lubksb(const double* a, int n, int np, const int* indx, double* b);
 void choldc(double* a, int n, int np, double* p);
 // Solves A x = b with the factor of choldc.
 void cholsl(const double* a, int n, int np, const double* p, const double* b, double* x);
+// Solves a x = b for a symmetric positive definite a of b.size() rows
+// (stored whole, n x n) by choldc and cholsl; false, x untouched, when a is
+// not positive definite.
+bool solvespd(std::vector<double> a, const std::vector<double>& b, std::vector<double>& x);

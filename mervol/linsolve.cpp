@@ -1,6 +1,6 @@
 // LU (Crout, implicit row scaling) and Cholesky decompositions with their
-// back-substitutions, for the small systems of the dynamics kernels.
-#include "structure/linsolve.h"
+// back-substitutions, for small dense systems.
+#include "mervol/linsolve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,4 +101,17 @@ void cholsl(const double* a, int n, int np, const double* p, const double* b, do
     for (int k = i + 1; k <= n; ++k) s -= A(k, i) * x[k - 1];
     x[i - 1] = s / p[i - 1];
   }
+}
+
+bool solvespd(std::vector<double> a, const std::vector<double>& b, std::vector<double>& x) {
+  const int n = int(b.size());
+  std::vector<double> p(b.size()), out(b.size());
+  try {
+    choldc(a.data(), n, n, p.data());
+  } catch (const SingularSystem&) {
+    return false;
+  }
+  cholsl(a.data(), n, n, p.data(), b.data(), out.data());
+  x = out;
+  return true;
 }
