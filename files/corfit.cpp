@@ -333,17 +333,19 @@ void tell_rebuilt(const std::vector<double>& read) {
     if (d > kFar && (far.empty() || far.back() != t.iar(a))) far.push_back(t.iar(a));
   }
   const double dev = n > 0 ? std::sqrt(sum / n) : 0.0;
-  const std::string head = "Flexible structure rebuilt from its torsion angles: " + realf(dev, 0, 2) +
-                           " A RMSD from the file's heavy atoms";
+  // Made only where it is printed: its figure takes a print argument.
+  const auto head = [dev] {
+    return "Flexible structure rebuilt from its torsion angles: " + realf(dev, 0, 2) + " A RMSD from the file's heavy atoms";
+  };
   if (far.empty()) {
-    if (dev > kTold) putlin(1, head + " (the option rigid keeps them).");
+    if (dev > kTold) putlin(1, head() + " (the option rigid keeps them).");
     return;
   }
   constexpr size_t kNamed = 8;
   std::string names;
   for (size_t k = 0; k < far.size() && k < kNamed; ++k) names += (k > 0 ? ", " : "") + residue_text(far[k]);
   if (far.size() > kNamed) names += ", ...";
-  putlin(1, head + "; the library's geometry leaves atoms of " + plural(int(far.size()), "residue") +
+  putlin(1, head() + "; the library's geometry leaves atoms of " + plural(int(far.size()), "residue") +
                 " more than 1 A from the file's (" + strp(names) + "): the option rigid keeps every atom as read.");
 }
 

@@ -215,7 +215,11 @@ TEST_F(SkipCounts, EverySummaryCountsWhatWasStored) {
            }, 20000)) {
         if (l.rfind("out ", 0) == 0) {
           if (l.find(" read, ") != std::string::npos) summary = l.substr(4);
-          if (l.find(" skipped.") != std::string::npos) skipped = l.substr(4);
+          // The summary of what was passed over: entries skipped, or
+          // restraints dropped and alternatives left out.
+          if (l.find(" skipped.") != std::string::npos || l.find(" dropped.") != std::string::npos ||
+              l.find(" left out") != std::string::npos)
+            skipped = l.substr(4);
           if (l.find("*** ERROR") != std::string::npos) faults.push_back(line + ": " + l.substr(4));
         } else if (l.rfind("fault ", 0) == 0) {
           faults.push_back(line + ": " + l.substr(6));

@@ -612,7 +612,8 @@ const std::vector<State>& wide_states() {
 // Writers that no wide session can use: the PDB columns, which others
 // define, hold neither the residue numbers nor the coordinates; the NMR-STAR
 // rows refuse them too, and a session without shifts has no row to write.
-const std::set<std::string> kRefusedWide = {"write pdb walk", "write bmrb walk"};
+// The wide sessions hold one structure, which an overlay refuses.
+const std::set<std::string> kRefusedWide = {"write pdb walk", "write bmrb walk", "structures overlay cluster"};
 
 // A word made of number characters only ("-12.5", "1.0E+07") that is no
 // number: two values run together. A date (16-12-2026) is one word.
