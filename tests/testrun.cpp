@@ -267,16 +267,30 @@ int run_case(const fs::path& case_dir, const std::string& prog_in, const std::st
   std::string prog = fs::absolute(prog_in).string(), driver = fs::absolute(driver_in).string();
   Scratch s;
   const fs::path work = s.dir;
-  // The checking scripts several cases share, for the cases that name them.
+  // The checking scripts several cases share, for the cases that name them,
+  // and the scripts those name (a module one imports).
   const fs::path checks = DUOMARK_CHECKS;
   std::string all;
   for (const auto& e : fs::recursive_directory_iterator(case_dir))
     if (e.is_regular_file()) all += slurp(e.path());
   std::error_code ec;
+  std::vector<fs::path> scripts;
   if (fs::is_directory(checks, ec))
     for (const auto& c : fs::directory_iterator(checks))
-      if (c.path().extension() == ".py" && all.find(c.path().filename().string()) != std::string::npos)
-        fs::copy_file(c.path(), work / c.path().filename(), fs::copy_options::overwrite_existing);
+      if (c.path().extension() == ".py") scripts.push_back(c.path());
+  for (bool more = true; more;) {
+    more = false;
+    for (const fs::path& c : scripts) {
+      const std::string name = c.filename().string(), module = c.stem().string();
+      if (fs::exists(work / name)) continue;
+      if (all.find(name) == std::string::npos && all.find("import " + module) == std::string::npos &&
+          all.find("from " + module + " import") == std::string::npos)
+        continue;
+      fs::copy_file(c, work / name, fs::copy_options::overwrite_existing);
+      all += slurp(c);
+      more = true;
+    }
+  }
   fs::copy(case_dir, work, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   if (fs::exists(work / "driver")) prog = driver;
   const std::string input = fs::exists(work / "stdin") ? (work / "stdin").string() : "/dev/null";
