@@ -17,6 +17,10 @@ constexpr double kClsTol = 0.01;
 constexpr double kClsLinearRing = 1.0;
 constexpr double kClsLinearLink = 0.01;
 
+// Evaluations between rebuilds of the steric pair list in a minimisation of
+// a molecule with rings or links held, unless vdwupdate is given.
+constexpr int kClsVdwUpdate = 20;
+
 // Distance (A) of a ring atom from the axis of a torsion that turns it, as
 // the grid search takes it to widen the bounds by its resolution.
 constexpr double kClsReach = 1.5;

@@ -86,6 +86,11 @@ void minim(Words& par, int& count, int) {
   const int flat = iparam("flat");
   d.ddev = rparam("angdev") / 57.29577951308232;
   d.nvrep = iparam("vdwupdate");
+  // Held rings and links make the steps move whole stretches of the chain
+  // by many small angle changes, which angdev does not see: without a
+  // vdwupdate of the user's the steric pairs are then rebuilt more often,
+  // lest the run end in clashes its stale list did not hold.
+  if (d.ncls > 0 && !havpar("vdwupdate")) d.nvrep = std::min(d.nvrep, kClsVdwUpdate);
   const KeptStructure kept;
 
   const int n = d.ndfree;
