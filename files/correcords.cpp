@@ -133,6 +133,14 @@ class Reader {
       }
       ++lnum;
       if (head_ > 0) headline_ = line;
+      // A MODEL record after atoms of the molecule begins the next
+      // structure, also where the models hold one residue alone (the
+      // residue met again would not tell).
+      if (format_ != 1 && last_ > 0 && line.compare(0, 5, "MODEL") == 0) {
+        next = lnum;
+        g.line = line;
+        return true;
+      }
       Record r;
       int got = format_ == 1 ? own_line(line, lnum, r) : pdb_line(line, lnum, r);
       if (got < 0) return false;
