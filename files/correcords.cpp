@@ -133,6 +133,14 @@ class Reader {
       }
       ++lnum;
       if (head_ > 0) headline_ = line;
+      // A MODEL record after atoms of the molecule begins the next
+      // structure, also where the models hold one residue alone (the
+      // residue met again would not tell).
+      if (format_ != 1 && last_ > 0 && line.compare(0, 5, "MODEL") == 0) {
+        next = lnum;
+        g.line = line;
+        return true;
+      }
       Record r;
       int got = format_ == 1 ? own_line(line, lnum, r) : pdb_line(line, lnum, r);
       if (got < 0) return false;
@@ -185,6 +193,17 @@ class Reader {
       }
       Telvadata& t = telvadata;
       if (a < 1 || (t.iael(a) == 0 && t.ipseud == 0)) continue;
+      // In the own format an atom met again begins the next structure, also
+      // where the structures hold one residue alone.
+      if (format_ == 1) {
+        if (size_t(a) >= atom_seen_.size()) atom_seen_.resize(std::max(size_t(t.na), size_t(a)) + 1, 0);
+        if (atom_seen_[size_t(a)]) {
+          next = lnum;
+          g.line = line;
+          return true;
+        }
+        atom_seen_[size_t(a)] = 1;
+      }
       // A coordinate too far out for any structure marks the atom as one
       // without coordinates, as every later step takes it, so that no
       // superposition or angle is computed from it.
@@ -218,6 +237,7 @@ class Reader {
   std::map<char, int> top_;  // the last residue each chain placed, in the molecule's order
   char first_chain_;
   int last_ = 0, placed_ = 0;
+  std::vector<char> atom_seen_;  // atoms the own format gave in this structure
   int cnum_ = 0, ck_ = 0;
   std::string cname_;
   bool cached_ = false;
