@@ -289,6 +289,15 @@ void read_back(const std::string& when) {
   const Called c = g_called;
   const std::vector<std::string> files = g_written;
   for (const std::string& file : files) {
+    // Only the file the command names: another document may be put in place
+    // as a command begins (a plot finished by the next command).
+    bool named = false;
+    for (const std::string& w : c.words) {
+      const size_t slash = w.rfind('/'), dot = w.rfind('.');
+      const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+      named = named || file == w || (!has_ext && file.rfind(w + ".", 0) == 0 && file.find('.', w.size() + 1) == std::string::npos);
+    }
+    if (!named) continue;
     Words r = reader_of(c, file);
     if (r.empty()) continue;
     Handler h = handler_of(r[0]);
