@@ -12,6 +12,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 #include "model/lookup.h"
+#include "model/passedover.h"
 #include "model/quantities.h"
 #include "model/skipnote.h"
 #include "model/telvadata.h"
@@ -152,7 +153,8 @@ void getaco(std::istream& in, int mode, int type) {
       dropping = more;
       continue;
     }
-    int r = iresid(resnum, rnam, mode);
+    // A residue the read of the molecule passed over is named with the cause.
+    int r = passedover::lacks(resnum, rnam, mode) ? 0 : iresid(resnum, rnam, mode);
     if (haverr()) return fail();
     int d = r > 0 ? iangle(textio::cut(w[2], 5), r, mode) : 0;
     if (haverr()) return fail();

@@ -10,6 +10,7 @@
 #include "mervol/textcheck.h"
 #include "mervol/sysos.h"
 #include "model/lookup.h"
+#include "model/passedover.h"
 #include "model/quantities.h"
 #include "model/skipnote.h"
 #include "model/telvadata.h"
@@ -113,7 +114,8 @@ void getcco(std::istream& in, int mode) {
                                  w.size() == 5 ? "an atom name" : "a finite number");
     int n = base + nacc + 1;
     alocco(n, 1000);
-    int r1 = iresid(res1, rnam1, mode);
+    // A residue the read of the molecule passed over is named with the cause.
+    int r1 = passedover::lacks(res1, rnam1, mode) ? 0 : iresid(res1, rnam1, mode);
     if (haverr()) return fail();
     int a1 = r1 > 0 ? iatom(textio::cut(w[2], 5), r1, mode) : 0;
     if (haverr()) return fail();
@@ -123,7 +125,7 @@ void getcco(std::istream& in, int mode) {
     }
     int a2 = 0;
     if (second) {
-      int r2 = iresid(res2, rnam2, mode);
+      int r2 = passedover::lacks(res2, rnam2, mode) ? 0 : iresid(res2, rnam2, mode);
       if (haverr()) return fail();
       a2 = r2 > 0 ? iatom(textio::cut(w[5], 5), r2, mode) : 0;
       if (haverr()) return fail();

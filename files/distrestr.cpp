@@ -250,18 +250,8 @@ void getdco(std::istream& in, int mode) {
       // A number the read of the molecule passed over a residue at (a
       // linker may hold it) is named with the reason; a number the molecule
       // lacks where the read left out a chain of the file, with that chain.
-      const passedover::Residue* p = passedover::by_number(rnum[k]);
-      if (!p) p = passedover::chain_left_for(rnum[k]);
-      if (p) {
-        const std::string why = "Residue " + textio::rtrim(rname[k]) + " " + std::to_string(rnum[k]) +
-                                " is not in the molecule" + (p->chain_only ? "; " : ": ") + passedover::why(*p);
-        if (mode == 0) {
-          textcheck::fault(why + "; unknown=warning or unknown=skip leaves the atoms the molecule lacks out of "
-                                 "their restraints.");
-          errmsg("Illegal residue number " + intp(rnum[k]) + ".");
-          return fail();
-        }
-        if (mode == 1) wrnmsg("Illegal residue number " + intp(rnum[k]) + ".@/" + strp(why + "."));
+      if (passedover::lacks(rnum[k], rname[k], mode)) {
+        if (mode == 0) return fail();
         found = false;
         break;
       }

@@ -1,6 +1,8 @@
 // The residues a structure read passed over, held with the molecule.
 #include "model/passedover.h"
 
+#include "mervol/messages.h"
+#include "mervol/textcheck.h"
 #include "mervol/textutil.h"
 #include "model/telvadata.h"
 
@@ -61,6 +63,22 @@ std::string why(const Residue& r) {
   if (r.chain != ' ') s += " of chain " + std::string(1, r.chain);
   if (r.num != r.filenum) s += " (number " + std::to_string(r.num) + " in the molecule)";
   return s + (r.het ? " (HETATM records are not read)" : " (the library has no residue type " + r.name + ")");
+}
+
+bool lacks(int num, const std::string& name, int mode) {
+  const Residue* p = by_number(num);
+  if (!p) p = chain_left_for(num);
+  if (!p) return false;
+  const std::string cause = "Residue " + textutil::trim(name) + " " + std::to_string(num) + " is not in the molecule" +
+                            (p->chain_only ? "; " : ": ") + why(*p);
+  if (mode == 0) {
+    textcheck::fault(cause + "; unknown=warning or unknown=skip leaves the atoms the molecule lacks out of "
+                             "their restraints.");
+    errmsg("Illegal residue number " + intp(num) + ".");
+  } else if (mode == 1) {
+    wrnmsg("Illegal residue number " + intp(num) + ".@/" + strp(cause + "."));
+  }
+  return true;
 }
 
 }  // namespace passedover

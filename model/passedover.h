@@ -36,5 +36,10 @@ const Residue* chain_left_for(int num);
 // Why the molecule lacks it: "the read of the molecule passed over HETATM
 // residue MSE 35 of chain A (HETATM records are not read)".
 std::string why(const Residue& r);
+// Whether residue `num` (named `name` in a restraint file) is one the read
+// passed over, or lies in a chain it left out: mode 0 refuses it with the
+// cause (an error set), mode 1 warns with the cause, mode 2 says nothing.
+// False for a residue the molecule has: the caller looks it up as before.
+bool lacks(int num, const std::string& name, int mode);
 
 }  // namespace passedover

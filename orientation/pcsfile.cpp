@@ -16,6 +16,7 @@
 #include "mervol/sysos.h"
 #include "model/needs.h"
 #include "model/lookup.h"
+#include "model/passedover.h"
 #include "model/quantities.h"
 #include "model/skipnote.h"
 #include "model/telvadata.h"
@@ -198,7 +199,8 @@ void readpcs(std::istream& in, int mode) {
       if (!textio::readint(w[0], resnum)) return bad("the residue number", 0, "a whole number"), cannot_read(lnum, line);
       p.res_name = textio::cut(w[1], 5);
       p.atom_name = textio::cut(w[2], 5);
-      p.ires = iresid(resnum, p.res_name, mode);
+      // A residue the read of the molecule passed over is named with the cause.
+      p.ires = passedover::lacks(resnum, p.res_name, mode) ? 0 : iresid(resnum, p.res_name, mode);
       if (haverr()) return cannot_read(lnum, line);
       p.iat = p.ires > 0 ? iatom(p.atom_name, p.ires, mode) : 0;
       if (haverr()) return cannot_read(lnum, line);

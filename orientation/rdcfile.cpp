@@ -18,6 +18,7 @@
 #include "model/drange.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
+#include "model/passedover.h"
 #include "model/quantities.h"
 #include "model/skipnote.h"
 #include "model/telvadata.h"
@@ -97,7 +98,8 @@ bool lookup_atom(const std::vector<std::string>& w, int first, int mode, int& re
            false;
   rname = textio::cut(w[std::size_t(first + 1)], 4);
   aname = textio::cut(w[std::size_t(first + 2)], 4);
-  res = iresid(num, rname, mode);
+  // A residue the read of the molecule passed over is named with the cause.
+  res = passedover::lacks(num, rname, mode) ? 0 : iresid(num, rname, mode);
   if (haverr()) return false;
   atom = res > 0 ? iatom(aname, res, mode) : 0;
   return !haverr();

@@ -46,14 +46,19 @@ std::vector<Entry> collect(const Violations::Table& t, int significant, int ns,
     const double cut = cutof(r);
     Entry e;
     e.row = r;
+    // A structure without coordinates for its atoms (NaN) does not count;
+    // a restraint evaluated in none is not listed.
+    int nev = 0;
     for (int j = 1; j <= ns; ++j) {
       const double v = t(r, j);
+      if (std::isnan(v)) continue;
+      ++nev;
       if (v > cut) ++e.count;
       e.mean += v;
       e.max = std::max(e.max, v);
     }
-    if (e.count < significant) continue;
-    e.mean /= ns;
+    if (nev == 0 || e.count < significant) continue;
+    e.mean /= nev;
     e.marks = violmarks(&t.v[size_t(r - 1) * size_t(ns)], ns, cut);
     e.key = key(r);
     out.push_back(std::move(e));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -243,6 +244,22 @@ void viosta(int mode, int significant, double del) {
       const double v = std::fabs(d.syviol(l));
       add(9, v);
       if (lists) vio.syd(l, i) = v;
+    }
+    // A restraint not evaluated in this structure is marked so in the lists:
+    // a listing of every restraint (significant=0) must not show it as met,
+    // nor a deletion take it.
+    if (lists) {
+      const double none = std::numeric_limits<double>::quiet_NaN();
+      for (int h : u.dis)
+        if (h >= 1 && h <= vio.dis.rows) vio.dis(h, i) = none;
+      for (int a : u.aco)
+        if (a >= 1 && a <= vio.aco.rows) vio.aco(a, i) = none;
+      for (int c : u.cco)
+        if (c >= 1 && c <= vio.cco.rows) vio.cco(c, i) = none;
+      for (int r : u.rdc)
+        if (r >= 1 && r <= vio.rdc.rows) vio.rdc(r, i) = none;
+      for (int r : u.pcs)
+        if (r >= 1 && r <= vio.pcs.rows) vio.pcs(r, i) = none;
     }
     for (int c : ityp) {
       double s = vsum[c] / (mode == 1 ? ncon[c] : std::max(1, count[c] - nleft[c]));
