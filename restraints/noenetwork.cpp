@@ -18,14 +18,25 @@ Supdata supdata;
 
 double prob2(double a, double b, double d) {
   if (a + b <= d) return 1.0;
-  // A point at the common centre: only the other sphere counts.
-  if (a == 0.0) return std::min(1.0, std::pow(d / b, 3));
-  if (b == 0.0) return std::min(1.0, std::pow(d / a, 3));
+  if (!(d > 0.0)) return 0.0;
+  const double hi = std::max(a, b), lo = std::min(a, b);
+  // Within hi - lo of a point of the smaller sphere lies a ball wholly inside
+  // the larger one: the chance is that ball's share of it. This holds for a
+  // point at the centre (lo = 0) and for a limit far beyond the other edge
+  // (an edge of a peak without upper limit, 1e10), where the closed form
+  // below holds no more.
+  if (d <= hi - lo) return std::pow(d / hi, 3);
+  // Against a much larger sphere the closed form cancels to noise; the chance
+  // then runs from ((hi - lo) / hi)^3 to 1 across the narrow band of d.
+  if (lo < 1e-3 * hi) {
+    const double p0 = std::pow((hi - lo) / hi, 3);
+    return std::clamp(p0 + (1.0 - p0) * (d - (hi - lo)) / (2.0 * lo), 0.0, 1.0);
+  }
   const double a2 = a * a, b2 = b * b, amb = a - b;
   const double num = (a2 + 4.0 * a * b + b2) * amb * amb * amb * amb +
                      d * d * (-9.0 * (a2 - b2) * (a2 - b2) +
                               d * (16.0 * (a2 * a + b2 * b) + d * (d * d - 9.0 * (a2 + b2))));
-  return num / (32.0 * a2 * a * b2 * b);
+  return std::clamp(num / (32.0 * a2 * a * b2 * b), 0.0, 1.0);
 }
 
 void supinf(int i1, int i2, double p) {
@@ -448,10 +459,12 @@ void iterate(Work& w) {
               if (i2 > 0) v *= pnorm[std::size_t(i2)];
               if (v > best) best = v, jb = j;
             }
-            q *= 1.0 - best;
+            // A confidence above 1 can lift a support's value over 1: a
+            // probability takes at most certainty.
+            q *= 1.0 - std::clamp(best, 0.0, 1.0);
             if (report) supinf(shownid(w, w.ipaz1[std::size_t(jb)]), shownid(w, w.ipaz2[std::size_t(jb)]), best);
           }
-          w.prosup[std::size_t(l)] = std::pow(1.0 - q, o.supw);
+          w.prosup[std::size_t(l)] = std::min(1.0, std::pow(1.0 - q, o.supw));
           if (report) supstr(w.strsup[std::size_t(l)], 32);
         }
       }

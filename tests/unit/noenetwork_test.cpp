@@ -58,6 +58,39 @@ TEST(Prob2, ZeroLengthEdge) {
   EXPECT_TRUE(std::isfinite(prob2(0.0, 3.0, 2.9)));
 }
 
+TEST(Prob2, WithinTheLargerSphere) {
+  // d at most |a - b|: the d-ball around any point of the smaller sphere lies
+  // inside the larger one, so the chance is (d / max)^3; the closed form, a
+  // different polynomial there, gave 0.109 for (5, 2, 1) and 1e27 for a peak
+  // without upper limit (an edge of 1e10) against a limit of 4.
+  EXPECT_DOUBLE_EQ(prob2(5.0, 2.0, 1.0), 0.008);
+  EXPECT_DOUBLE_EQ(prob2(2.0, 5.0, 3.0), 27.0 / 125.0);
+  EXPECT_DOUBLE_EQ(prob2(1e10, 3.0, 4.0), 6.4e-29);
+  // Both forms meet at d = |a - b|.
+  EXPECT_NEAR(prob2(5.0, 2.0, 3.0), 27.0 / 125.0, 1e-12);
+  EXPECT_NEAR(prob2(5.0, 2.0, 3.0 + 1e-9), 27.0 / 125.0, 1e-8);
+}
+
+TEST(Prob2, AProbabilityForEveryLength) {
+  // Lengths of short distances, limits and the 1e10 of a peak without one:
+  // every result in 0..1, and not smaller for a larger d.
+  const double len[] = {0.0, 0.5, 1.8, 2.5, 3.0, 4.0, 5.5, 6.0, 1000.0, 1e10};
+  for (double a : len)
+    for (double b : len) {
+      double last = 0.0;
+      for (double d : len) {
+        const double p = prob2(a, b, d);
+        EXPECT_GE(p, 0.0) << a << " " << b << " " << d;
+        EXPECT_LE(p, 1.0) << a << " " << b << " " << d;
+        EXPECT_GE(p, last - 1e-9) << a << " " << b << " " << d;
+        last = p;
+      }
+    }
+  // Three points in the band of a tiny sphere against a huge one.
+  EXPECT_NEAR(prob2(1e10, 3.0, 1e10), 1.0, 1e-9);
+  EXPECT_NEAR(prob2(3.0, 1e10, 1e10 - 3.0), 1.0, 1e-8);
+}
+
 std::string text() {
   std::string s;
   supstr(s, 32);
