@@ -69,19 +69,23 @@ void selectcount(const DArr<bool>& mask, bool store) {
     for (int i = 1; i <= d.npeaks; ++i)
       if (mask(i)) listline(i, last);
   }
-  int heads = 0, peaks = 0, lines = 0;
+  // An assignment is a line that names both atoms, as the readers and
+  // writers count them: the one line of an unassigned peak is none.
+  int heads = 0, peaks = 0, lines = 0, assigned = 0;
   bool any = false;
   PeakId prev;
   for (int i = 1; i <= d.npeaks; ++i) {
     heads += d.inpk(i) >= 1;
+    const bool both = d.ipa(1, i) > 0 && d.ipa(2, i) > 0;
+    assigned += both;
     if (!mask(i)) continue;
-    ++lines;
+    lines += both;
     if (!any || peakid(i) != prev) ++peaks;
     any = true;
     prev = peakid(i);
   }
   putlin(2, intp(peaks) + " of " + plural(heads, "peak") + ", " + intp(lines) + " of " +
-                plural(d.npeaks, "assignment") + " selected.");
+                plural(assigned, "assignment") + " selected.");
 }
 
 bool illegal(int flag, const std::string& expr) {
