@@ -64,19 +64,19 @@ bool listed(int i) {
 void makprotls(Words& par, int& count, int) {
   Telvadata& d = telvadata;
   putlin(2, "Makeprotls... Generates proton list based on  chemical shift table.");
-  params(par, count, "random=@i=0 file=*");
+  // The file takes the extension that "read prot" adds, so that the name
+  // given here reads back as given.
+  params(par, count, "random=@i=0 file=@f.prot");
   if (haverr()) return;
   const std::string file = rtrim(getpar("file"));
   if (haverr()) return;
   chknam(file);
   const int random = iparam("random");
   if (haverr()) return;
-  // The new seed |iseed| * random must stay an int the generator can negate.
-  const long long s = static_cast<long long>(seedabs(d.iseed)) * random;
-  if (random >= 1 && s > INT_MAX) {
-    illegal("random");
-    return;
-  }
+  // The new seed is |iseed| * random, taken modulo 2^31 - 1 where the
+  // product would leave the integers the generator can negate: the state of
+  // a generator that has run is large, and any factor stays usable after it.
+  const long long s = random >= 1 ? static_cast<long long>(seedabs(d.iseed)) * random % INT_MAX : 0;
   // A file that cannot be written refuses the command before the seed moves.
   OutFile out;
   if (!out.open(file, false)) {
