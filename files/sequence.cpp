@@ -321,6 +321,7 @@ struct SeqScan {
   std::string passed;                // chains of no letter, passed over
   std::string file_chains;           // chains of the ATOM records, in order
   std::vector<FileResidue> res;      // PDB files: residues in file order
+  int first_atom = -1;               // index in res of the first residue of ATOM records
   std::set<int> own_numbers;         // own-format files: the numbers read
 
   int line(int lnum, std::string& l, bool had_hash) {
@@ -369,7 +370,10 @@ struct SeqScan {
     const std::string& sel = chains;
     if (sel == "first") {
       if (!het && chain != first_chain) return 0;
-      if (het && chain != first_chain) return 1;
+      // A HETATM residue before the first ATOM record (an N-terminal MSE)
+      // may open the first chain: it is held until that chain is known, so
+      // that the restraint readers can name it as passed over.
+      if (het && chain != first_chain && first_chain != ' ') return 1;
     } else if (!corfield::takes_chain(sel, chain, first_chain)) {
       return 1;
     }
@@ -385,13 +389,15 @@ struct SeqScan {
     if (p[26] != ' ') return 1;
     const bool same = !res.empty() && res.back().chain == chain && res.back().num == num &&
                       res.back().het == het && res.back().name == name;
-    // The first residue met again: the next model, without MODEL records.
-    if (!same && !het && !res.empty() && res.front().chain == chain && res.front().num == num &&
-        !res.front().het)
+    // The first residue met again: the next model, without MODEL records
+    // (the first of ATOM records, where HETATM records open the chain).
+    if (!same && !het && first_atom >= 0 && res[size_t(first_atom)].chain == chain &&
+        res[size_t(first_atom)].num == num)
       return 0;
     if (!same) {
       FileResidue r;
       r.chain = chain, r.num = num, r.name = name, r.lnum = lnum, r.line = l, r.het = het;
+      if (!het && first_atom < 0) first_atom = int(res.size());
       res.push_back(r);
     }
     // The C, N and CA atoms, for the distance across a gap in the chain.
@@ -675,7 +681,8 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
   t.nlink = 0;
   g_segment_chains.clear();
   passedover::clear();
-  SeqScan scan{format, chains, mode};
+  SeqScan scan;
+  scan.format = format, scan.chains = chains, scan.mode = mode;
   if (format >= 2) scan.segments.scan(in);
   // Words of the selection that name a segment stand for its chain.
   scan.chains = scan.segments.selection(rtrim(chains));
@@ -700,6 +707,9 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
       textcheck::told();
       return clear_sequence();
     }
+    // HETATM residues held before the first chain was known, of another chain.
+    if (scan.chains == "first")
+      std::erase_if(scan.res, [&](const FileResidue& r) { return r.het && r.chain != scan.first_chain; });
     if (!pdb_sequence(scan.res, mode)) return clear_sequence();
   }
   exact_size();

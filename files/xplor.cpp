@@ -400,7 +400,59 @@ struct XplorReader {
     const std::string nm = textio::upper(textio::rtrim(name));
     std::string s = textio::rtrim(t.rnam(r)) + " " + std::to_string(t.ir(r)) + " has no atom " + nm;
     if (nm == "HN" && xplor_name_atom(r, "H") > 0) s += ": the amide proton is named H here (write name H)";
+    else s += uncovered(r, nm);
     return s;
+  }
+
+  // A wildcard that matches several atoms stands for the pseudo-atom that
+  // holds them all; where none does (HG* of ILE: the methylene and the
+  // methyl), the text that says so and names the atoms as alternatives,
+  // each pseudo-atom that covers a part by its own wildcard.
+  std::string uncovered(int r, const std::string& nm) const {
+    std::string pat = nm;
+    for (char& c : pat) {
+      if (c == '%' || c == '+') c = '?';
+      if (c == '#') c = '*';
+    }
+    std::vector<int> hit;
+    for (int a = t.ifira(r); a < t.ifira(r + 1); ++a)
+      if (match(t.anam(a), pat)) hit.push_back(a);
+    if (hit.size() < 2) return "";
+    auto matched = [&](int a) { return std::find(hit.begin(), hit.end(), a) != hit.end(); };
+    std::vector<char> done(hit.size(), 0);
+    std::vector<std::string> alts;
+    std::string atoms;
+    for (size_t i = 0; i < hit.size(); ++i) {
+      atoms += (i == 0 ? "" : ", ") + textio::rtrim(t.anam(hit[i]));
+      if (done[i]) continue;
+      // The largest pseudo-atom of matched atoms that holds this one, when
+      // its own wildcard (QG1: HG1#) selects it.
+      int best = 0, bestn = 0;
+      for (int a = t.ifira(r); a < t.ifira(r + 1); ++a) {
+        const int n = t.nqa.allocated() ? t.nqa(a) : 0;
+        if (t.iael(a) != 0 || n < 2 || n >= 100 || n <= bestn) continue;
+        bool all = true, holds = false;
+        for (int k = 1; k <= n && all; ++k) all = matched(t.iqa(k, a)), holds = holds || t.iqa(k, a) == hit[i];
+        if (all && holds) best = a, bestn = n;
+      }
+      std::string word = textio::rtrim(t.anam(hit[i]));
+      if (best > 0) {
+        const std::string q = textio::rtrim(t.anam(best));
+        const std::string w = "H" + q.substr(q.compare(0, 2, "QQ") == 0 ? 2 : 1) + "#";
+        if (q[0] == 'Q' && xplor_name_atom(r, w) == best) word = w;
+        else best = 0;
+      }
+      for (size_t j = i; j < hit.size(); ++j) {
+        bool in = j == i;
+        for (int k = 1; best > 0 && k <= t.nqa(best) && !in; ++k) in = t.iqa(k, best) == hit[j];
+        if (in) done[j] = 1;
+      }
+      alts.push_back("name " + word);
+    }
+    std::string or_list;
+    for (size_t k = 0; k < alts.size(); ++k) or_list += (k == 0 ? "" : " or ") + alts[k];
+    return ": no pseudo-atom covers the " + std::to_string(hit.size()) + " atoms " + nm + " names (" + atoms +
+           "); name them as alternatives, (" + or_list + ")";
   }
 
   // The chains of the molecule in words: "chains A, B and C".

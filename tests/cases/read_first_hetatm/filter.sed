@@ -1,0 +1,2 @@
+# the library directory between checkouts
+s|/[^ "]*/lib/|TELVALIB/|g
