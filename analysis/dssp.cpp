@@ -12,6 +12,7 @@
 #include "mervol/columns.h"
 #include "mervol/messages.h"
 #include "mervol/textutil.h"
+#include "model/amideh.h"
 #include "model/needs.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
@@ -42,10 +43,19 @@ bool kshb(int c, int n, int nmin) {
       if (count >= nmin) return true;
       for (int k = 1; k <= d.nsstr; ++k) {
         const int s = d.isstr(k);
-        // An atom without coordinates (1e10) makes no hydrogen bond there.
-        if (!placed(o, s) || !placed(n, s) || !placed(c, s) || !placed(h, s)) continue;
-        const double e = kHbFactor * (1.0 / cdist(o, n, s) + 1.0 / cdist(c, h, s) -
-                                      1.0 / cdist(o, h, s) - 1.0 / cdist(c, n, s));
+        // An atom without coordinates (1e10) makes no hydrogen bond there;
+        // an amide hydrogen the structure lacks is placed from the backbone.
+        if (!placed(o, s) || !placed(n, s) || !placed(c, s)) continue;
+        double e = 0.0;
+        if (placed(h, s)) {
+          e = kHbFactor * (1.0 / cdist(o, n, s) + 1.0 / cdist(c, h, s) - 1.0 / cdist(o, h, s) - 1.0 / cdist(c, n, s));
+        } else {
+          vec3::V ph;
+          if (!amideh::position(h, s, ph)) continue;
+          const auto col = [&](int a) { return vec3::V{d.coo(1, s * d.na + a), d.coo(2, s * d.na + a), d.coo(3, s * d.na + a)}; };
+          e = kHbFactor * (1.0 / cdist(o, n, s) + 1.0 / vec3::dist(col(c), ph) - 1.0 / vec3::dist(col(o), ph) -
+                           1.0 / cdist(c, n, s));
+        }
         if (e <= -0.5 && ++count >= nmin) return true;
       }
     }
@@ -143,6 +153,7 @@ void dssp(int nmin, int mode, SsData* ss) {
   std::vector<int> bn(size_t(nr) + 1, 0), bca(size_t(nr) + 1, 0), bc(size_t(nr) + 1, 0);
   std::vector<char> valid(size_t(nr) + 1, 0);
   std::vector<int> missing;  // backbone atoms without coordinates, in order
+  int nplaced = 0;           // residues whose amide hydrogen is placed from the backbone
   bool any = false;
   for (int r = 1; r <= nr; ++r) {
     int n = 0, ca = 0, c = 0;
@@ -174,6 +185,15 @@ void dssp(int nmin, int mode, SsData* ss) {
     if (!hasn || !hasc || !hash || oxy != 1) continue;
     valid[size_t(r)] = 1;
     any = true;
+    // Amide hydrogens without coordinates that the backbone places.
+    std::vector<int> amide;
+    for (int k = 1; k <= d.nbond(n); ++k) {
+      const int h = d.ibond(k, n);
+      vec3::V p;
+      bool put = false;
+      if (h > 0 && d.iael(h) == 1 && !present(h) && amideh::position(h, 0, p, &put) && put) amide.push_back(h);
+    }
+    if (!amide.empty()) ++nplaced;
     if (psipred) {
       bn[size_t(r)] = n, bca[size_t(r)] = ca, bc[size_t(r)] = c;
       continue;
@@ -188,7 +208,7 @@ void dssp(int nmin, int mode, SsData* ss) {
       bool ok = test(a);
       for (int k = 1; k <= d.nbond(a); ++k) {
         const int b = d.ibond(k, a);
-        if (b > 0 && d.iael(b) == el) ok = test(b) && ok;
+        if (b > 0 && d.iael(b) == el && std::find(amide.begin(), amide.end(), b) == amide.end()) ok = test(b) && ok;
       }
       return ok;
     };
@@ -205,6 +225,10 @@ void dssp(int nmin, int mode, SsData* ss) {
     wrnmsg("Missing coordinates for " + plural(int(missing.size()), "backbone atom") +
            ": their groups make no hydrogen bond.");
   if (!any) return;
+  if (nplaced > 0 && print)
+    putlin(2, "Amide hydrogens of " + plural(nplaced, "residue") +
+                  " without coordinates placed from the backbone, 1 A from N opposite the carbonyl oxygen of the "
+                  "residue before (as DSSP places them; a flexible read places every hydrogen).");
 
   // Display columns: every valid residue and at most three others after it.
   std::vector<int> cols;

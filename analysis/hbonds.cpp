@@ -2,11 +2,14 @@
 // angle and energy ranges in enough of the selected structures.
 #include "analysis/hbonds.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "files/textio.h"
 #include "mervol/messages.h"
 #include "mervol/textutil.h"
+#include "model/amideh.h"
 #include "model/needs.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
@@ -29,8 +32,47 @@ bool present(int a, int s) { return telvadata.coo(1, s * telvadata.na + a) < kNo
 // True when the pair H (donor D) - A (antecedent B, 0 for none) passes every
 // check in slot s. Without coordinates of H, D or A there is no hydrogen bond
 // in that slot; a missing B only skips the checks that need it.
+// The angle at j of the points i, j, k in degrees; 1e10 when degenerate, as
+// bang gives it.
+double angle(const vec3::V& i, const vec3::V& j, const vec3::V& k) {
+  const vec3::V u = vec3::sub(i, j), v = vec3::sub(k, j);
+  const double uu = vec3::dot(u, u), vv = vec3::dot(v, v);
+  if (!(uu * vv > 0.0)) return 1e10;
+  return std::acos(std::clamp(vec3::dot(u, v) / std::sqrt(uu * vv), -1.0, 1.0)) * kDeg;
+}
+
+vec3::V column(int a, int s) {
+  const double* x = &telvadata.coo(1, s * telvadata.na + a);
+  return {x[0], x[1], x[2]};
+}
+
+// The checks of `meets` for an amide hydrogen the structure lacks, at the
+// place the backbone gives it (h at ph).
+bool meets_placed(const vec3::V& ph, int d, int a, int b, int s, const Range* r) {
+  if (!present(a, s) || d <= 0 || !present(d, s)) return false;
+  const vec3::V pd = column(d, s), pa = column(a, s);
+  const bool pb = b > 0 && present(b, s);
+  if (r[0].out(vec3::dist(pa, ph))) return false;
+  if (r[1].out(cdist(a, d, s))) return false;
+  if (r[2].out(angle(ph, pd, pa))) return false;
+  if (r[3].out(angle(pd, ph, pa))) return false;
+  if (pb && r[4].out(bang(d, a, b, s) * kDeg)) return false;
+  if (pb) {
+    const vec3::V pbv = column(b, s);
+    double e = kEnergy * (1.0 / cdist(a, d, s) + 1.0 / vec3::dist(pbv, ph) - 1.0 / vec3::dist(pa, ph) -
+                          1.0 / cdist(b, d, s));
+    if (r[5].out(e)) return false;
+  }
+  return true;
+}
+
 bool meets(int h, int d, int a, int b, int s, const Range* r) {
-  if (!present(h, s) || !present(a, s) || (d > 0 && !present(d, s))) return false;
+  if (!present(h, s)) {
+    vec3::V ph;
+    bool put = false;
+    return amideh::position(h, s, ph, &put) && put && meets_placed(ph, d, a, b, s, r);
+  }
+  if (!present(a, s) || (d > 0 && !present(d, s))) return false;
   const bool pd = d > 0, pb = b > 0 && present(b, s);
   if (r[0].out(cdist(a, h, s))) return false;
   if (pd && r[1].out(cdist(a, d, s))) return false;
@@ -64,12 +106,31 @@ void htable(int structures, double dha_lo, double dha_hi, double dda_lo, double 
   }
   const Range r[6] = {{dha_lo, dha_hi},   {dda_lo, dda_hi},   {ahda_lo, ahda_hi},
                       {adha_lo, adha_hi}, {adab_lo, adab_hi}, {e_lo, e_hi}};
-  putlin(2, strp(markheader("Hydrogen bonds:                   #", t.nsstr, 0)));
   std::vector<int> hyd, acc;
   for (int a = 1; a <= t.na; ++a) {
     if (t.ihbond(a) == 1) hyd.push_back(a);
     if (t.ihbond(a) == -1) acc.push_back(a);
   }
+  // Polar hydrogens without coordinates in a selected structure: amide
+  // hydrogens placed there from the backbone, the others left out; both said.
+  int placed = 0, left = 0;
+  for (int h : hyd) {
+    bool lacks = false, put = true;
+    for (int j = 1; j <= t.nsstr; ++j) {
+      if (present(h, t.isstr(j))) continue;
+      vec3::V p;
+      lacks = true;
+      put = put && amideh::position(h, t.isstr(j), p);
+    }
+    if (lacks) ++(put ? placed : left);
+  }
+  if (placed > 0)
+    putlin(2, plural(placed, "amide hydrogen") + " placed from the backbone in the structures that lack them, 1 A from N "
+              "opposite the carbonyl oxygen of the residue before (as DSSP places them).");
+  if (left > 0)
+    wrnmsg(plural(left, "polar hydrogen") + " without coordinates left out (side chains and chain ends): a "
+           "flexible read places them from the library geometry.");
+  putlin(2, strp(markheader("Hydrogen bonds:                   #", t.nsstr, 0)));
   int listed = 0;
   for (int h : hyd) {
     const int d = t.nbond(h) >= 1 ? t.ibond(1, h) : 0;

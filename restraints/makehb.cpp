@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mervol/messages.h"
+#include "model/amideh.h"
 #include "model/drange.h"
 #include "model/geometry.h"
 #include "model/lookup.h"
@@ -24,9 +25,15 @@ bool placed(int a, int s) { return at(a, s)[0] < kNoCoord; }
 // makes no hydrogen bond.
 bool qualifies(int h, int n, int a, int s, double d2, double cd, double ca) {
   const Telvadata& d = telvadata;
-  if (!placed(h, s) || !placed(n, s) || !placed(a, s)) return false;
-  if (cdist2(h, a, s) > d2) return false;
-  const double *ph = at(h, s), *pn = at(n, s), *pa = at(a, s);
+  if (!placed(n, s) || !placed(a, s)) return false;
+  // An amide hydrogen the structure lacks is placed from the backbone.
+  vec3::V put;
+  if (!placed(h, s) && !amideh::position(h, s, put)) return false;
+  const double* ph = placed(h, s) ? at(h, s) : put.data();
+  if (placed(h, s) ? cdist2(h, a, s) > d2 : vec3::dot(vec3::sub(put, vec3::V{at(a, s)[0], at(a, s)[1], at(a, s)[2]}),
+                                                      vec3::sub(put, vec3::V{at(a, s)[0], at(a, s)[1], at(a, s)[2]})) > d2)
+    return false;
+  const double *pn = at(n, s), *pa = at(a, s);
   double u[3], v[3];
   for (int k = 0; k < 3; ++k) u[k] = pn[k] - ph[k], v[k] = pa[k] - ph[k];
   const double lv = std::sqrt(dot(v, v));
@@ -78,6 +85,26 @@ void makehb(const DArr<bool>& donors, const DArr<bool>& acceptors, double distan
   std::vector<int> acc;
   for (int a = 1; a <= d.na; ++a)
     if (d.ihbond(a) == -1) acc.push_back(a);
+  // Donor hydrogens without coordinates in a selected structure: amide
+  // hydrogens placed there from the backbone, the others left out; both said.
+  int put = 0, left = 0;
+  for (int h = 1; h <= d.na; ++h) {
+    if (!donors(h) || d.ihbond(h) != 1) continue;
+    bool lacks = false, all = true;
+    for (int s = 1; s <= d.nsstr; ++s) {
+      if (placed(h, d.isstr(s))) continue;
+      vec3::V p;
+      lacks = true;
+      all = all && amideh::position(h, d.isstr(s), p);
+    }
+    if (lacks) ++(all ? put : left);
+  }
+  if (put > 0)
+    putlin(2, plural(put, "amide hydrogen") + " placed from the backbone in the structures that lack them, 1 A from N "
+              "opposite the carbonyl oxygen of the residue before (as DSSP places them).");
+  if (left > 0)
+    wrnmsg(plural(left, "donor hydrogen") + " without coordinates left out (side chains and chain ends): a "
+           "flexible read places them from the library geometry.");
   const int start = d.ndco;
   for (int h = 1; h <= d.na; ++h) {
     if (!donors(h) || d.ihbond(h) != 1) continue;
