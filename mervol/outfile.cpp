@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,27 +64,86 @@ int callerdepth(const std::string& key) {
 
 bool callerheld(const std::string& key) { return callerdepth(key) > 0; }
 
+// True when process `pid` started this one, directly or through others.
+bool ancestor(pid_t pid) {
+  for (pid_t p = ::getppid(); p > 1;) {
+    if (p == pid) return true;
+    std::ifstream st("/proc/" + std::to_string(p) + "/stat");
+    std::string line;
+    if (!std::getline(st, line)) return false;
+    // The state and the parent follow the name in parentheses.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return false;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) return false;
+    p = pid_t(parent);
+  }
+  return false;
+}
+
+// True when a process that started this one holds a whole-file lock on the
+// file open in `fd`: it waits for this process to end, so waiting for its
+// lock would never end. The holders are read from the kernel's table of
+// locks (matched by inode number: a layered file system may show another
+// device there).
+bool callerlocks(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    char kind[16] = {}, mode[16] = {}, access[16] = {};
+    long pid = 0;
+    unsigned maj = 0, min = 0;
+    unsigned long long ino = 0;
+    // "1: FLOCK  ADVISORY  WRITE 27277 fe:00:10953104 0 EOF"; a waiter's line has "->" after the number.
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || line.find("->") != std::string::npos) continue;
+    if (std::sscanf(line.c_str() + colon + 1, " %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &maj, &min,
+                    &ino) != 7)
+      continue;
+    if (std::strcmp(kind, "FLOCK") == 0 && ino == (unsigned long long)st.st_ino && pid > 1 && ancestor(pid_t(pid)))
+      return true;
+  }
+  return false;
+}
+
+// Takes a whole-file lock, waiting for other holders (the passes of a
+// parallel loop take turns); 1 when the holder is a process that started
+// this one (a program run by `system` with the variable that names its
+// caller's files taken away): it waits for this one, so the lock is not
+// waited for. The wait looks again now and then, as the holder may change.
+int flockwait(int fd) {
+  for (int round = 0;; ++round) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return errno == ENOLCK || errno == EINVAL ? 0 : -1;
+    if (callerlocks(fd)) return 1;
+    // From 1 ms up to 50 ms between looks.
+    struct timespec pause {0, 1000000L * std::min(50, 1 + round)};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 // Takes the file open in `fd` for this output alone. A file that no caller
 // holds is locked whole (flock); one that callers hold (which keep their
 // locks while the program they started runs) is locked by one byte of its
 // own per depth of such programs, a lock of the open file that the callers'
 // locks do not block: the passes of a parallel loop of one such program
 // take turns, and the programs they start in turn lock the next byte.
-bool lockfd(int fd, int depth) {
+// 0 when taken (or the file system has no locks), 1 when refused as
+// flockwait says, -1 on another failure.
+int lockfd(int fd, int depth) {
+  if (depth == 0) return flockwait(fd);
   for (;;) {
-    int r;
-    if (depth == 0) {
-      r = ::flock(fd, LOCK_EX);
-    } else {
-      struct flock l {};
-      l.l_type = F_WRLCK;
-      l.l_whence = SEEK_SET;
-      l.l_start = depth - 1;
-      l.l_len = 1;
-      r = ::fcntl(fd, F_OFD_SETLKW, &l);
-    }
-    if (r == 0) return true;
-    if (errno != EINTR) return errno == ENOLCK || errno == EINVAL;  // no locks there: written unlocked
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = depth - 1;
+    l.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLKW, &l) == 0) return 0;
+    if (errno != EINTR) return errno == ENOLCK || errno == EINVAL ? 0 : -1;  // no locks there: written unlocked
   }
 }
 
@@ -172,6 +232,23 @@ void refused(const fs::path& dir) {
   std::string d = dir.empty() ? std::string(".") : dir.string();
   std::error_code ec;
   if (fs::is_directory(d, ec)) errmsg("No file can be made in the folder " + strq(d) + ".");
+}
+
+// The temporary folder, where the old contents of a file whose own folder
+// takes no new file are kept.
+std::string tmpfolder() {
+  const char* t = std::getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
+// An existing file in a folder that takes no new file, when the temporary
+// folder takes none either: its old contents could not be kept while it is
+// written in place. Both places are named.
+void nokeep(const std::string& target) {
+  const fs::path dir = fs::path(target).parent_path();
+  errmsg("The old contents of " + strq(target) + " cannot be kept while it is written: no file can be made in its "
+         "folder " + strq(dir.empty() ? std::string(".") : dir.string()) + " nor in the temporary folder " +
+         strq(tmpfolder()) + " (TMPDIR).");
 }
 
 bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -425,9 +502,13 @@ void OutFile::lend(bool take) {
     had = old != nullptr;
     saved = old ? old : "";
     std::string held = saved;
-    for (const OutFile* o : opened())
-      if (o->mode_ == Mode::inplace && o->fd_ >= 0 && !o->key_.empty() && o->key_[0] == 'i')
+    for (const OutFile* c : opened()) {
+      OutFile* o = const_cast<OutFile*>(c);
+      if (o->mode_ == Mode::inplace && o->fd_ >= 0 && !o->key_.empty() && o->key_[0] == 'i') {
         held += (held.empty() ? "" : " ") + o->key_;
+        if (o->owned()) o->marklent();
+      }
+    }
     ::setenv(kCallerFiles, held.c_str(), 1);
     return;
   }
@@ -438,7 +519,7 @@ void OutFile::lend(bool take) {
   for (const OutFile* c : opened()) {
     OutFile* o = const_cast<OutFile*>(c);
     if (o->mode_ != Mode::inplace || o->fd_ < 0) continue;
-    if (o->owned()) o->reattach();
+    if (o->owned()) o->reattach(), o->rewritten();
     // A file written anew goes on after what the program wrote.
     if (!o->append_) ::lseek(o->fd_, 0, SEEK_END);
   }
@@ -468,11 +549,60 @@ void OutFile::reattach() {
                  bdir_);
 }
 
+// The first and last bytes of the first `size` bytes of the file written in
+// place (read through a descriptor of its own: an append's is write-only);
+// "?" when they cannot be read.
+std::string OutFile::sample(off_t size) const {
+  constexpr off_t kPart = 1 << 16;
+  const int fd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "?";
+  std::string out;
+  auto take = [&](off_t at, off_t n) {
+    std::string part(size_t(n), '\0');
+    ssize_t got = n > 0 ? ::pread(fd, part.data(), size_t(n), at) : 0;
+    part.resize(got > 0 ? size_t(got) : 0);
+    out += part;
+  };
+  take(0, std::min(size, kPart));
+  if (size > kPart) take(std::max(kPart, size - kPart), size - std::max(kPart, size - kPart));
+  ::close(fd);
+  return out;
+}
+
+// Notes an append's length and bytes when a program it starts may write the
+// file: a program that writes the file anew in place (this program with ">",
+// or cp) leaves a file that the append's old length no longer fits.
+void OutFile::marklent() {
+  lent_ = -1;
+  if (!append_ || mode_ != Mode::inplace) return;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return;
+  lent_ = st.st_size;
+  lentsample_ = sample(lent_);
+}
+
+// Taken back after a program ran: an append whose file the program wrote
+// anew (shorter now, or other bytes where the file stood) keeps what the
+// program wrote when it fails or is stopped. Only the lines it writes from
+// now on are its own: its earlier ones went with the old text.
+void OutFile::rewritten() {
+  const off_t lent = lent_;
+  lent_ = -1;
+  if (lent < 0 || !append_ || mode_ != Mode::inplace) return;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return;
+  if (st.st_size >= lent && (lentsample_ == "?" || sample(lent) == lentsample_)) return;
+  lentsample_.clear();
+  Hold hold;
+  base_ = st.st_size;
+  made_ = false;
+  guard_ = guard(dir_, fd_, -1, base_, "", guard_, "", -1);
+}
+
 // The old contents of a file written in place, kept in the temporary folder
 // (a new file made there, named in `backup`, its folder held in bdir_).
 bool OutFile::outside(std::string& backup) {
-  const char* t = std::getenv("TMPDIR");
-  const std::string dir = t && *t ? t : "/tmp";
+  const std::string dir = tmpfolder();
   std::string pattern = dir + "/.dmXXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
@@ -559,6 +689,11 @@ bool OutFile::share() {
   mode_ = Mode::inplace;
   key_ = filekey(target_);
   return true;
+}
+
+bool OutFile::samefile(const std::string& a, const std::string& b) {
+  const std::string ta = resolve(a), tb = resolve(b);
+  return !ta.empty() && !tb.empty() && filekey(ta) == filekey(tb);
 }
 
 bool OutFile::writes(const std::string& name) const {
@@ -764,7 +899,7 @@ bool OutFile::open_regular(bool exists, bool append) {
     else if (!exists)
       return false;
     else if (!outside(backup_))
-      return refused(fs::path(target_).parent_path()), false;
+      return nokeep(target_), false;
     else
       guard_ = guard(dir_, -1, -1, 0, basename_of(backup_), -1, "", bdir_);
   }
@@ -784,7 +919,9 @@ bool OutFile::open_regular(bool exists, bool append) {
   if (!temp_.empty()) backup_.swap(temp_);
   fd_ = ::openat(dir_, tname_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   bfd_ = ::openat(backupdir(), basename_of(backup_).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+  lockrefused_ = false;
   bool saved = fd_ >= 0 && lock() && bfd_ >= 0 && ::fchmod(bfd_, 0600) == 0 && putback(fd_, bfd_);
+  if (!saved && lockrefused_) return false;
   if (!saved) {
     // Written in place without its old contents kept, a failing write
     // would lose them: the file is refused, saying why.
@@ -847,7 +984,15 @@ void OutFile::unmake() {
 // A file that the process which started this one holds is not waited for
 // (that process waits for this one to end): only the other passes of this
 // program's loops are (lockfd).
-bool OutFile::lock() { return lockfd(fd_, callerdepth(key_)); }
+bool OutFile::lock() {
+  const int r = lockfd(fd_, callerdepth(key_));
+  if (r == 1) {
+    lockrefused_ = true;
+    errmsg("The file " + strq(target_) + " is being written by the program that started this one; it is not "
+           "written here.");
+  }
+  return r == 0;
+}
 
 std::ostream& OutFile::stream() {
   switch (mode_) {
@@ -933,14 +1078,19 @@ void OutFile::discard() {
 }
 
 void OutFile::release() {
-  unguard(guard_);
   fdstream_.reset();
   fdbuf_.reset();
   if (file_.is_open()) file_.close();
   file_.clear();
-  if (owner_ == ::getpid() && dir_ >= 0) {
-    if (!temp_.empty()) ::unlinkat(dir_, basename_of(temp_).c_str(), 0);
-    if (!backup_.empty()) ::unlinkat(backupdir(), basename_of(backup_).c_str(), 0);
+  {
+    // The files beside go before the guard that names them: a stop signal
+    // in between would leave them behind.
+    Hold hold;
+    if (owner_ == ::getpid() && dir_ >= 0) {
+      if (!temp_.empty()) ::unlinkat(dir_, basename_of(temp_).c_str(), 0);
+      if (!backup_.empty()) ::unlinkat(backupdir(), basename_of(backup_).c_str(), 0);
+    }
+    unguard(guard_);
   }
   // Closing the file written in place lets the next writer have it.
   for (int* fd : {&fd_, &bfd_, &dir_, &bdir_}) {
