@@ -7,10 +7,10 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <vector>
 
 #include "mervol/messages.h"
@@ -82,11 +83,15 @@ bool ancestor(pid_t pid) {
   return false;
 }
 
-// True when a process that started this one holds a whole-file lock on the
-// file open in `fd`: it waits for this process to end, so waiting for its
-// lock would never end. The holders are read from the kernel's table of
-// locks (matched by inode number: a layered file system may show another
-// device there).
+// The process whose pass of a parallel loop this process is (0 for none):
+// it lets go of the files of its own pass without waiting for this one.
+pid_t g_forkparent = 0;
+
+// True when a process that started this one by running a program (not the
+// process whose pass this one is) holds a whole-file lock on the file open
+// in `fd`: it waits for this process to end, so waiting for its lock would
+// never end. The holders are read from the kernel's table of locks (matched
+// by inode number: a layered file system may show another device there).
 bool callerlocks(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
@@ -103,7 +108,8 @@ bool callerlocks(int fd) {
     if (std::sscanf(line.c_str() + colon + 1, " %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &maj, &min,
                     &ino) != 7)
       continue;
-    if (std::strcmp(kind, "FLOCK") == 0 && ino == (unsigned long long)st.st_ino && pid > 1 && ancestor(pid_t(pid)))
+    if (std::strcmp(kind, "FLOCK") == 0 && ino == (unsigned long long)st.st_ino && pid > 1 &&
+        pid_t(pid) != g_forkparent && ancestor(pid_t(pid)))
       return true;
   }
   return false;
@@ -113,17 +119,18 @@ bool callerlocks(int fd) {
 // parallel loop take turns); 1 when the holder is a process that started
 // this one (a program run by `system` with the variable that names its
 // caller's files taken away): it waits for this one, so the lock is not
-// waited for. The wait looks again now and then, as the holder may change.
+// waited for. (Such a process, waiting, takes no lock later.)
 int flockwait(int fd) {
-  for (int round = 0;; ++round) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return errno == ENOLCK || errno == EINVAL ? 0 : -1;
-    if (callerlocks(fd)) return 1;
-    // From 1 ms up to 50 ms between looks.
-    struct timespec pause {0, 1000000L * std::min(50, 1 + round)};
-    ::nanosleep(&pause, nullptr);
+  int r;
+  while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
+  if (r != 0 && errno == EWOULDBLOCK) {
+    if (callerlocks(fd)) return 1;
+    while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+  }
+  if (r == 0) return 0;
+  return errno == ENOLCK || errno == EINVAL ? 0 : -1;  // no locks there: written unlocked
 }
 
 // Takes the file open in `fd` for this output alone. A file that no caller
@@ -321,6 +328,68 @@ void stopkids(int sig) {
   }
 }
 
+// What a pass of a parallel loop writes in place, in a table shared by the
+// process that starts passes and all its passes (made before the first
+// pass starts). A pass ended where no handler runs (SIGKILL) leaves its
+// entry behind: the next writer that takes the file's lock, or the process
+// that started the pass when it sees the pass end, takes the pass's lines
+// out (an append cut back to its old length, a file written anew given its
+// old contents back). An entry is made once the lock is held and dropped
+// before it is let go, so an entry of another process found under the lock
+// is one whose process ended.
+struct Writing {
+  volatile pid_t pid = 0;  // 0: free; negative while being filled
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t base = 0;                // an append's old length
+  char path[PATH_MAX] = {};      // the file
+  char backup[PATH_MAX] = {};    // its old contents when written anew, "" for an append
+};
+constexpr int kWritings = 64;
+Writing* g_writing = nullptr;
+
+void sharewritings() {
+  if (g_writing) return;
+  void* m = ::mmap(nullptr, sizeof(Writing) * kWritings, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (m != MAP_FAILED) g_writing = new (m) Writing[kWritings];
+}
+
+// The full name of the file `name` in the folder held open as `dir`.
+std::string fullname(int dir, const std::string& name) {
+  std::vector<char> buf(PATH_MAX + 1);
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(dir)).c_str(), buf.data(), PATH_MAX);
+  if (n <= 0) return "";
+  return std::string(buf.data(), size_t(n)) + "/" + name;
+}
+
+// Takes the lines of the ended writer of entry `w` out of the file open in
+// `fd`, whose lock this process holds, and frees the entry.
+void undo(Writing& w, int fd) {
+  pid_t pid = w.pid;
+  if (pid <= 0 || !__atomic_compare_exchange_n(&w.pid, &pid, pid_t(0), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    return;
+  struct stat st {};
+  if (w.backup[0] == '\0') {
+    if (::fstat(fd, &st) == 0 && st.st_size > w.base) (void)!::ftruncate(fd, w.base);
+    return;
+  }
+  const int old = ::open(w.backup, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (old >= 0 && putback(old, fd)) ::unlink(w.backup);
+  if (old >= 0) ::close(old);
+}
+
+// Under the lock of the file open in `fd`: entries of writers that ended
+// holding it are undone before this process writes.
+void undostale(int fd) {
+  if (!g_writing) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  for (int i = 0; i < kWritings; ++i) {
+    Writing& w = g_writing[i];
+    if (w.pid > 0 && w.pid != ::getpid() && w.dev == st.st_dev && w.ino == st.st_ino) undo(w, fd);
+  }
+}
+
 void onstop(int sig) {
   const int saved = errno;
   const pid_t me = ::getpid();
@@ -338,6 +407,8 @@ void onstop(int sig) {
     if (g.temp[0] && kept) ::unlinkat(g.tdir >= 0 ? g.tdir : g.dir, g.temp, 0);
     g.used = 0;
   }
+  for (int i = 0; g_writing && i < kWritings; ++i)
+    if (g_writing[i].pid == me) g_writing[i].pid = 0;
   errno = saved;
   // Ended as the signal asks.
   struct sigaction dfl {};
@@ -479,11 +550,13 @@ bool OutFile::busy(const std::string& name) {
 
 pid_t OutFile::spawn() {
   catchstops();
+  sharewritings();
   Hold hold;
   const pid_t pid = ::fork();
   if (pid == 0) {
     // The parent's passes are not this process's.
     for (int i = 0; i < kKids; ++i) g_kids[i] = 0;
+    g_forkparent = ::getppid();
   } else if (pid > 0) {
     for (int i = 0; i < kKids; ++i)
       if (g_kids[i] <= 0) {
@@ -547,6 +620,8 @@ void OutFile::reattach() {
   if (append_ && ::fstat(fd_, &now) == 0) base_ = now.st_size, made_ = !there;
   guard_ = guard(dir_, fd_, bfd_, base_, backup_.empty() ? "" : basename_of(backup_), guard_, made_ ? tname_ : "",
                  bdir_);
+  unnote();
+  note();
 }
 
 // The first and last bytes of the first `size` bytes of the file written in
@@ -597,6 +672,8 @@ void OutFile::rewritten() {
   base_ = st.st_size;
   made_ = false;
   guard_ = guard(dir_, fd_, -1, base_, "", guard_, "", -1);
+  unnote();
+  note();
 }
 
 // The old contents of a file written in place, kept in the temporary folder
@@ -703,9 +780,57 @@ bool OutFile::writes(const std::string& name) const {
 }
 
 void OutFile::ended(pid_t pid) {
-  Hold hold;
-  for (int i = 0; i < kKids; ++i)
-    if (g_kids[i] == pid) g_kids[i] = 0;
+  {
+    Hold hold;
+    for (int i = 0; i < kKids; ++i)
+      if (g_kids[i] == pid) g_kids[i] = 0;
+  }
+  // A pass ended without taking its lines out (by SIGKILL): they are taken
+  // out here, under the file's lock, unless a writer after it already did.
+  for (int i = 0; g_writing && i < kWritings; ++i) {
+    Writing& w = g_writing[i];
+    if (w.pid != pid) continue;
+    const int fd = ::open(w.path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == w.dev && st.st_ino == w.ino &&
+        lockfd(fd, callerdepth(filekey(w.path))) == 0)
+      undo(w, fd);
+    else
+      w.pid = 0;
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// Notes this output in the table of the passes (when there is one), once
+// its file's lock is held: an append with its old length, a file written
+// anew with the place of its old contents.
+void OutFile::note() {
+  if (!g_writing || fd_ < 0 || mode_ != Mode::inplace || !owned()) return;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return;
+  const std::string path = fullname(dir_, tname_);
+  const std::string backup = append_ || backup_.empty() ? std::string() : fullname(backupdir(), basename_of(backup_));
+  if (path.empty() || path.size() >= PATH_MAX || backup.size() >= PATH_MAX) return;
+  const pid_t me = ::getpid();
+  for (int i = 0; slot_ < 0 && i < kWritings; ++i) {
+    pid_t free = 0;
+    if (__atomic_compare_exchange_n(&g_writing[i].pid, &free, -me, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+      slot_ = i;
+  }
+  if (slot_ < 0) return;
+  Writing& w = g_writing[slot_];
+  w.pid = -me;
+  w.dev = st.st_dev;
+  w.ino = st.st_ino;
+  w.base = append_ || bfd_ < 0 ? base_ : 0;
+  std::snprintf(w.path, sizeof w.path, "%s", path.c_str());
+  std::snprintf(w.backup, sizeof w.backup, "%s", append_ || bfd_ < 0 ? "" : backup.c_str());
+  __atomic_store_n(&w.pid, me, __ATOMIC_RELEASE);
+}
+
+void OutFile::unnote() {
+  if (slot_ >= 0 && g_writing && g_writing[slot_].pid == ::getpid()) g_writing[slot_].pid = 0;
+  slot_ = -1;
 }
 
 OutFile::TempHook OutFile::set_temp_hook(TempHook hook) {
@@ -920,7 +1045,7 @@ bool OutFile::open_regular(bool exists, bool append) {
   fd_ = ::openat(dir_, tname_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   bfd_ = ::openat(backupdir(), basename_of(backup_).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
   lockrefused_ = false;
-  bool saved = fd_ >= 0 && lock() && bfd_ >= 0 && ::fchmod(bfd_, 0600) == 0 && putback(fd_, bfd_);
+  bool saved = fd_ >= 0 && lock() && (undostale(fd_), bfd_ >= 0) && ::fchmod(bfd_, 0600) == 0 && putback(fd_, bfd_);
   if (!saved && lockrefused_) return false;
   if (!saved) {
     // Written in place without its old contents kept, a failing write
@@ -933,6 +1058,7 @@ bool OutFile::open_regular(bool exists, bool append) {
   }
   mode_ = Mode::inplace;
   guard_ = guard(dir_, fd_, bfd_, 0, basename_of(backup_), guard_, "", bdir_);
+  note();
   if (::ftruncate(fd_, 0) != 0) return false;
   writethrough(false);
   return true;
@@ -953,6 +1079,7 @@ bool OutFile::open_append() {
     else if (errno == EACCES || errno == EROFS || errno == ENOSPC || errno == EDQUOT)
       refused(fs::path(target_).parent_path());
     if (fd_ < 0 || !lock()) return false;
+    undostale(fd_);
     struct stat now {};
     if (::fstat(fd_, &now) != 0) return false;
     // Removed meanwhile by the output that made it and failed: made anew.
@@ -967,6 +1094,7 @@ bool OutFile::open_append() {
   key_ = filekey(target_);
   mode_ = Mode::inplace;
   guard_ = guard(dir_, fd_, -1, base_, "", -1, made_ ? tname_ : "");
+  note();
   writethrough(false);
   return true;
 }
@@ -1091,6 +1219,7 @@ void OutFile::release() {
       if (!backup_.empty()) ::unlinkat(backupdir(), basename_of(backup_).c_str(), 0);
     }
     unguard(guard_);
+    unnote();
   }
   // Closing the file written in place lets the next writer have it.
   for (int* fd : {&fd_, &bfd_, &dir_, &bdir_}) {

@@ -138,6 +138,8 @@ class OutFile {
   bool mounted() const;
   bool lock();
   void reattach();
+  void note();
+  void unnote();
   std::string sample(off_t size) const;
   void marklent();
   void rewritten();
@@ -155,7 +157,8 @@ class OutFile {
   bool log_ = false;  // opened by openlog
   off_t base_ = 0;  // an appended file's length before the write
   bool made_ = false;  // the appended file was made by this output
-  bool lockrefused_ = false;  // the lock is held by a process that started this one
+  bool lockrefused_ = false;
+  int slot_ = -1;  // this output's entry in the table of the passes  // the lock is held by a process that started this one
   off_t lent_ = -1;  // an appended file's length when lent to a program
   std::string lentsample_;  // its first and last bytes then
   int fd_ = -1;     // the device or the file written in place
