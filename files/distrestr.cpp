@@ -398,7 +398,9 @@ struct DcoWriter {
     supcol = 0;
     if (xplor) {
       bool up = t.dco(h) >= 0.0;
-      const double x[3] = {bound, up ? bound : 0.0, up ? 0.0 : 990.0 - bound};
+      // A lower limit's d+ reaches up to 990 A (no upper limit); from 990 A
+      // on it is 0, never negative, which the reader would refuse.
+      const double x[3] = {bound, up ? bound : 0.0, up ? 0.0 : std::max(0.0, 990.0 - bound)};
       if (!xplor_residues(a, b)) return false;
       if (!xplor_numbers(bound, up, x, a, b)) return skipping = h, true;
       out << "assign " << atoms(a, b) << fmtf(x[0], 8, 2) << fmtf(x[1], 8, 2) << fmtf(x[2], 8, 2)

@@ -15,6 +15,7 @@
 #include "mervol/sysos.h"
 #include "mervol/textcheck.h"
 #include "mervol/params.h"
+#include "model/skipnote.h"
 #include "model/telvadata.h"
 
 void read_distances(std::istream& in, const std::string& file, int mode, bool upper) {
@@ -25,7 +26,13 @@ void read_distances(std::istream& in, const std::string& file, int mode, bool up
   if (!upper)
     for (int i = old + 1; i <= t.ndco; ++i) t.dco(i) = -t.dco(i);
   int base = old;
-  if (!option("append")) {
+  // A file whose every restraint was passed over stores nothing: the list
+  // is kept, as the other readers keep theirs, not emptied.
+  const bool none = t.ndco == old && skipnote::total() > 0;
+  int held = 0;
+  if (none)
+    for (int i = 1; i <= old; ++i) held += t.indco(i) > 0 && (upper ? t.dco(i) >= 0.0 : t.dco(i) < 0.0);
+  if (!option("append") && !none) {
     // Keep the whole groups of the other kind, in order, then the new ones.
     int n = 0;
     for (int i = 1; i <= old; ++i)
@@ -41,6 +48,7 @@ void read_distances(std::istream& in, const std::string& file, int mode, bool up
   putlin(2, "Distance restraint file " + strq(file) + " read, " +
                 plural(r, upper ? "upper limit" : "lower limit") + ", " +
                 plural(t.ndco - base, "assignment") + ".");
+  if (none && held > 0) skipnote::keptall(file, plural(held, upper ? "upper limit" : "lower limit"));
   // The totals walk the whole set: only when they are shown.
   if (inflev() < 4) return;
   int heads = 0, single = 0;
@@ -55,7 +63,8 @@ void read_angles(std::istream& in, const std::string& file, int mode) {
   getaco(in, mode, iparam("type"));
   if (haverr()) return;
   int base = old;
-  if (!option("append")) {
+  const bool none = t.naco == old && skipnote::total() > 0;
+  if (!option("append") && !none) {
     for (int i = old + 1; i <= t.naco; ++i) copaco(i, i - old);
     t.naco -= old;
     base = 0;
@@ -68,6 +77,7 @@ void read_angles(std::istream& in, const std::string& file, int mode) {
   for (int d = 1; d <= t.nd; ++d) m += marked[size_t(d)];
   putlin(2, "Angle restraint file " + strq(file) + " read, " + plural(t.naco - base, "restraint") +
                 " for " + plural(m, "angle") + ".");
+  if (none && old > 0) skipnote::keptall(file, plural(old, "angle restraint"));
 }
 
 void read_couplings(std::istream& in, const std::string& file, int mode) {
@@ -76,13 +86,15 @@ void read_couplings(std::istream& in, const std::string& file, int mode) {
   getcco(in, mode);
   if (haverr()) return;
   int base = old;
-  if (!option("append")) {
+  const bool none = t.ncco == old && skipnote::total() > 0;
+  if (!option("append") && !none) {
     for (int i = old + 1; i <= t.ncco; ++i) copcco(i, i - old);
     t.ncco -= old;
     base = 0;
     alocco(t.ncco, 0);
   }
   putlin(2, "Coupling constants file " + strq(file) + " read, " + plural(t.ncco - base, "coupling") + ".");
+  if (none && old > 0) skipnote::keptall(file, plural(old, "coupling"));
 }
 
 namespace {
@@ -178,4 +190,12 @@ void read_xplor(std::istream& in, const std::string& file, int mode) {
     putlin(2, head + limits() + " and " + plural(g, "angle restraint") + ".");
   else
     putlin(2, head + intp(d) + " distance and " + plural(g, "angle restraint") + ".");
+  // Nothing stored: the restraints held stay, said so that they are not
+  // taken for the table's.
+  if (d == 0 && g == 0 && skipnote::total() > 0) {
+    int dist = 0;
+    for (int i = 1; i <= t.ndco; ++i) dist += t.indco(i) > 0;
+    if (dist + t.naco > 0)
+      skipnote::keptall(file, plural(dist, "distance restraint") + " and " + plural(t.naco, "angle restraint"));
+  }
 }

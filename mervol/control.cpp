@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 #include "mervol/cycle.h"
 #include "mervol/expr.h"
@@ -25,10 +26,24 @@ void shiftwords(Words& par, int& count, int from) {
   count -= from;
 }
 
-// Waits for one child; false when there is none.
+// The pass number of each pass started, by process id.
+std::map<int, int>& passes() {
+  static std::map<int, int> m;
+  return m;
+}
+
+// Waits for one child; false when there is none. A pass ended by a signal
+// is said (the lines it was writing are taken out as it is waited for).
 bool waitone() {
-  int status = 0;
-  return iwait(status) > 0;
+  int status = 0, signal = 0;
+  const int pid = iwait(status, signal);
+  if (pid <= 0) return false;
+  auto it = passes().find(pid);
+  if (signal != 0)
+    errmsg((it != passes().end() ? "Pass " + intp(it->second) : std::string("A pass")) +
+           " of the parallel loop ended by signal " + intp(signal) + ".");
+  if (it != passes().end()) passes().erase(it);
+  return true;
 }
 
 void setloopvar(int k) { setvar(loopdata.lopvar[k], std::to_string(loopdata.lopcnt[k]), 0); }
@@ -80,6 +95,7 @@ void startparallel(int k, int n, int nproc) {
       return;
     }
     cyc.ipid = pid;
+    passes()[pid] = pass;
     loopdata.lopcnt[k] += step;
     --loopdata.lopend[k];
     setloopvar(k);

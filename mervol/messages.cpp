@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "mervol/mervoldata.h"
+#include "mervol/special.h"
 #include "mervol/sysos.h"
 #include "mervol/textutil.h"
 
@@ -170,6 +171,7 @@ void protocol_failed() {
   const std::string name = it != m.units.end() ? it->second.target : std::string();
   m.closeunit(kProtocolUnit);
   OutFile::hold("");
+  protocol_lost(name);
   errmsg("The protocol file " + strq(name) + " cannot be written; no more lines go to it.");
 }
 

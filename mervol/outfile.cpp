@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <vector>
 
 #include "mervol/messages.h"
@@ -63,27 +65,92 @@ int callerdepth(const std::string& key) {
 
 bool callerheld(const std::string& key) { return callerdepth(key) > 0; }
 
+// True when process `pid` started this one, directly or through others.
+bool ancestor(pid_t pid) {
+  for (pid_t p = ::getppid(); p > 1;) {
+    if (p == pid) return true;
+    std::ifstream st("/proc/" + std::to_string(p) + "/stat");
+    std::string line;
+    if (!std::getline(st, line)) return false;
+    // The state and the parent follow the name in parentheses.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return false;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) return false;
+    p = pid_t(parent);
+  }
+  return false;
+}
+
+// The process whose pass of a parallel loop this process is (0 for none):
+// it lets go of the files of its own pass without waiting for this one.
+pid_t g_forkparent = 0;
+
+// True when a process that started this one by running a program (not the
+// process whose pass this one is) holds a whole-file lock on the file open
+// in `fd`: it waits for this process to end, so waiting for its lock would
+// never end. The holders are read from the kernel's table of locks (matched
+// by inode number: a layered file system may show another device there).
+bool callerlocks(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    char kind[16] = {}, mode[16] = {}, access[16] = {};
+    long pid = 0;
+    unsigned maj = 0, min = 0;
+    unsigned long long ino = 0;
+    // "1: FLOCK  ADVISORY  WRITE 27277 fe:00:10953104 0 EOF"; a waiter's line has "->" after the number.
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || line.find("->") != std::string::npos) continue;
+    if (std::sscanf(line.c_str() + colon + 1, " %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &maj, &min,
+                    &ino) != 7)
+      continue;
+    if (std::strcmp(kind, "FLOCK") == 0 && ino == (unsigned long long)st.st_ino && pid > 1 &&
+        pid_t(pid) != g_forkparent && ancestor(pid_t(pid)))
+      return true;
+  }
+  return false;
+}
+
+// Takes a whole-file lock, waiting for other holders (the passes of a
+// parallel loop take turns); 1 when the holder is a process that started
+// this one (a program run by `system` with the variable that names its
+// caller's files taken away): it waits for this one, so the lock is not
+// waited for. (Such a process, waiting, takes no lock later.)
+int flockwait(int fd) {
+  int r;
+  while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (r != 0 && errno == EWOULDBLOCK) {
+    if (callerlocks(fd)) return 1;
+    while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+  }
+  if (r == 0) return 0;
+  return errno == ENOLCK || errno == EINVAL ? 0 : -1;  // no locks there: written unlocked
+}
+
 // Takes the file open in `fd` for this output alone. A file that no caller
 // holds is locked whole (flock); one that callers hold (which keep their
 // locks while the program they started runs) is locked by one byte of its
 // own per depth of such programs, a lock of the open file that the callers'
 // locks do not block: the passes of a parallel loop of one such program
 // take turns, and the programs they start in turn lock the next byte.
-bool lockfd(int fd, int depth) {
+// 0 when taken (or the file system has no locks), 1 when refused as
+// flockwait says, -1 on another failure.
+int lockfd(int fd, int depth) {
+  if (depth == 0) return flockwait(fd);
   for (;;) {
-    int r;
-    if (depth == 0) {
-      r = ::flock(fd, LOCK_EX);
-    } else {
-      struct flock l {};
-      l.l_type = F_WRLCK;
-      l.l_whence = SEEK_SET;
-      l.l_start = depth - 1;
-      l.l_len = 1;
-      r = ::fcntl(fd, F_OFD_SETLKW, &l);
-    }
-    if (r == 0) return true;
-    if (errno != EINTR) return errno == ENOLCK || errno == EINVAL;  // no locks there: written unlocked
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = depth - 1;
+    l.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLKW, &l) == 0) return 0;
+    if (errno != EINTR) return errno == ENOLCK || errno == EINVAL ? 0 : -1;  // no locks there: written unlocked
   }
 }
 
@@ -174,6 +241,23 @@ void refused(const fs::path& dir) {
   if (fs::is_directory(d, ec)) errmsg("No file can be made in the folder " + strq(d) + ".");
 }
 
+// The temporary folder, where the old contents of a file whose own folder
+// takes no new file are kept.
+std::string tmpfolder() {
+  const char* t = std::getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
+// An existing file in a folder that takes no new file, when the temporary
+// folder takes none either: its old contents could not be kept while it is
+// written in place. Both places are named.
+void nokeep(const std::string& target) {
+  const fs::path dir = fs::path(target).parent_path();
+  errmsg("The old contents of " + strq(target) + " cannot be kept while it is written: no file can be made in its "
+         "folder " + strq(dir.empty() ? std::string(".") : dir.string()) + " nor in the temporary folder " +
+         strq(tmpfolder()) + " (TMPDIR).");
+}
+
 bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // What identifies the target among the open outputs: the file itself, or
@@ -244,6 +328,68 @@ void stopkids(int sig) {
   }
 }
 
+// What a pass of a parallel loop writes in place, in a table shared by the
+// process that starts passes and all its passes (made before the first
+// pass starts). A pass ended where no handler runs (SIGKILL) leaves its
+// entry behind: the next writer that takes the file's lock, or the process
+// that started the pass when it sees the pass end, takes the pass's lines
+// out (an append cut back to its old length, a file written anew given its
+// old contents back). An entry is made once the lock is held and dropped
+// before it is let go, so an entry of another process found under the lock
+// is one whose process ended.
+struct Writing {
+  volatile pid_t pid = 0;  // 0: free; negative while being filled
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t base = 0;                // an append's old length
+  char path[PATH_MAX] = {};      // the file
+  char backup[PATH_MAX] = {};    // its old contents when written anew, "" for an append
+};
+constexpr int kWritings = 64;
+Writing* g_writing = nullptr;
+
+void sharewritings() {
+  if (g_writing) return;
+  void* m = ::mmap(nullptr, sizeof(Writing) * kWritings, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (m != MAP_FAILED) g_writing = new (m) Writing[kWritings];
+}
+
+// The full name of the file `name` in the folder held open as `dir`.
+std::string fullname(int dir, const std::string& name) {
+  std::vector<char> buf(PATH_MAX + 1);
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(dir)).c_str(), buf.data(), PATH_MAX);
+  if (n <= 0) return "";
+  return std::string(buf.data(), size_t(n)) + "/" + name;
+}
+
+// Takes the lines of the ended writer of entry `w` out of the file open in
+// `fd`, whose lock this process holds, and frees the entry.
+void undo(Writing& w, int fd) {
+  pid_t pid = w.pid;
+  if (pid <= 0 || !__atomic_compare_exchange_n(&w.pid, &pid, pid_t(0), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    return;
+  struct stat st {};
+  if (w.backup[0] == '\0') {
+    if (::fstat(fd, &st) == 0 && st.st_size > w.base) (void)!::ftruncate(fd, w.base);
+    return;
+  }
+  const int old = ::open(w.backup, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (old >= 0 && putback(old, fd)) ::unlink(w.backup);
+  if (old >= 0) ::close(old);
+}
+
+// Under the lock of the file open in `fd`: entries of writers that ended
+// holding it are undone before this process writes.
+void undostale(int fd) {
+  if (!g_writing) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  for (int i = 0; i < kWritings; ++i) {
+    Writing& w = g_writing[i];
+    if (w.pid > 0 && w.pid != ::getpid() && w.dev == st.st_dev && w.ino == st.st_ino) undo(w, fd);
+  }
+}
+
 void onstop(int sig) {
   const int saved = errno;
   const pid_t me = ::getpid();
@@ -261,6 +407,8 @@ void onstop(int sig) {
     if (g.temp[0] && kept) ::unlinkat(g.tdir >= 0 ? g.tdir : g.dir, g.temp, 0);
     g.used = 0;
   }
+  for (int i = 0; g_writing && i < kWritings; ++i)
+    if (g_writing[i].pid == me) g_writing[i].pid = 0;
   errno = saved;
   // Ended as the signal asks.
   struct sigaction dfl {};
@@ -402,11 +550,13 @@ bool OutFile::busy(const std::string& name) {
 
 pid_t OutFile::spawn() {
   catchstops();
+  sharewritings();
   Hold hold;
   const pid_t pid = ::fork();
   if (pid == 0) {
     // The parent's passes are not this process's.
     for (int i = 0; i < kKids; ++i) g_kids[i] = 0;
+    g_forkparent = ::getppid();
   } else if (pid > 0) {
     for (int i = 0; i < kKids; ++i)
       if (g_kids[i] <= 0) {
@@ -425,9 +575,13 @@ void OutFile::lend(bool take) {
     had = old != nullptr;
     saved = old ? old : "";
     std::string held = saved;
-    for (const OutFile* o : opened())
-      if (o->mode_ == Mode::inplace && o->fd_ >= 0 && !o->key_.empty() && o->key_[0] == 'i')
+    for (const OutFile* c : opened()) {
+      OutFile* o = const_cast<OutFile*>(c);
+      if (o->mode_ == Mode::inplace && o->fd_ >= 0 && !o->key_.empty() && o->key_[0] == 'i') {
         held += (held.empty() ? "" : " ") + o->key_;
+        if (o->owned()) o->marklent();
+      }
+    }
     ::setenv(kCallerFiles, held.c_str(), 1);
     return;
   }
@@ -438,7 +592,7 @@ void OutFile::lend(bool take) {
   for (const OutFile* c : opened()) {
     OutFile* o = const_cast<OutFile*>(c);
     if (o->mode_ != Mode::inplace || o->fd_ < 0) continue;
-    if (o->owned()) o->reattach();
+    if (o->owned()) o->reattach(), o->rewritten();
     // A file written anew goes on after what the program wrote.
     if (!o->append_) ::lseek(o->fd_, 0, SEEK_END);
   }
@@ -466,13 +620,66 @@ void OutFile::reattach() {
   if (append_ && ::fstat(fd_, &now) == 0) base_ = now.st_size, made_ = !there;
   guard_ = guard(dir_, fd_, bfd_, base_, backup_.empty() ? "" : basename_of(backup_), guard_, made_ ? tname_ : "",
                  bdir_);
+  unnote();
+  note();
+}
+
+// The first and last bytes of the first `size` bytes of the file written in
+// place (read through a descriptor of its own: an append's is write-only);
+// "?" when they cannot be read.
+std::string OutFile::sample(off_t size) const {
+  constexpr off_t kPart = 1 << 16;
+  const int fd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "?";
+  std::string out;
+  auto take = [&](off_t at, off_t n) {
+    std::string part(size_t(n), '\0');
+    ssize_t got = n > 0 ? ::pread(fd, part.data(), size_t(n), at) : 0;
+    part.resize(got > 0 ? size_t(got) : 0);
+    out += part;
+  };
+  take(0, std::min(size, kPart));
+  if (size > kPart) take(std::max(kPart, size - kPart), size - std::max(kPart, size - kPart));
+  ::close(fd);
+  return out;
+}
+
+// Notes an append's length and bytes when a program it starts may write the
+// file: a program that writes the file anew in place (this program with ">",
+// or cp) leaves a file that the append's old length no longer fits.
+void OutFile::marklent() {
+  lent_ = -1;
+  if (!append_ || mode_ != Mode::inplace) return;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return;
+  lent_ = st.st_size;
+  lentsample_ = sample(lent_);
+}
+
+// Taken back after a program ran: an append whose file the program wrote
+// anew (shorter now, or other bytes where the file stood) keeps what the
+// program wrote when it fails or is stopped. Only the lines it writes from
+// now on are its own: its earlier ones went with the old text.
+void OutFile::rewritten() {
+  const off_t lent = lent_;
+  lent_ = -1;
+  if (lent < 0 || !append_ || mode_ != Mode::inplace) return;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return;
+  if (st.st_size >= lent && (lentsample_ == "?" || sample(lent) == lentsample_)) return;
+  lentsample_.clear();
+  Hold hold;
+  base_ = st.st_size;
+  made_ = false;
+  guard_ = guard(dir_, fd_, -1, base_, "", guard_, "", -1);
+  unnote();
+  note();
 }
 
 // The old contents of a file written in place, kept in the temporary folder
 // (a new file made there, named in `backup`, its folder held in bdir_).
 bool OutFile::outside(std::string& backup) {
-  const char* t = std::getenv("TMPDIR");
-  const std::string dir = t && *t ? t : "/tmp";
+  const std::string dir = tmpfolder();
   std::string pattern = dir + "/.dmXXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
@@ -561,6 +768,11 @@ bool OutFile::share() {
   return true;
 }
 
+bool OutFile::samefile(const std::string& a, const std::string& b) {
+  const std::string ta = resolve(a), tb = resolve(b);
+  return !ta.empty() && !tb.empty() && filekey(ta) == filekey(tb);
+}
+
 bool OutFile::writes(const std::string& name) const {
   if (!active() || key_.empty()) return false;
   const std::string target = resolve(name);
@@ -568,9 +780,57 @@ bool OutFile::writes(const std::string& name) const {
 }
 
 void OutFile::ended(pid_t pid) {
-  Hold hold;
-  for (int i = 0; i < kKids; ++i)
-    if (g_kids[i] == pid) g_kids[i] = 0;
+  {
+    Hold hold;
+    for (int i = 0; i < kKids; ++i)
+      if (g_kids[i] == pid) g_kids[i] = 0;
+  }
+  // A pass ended without taking its lines out (by SIGKILL): they are taken
+  // out here, under the file's lock, unless a writer after it already did.
+  for (int i = 0; g_writing && i < kWritings; ++i) {
+    Writing& w = g_writing[i];
+    if (w.pid != pid) continue;
+    const int fd = ::open(w.path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == w.dev && st.st_ino == w.ino &&
+        lockfd(fd, callerdepth(filekey(w.path))) == 0)
+      undo(w, fd);
+    else
+      w.pid = 0;
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// Notes this output in the table of the passes (when there is one), once
+// its file's lock is held: an append with its old length, a file written
+// anew with the place of its old contents.
+void OutFile::note() {
+  if (!g_writing || fd_ < 0 || mode_ != Mode::inplace || !owned()) return;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return;
+  const std::string path = fullname(dir_, tname_);
+  const std::string backup = append_ || backup_.empty() ? std::string() : fullname(backupdir(), basename_of(backup_));
+  if (path.empty() || path.size() >= PATH_MAX || backup.size() >= PATH_MAX) return;
+  const pid_t me = ::getpid();
+  for (int i = 0; slot_ < 0 && i < kWritings; ++i) {
+    pid_t free = 0;
+    if (__atomic_compare_exchange_n(&g_writing[i].pid, &free, -me, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+      slot_ = i;
+  }
+  if (slot_ < 0) return;
+  Writing& w = g_writing[slot_];
+  w.pid = -me;
+  w.dev = st.st_dev;
+  w.ino = st.st_ino;
+  w.base = append_ || bfd_ < 0 ? base_ : 0;
+  std::snprintf(w.path, sizeof w.path, "%s", path.c_str());
+  std::snprintf(w.backup, sizeof w.backup, "%s", append_ || bfd_ < 0 ? "" : backup.c_str());
+  __atomic_store_n(&w.pid, me, __ATOMIC_RELEASE);
+}
+
+void OutFile::unnote() {
+  if (slot_ >= 0 && g_writing && g_writing[slot_].pid == ::getpid()) g_writing[slot_].pid = 0;
+  slot_ = -1;
 }
 
 OutFile::TempHook OutFile::set_temp_hook(TempHook hook) {
@@ -764,7 +1024,7 @@ bool OutFile::open_regular(bool exists, bool append) {
     else if (!exists)
       return false;
     else if (!outside(backup_))
-      return refused(fs::path(target_).parent_path()), false;
+      return nokeep(target_), false;
     else
       guard_ = guard(dir_, -1, -1, 0, basename_of(backup_), -1, "", bdir_);
   }
@@ -784,7 +1044,9 @@ bool OutFile::open_regular(bool exists, bool append) {
   if (!temp_.empty()) backup_.swap(temp_);
   fd_ = ::openat(dir_, tname_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   bfd_ = ::openat(backupdir(), basename_of(backup_).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
-  bool saved = fd_ >= 0 && lock() && bfd_ >= 0 && ::fchmod(bfd_, 0600) == 0 && putback(fd_, bfd_);
+  lockrefused_ = false;
+  bool saved = fd_ >= 0 && lock() && (undostale(fd_), bfd_ >= 0) && ::fchmod(bfd_, 0600) == 0 && putback(fd_, bfd_);
+  if (!saved && lockrefused_) return false;
   if (!saved) {
     // Written in place without its old contents kept, a failing write
     // would lose them: the file is refused, saying why.
@@ -796,6 +1058,7 @@ bool OutFile::open_regular(bool exists, bool append) {
   }
   mode_ = Mode::inplace;
   guard_ = guard(dir_, fd_, bfd_, 0, basename_of(backup_), guard_, "", bdir_);
+  note();
   if (::ftruncate(fd_, 0) != 0) return false;
   writethrough(false);
   return true;
@@ -816,6 +1079,7 @@ bool OutFile::open_append() {
     else if (errno == EACCES || errno == EROFS || errno == ENOSPC || errno == EDQUOT)
       refused(fs::path(target_).parent_path());
     if (fd_ < 0 || !lock()) return false;
+    undostale(fd_);
     struct stat now {};
     if (::fstat(fd_, &now) != 0) return false;
     // Removed meanwhile by the output that made it and failed: made anew.
@@ -830,6 +1094,7 @@ bool OutFile::open_append() {
   key_ = filekey(target_);
   mode_ = Mode::inplace;
   guard_ = guard(dir_, fd_, -1, base_, "", -1, made_ ? tname_ : "");
+  note();
   writethrough(false);
   return true;
 }
@@ -847,7 +1112,15 @@ void OutFile::unmake() {
 // A file that the process which started this one holds is not waited for
 // (that process waits for this one to end): only the other passes of this
 // program's loops are (lockfd).
-bool OutFile::lock() { return lockfd(fd_, callerdepth(key_)); }
+bool OutFile::lock() {
+  const int r = lockfd(fd_, callerdepth(key_));
+  if (r == 1) {
+    lockrefused_ = true;
+    errmsg("The file " + strq(target_) + " is being written by the program that started this one; it is not "
+           "written here.");
+  }
+  return r == 0;
+}
 
 std::ostream& OutFile::stream() {
   switch (mode_) {
@@ -933,14 +1206,20 @@ void OutFile::discard() {
 }
 
 void OutFile::release() {
-  unguard(guard_);
   fdstream_.reset();
   fdbuf_.reset();
   if (file_.is_open()) file_.close();
   file_.clear();
-  if (owner_ == ::getpid() && dir_ >= 0) {
-    if (!temp_.empty()) ::unlinkat(dir_, basename_of(temp_).c_str(), 0);
-    if (!backup_.empty()) ::unlinkat(backupdir(), basename_of(backup_).c_str(), 0);
+  {
+    // The files beside go before the guard that names them: a stop signal
+    // in between would leave them behind.
+    Hold hold;
+    if (owner_ == ::getpid() && dir_ >= 0) {
+      if (!temp_.empty()) ::unlinkat(dir_, basename_of(temp_).c_str(), 0);
+      if (!backup_.empty()) ::unlinkat(backupdir(), basename_of(backup_).c_str(), 0);
+    }
+    unguard(guard_);
+    unnote();
   }
   // Closing the file written in place lets the next writer have it.
   for (int* fd : {&fd_, &bfd_, &dir_, &bdir_}) {

@@ -120,6 +120,9 @@ class OutFile {
   // did not exist goes again when the write fails). False, the output going
   // on as it was, when that cannot be done.
   bool share();
+  // True when the two names denote one file (however spelled, through
+  // links), also one not yet made.
+  static bool samefile(const std::string& a, const std::string& b);
   // True while this output writes the file that `name` denotes.
   bool writes(const std::string& name) const;
 
@@ -135,6 +138,11 @@ class OutFile {
   bool mounted() const;
   bool lock();
   void reattach();
+  void note();
+  void unnote();
+  std::string sample(off_t size) const;
+  void marklent();
+  void rewritten();
   bool outside(std::string& backup);
   int backupdir() const;
   bool restore();
@@ -149,6 +157,10 @@ class OutFile {
   bool log_ = false;  // opened by openlog
   off_t base_ = 0;  // an appended file's length before the write
   bool made_ = false;  // the appended file was made by this output
+  bool lockrefused_ = false;
+  int slot_ = -1;  // this output's entry in the table of the passes  // the lock is held by a process that started this one
+  off_t lent_ = -1;  // an appended file's length when lent to a program
+  std::string lentsample_;  // its first and last bytes then
   int fd_ = -1;     // the device or the file written in place
   int bfd_ = -1;    // the old contents of a file written in place
   int dir_ = -1;    // the target's folder

@@ -29,6 +29,7 @@ const char* const kEchoWords[8] = {"off", "on", "full", "large", "OFF", "ON", "F
 int fixs = 0, fixf = 0;  // 5 when the level was fixed by an upper-case word
 std::string lastredir[vardata::kMaxUnit + 2];
 std::string protname;  // name of the open protocol file
+std::string lostprot;  // the protocol file closed after a failed write
 
 // Exact match first, else a unique abbreviation; 0 none, -1 ambiguous.
 int levelword(const std::string& w) {
@@ -111,6 +112,8 @@ void update_timing(bool defined, const std::string& v) {
 void update_protocol(bool defined, const std::string& v) {
   const bool wanted = defined && !ltrim(v).empty();
   const std::string name = wanted ? ltrim(v) : "";
+  // Lines would go on after the ones the failed write lost, without a mark.
+  if (wanted && name == lostprot) return;
   if (wanted) {
     chknam(name);
     // A file that an output is writing would lose the protocol's lines or
@@ -161,6 +164,9 @@ void update_info(bool defined, const std::string& v) {
 }
 
 }  // namespace
+
+void protocol_lost(const std::string& name) { lostprot = name; }
+void protocol_retry() { lostprot.clear(); }
 
 void update(const std::string& name) {
   std::string v;
@@ -255,7 +261,9 @@ void redir(const Words& par, int count) {
   for (int k = kFirstRedir; k <= kLastRedir; ++k) {
     // The file of an open unit, also named otherwise: its lines go on in
     // order in the one output (a second output would overwrite it).
-    if (mervoldata.isopen(k) && (cyc.rdfil[k] == name || mervoldata.writes(k, name))) {
+    // Two names of one file (./h.txt and h.txt, a link) are one file.
+    if (mervoldata.isopen(k) &&
+        (cyc.rdfil[k] == name || mervoldata.writes(k, name) || OutFile::samefile(cyc.rdfil[k], name))) {
       if (append ? !mervoldata.resume(k) : !mervoldata.openredir(k, name, false)) {
         cyc.rdfil[k].clear();
         return cannot_redirect(name);
@@ -294,6 +302,13 @@ void endredir(bool stopping) {
   const bool cut = stopping && ownfailed();
   for (int k = kFirstRedir; k <= kLastRedir; ++k) {
     if (cut && mervoldata.isopen(k)) {
+      // Only a file whose command was cut is named: one that an earlier
+      // command wrote whole stays written.
+      if (!mervoldata.unit(k)) {
+        mervoldata.closeunit(k);
+        cyc.rdfil[k].clear();
+        continue;
+      }
       const std::string text = "*** ERROR: Output file \"" + rtrim(cyc.rdfil[k]) + "\" is left as it was.\n";
       (void)!::write(2, text.data(), text.size());
       mervoldata.closeunit(k);

@@ -9,6 +9,11 @@
 // Applies the current value of a special variable to the interpreter state;
 // other names do nothing.
 void update(const std::string& name);
+// The protocol file named is closed after a write to it failed: the
+// settings applied again (at the end of a macro) do not open it again;
+// only an assignment of the variable `protocol` does (protocol_retry).
+void protocol_lost(const std::string& name);
+void protocol_retry();
 // Applies an information-level text for one command (mode 0) and rewrites
 // it into its normal form. Errors are reported.
 void updinf(std::string& text, int mode);

@@ -139,10 +139,18 @@ int isystm(const std::string& command) {
 int ifork() { return g_sandbox ? -1 : static_cast<int>(OutFile::spawn()); }
 
 int iwait(int& status) {
+  int signal = 0;
+  return iwait(status, signal);
+}
+
+int iwait(int& status, int& signal) {
   int st = 0;
-  pid_t pid = ::wait(&st);
+  pid_t pid;
+  while ((pid = ::wait(&st)) < 0 && errno == EINTR) {
+  }
   if (pid > 0) OutFile::ended(pid);
   status = WIFEXITED(st) ? WEXITSTATUS(st) : st;
+  signal = pid > 0 && WIFSIGNALED(st) ? WTERMSIG(st) : 0;
   return static_cast<int>(pid);
 }
 

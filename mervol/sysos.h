@@ -57,6 +57,9 @@ int isystm(const std::string& command);
 int ifork();
 // Waits for one child; returns its id (-1 without children) and its status.
 int iwait(int& status);
+// As iwait; `signal` is the number of the signal that ended the child, 0
+// when it exited.
+int iwait(int& status, int& signal);
 // Flushes the output of a unit: 0 is standard output, others the open files.
 void uflush(int unit);
 void uxslip(int seconds);

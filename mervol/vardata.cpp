@@ -219,6 +219,7 @@ void setvar(const std::string& target, const std::string& value, int mode) {
   }
   if (haverr()) { vardef[k] = saved; return; }
   if (name == "echo" || name == "timing" || name == "prompt" || name == "protocol" || name == "info") {
+    if (name == "protocol") protocol_retry();
     update(name);
     if (haverr()) { vardef[k] = saved; return; }
   }

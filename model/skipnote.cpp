@@ -42,6 +42,17 @@ int count(const std::string& noun, const std::string& rest) {
   return k ? int(k->ids.size()) : 0;
 }
 
+int total() {
+  int n = 0;
+  for (const Kind& k : g_kinds) n += int(k.ids.size());
+  return n;
+}
+
+void keptall(const std::string& file, const std::string& held) {
+  wrnmsg("Nothing of " + strq(file) + " was stored: every entry was passed over. The list held before stays "
+         "as it was: " + held + ".");
+}
+
 void report() {
   // Pieces go on one line while it stays within kWidth characters.
   constexpr size_t kWidth = 64;

@@ -13,6 +13,12 @@ void start();
 void add(const std::string& noun, const std::string& rest, const std::string& id);
 // The count noted so far under `noun` and `rest`.
 int count(const std::string& noun, const std::string& rest);
+// Everything noted so far, of every kind.
+int total();
+// Says that a read passed over every entry of `file` and stored nothing, so
+// that the list it would have replaced (`held`, counted: "3 upper limits")
+// stays as it was.
+void keptall(const std::string& file, const std::string& held);
 // Gives the warning when anything was noted; the tally stays open.
 void report();
 // Ends the tally.

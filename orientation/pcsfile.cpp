@@ -44,9 +44,33 @@ void read_kind(std::istream& in, const std::string& file, int mode) {
   // The switch of the PCS weight is the user's setting: clearing turns it
   // off only for want of data, and data read in its place keep it.
   const int sw = telvadata.pcs_ws_on;
+  // What the read replaces, kept for a file whose every restraint is passed
+  // over: it stores nothing, and the list stays as the other readers keep theirs.
+  const OriData& h = ori_data;
+  struct Held {
+    int nviol, n, nmetals;
+    double w;
+    bool full;
+    DArr<pcs_record> in;
+    decltype(h.pcs_viol) viol;
+    decltype(h.pcs_stat) stat;
+    DArr<metal_record> metals;
+  } held{h.n_pcs_viol, h.n_pcs, h.n_metals, h.pcs_w, h.pcs_full_weight, h.pcs_in, h.pcs_viol, h.pcs_stat, h.metal_mol};
   if (!option("append")) ori_readpcs::clearpcs();
   const int before = ori_data.n_pcs;
   ori_readpcs::readpcs(in, mode);
+  if (!haverr() && ori_data.n_pcs == before && skipnote::total() > 0) {
+    OriData& o = ori_data;
+    o.n_pcs_viol = held.nviol, o.n_pcs = held.n, o.n_metals = held.nmetals, o.pcs_w = held.w;
+    o.pcs_full_weight = held.full;
+    o.pcs_in = std::move(held.in), o.pcs_viol = std::move(held.viol), o.pcs_stat = std::move(held.stat);
+    o.metal_mol = std::move(held.metals);
+    telvadata.pcs_ws_on = sw;
+    putlin(2, "Pseudocontact shift restraint file " + strq(file) + " read, 0 restraints.");
+    if (o.n_pcs + o.n_metals > 0)
+      skipnote::keptall(file, plural(o.n_pcs, "pseudocontact shift restraint") + " and " + plural(o.n_metals, "metal"));
+    return;
+  }
   // The records kept, also after a line that cannot be read, are in force
   // with weight_pcs.
   if (ori_data.n_pcs > 0) {
@@ -225,7 +249,23 @@ void readpcs(std::istream& in, int mode) {
   // A metal record that no metal line fills has no tensor and no frame.
   for (int m = 1; m <= nmetals; ++m)
     if (m > oldmetals && !metals.count(m)) {
-      errmsg("Metal no " + intp(m) + " is not defined.");
+      // Named with the metal line it lacks and the first line that needs it.
+      // Else the first metal line beyond it: metals are numbered without a gap.
+      size_t first = 0, beyond = 0;
+      int n = 0, later = 0;
+      for (size_t l = 0; l < lines.size() && first == 0; ++l) {
+        std::vector<std::string> w = words(lines[l]);
+        if (w.size() == 7 && metal_number(w[6], n) && n == m) first = l + 1;
+        if (w.size() == 4 && metal_number(w[0], n) && n > m && beyond == 0) beyond = l + 1, later = n;
+      }
+      const std::string why =
+          first > 0    ? "; line " + intp(int(first)) + " is the first that needs it."
+          : beyond > 0 ? "; line " + intp(int(beyond)) + " defines metal " + intp(later) +
+                             ", and the metals are numbered from 1 without a gap."
+                       : ".";
+      errmsg("Metal no " + intp(m) + " is not defined: the file has no metal line for it (\"" + std::to_string(m) +
+             " axial rhombic centre-residue\", 4 fields)" + why);
+      textcheck::told();
       return;
     }
 

@@ -466,9 +466,20 @@ void read_kind(std::istream& in, const std::string& file, int mode) {
   // The switch of the vector-tensor weight is the user's setting: clearing
   // turns it off only for want of data, and data read in its place keep it.
   const int sw = telvadata.rdc_vts_on;
+  // What the read replaces, kept for a file whose every restraint is passed
+  // over: it stores nothing, and the list stays as the other readers keep theirs.
+  const OriData held = ori_data;
+  const int switches[3] = {telvadata.rdc_vts_on, telvadata.rdc_vas1_on, telvadata.rdc_vas2_on};
   if (!option("append")) ori_readrdc::clearrdc();
   int before = ori_data.n_rdc;
   ori_readrdc::readrdc(in, ori_data.n_rdc > 0 ? 1 : 0, mode);
+  if (!haverr() && ori_data.n_rdc == before && skipnote::total() > 0) {
+    ori_data = held;
+    telvadata.rdc_vts_on = switches[0], telvadata.rdc_vas1_on = switches[1], telvadata.rdc_vas2_on = switches[2];
+    putlin(2, "RDC restraint file " + strq(file) + " read, 0 restraints.");
+    if (held.n_rdc > 0) skipnote::keptall(file, plural(held.n_rdc, "RDC restraint"));
+    return;
+  }
   // The records kept, also after a line that cannot be read, are in force.
   if (ori_data.n_rdc > 0) {
     telvadata.rdc_vts_on = sw;

@@ -205,6 +205,14 @@ void pkprotonize(const DArr<bool>& mask) {
   putlin(2, "Dimension 1 of " + plural(count, "peak") + " changed to protons.");
 }
 
+// A distance column of `peaks distance`: six wide, wider where a distance
+// of 100 A or more would fill it, so that a blank always parts the columns.
+static std::string dcol(double x) {
+  int w = 6;
+  for (double top = 99.995; std::fabs(x) >= top && w < 40; top *= 10.0) ++w;
+  return realf(x, w, 2);
+}
+
 void pkdistance(const DArr<bool>& mask) {
   const Telvadata& t = telvadata;
   if (t.nsstr == 0) {
@@ -242,7 +250,7 @@ void pkdistance(const DArr<bool>& mask) {
     double sd = std::sqrt(std::max(0.0, sq / n - mean * mean));
     ++count;
     putlin(2, intn(t.npk(i), 6) + "  " + strp(adescr(t.ipa(1, i))) + " - " + strp(adescr(t.ipa(2, i))) +
-                  reale(t.vol(i), 10, 2) + realf(mean, 6, 2) + realf(sd, 6, 2) + realf(mn, 6, 2) + realf(mx, 6, 2));
+                  reale(t.vol(i), 10, 2) + dcol(mean) + dcol(sd) + dcol(mn) + dcol(mx));
     for (int j = i + 1; j < i + t.inpk(i); ++j)
       putlin(2, "        " + strp(asgdescr(t.ipa(1, j))) + " - " + strp(asgdescr(t.ipa(2, j))));
   }

@@ -133,6 +133,9 @@ bool setreal(const std::string& expr, const std::string& name, double* col, int 
   return true;
 }
 
+// The largest peak number that selections reach and peak lists hold.
+constexpr int kMaxPeakNumber = 999999;
+
 bool setint(const std::string& expr, const std::string& name, int* col, const std::vector<int>& flags) {
   int flag = 0;
   funcim(expr, name, col, flags.data(), telvadata.npeaks, flag);
@@ -185,10 +188,12 @@ bool apply(const std::vector<int>& sel, const std::vector<int>& flags, std::vect
   e = opt("number");
   if (!e.empty()) {
     if (!setint(e, "number", d.npk.data(), flags)) return false;
-    // A negative number is written by no peak list: the peak would be lost.
+    // A negative number is written by no peak list, and one beyond six
+    // digits is reached by no selection (numbers= and "**" run to 999999)
+    // nor fits the writers' column: the peak would be lost.
     for (int i : sel)
-      if (d.npk(i) < 0) {
-        errmsg("Peak number " + intp(d.npk(i)) + " out of range (at least 0).");
+      if (d.npk(i) < 0 || d.npk(i) > kMaxPeakNumber) {
+        errmsg("Peak number " + intp(d.npk(i)) + " out of range (0 to " + intp(kMaxPeakNumber) + ").");
         return false;
       }
     said("Peak number of ");

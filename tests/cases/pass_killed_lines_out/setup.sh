@@ -1,0 +1,3 @@
+echo "old a" > a.txt
+echo "old h" > h.txt
+ln h.txt h2.txt
