@@ -14,7 +14,7 @@ namespace {
 constexpr double kDeg = 0.017453292519943295;
 
 // Heavy atoms of the chemical elements: their distances fix bond lengths and
-// angles; hydrogens follow their rigid units.
+// angles across a link; hydrogens follow their rigid units.
 bool heavy(int a) {
   const auto& d = telvadata;
   return chemical_element(d.iael(a)) && d.iael(a) != 1;
@@ -93,7 +93,12 @@ double libdist(int x, int y, int r) {
 
 // The restraints of link l between atoms x and y: the bond itself, and for
 // every heavy atom c bonded to one of them the distance across the link to
-// the other, which fixes the bond angle at the linked atom.
+// the other, which fixes the bond angle at the linked atom. A ring within a
+// residue holds its hydrogens too: the torsions that close a ring close it
+// in either pucker (proline's CG on either side of the plane of the other
+// four atoms), but the hydrogens of each rigid unit follow the library's
+// pucker only, so the distances of the hydrogens across the closing bond
+// keep the ring in the pucker its hydrogens have.
 void hold(Builder& h, int l, int x, int y) {
   const auto& d = telvadata;
   int r = d.iar(x);
@@ -104,8 +109,9 @@ void hold(Builder& h, int l, int x, int y) {
   for (auto [p, q] : {std::pair{x, y}, std::pair{y, x}})
     for (int k = 1; k <= d.nbond(p); ++k) {
       int c = d.ibond(k, p);
-      if (c == q || !heavy(c)) continue;
+      if (c == q || !chemical_element(d.iael(c)) || (!heavy(c) && !ring)) continue;
       double v = ring ? libdist(c, q, r) : 0.0;
+      if (!(v > 0.0) && !heavy(c)) continue;
       if (!(v > 0.0)) {
         double s = std::sqrt(sqdist(&d.coo(1, c), &d.coo(1, p)));
         double th = bondangle(d.iael(p), d.nbond(p)) * kDeg;

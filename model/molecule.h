@@ -44,9 +44,9 @@ void renorm(int step);
 bool links();
 // The distance restraints that hold every link at its covalent geometry
 // (ncls, iacls, dcls, lcls): the bond and, across it, each heavy atom bonded
-// to one linked atom to the other, at the library's distances for a ring
-// closed within one residue and at standard ones for links between
-// residues. Needs the coordinates of the new molecule.
+// to one linked atom to the other (hydrogens too in a ring), at the
+// library's distances for a ring closed within one residue and at standard
+// ones for links between residues. Needs the coordinates of the new molecule.
 void closures();
 // Sets the free torsion angles of every ring closed within one residue to
 // the library's values, which close it; true when any of them changed.
