@@ -232,7 +232,10 @@ bool choose_readings(const FileScan& f, const std::string& sel, Placing& p, bool
       const auto& keys = f.keys.at(chain);
       const long lo = keys.begin()->first, hi = keys.rbegin()->first;
       auto span = [](long a, long b) { return a == b ? std::to_string(a) : std::to_string(a) + "-" + std::to_string(b); };
-      shifts.push_back(std::string(1, chain) + " " + span(lo, hi) + " of the file read onto chain " +
+      char own = chain;  // the file's letter of a chain read onto another
+      for (const auto& [from, onto] : p.alias)
+        if (onto == chain) own = from;
+      shifts.push_back(std::string(1, own) + " " + span(lo, hi) + " of the file read onto chain " +
                        std::string(1, chain) + " " + span(lo + d, hi + d));
     }
     // The identifiers and the molecule's numbers put records on different
@@ -256,11 +259,34 @@ bool choose_readings(const FileScan& f, const std::string& sel, Placing& p, bool
   return true;
 }
 
-Placing placing(const FileScan& f, const std::string& sel) {
+// Where the chains a read takes from the file are as many as the
+// molecule's (two or more) but lettered otherwise (H and L, C and D, a and
+// b onto A and B), the file's chains go onto the molecule's in their order,
+// as a read with new would letter them: the scan of the file is given the
+// molecule's letters.
+FileScan aliased(const FileScan& f, const std::string& sel, Placing& p) {
+  std::string taken;
+  for (char c : f.chains)
+    if (takes(sel, c, f.chains[0])) taken += c;
+  bool known = true;
+  for (char c : taken) known = known && p.chains.find(c) != std::string::npos;
+  if (known || taken.size() < 2 || taken.size() != p.chains.size()) return f;
+  FileScan g = f;
+  g.chains.clear();
+  g.keys.clear();
+  for (size_t k = 0; k < taken.size(); ++k) {
+    const char c = p.chains[k];
+    p.alias[taken[k]] = c;
+    g.chains += c;
+    g.keys[c] = f.keys.at(taken[k]);
+  }
+  return g;
+}
+
+Placing placing(const FileScan& file, const std::string& file_sel) {
   const Telvadata& t = telvadata;
-  const std::string& file_chains = f.chains;
   Placing p;
-  p.ours = f.ours;
+  p.ours = file.ours;
   p.lettered = t.nr > 0;
   for (int i = 1; i <= t.nr && p.lettered; ++i) p.lettered = linker_residue(i) || chain_of(i) != ' ';
   // A molecule without letters whose linkers part it into chains has the
@@ -281,6 +307,11 @@ Placing placing(const FileScan& f, const std::string& sel) {
     p.by_number.emplace(std::make_pair(c, t.ir(i)), i);
     p.by_ir.emplace(t.ir(i), i);
   }
+  // Chains lettered otherwise go onto the molecule's in order: from here on
+  // the file's chains carry the molecule's letters, every one taken.
+  const FileScan f = aliased(file, file_sel, p);
+  const std::string sel = p.alias.empty() ? file_sel : std::string("*");
+  const std::string& file_chains = f.chains;
   if (!implied.empty()) {
     // Else the numbers as they stand, as in a molecule of no chains.
     Placing by_letters = p;
@@ -345,6 +376,17 @@ void FileChains::start(std::istream& in, const std::string& chains) {
   segment_chains(f.segments);
   untaken_chains(f, sel);
   place_ = placing(f, sel);
+  if (!place_.alias.empty()) {
+    std::string from, onto;
+    size_t k = 0;
+    for (char c : f.chains) {
+      auto it = place_.alias.find(c);
+      if (it == place_.alias.end()) continue;
+      const std::string sep = k == 0 ? "" : k + 1 == place_.alias.size() ? " and " : ", ";
+      from += sep + c, onto += sep + it->second, ++k;
+    }
+    putlin(2, "Chains " + strp(from) + " of the file read onto chains " + strp(onto) + " of the molecule, in order.");
+  }
   // Chains of the file the molecule lacks and the read leaves out, for the
   // restraint readers to name.
   for (char c : f.chains)
@@ -393,8 +435,9 @@ void FileChains::atom_taken(char chain) {
 
 // A molecule without chain letters, and a residue of no chain, go by the
 // identifier where one matches, else by the number as read.
-bool FileChains::place(char chain, bool linker, int& num, char& absent) const {
+bool FileChains::place(char file_chain, bool linker, int& num, char& absent) const {
   const Placing& p = place_;
+  const char chain = p.onto(file_chain);
   const std::string id = std::string(1, chain).append(textio::cut(intstr(num), 4));
   const bool known = p.chains.find(chain) != std::string::npos;
   auto reading = p.reading.find(chain);
@@ -420,7 +463,7 @@ bool FileChains::place(char chain, bool linker, int& num, char& absent) const {
     num = telvadata.ir(i);
     return true;
   }
-  absent = chain;
+  absent = file_chain;
   return false;
 }
 
@@ -455,7 +498,7 @@ bool FileChains::fallen(char chain, char by, int num, int mode) {
 void FileChains::tell_absent() {
   for (const auto& [chain, nums] : absent_) {
     const std::string c(1, chain);
-    const bool known = place_.chains.find(chain) != std::string::npos;
+    const bool known = place_.chains.find(place_.onto(chain)) != std::string::npos;
     tell_list(nums, told_[chain],
               [&](int n) {
                 return known ? plural(n, "residue") + " of chain " + strp(c) + " not in the molecule skipped: "

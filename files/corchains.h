@@ -46,7 +46,14 @@ struct Placing {
   std::unordered_map<std::string, int> by_id;
   std::map<std::pair<char, int>, int> by_number;
   std::unordered_map<int, int> by_ir;
-  std::map<char, Reading> reading;  // by chain of the file
+  std::map<char, Reading> reading;  // by chain of the molecule
+  // The molecule's chain that each chain of the file goes onto where the
+  // file's letters are not the molecule's (H and L onto A and B): in order.
+  std::map<char, char> alias;
+  char onto(char chain) const {
+    auto it = alias.find(chain);
+    return it == alias.end() ? chain : it->second;
+  }
 };
 
 // The chains of one PDB file as a read goes through its records: set up

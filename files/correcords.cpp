@@ -323,10 +323,24 @@ class Reader {
     return 1;
   }
 
+  // The residue name of a record as the molecule names it: a PDB record
+  // holds three characters of a longer name (CYS of CYSS, as written with a
+  // B-factor, or as a deposited file names a bridged cysteine).
+  std::string pdb_name(const Record& r) const {
+    const Telvadata& t = telvadata;
+    if (format_ == 1 || r.res.size() != 3) return r.res;
+    for (int i = 1; i <= t.nr; ++i)
+      if (t.ir(i) == r.num) {
+        const std::string own = textutil::trim(t.rnam(i));
+        return own.size() > 3 && own.compare(0, 3, r.res) == 0 ? own : r.res;
+      }
+    return r.res;
+  }
+
   // Residue of a record; consecutive records of one residue ask only once.
   int residue(const Record& r) {
     if (cached_ && r.num == cnum_ && r.res == cname_) return ck_;
-    ck_ = iresid(r.num, r.res, mode_);
+    ck_ = iresid(r.num, pdb_name(r), mode_);
     if (ck_ < 1) skipnote::add("residue number", " not in the sequence", std::to_string(r.num));
     cnum_ = r.num, cname_ = r.res, cached_ = true;
     return ck_;

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "files/chaintags.h"
 #include "files/coords.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
@@ -197,7 +198,12 @@ bool putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
     for (int a = 1; a <= t.na; ++a)
       if (written(a, marks, nchains, false, chain(a))) serial[size_t(a)] = ++n;
     serials = serial;
+    int tagged = 0;  // residues before it told
     for (int a = 1; a <= t.na; ++a) {
+      // A linker whose atoms have no coordinates (a structure kept as read)
+      // is written as a tag, so that the chains it parts stay apart.
+      for (; tagged < t.iar(a); ++tagged)
+        if (tagged > 0 && chaintags::unwritten_linker(tagged, serial)) out << chaintags::linker_line(tagged) << "\n";
       if (!serial[size_t(a)]) continue;
       if (!fits(a, serial[size_t(a)], mode, bfactor)) return false;
       std::string l = own_line(a, serial[size_t(a)]);

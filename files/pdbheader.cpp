@@ -98,10 +98,11 @@ void write_seqres(std::ostream& out, char chain, const std::vector<std::string>&
   }
 }
 
-void write_ssbond(std::ostream& out, int k, int res1, int res2) {
-  // Columns 8-10 serial, 18-21 and 32-35 residue numbers.
+void write_ssbond(std::ostream& out, int k, int res1, int res2, char chain1, char chain2) {
+  // Columns 8-10 serial, 16 and 30 chains, 18-21 and 32-35 residue numbers.
   Record r("SSBOND ");
-  r.num(k, 3, "serial number").put(" CYS A ").num(res1, 4, "residue number").put("    CYS A ");
+  r.num(k, 3, "serial number").put(std::string(" CYS ") + chain1 + " ").num(res1, 4, "residue number");
+  r.put(std::string("    CYS ") + chain2 + " ");
   r.num(res2, 4, "residue number");
   emit(out, r, "SSBOND");
 }
@@ -233,9 +234,22 @@ void use_ss_data(int minstr, int n, const std::vector<std::string>& names, const
   write_pdb_turns(lists[4], n, out, names, numbers, chains);
 }
 
-std::vector<std::pair<int, int>> disulfides() {
+std::vector<std::pair<int, int>> declared_disulfides() {
   const Telvadata& t = telvadata;
   std::vector<std::pair<int, int>> pairs;
+  for (int k = 1; k <= t.nlink0; ++k) {
+    const int a = t.ialink(1, k), b = t.ialink(2, k);
+    if (a >= 1 && b >= 1 && a <= t.na && b <= t.na && t.iael(a) == 16 && t.iael(b) == 16)
+      pairs.emplace_back(std::min(a, b), std::max(a, b));
+  }
+  return pairs;
+}
+
+std::vector<std::pair<int, int>> disulfides() {
+  const Telvadata& t = telvadata;
+  // A declared link is the sulfur's second bond: the pairing rule below,
+  // which takes sulfurs of one bond, does not see it.
+  std::vector<std::pair<int, int>> pairs = declared_disulfides();
   auto sulfur = [&](int a) { return t.iael(a) == 16 && t.nbond(a) == 1; };
   for (int i = 1; i <= t.na; ++i) {
     if (!sulfur(i)) continue;
@@ -313,10 +327,13 @@ void seqres(std::ostream& out, const std::string& chains) {
   }
 }
 
-void ssbonds(std::ostream& out) {
+// SSBOND records with the chain letters of the ATOM records; `declared`
+// alone takes the links the sequence declares.
+void ssbonds(std::ostream& out, const std::string& chains, bool declared) {
   const Telvadata& t = telvadata;
   int k = 0;
-  for (auto [i, j] : disulfides()) write_ssbond(out, ++k, t.ir(t.iar(i)), t.ir(t.iar(j)));
+  for (auto [i, j] : declared ? declared_disulfides() : disulfides())
+    write_ssbond(out, ++k, t.ir(t.iar(i)), t.ir(t.iar(j)), at(chains, t.iar(i)), at(chains, t.iar(j)));
 }
 
 void secondary_structure(std::ostream& out, int nstruct, const std::string& chains) {
@@ -349,7 +366,9 @@ void pdbhed(std::ostream& out, int nstruct, const std::string& version, const st
     if (details) out << "REMARK  99 \n";
     out << "REMARK  99 B-FACTOR COLUMN STORES ADDITIONAL COORDINATE DIGITS.\n";
   }
-  if (!details) return;
+  // The links the sequence declares go into every file, so that a read
+  // with new declares them again.
+  if (!details) return ssbonds(out, chains, true);
   lines(out, kRemarks210);
   out << "REMARK 210   SOFTWARE USED                 : TELVA " << version << "\n";
   out << "REMARK 210   METHOD USED                   : TORSION ANGLE DYNAMICS\nREMARK 210\n";
@@ -361,7 +380,7 @@ void pdbhed(std::ostream& out, int nstruct, const std::string& version, const st
   code_tests::test_analyze_ss_data();
   code_tests::test_get_helix_chirality();
   code_tests::test_get_turn_info();
-  ssbonds(out);
+  ssbonds(out, chains, false);
   lines(out, kCryst);
 }
 

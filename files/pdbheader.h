@@ -51,13 +51,16 @@ void use_ss_data(int minstr, int n, const std::vector<std::string>& names, const
 // the PDB format gives it leaves its record out (for SEQRES all records of
 // the chain), with a warning that names the number.
 void write_seqres(std::ostream& out, char chain, const std::vector<std::string>& names);
-void write_ssbond(std::ostream& out, int serial, int res1, int res2);
+void write_ssbond(std::ostream& out, int serial, int res1, int res2, char chain1 = 'A', char chain2 = 'A');
 void write_conect(std::ostream& out, int serial1, int serial2);
 
-// Disulfide pairs: sulfur atoms with exactly one bond whose mean distance
-// over the selected structures (the current one when none is selected) is
-// below 2.5; each atom with its nearest later partner.
+// Disulfide pairs: the links the sequence declares between two sulfur
+// atoms, then sulfur atoms with exactly one bond whose mean distance over
+// the selected structures (the current one when none is selected) is below
+// 2.5, each atom with its nearest later partner.
 std::vector<std::pair<int, int>> disulfides();
+// The links the sequence declares between two sulfur atoms.
+std::vector<std::pair<int, int>> declared_disulfides();
 
 // The self-tests of the secondary-structure routines; plain lines only.
 // Each runs the routine given (the system's own by default) on its fixed

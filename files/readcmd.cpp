@@ -23,6 +23,7 @@
 #include "mervol/textutil.h"
 #include "mervol/vardata.h"
 #include "model/needs.h"
+#include "model/hooks.h"
 #include "model/keep.h"
 #include "model/lookup.h"
 #include "model/molecule.h"
@@ -103,6 +104,41 @@ void read_sequence(std::istream& in, const std::string& file, int mode) {
   iniseq();
   if (haverr()) return;
   putlin(2, "Sequence file " + strq(file) + " read, " + plural(telvadata.nr, "residue") + ".");
+}
+
+// What a new molecule drops of the old one's data: the restraints and the
+// peaks held, as counts with their names; none where none is held.
+std::vector<std::pair<int, const char*>> held_data() {
+  const Telvadata& t = telvadata;
+  std::vector<std::pair<int, const char*>> held;
+  if (t.nr == 0) return held;
+  int upper = 0, lower = 0;
+  for (int i = 1; i <= t.ndco; ++i)
+    if (t.indco(i) > 0) (t.dco(i) < 0.0 ? lower : upper) += 1;
+  auto add = [&](int n, const char* what) {
+    if (n > 0) held.emplace_back(n, what);
+  };
+  add(upper, "upper limit");
+  add(lower, "lower limit");
+  add(t.naco, "angle restraint");
+  add(t.ncco, "coupling");
+  if (modelhooks().oricount) {
+    add(modelhooks().oricount(false), "RDC");
+    add(modelhooks().oricount(true), "PCS");
+  }
+  add(t.npeaks, "peak");
+  return held;
+}
+
+// "1484 upper limits, 252 angle restraints and 3 peaks" (the message's
+// parameters are made in the order they are shown).
+std::vector<std::pair<int, const char*>> held_data_none() { return {}; }
+
+std::string held_text(const std::vector<std::pair<int, const char*>>& held) {
+  std::string out;
+  for (size_t k = 0; k < held.size(); ++k)
+    out += (k == 0 ? "" : k + 1 == held.size() ? " and " : ", ") + plural(held[k].first, held[k].second);
+  return out;
 }
 
 }  // namespace
@@ -267,8 +303,13 @@ void readf(Words& par, int& count, int) {
   // is put back as stored, not assigned (an assignment would rebuild them).
   const int corr14_at = action == "lib" ? findvar("corr14") : 0;
   const std::string corr14 = corr14_at > 0 ? vardata::vardef[std::size_t(corr14_at)] : std::string();
+  // A read that makes a new molecule drops the data of the old one: said.
+  const bool replaces = action == "lib" || action == "seq" ||
+                        ((action == "ang" || action == "cor" || action == "pdb") && option("new"));
+  const std::vector<std::pair<int, const char*>> held = replaces ? held_data() : held_data_none();
   skipnote::start();
   read_kind(text, file, action, mode);
+  if (!haverr() && !held.empty()) putlin(2, "Dropped with the molecule before: " + held_text(held) + ".");
   if (haverr()) {
     textcheck::refused(text);
     keep.restore();

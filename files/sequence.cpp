@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "files/chaintags.h"
 #include "files/coords.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
@@ -242,8 +243,11 @@ void getseq(std::istream& in, int mode) {
   Dropped dropped;
   dropped.mode = mode;
   std::string line;
+  chaintags::Tags tags;
   while (textio::getline(in, line)) {
     ++lnum;
+    int linker = 0;
+    if (tags.take(line, linker)) continue;
     textio::uncomment(line);
     // Every word counts, however many residues a line holds.
     std::vector<std::string> w = textio::split(line, kAllWords);
@@ -280,6 +284,8 @@ void getseq(std::istream& in, int mode) {
   t.rid.grow(t.nr, 0);
   // A linker is of no chain: "-" and its number.
   for (int i = 1; i <= t.nr; ++i) t.rid(i) = (t.rnam(i) == "LNK" ? "-" : "") + intstr(t.ir(i));
+  // Chain tags give the residues the chains and numbers they had.
+  tags.apply_chains();
   if (!built) {
     build();
     if (haverr()) return clear_sequence();
@@ -310,6 +316,26 @@ struct FileResidue {
   std::map<int, std::array<double, 3>> later_c, later_n;
 };
 
+// The two cysteines of an SSBOND record of a PDB file, by chain and number.
+struct Bridge {
+  char chain[2] = {'A', 'A'};
+  int num[2] = {0, 0};
+};
+
+// The residues of an SSBOND record (columns 16 and 18-21, 30 and 32-35); a
+// blank chain counts as A, as in the atom records. False where a number
+// does not read.
+bool read_bridge(const std::string& line, Bridge& b) {
+  std::string p = line;
+  p.resize(36, ' ');
+  for (int k = 0; k < 2; ++k) {
+    const char c = p[size_t(15 + 14 * k)];
+    b.chain[k] = c == ' ' ? 'A' : c;
+    if (!textio::readintbn(p.substr(size_t(17 + 14 * k), 4), b.num[k])) return false;
+  }
+  return true;
+}
+
 // One line of a structure file for extseq: 1 adds or skips, 0 ends the
 // sequence, -1 is a line error.
 struct SeqScan {
@@ -322,7 +348,21 @@ struct SeqScan {
   std::string file_chains;           // chains of the ATOM records, in order
   std::vector<FileResidue> res;      // PDB files: residues in file order
   int first_atom = -1;               // index in res of the first residue of ATOM records
+  std::vector<Bridge> bridges;       // PDB files: the SSBOND records
   std::set<int> own_numbers;         // own-format files: the numbers read
+  chaintags::Tags tags;              // own files: chains, linkers and links
+
+  // A tag line of an own file; true when taken (a linker tag adds the
+  // linker, whose atoms the file does not hold). False ends the sequence.
+  int tag(const std::string& l) {
+    int num = 0;
+    const int k = tags.take(l, num);
+    if (k != 2) return k;
+    if (!own_numbers.insert(num).second) return -1;
+    const std::string rid = std::string("-").append(intstr(num));
+    add_residue("LNK", num, false, &rid);
+    return 1;
+  }
 
   int line(int lnum, std::string& l, bool had_hash) {
     Telvadata& t = telvadata;
@@ -351,6 +391,8 @@ struct SeqScan {
       return 1;
     }
     if (l.compare(0, 6, "ENDMDL") == 0) return 0;
+    Bridge b;
+    if (l.compare(0, 6, "SSBOND") == 0 && read_bridge(l, b)) bridges.push_back(b);
     const bool het = l.compare(0, 6, "HETATM") == 0;
     if (l.compare(0, 5, "ATOM ") != 0 && !het) return 1;
     std::string p = l;
@@ -572,7 +614,7 @@ void note_passed(const std::vector<FileResidue>& res, const std::vector<Slot>& s
 // chain broken by linkers where residues were passed over inside it or where
 // its numbering jumps across a gap in space. False after an error (messages
 // given).
-bool pdb_sequence(std::vector<FileResidue>& res, int mode) {
+bool pdb_sequence(std::vector<FileResidue>& res, const std::vector<Bridge>& bridges, int mode) {
   // A peptide C-N is 1.33 A; 2 A allows for a poorly refined file, and a C
   // and N of no bond lie farther apart (their contact distance is near 3 A).
   constexpr double kBond = 2.0;
@@ -581,7 +623,13 @@ bool pdb_sequence(std::vector<FileResidue>& res, int mode) {
   constexpr double kCaCa = 4.2;
   // Without a linker type in the library chains follow on one another.
   const bool linkers = library_residue("LNK");
+  // A cysteine of an SSBOND record is the bridged type, without HG.
+  std::set<std::pair<char, int>> bridged;
+  for (const Bridge& b : bridges)
+    for (int k = 0; k < 2; ++k) bridged.emplace(b.chain[k], b.num[k]);
+  const bool cyss = library_residue("CYSS");
   for (FileResidue& r : res) {
+    if (cyss && !r.het && r.name == "CYS" && bridged.count({r.chain, r.num})) r.name = "CYSS";
     if (r.het) {
       r.keep = false;
     } else if (!buildable(r.name)) {
@@ -643,6 +691,42 @@ bool pdb_sequence(std::vector<FileResidue>& res, int mode) {
   return true;
 }
 
+// The links of the SSBOND records of a PDB file between the SG atoms of
+// the cysteines the molecule took; a record whose residues are not both
+// bridged cysteines of the molecule is told and left out.
+void bridge_links(const std::vector<Bridge>& bridges) {
+  Telvadata& t = telvadata;
+  std::map<std::string, int> by_id;
+  for (int i = 1; i <= t.nr; ++i) by_id.emplace(rtrim(t.rid(i)), i);
+  for (const Bridge& b : bridges) {
+    int sg[2] = {0, 0};
+    std::string why;
+    for (int k = 0; k < 2; ++k) {
+      const std::string id = std::string(1, b.chain[k]) + intstr(b.num[k]);
+      auto it = by_id.find(id);
+      if (it == by_id.end()) {
+        if (why.empty()) why = "residue " + std::string(1, b.chain[k]) + " " + intstr(b.num[k]) + " not read";
+        continue;
+      }
+      for (int a = t.ifira(it->second); a < t.ifira(it->second + 1); ++a)
+        if (rtrim(t.anam(a)) == "SG") sg[k] = a;
+      if (!sg[k] && why.empty()) why = "residue " + std::string(1, b.chain[k]) + " " + intstr(b.num[k]) + " is no cysteine";
+    }
+    const std::string pair = std::string(1, b.chain[0]) + " " + intstr(b.num[0]) + " and " + b.chain[1] + " " +
+                             intstr(b.num[1]);
+    if (sg[0] == 0 || sg[1] == 0 || sg[0] == sg[1] || rtrim(t.rnam(t.iar(sg[0]))) != "CYSS" ||
+        rtrim(t.rnam(t.iar(sg[1]))) != "CYSS") {
+      if (why.empty()) why = "no bridge the library can make";
+      wrnmsg("Disulfide bond of the SSBOND record of " + strp(pair) + " left out: " + strp(why) + ".");
+      continue;
+    }
+    ++t.nlink;
+    t.ialink.grow2(2, t.nlink, 0, 0);
+    t.ialink(1, t.nlink) = sg[0], t.ialink(2, t.nlink) = sg[1];
+  }
+  if (!bridges.empty() && t.nlink > 0) putlin(2, plural(t.nlink, "disulfide bond") + " of SSBOND records linked.");
+}
+
 // Residue identifiers of a file of the program's own formats, which hold no
 // chain letters: where linkers (LNK) part chains, the molecule is a complex
 // as one read from a sequence file is, its residues known by their numbers
@@ -690,6 +774,11 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
   std::string line;
   while (textio::getline(in, line)) {
     ++lnum;
+    if (format < 2) {
+      const int k = scan.tag(line);
+      if (k > 0) continue;
+      if (k < 0) break;
+    }
     bool hash = textio::uncomment(line);
     int r = scan.line(lnum, line, hash);
     if (r < 0) return line_error(lnum, line), clear_sequence();
@@ -710,13 +799,16 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
     // HETATM residues held before the first chain was known, of another chain.
     if (scan.chains == "first")
       std::erase_if(scan.res, [&](const FileResidue& r) { return r.het && r.chain != scan.first_chain; });
-    if (!pdb_sequence(scan.res, mode)) return clear_sequence();
+    if (!pdb_sequence(scan.res, scan.bridges, mode)) return clear_sequence();
   }
   exact_size();
   t.rid.grow(t.nr, 0);
+  const bool tagged = format < 2 && scan.tags.apply_chains();
   build();
   if (haverr()) return clear_sequence();
-  if (format < 2) complex_identifiers();
+  if (format < 2 && !tagged) complex_identifiers();
+  if (format < 2) scan.tags.apply_links();
+  if (format >= 2) bridge_links(scan.bridges);
   t.nlink0 = t.nlink;
   const std::vector<std::string>& segs = scan.segments.segments();
   for (size_t k = 0; k < segs.size(); ++k)
@@ -735,7 +827,9 @@ bool putseq(std::ostream& out, bool pure) {
     if (line.size() < 5) line.resize(5, ' ');
     out << textio::addcol(line, textio::fmtiw(t.ir(i), 5)) << "\n";
   }
-  if (pure || t.nlink0 < 1) return true;
+  if (pure) return true;
+  for (const std::string& l : chaintags::chain_lines()) out << l << "\n";
+  if (t.nlink0 < 1) return true;
   out << "\n";
   for (int k = 1; k <= t.nlink0; ++k) {
     int a = t.ialink(1, k), b = t.ialink(2, k);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/angles.h"
+#include "files/chaintags.h"
 #include "files/coords.h"
 #include "files/textio.h"
 #include "mervol/messages.h"
@@ -21,6 +22,14 @@
 #include "model/telvadata.h"
 
 namespace {
+
+// The chain and link tags of the own coordinate and angle formats, after
+// each structure (angle files set them off by a blank: a "#" in the first
+// column begins the next structure there).
+void tags(std::ostream& out, const std::string& lead) {
+  for (const std::string& l : chaintags::chain_lines(lead)) out << l << "\n";
+  for (const std::string& l : chaintags::link_lines(lead)) out << l << "\n";
+}
 
 // Walks the selected structures of the ensemble through slot 0 and gives the
 // current structure back afterwards, with its value and type.
@@ -75,9 +84,13 @@ WriteSummary write_angles(std::ostream& out, const WriteCtx& c) {
   if (!finite_structures(file)) return {};
   if (!option("all")) {
     putang(out, angle_header(), fixed);
+    tags(out, " ");
     return [file] { putlin(2, "Angle file " + strq(file) + " written."); };
   }
-  each_structure([&](int) { putang(out, angle_header(), fixed); });
+  each_structure([&](int) {
+    putang(out, angle_header(), fixed);
+    tags(out, " ");
+  });
   int n = telvadata.nsstr;
   return [file, n] { putlin(2, "Angle file " + strq(file) + " written, " + plural(n, "conformer") + "."); };
 }
@@ -294,6 +307,7 @@ bool write_ensemble(std::ostream& out, const CorSettings& s) {
     }
     if (s.pdb) out << "MODEL" << textio::fmti(k, 9) << "\n";
     ok = putcor(out, s.mode, s.marks, s.bfactor, s.ids, s.old);
+    if (ok && !s.pdb) tags(out, "");
     if (s.pdb) out << "ENDMDL\n";
   });
   return ok;
@@ -333,6 +347,7 @@ WriteSummary write_coordinates(std::ostream& out, const WriteCtx& c) {
       own_header(out, s, c, -1);
     gener();
     if (!putcor(out, s.mode, s.marks, s.bfactor, s.ids, s.old)) return {};
+    if (!s.pdb) tags(out, "");
   } else {
     if (s.pdb)
       pdbhed(out, nstruct, c.version, s.ids, s.mode, s.details);

@@ -11,6 +11,7 @@ struct ModelHooks {
   void (*griini)() = nullptr;        // resets the grid-search data
   void (*setsvw)() = nullptr;        // special steric pair list
   void (*expdrop)() = nullptr;       // releases the expected peaks
+  int (*oricount)(bool pcs) = nullptr;  // the RDCs (or PCSs) held
 };
 ModelHooks& modelhooks();
 

@@ -308,6 +308,7 @@ bool pcs(int i) {
 void regoridata() {
   modelhooks().oriclear = clearori;
   modelhooks().oridrop = droporirecords;
+  modelhooks().oricount = [](bool pcs) { return pcs ? ori_data.n_pcs : ori_data.n_rdc; };
   regkeep([] { return keepcopy(ori_data); });
   OriSelHooks& h = oriselhooks();
   h.count = selcount;

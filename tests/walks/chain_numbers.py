@@ -19,8 +19,10 @@ another chain, and a chain the molecule lacks) reads onto the molecule in
 the look-up modes that pass over what the molecule lacks: one conformer,
 every record on a residue of its own chain, and the residues passed over
 named, chain by chain, exactly. And the layout read onto a molecule without
-chain letters (from its sequence file) stays one conformer, the residues whose
-numbers a chain before them gave passed over and named exactly.
+chain letters (from its sequence file written pure) stays one conformer, the residues whose
+numbers a chain before them gave passed over and named exactly; onto the
+molecule of the sequence file written with its chain tags, it reads as onto
+the molecule taken from it, every record on its own residue.
   usage: chain_numbers.py PROGRAM LIBDIR [K/N]   (K/N: every N-th layout from the K-th, 0-based)
 """
 import math
@@ -482,9 +484,48 @@ def shifts_by_letter(chains):
     return out
 
 
+def run_tagged(program, lib, work, name, chains):
+    """Reads the layout onto the molecule of the sequence file written after
+    the read with new: the file's chain tags give it the chains and numbers
+    of that molecule, so that the file reads onto it as onto the molecule
+    taken from it: every residue written in its chain, numbered as that
+    molecule numbers it, nothing passed over, every atom the file's."""
+    with open(os.path.join(work, name + ".pdb"), "w") as f:
+        f.write(fixture(chains))
+    macro = ["read lib %s/standard" % lib, "read pdb %s new chains=* unknown=skip" % name,
+             "write seq %s" % name, "read seq %s" % name, "print \"reading\"",
+             "read pdb %s chains=* rigid" % name,
+             "write pdb %s_tag bfactor=0" % name, "quit", ""]
+    with open(os.path.join(work, "run.tlx"), "w") as f:
+        f.write("\n".join(macro))
+    env = dict(os.environ, TELVALIB=lib, TELVAINIT="./run")
+    p = subprocess.run([program], cwd=work, env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
+    what = "tagged sequence molecule"
+    faults = [] if p.returncode == 0 else ["%s: exit status %d" % (what, p.returncode)]
+    text = p.stdout.split("\nreading\n", 1)[-1]
+    for line in text.splitlines():
+        if re.search(r"ERROR|WARNING", line):
+            faults.append("%s: message: %s" % (what, line.strip()))
+    src = models(os.path.join(work, name + ".pdb"))[0]
+    try:
+        out = models(os.path.join(work, "%s_tag.pdb" % name))[0]
+    except (OSError, ValueError, IndexError) as e:
+        return faults + ["%s: %s" % (what, e)]
+    want = [w + (s[2],) for w, s in zip(raised(chains), src)]
+    if [tuple(r[:3]) for r in out] != want:
+        faults.append("%s: residues %s, expected %s" % (what, [r[:3] for r in out], want))
+        return faults
+    for r, s in zip(out, src):
+        for atom, xyz in r[3].items():
+            if atom not in s[3] or max(abs(a - b) for a, b in zip(xyz, s[3][atom])) > 0.0006:
+                faults.append("%s: %s %s not the record of %s" % (what, r[:3], atom, s[:2]))
+    return faults
+
+
 def run_sequence(program, lib, work, name, chains):
     """Reads the layout onto a molecule without chain letters of its own (its
-    sequence written and read back), whose chains take the letters write pdb
+    sequence written pure, without chain tags, and read back), whose chains take the letters write pdb
     gives them: where each chain of the file finds every residue in the
     molecule's chain of its letter (see shifts_by_letter), every residue
     written holds the records of its own chain and nothing is passed over;
@@ -495,7 +536,7 @@ def run_sequence(program, lib, work, name, chains):
     with open(os.path.join(work, name + ".pdb"), "w") as f:
         f.write(fixture(chains))
     macro = ["read lib %s/standard" % lib, "read pdb %s new chains=* unknown=skip" % name,
-             "write seq %s" % name, "read seq %s" % name, "print \"reading\"",
+             "write seq %s pure" % name, "read seq %s" % name, "print \"reading\"",
              "read pdb %s chains=* rigid unknown=skip" % name,
              "write pdb %s_seq bfactor=0" % name, "quit", ""]
     with open(os.path.join(work, "run.tlx"), "w") as f:
@@ -578,6 +619,8 @@ def main():
             faults = run(program, lib, work, name, chains)
         with tempfile.TemporaryDirectory() as work:
             faults += run_fuller(program, lib, work, name, chains)
+        with tempfile.TemporaryDirectory() as work:
+            faults += run_tagged(program, lib, work, name, chains)
         with tempfile.TemporaryDirectory() as work:
             faults += run_sequence(program, lib, work, name, chains)
         print("%-14s %s" % (name, "ok" if not faults else "%d faults" % len(faults)))
