@@ -157,11 +157,11 @@ void clear(bool all) {
     if (filled(k)) last = k;
   }
   // Resizing to no slots at all would also drop the current structure:
-  // keep it through the spare copy.
-  const bool keep = last == 0 && d.target.allocated();
-  if (keep) stswap();
-  alostr(last, 0);
-  if (keep) stswap();
+  // it is held and given back.
+  {
+    const KeepCurrent keep;
+    alostr(last, 0);
+  }
   d.nsstr = 0;
   putlin(2, intp(deleted) + " structures deleted.");
 }
@@ -252,8 +252,8 @@ void overlay() {
 
 // Re-evaluates the target function of the selected structures, then orders
 // them so that the selected slots, in list order, hold ascending values
-// (empty slots last). Slot 0 serves as scratch: the current structure is set
-// aside and restored, its target value with it.
+// (empty slots last). Slot 0 serves as scratch: the current structure is held
+// and given back whole.
 void sort() {
   Telvadata& d = telvadata;
   const TfHooks& h = tfhooks();
@@ -262,10 +262,9 @@ void sort() {
     return;
   }
   if (!h.swapup || !h.inifcn || !h.fcn) return;
-  const double tf = d.tf;
+  const KeepCurrent keep;
   h.swapup();
   h.inifcn(2);
-  stswap();
   ori_data.max_oriw = 1;
   for (int i = 1; i <= d.nsstr; ++i) {
     const int s = d.isstr(i);
@@ -287,8 +286,6 @@ void sort() {
     copstr(b, s);
     copstr(0, b);
   }
-  stswap();
-  d.tf = tf;
 }
 
 void swap() {

@@ -159,11 +159,13 @@ Res restraints0(const std::string& n, Operand& r) {
     return setint(r, k);
   }
   if (n == "nseldis" || n == "seldis") {
-    int k = 0;
+    // The mean bound runs over the selected restraints: the further lines of
+    // an ambiguous restraint hold no bound of their own.
+    int k = 0, heads = 0;
     double sum = 0.0;
     for (int i = 1; i <= t.ndco; ++i)
-      if (t.dcosel(i)) ++k, sum += std::fabs(t.dco(i));
-    return n == "nseldis" ? setint(r, k) : setreal(r, sum / std::max(k, 1));
+      if (t.dcosel(i)) ++k, heads += t.indco(i) > 0, sum += std::fabs(t.dco(i));
+    return n == "nseldis" ? setint(r, k) : setreal(r, sum / std::max(heads, 1));
   }
   if (n == "naco") return setint(r, t.naco);
   if (n == "ncco") return setint(r, t.ncco);

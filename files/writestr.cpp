@@ -32,18 +32,14 @@ void tags(std::ostream& out, const std::string& lead) {
 }
 
 // Walks the selected structures of the ensemble through slot 0 and gives the
-// current structure back afterwards, with its value and type.
+// current structure back whole afterwards.
 void each_structure(const std::function<void(int k)>& body) {
   Telvadata& t = telvadata;
-  double tf = t.tf;
-  int styp = t.i0styp;
-  stswap();
+  const KeepCurrent keep;
   for (int k = 1; k <= t.nsstr; ++k) {
     copstr(t.isstr(k), 0);
     body(k);
   }
-  stswap();
-  t.tf = tf, t.i0styp = styp;
 }
 
 std::string angle_header() { return "# Structure from TELVA, f =" + textio::fmte(telvadata.tf, 12, 5); }

@@ -282,6 +282,34 @@ void stswap() {
     for (int i = 1; i <= 3; ++i) spare.ctmp(i, a) = d.coo(i, a);
 }
 
+KeepCurrent::KeepCurrent() {
+  const auto& d = telvadata;
+  na_ = d.na, nd_ = d.nd, tf_ = d.tf, styp_ = d.i0styp;
+  const bool slot = d.target.allocated();
+  target0_ = slot ? d.target(0) : -1.0;
+  styp0_ = slot && d.istyp.allocated() ? d.istyp(0) : 1;
+  if (d.coo.allocated() && d.coo.ubound(2) >= na_) coo_.assign(d.coo.col(0), d.coo.col(0) + 3 * (size_t(na_) + 1));
+  if (d.dval.allocated() && d.dval.ubound() >= nd_) dval_.assign(&d.dval(-6), &d.dval(-6) + size_t(nd_) + 7);
+  if (d.ias.allocated() && d.ias.ubound() >= na_ && na_ > 0) ias_.assign(&d.ias(1), &d.ias(1) + size_t(na_));
+  r0_ = d.r0, coo0_ = d.coo0, g1_ = d.g1, g2_ = d.g2, g3_ = d.g3, com_ = d.com, tinert_ = d.tinert;
+  totmas_ = d.totmas;
+  umarked_ = unknown.marked, ustyp_ = unknown.styp, udval_ = unknown.dval, ucoo_ = unknown.coo;
+}
+
+KeepCurrent::~KeepCurrent() {
+  auto& d = telvadata;
+  if (d.na != na_ || d.nd != nd_) return;
+  d.tf = tf_, d.i0styp = styp_;
+  if (d.target.allocated()) d.target(0) = target0_;
+  if (d.istyp.allocated()) d.istyp(0) = styp0_;
+  if (!coo_.empty() && d.coo.allocated() && d.coo.ubound(2) >= na_) std::copy(coo_.begin(), coo_.end(), d.coo.col(0));
+  if (!dval_.empty() && d.dval.allocated() && d.dval.ubound() >= nd_) std::copy(dval_.begin(), dval_.end(), &d.dval(-6));
+  if (!ias_.empty() && d.ias.allocated() && d.ias.ubound() >= na_) std::copy(ias_.begin(), ias_.end(), &d.ias(1));
+  d.r0 = r0_, d.coo0 = coo0_, d.g1 = g1_, d.g2 = g2_, d.g3 = g3_, d.com = com_, d.tinert = tinert_;
+  d.totmas = totmas_;
+  unknown.marked = umarked_, unknown.styp = ustyp_, unknown.dval = udval_, unknown.coo = ucoo_;
+}
+
 void marktfunknown() {
   unknown.marked = true;
   current(unknown.styp, unknown.dval, unknown.coo);

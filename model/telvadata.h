@@ -2,6 +2,7 @@
 // peaks, lists and settings, with the allocators, defaults and copy routines.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "model/array.h"
 #include "model/sterlim.h"
@@ -334,6 +335,32 @@ void alostr(int n, int extra);
 bool strroom(long long n);
 void copstr(int from, int to);
 void stswap();
+// Holds the current structure from construction and puts it back at
+// destruction: coordinates, torsion angles and placement, atom map, target
+// value, rigid/flexible type and the frames generated from them. A walk
+// through the ensemble that works in slot 0 (copstr into slot 0, then an
+// evaluation) leaves the current structure exactly as it found it; stswap
+// alone exchanges only coordinates, angles and target value. Nothing is put
+// back when the molecule's atom or angle count changed meanwhile.
+class KeepCurrent {
+ public:
+  KeepCurrent();
+  ~KeepCurrent();
+  KeepCurrent(const KeepCurrent&) = delete;
+  KeepCurrent& operator=(const KeepCurrent&) = delete;
+
+ private:
+  int na_, nd_, styp_, styp0_;
+  double tf_, target0_;
+  std::vector<double> coo_, dval_;
+  // The mark of a target value not known (marktfunknown), as it was.
+  bool umarked_;
+  int ustyp_;
+  std::vector<double> udval_, ucoo_;
+  std::vector<int> ias_;
+  RArr r0_, coo0_, g1_, g2_, g3_, com_, tinert_;
+  double totmas_;
+};
 // The current structure was made without its target function being
 // evaluated (randomize, the mean structure): `tf` does not hold its value
 // for as long as the structure stays as it is now. tfunknown() tells so;

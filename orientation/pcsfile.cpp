@@ -369,9 +369,7 @@ void writecalcpcs(std::ostream& out) {
   out << "# Observed and back-calculated PCSs (ppm) of each selected stored structure, with the\n"
          "# tensors of the metals as held; not of the current structure.\n"
          "# Columns: atom, observed, calculated, observed - calculated, metal.\n";
-  const double tf = t.tf;
-  const int styp = t.i0styp;
-  stswap();
+  const KeepCurrent keep;
   for (int k = 1; k <= t.nsstr; ++k) {
     // The k-th selected structure, named by its own number.
     const int s = t.isstr(k);
@@ -391,8 +389,6 @@ void writecalcpcs(std::ostream& out) {
       out << l.text << '\n';
     }
   }
-  stswap();
-  t.tf = tf, t.i0styp = styp;
 }
 
 }  // namespace ori_write

@@ -64,12 +64,8 @@ void print_pcs_stat() {
   auto& o = ori_data;
   auto& t = telvadata;
   init_pcs_stat();
-  // stswap keeps coordinates, angles and the target value; the atom map,
-  // the target-function value and the structure type are kept here.
-  const double tf = t.tf;
-  const int styp = t.i0styp;
-  std::vector<int> ias(t.ias.data(), t.ias.data() + std::min<std::size_t>(t.ias.size(), std::max(t.na, 0)));
-  stswap();
+  // Each structure is evaluated in slot 0: the current one is given back.
+  const KeepCurrent keep;
   const int nmetal = o.metal_mol.extent();
   for (int s = 1; s <= t.nsstr; ++s) {
     const int k = t.isstr(s);  // the s-th selected structure
@@ -102,9 +98,6 @@ void print_pcs_stat() {
     }
     putlin(2, "@/");
   }
-  stswap();
-  std::copy(ias.begin(), ias.end(), t.ias.data());
-  t.tf = tf, t.i0styp = styp;
 }
 
 }  // namespace ori_statpcs

@@ -22,8 +22,7 @@ namespace {
 // Library-geometry coordinates of atoms 0..na, point by point.
 std::vector<double> libgeometry() {
   Telvadata& d = telvadata;
-  int styp = d.i0styp;
-  stswap();
+  const KeepCurrent keep;
   // Only distances within rigid groups are used, so any torsions will do;
   // a plain orientation keeps the frame a proper rotation.
   d.dval(0) = 1.0;
@@ -33,8 +32,6 @@ std::vector<double> libgeometry() {
   std::vector<double> lib(3 * (d.na + 1));
   for (int a = 0; a <= d.na; ++a)
     for (int i = 0; i < 3; ++i) lib[3 * a + i] = d.coo(i + 1, a);
-  stswap();
-  d.i0styp = styp;
   return lib;
 }
 

@@ -116,7 +116,11 @@ void dcheck(const DArr<bool>& mask) {
         score += count(byres, rlo + dlo, rhi + dhi) *
                  double(1.0f / float((std::abs(dlo) + 1) * (std::abs(dhi) + 1)));
     score -= count(byatoms, a1, a2);
-    putlin(2, strn(d.dco(i) > 0.0 ? "Upper" : "Lower", -5) + " " + strp(adescr(a1)) + " - " +
+    // The further lines of an ambiguous restraint hold no bound (0): the
+    // kind is that of the restraint's first line.
+    const int head = d.indco(i) < 0 ? i + d.indco(i) : i;
+    const bool upper = d.dco(head >= 1 ? head : i) > 0.0;
+    putlin(2, strn(upper ? "Upper" : "Lower", -5) + " " + strp(adescr(a1)) + " - " +
                   strp(adescr(a2)) + realf(score, 7, 2));
   }
 }

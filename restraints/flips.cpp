@@ -61,8 +61,7 @@ bool flippartners(const double* x, int n, const double* o, const double* e, std:
 
 void flip(const LArr& mask) {
   Telvadata& d = telvadata;
-  stswap();
-  const int styp = d.i0styp;
+  const KeepCurrent keep;
   d.i0styp = 1;
   gener();
   std::vector<int> h = flipheights(d.iprev, d.ndfree);
@@ -140,6 +139,4 @@ void flip(const LArr& mask) {
   putlin(2, intp(nflip) + " angles flipped in " + plural(ns, "structure") +
                 (ns == 0 ? ": no structure is selected, so nothing changed (structures select, or read cor or pdb)."
                          : "."));
-  stswap();
-  d.i0styp = styp;
 }

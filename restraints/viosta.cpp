@@ -105,10 +105,9 @@ std::string viotf(double t) {
 
 void viosta(int mode, int significant, double del) {
   Telvadata& d = telvadata;
-  // 1. Saved state; orientation terms at their full weights.
-  std::vector<double> dsave(static_cast<size_t>(std::max(0, d.ndfree)));
-  for (int i = 1; i <= d.ndfree; ++i) dsave[size_t(i - 1)] = d.dval(i);
-  const double tfsave = d.tf;
+  // 1. The current structure is held and given back whole (each structure
+  // is evaluated in slot 0); orientation terms at their full weights.
+  const KeepCurrent keep;
   ori_data.max_oriw = 1;
   const bool lists = significant <= d.nsstr;
   const int p = mode == 3 ? 2 : 1;
@@ -119,7 +118,11 @@ void viosta(int mode, int significant, double del) {
   OriData& o = ori_data;
   const bool rdcs = haverdc(), pcss = havepcs();
   const int nrdc = rdcs ? o.n_rdc : 0, npcs = pcss ? o.n_pcs : 0;
-  const int count[10] = {0, d.nupl, d.nlol - d.nupl, 1, nang, d.ncco, nrdc, npcs, d.nide, d.nsyd};
+  // Distance averages run over restraints (mupl, mlol - mupl), not over the
+  // atom pairs of the pair list (nupl, nlol - nupl): a violation is taken
+  // once per restraint, from the r^-6 sum of its assignments and pseudo-atom
+  // pairs, so an ambiguous restraint counts once.
+  const int count[10] = {0, d.mupl, d.mlol - d.mupl, 1, nang, d.ncco, nrdc, npcs, d.nide, d.nsyd};
   const bool present[10] = {false,     d.nupl > 0, d.nlol > d.nupl, d.nvdws > d.nlol, nang > 0,
                             d.ncco > 0, rdcs,      pcss,            d.nide > 0,       d.nsyd > 0};
   std::vector<int> ityp;
@@ -173,10 +176,9 @@ void viosta(int mode, int significant, double del) {
     // Averages run over the restraints evaluated in this structure.
     const Unevaluated u = unevaluated();
     int nleft[10] = {};
-    // The distance divisors count pair-list rows: a restraint leaves its rows.
     for (int h : u.dis) {
       const int c = h <= d.nupl ? 1 : 2;
-      nleft[c] += std::max(d.inbd(h), 1);
+      ++nleft[c];
       left.insert({c, h});
     }
     for (int a : u.aco) ++nleft[4], left.insert({4, a});
@@ -308,10 +310,7 @@ void viosta(int mode, int significant, double del) {
   if (rdcs) ori_statrdc::print_rdc_svd_stat(ns);
   if (pcss) ori_statpcs::print_pcs_stat();
 
-  // 12. Restore.
   ori_data.max_oriw = 0;
-  d.tf = tfsave;
-  for (int i = 1; i <= d.ndfree; ++i) d.dval(i) = dsave[size_t(i - 1)];
 }
 
 void Violations::resize(int ndis, int naco, int ncco, int nide, int nsyd, int n, int nrdc, int npcs) {

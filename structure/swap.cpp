@@ -122,7 +122,7 @@ void setswa(int mode) {
 void swapup() {
   auto& d = telvadata;
   if (d.nsstr == 0) return;
-  stswap();
+  const KeepCurrent keep;
   double wvdw = d.wvdw;
   d.wvdw = 0.0;
   for (int k = 1; k <= d.nsstr; ++k) {
@@ -132,5 +132,4 @@ void swapup() {
     for (int a = 1; a <= d.na; ++a) d.ias(s * d.na + a) = d.ias(a);
   }
   d.wvdw = wvdw;
-  stswap();
 }

@@ -32,6 +32,9 @@ void chkgrd(Words& par, int& count, int) {
   params(par, count, "step=@r=0.000001 cutoff=@r=-1.0");
   if (haverr()) return;
   double step = rparam("step"), cutoff = rparam("cutoff");
+  // A check only: the current structure (coordinates as held, not as the
+  // evaluations generate them, atom map, target value) is given back whole.
+  const KeepCurrent keep;
   ori_data.max_oriw = 1;
   std::vector<double> saved(std::size_t(std::max(d.nd, 0)));
   for (int k = 1; k <= d.nd; ++k) saved[k - 1] = dv(k);
