@@ -5,6 +5,7 @@
 #include "files/correcords.h"
 
 #include <cmath>
+#include <set>
 
 #include "files/angles.h"
 #include "files/textio.h"
@@ -113,7 +114,14 @@ class Reader {
  public:
   Reader(std::istream& in, int& format, const std::string& chains, double& tf, int mode, FileState& file)
       : in_(in), format_(format), chains_(file.chains.selection(textio::rtrim(chains))), tf_(tf), mode_(mode),
-        g(file), gc(file.chains), seen_(size_t(telvadata.nr) + 1, 0), first_chain_(file.chains.first()) {}
+        g(file), gc(file.chains), seen_(size_t(telvadata.nr) + 1, 0), first_chain_(file.chains.first()) {
+    // The three letters a PDB record gives of the molecule's longer names.
+    if (format_ != 1)
+      for (int i = 1; i <= telvadata.nr; ++i) {
+        const std::string own = textutil::trim(telvadata.rnam(i));
+        if (own.size() > 3) cut_names_.insert(own.substr(0, 3));
+      }
+  }
 
   // Returns the continuation state; false after an error (message given).
   bool run(int& next, bool cont) {
@@ -238,6 +246,7 @@ class Reader {
   char first_chain_;
   int last_ = 0, placed_ = 0;
   std::vector<char> atom_seen_;  // atoms the own format gave in this structure
+  std::set<std::string> cut_names_;  // first three letters of longer residue names
   int cnum_ = 0, ck_ = 0;
   std::string cname_;
   bool cached_ = false;
@@ -328,7 +337,7 @@ class Reader {
   // B-factor, or as a deposited file names a bridged cysteine).
   std::string pdb_name(const Record& r) const {
     const Telvadata& t = telvadata;
-    if (format_ == 1 || r.res.size() != 3) return r.res;
+    if (format_ == 1 || r.res.size() != 3 || !cut_names_.count(r.res)) return r.res;
     for (int i = 1; i <= t.nr; ++i)
       if (t.ir(i) == r.num) {
         const std::string own = textutil::trim(t.rnam(i));

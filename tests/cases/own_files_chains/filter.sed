@@ -1,0 +1,2 @@
+s#read lib .*/standard$#read lib LIB/standard#
+s#Library file ".*/standard.lib"#Library file "LIB/standard.lib"#
