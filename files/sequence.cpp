@@ -664,6 +664,48 @@ std::string chain_list(const std::string& c) {
   return out;
 }
 
+// A file whose first chain holds no residue type of the library (a DNA
+// chain before the protein), read with chains=first: refused with the chains
+// of the file it leaves out and how to read them (true, message given).
+bool first_chain_unread(std::istream& in, SeqScan& scan) {
+  std::set<std::string> names;
+  for (const FileResidue& r : scan.res) {
+    if (r.het) continue;
+    if (buildable(r.name)) return false;
+    names.insert(textutil::trim(r.name));
+  }
+  if (names.empty()) return false;
+  // The chains of the first model, in order, from the file's start.
+  in.clear();
+  in.seekg(0);
+  corfield::SegmentChains seg = scan.segments;
+  seg.restart();
+  std::string chains, readable, line;
+  while (textio::getline(in, line)) {
+    if (line.compare(0, 6, "ENDMDL") == 0) break;
+    if (line.compare(0, 5, "ATOM ") != 0) continue;
+    const char c = seg.chain(line);
+    if (c == corfield::SegmentChains::kPastZ || c == '-') continue;
+    if (chains.find(c) == std::string::npos) chains += c;
+    if (readable.find(c) == std::string::npos && line.size() > 20 && buildable(rtrim(line.substr(17, 4))))
+      readable += c;
+  }
+  in.clear();
+  if (chains.size() < 2 || readable.empty()) return false;
+  std::string types;
+  int n = 0;
+  for (const std::string& x : names)
+    if (n++ < 5) types += (types.empty() ? "" : ", ") + x;
+  if (n > 5) types += ", ...";
+  const std::string rest = chains.substr(1);
+  errmsg("Chain " + strp(chains.substr(0, 1)) + ", the file's first, holds no residue type of the library (" +
+         strp(types) + "): " + (rest.size() > 1 ? "chains " : "chain ") + strp(chain_list(rest)) +
+         " not read; chains=" + strp(readable) + " reads " + (readable.size() > 1 ? "chains " : "chain ") +
+         strp(chain_list(readable)) + " (chains=* every chain).");
+  textcheck::told();
+  return true;
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, char>>& segment_chain_names() { return g_segment_chains; }
@@ -700,6 +742,7 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
       textcheck::told();
       return clear_sequence();
     }
+    if (sel == "first" && first_chain_unread(in, scan)) return clear_sequence();
     if (!pdb_sequence(scan.res, mode)) return clear_sequence();
   }
   exact_size();
