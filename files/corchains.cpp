@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "files/textio.h"
@@ -665,8 +666,8 @@ void SegmentChains::scan(std::istream& in) {
 }
 
 namespace {
-bool record(const std::string& l, const char* kind) { return l.compare(0, std::strlen(kind), kind) == 0; }
-bool atom_record(const std::string& l) { return record(l, "ATOM  ") || record(l, "HETATM") || record(l, "ANISOU"); }
+bool record(std::string_view l, const char* kind) { return l.substr(0, std::strlen(kind)) == kind; }
+bool atom_record(std::string_view l) { return record(l, "ATOM  ") || record(l, "HETATM") || record(l, "ANISOU"); }
 }  // namespace
 
 namespace {
@@ -674,11 +675,11 @@ namespace {
 // The median distance between the atoms that two stretches of ATOM records
 // (line ranges [a0, a1) and [b0, b1)) hold alike (residue number and name,
 // atom name); a negative value where they share no atom.
-double stretch_median(const std::vector<std::string>& l, size_t a0, size_t a1, size_t b0, size_t b1) {
-  auto key = [](const std::string& x) { return x.substr(12, 4) + x.substr(17, 10); };
-  auto xyz = [](const std::string& x, double* c) {
+double stretch_median(const std::vector<std::string_view>& l, size_t a0, size_t a1, size_t b0, size_t b1) {
+  auto key = [](std::string_view x) { return std::string(x.substr(12, 4)).append(x.substr(17, 10)); };
+  auto xyz = [](std::string_view x, double* c) {
     for (int k = 0; k < 3; ++k)
-      if (!textio::readreal(x.substr(size_t(30 + 8 * k), 8), c[k])) return false;
+      if (!textio::readreal(std::string(x.substr(size_t(30 + 8 * k), 8)), c[k])) return false;
     return true;
   };
   std::map<std::string, std::array<double, 3>> first;
@@ -721,22 +722,22 @@ std::string letter_ter_chains(std::string& text, int* models_found) {
     lines.emplace_back(a, e - a);
     a = b + 1;
   }
+  // Views of the lines: the text is changed in place (column 22) only at the end.
+  std::vector<std::string_view> text_of(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) text_of[i] = std::string_view(text).substr(lines[i].first, lines[i].second);
   bool models = false;
-  for (const auto& [a, n] : lines) {
-    const std::string l = text.substr(a, n);
+  for (const std::string_view l : text_of) {
     if (record(l, "MODEL")) models = true;
-    if (record(l, "ATOM  ") && (l.size() < 22 || l[21] != ' ' || !segment_of(l).empty())) return "";
+    if (record(l, "ATOM  ") && (l.size() < 22 || l[21] != ' ' || !segment_of(std::string(l)).empty())) return "";
   }
-  std::vector<std::string> text_of(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) text_of[i] = text.substr(lines[i].first, lines[i].second);
   // The chain of each line: -1 for lines of no chain.
   std::vector<int> chain(lines.size(), -1);
-  auto line = [&](size_t i) -> const std::string& { return text_of[i]; };
-  auto number = [&](const std::string& l, int& num) {
-    return atom_record(l) && l.size() >= 27 && textio::readintbn(l.substr(22, 4), num);
+  auto line = [&](size_t i) { return text_of[i]; };
+  auto number = [&](std::string_view l, int& num) {
+    return atom_record(l) && l.size() >= 27 && textio::readintbn(std::string(l.substr(22, 4)), num);
   };
-  auto resname = [](const std::string& l) { return textutil::trim(l.substr(17, 4)); };
-  auto water = [&](const std::string& l) {
+  auto resname = [](std::string_view l) { return textutil::trim(std::string(l.substr(17, 4))); };
+  auto water = [&](std::string_view l) {
     const std::string n = resname(l);
     return n == "HOH" || n == "WAT" || n == "DOD" || n == "H2O";
   };
@@ -761,7 +762,7 @@ std::string letter_ter_chains(std::string& text, int* models_found) {
   int pending = -1, pending_at = 0;
   bool pending_model = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& l = line(i);
+    const std::string_view l = line(i);
     if (record(l, "MODEL") || record(l, "ENDMDL")) {
       current = 0, after_ter = false, have_first = false, last = INT_MIN, pending = -1;
       continue;
@@ -784,7 +785,7 @@ std::string letter_ter_chains(std::string& text, int* models_found) {
         ++j;
       int at = 0;
       if (j < lines.size() && record(line(j), "ATOM  ") && number(line(j), at)) {
-        const std::string& a = line(j);
+        const std::string_view a = line(j);
         const bool again = !models && have_first && at == first_num && resname(a) == first_res;
         double median = -1.0;
         if (again) median = stretch_median(text_of, first_line, stretch_end(first_line), j, stretch_end(j));

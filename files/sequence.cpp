@@ -310,6 +310,14 @@ struct FileResidue {
   std::map<int, std::array<double, 3>> later_c, later_n;
 };
 
+// The name of a PDB atom record (at least 17 columns) for the C, N and CA
+// atoms: a digit in column 17 is an alternate location, as no such name
+// holds one: the first (1) is read, the others passed over (false).
+bool backbone_name(const std::string& p, std::string& atom) {
+  if (p[16] >= '2' && p[16] <= '9') return false;
+  return corfield::read_name(p[16] == '1' ? p.substr(12, 4) : p.substr(12, 5), atom);
+}
+
 // One line of a structure file for extseq: 1 adds or skips, 0 ends the
 // sequence, -1 is a line error.
 struct SeqScan {
@@ -400,7 +408,7 @@ struct SeqScan {
     double x[3];
     bool ok = true;
     for (int k = 0; k < 3 && ok; ++k) ok = textio::readreal(p.substr(size_t(30 + 8 * k), 8), x[k]);
-    if (ok && corfield::read_name(p.substr(12, 5), atom) && (atom == "C" || atom == "N" || atom == "CA")) {
+    if (ok && backbone_name(p, atom) && (atom == "C" || atom == "N" || atom == "CA")) {
       double* to = atom == "C" ? r.c : atom == "N" ? r.n : r.ca;
       bool& has = atom == "C" ? r.has_c : atom == "N" ? r.has_n : r.has_ca;
       if (!has) std::copy(x, x + 3, to), has = true;
@@ -438,7 +446,7 @@ void later_models(std::istream& in, std::string line, SeqScan& scan) {
     last = key;
     auto it = at.find(key);
     std::string atom;
-    if (it == at.end() || !corfield::read_name(p.substr(12, 5), atom) || (atom != "C" && atom != "N")) continue;
+    if (it == at.end() || !backbone_name(p, atom) || (atom != "C" && atom != "N")) continue;
     FileResidue& r = scan.res[it->second];
     std::array<double, 3> x;
     bool ok = rtrim(p.substr(17, 4)) == r.name;
