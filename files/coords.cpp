@@ -59,9 +59,12 @@ void pseudo_positions() {
   }
 }
 
-// An atom the file lacks (the atoms of a linker between chains are in no
-// file).
-bool lacking(int a) { return !present(a) && !linker_element(telvadata.iael(a)); }
+// An atom the file lacks: neither the atoms of a linker between chains,
+// which are in no file, nor a pseudo-atom, whose place its protons give.
+bool lacking(int a) {
+  const int el = telvadata.iael(a);
+  return !present(a) && el != 0 && !linker_element(el);
+}
 
 // In skip mode the atoms go to the summary at the end of the read instead,
 // where the structure stays rigid (note_missing). Returns their number.

@@ -69,10 +69,11 @@ double digit_increment(int code, int bit, int digit);
 // blank counts as "A", except in a file whose blank-chain records carry
 // several segment identifiers (columns 73-76), as some programs write the
 // chains of a complex: there each segment is a chain (a blank segment
-// identifier is a segment too). Segments named by single letters, all
-// different, keep those letters; else they take the letters A-Z, a-z in the
-// order they first occur. Past the last letter a segment gets kPastZ, which
-// the readers pass over (and name), so that no two segments share a letter.
+// identifier is a segment too). A segment named by a single letter that no
+// other segment and no chain of the file has keeps it; the others take the
+// letters of A-Z, a-z left, in the order they first occur. Past the last
+// letter a segment gets kPastZ, which the readers pass over (and name), so
+// that no two segments share a letter.
 class SegmentChains {
  public:
   static constexpr char kPastZ = '\0';
@@ -96,7 +97,7 @@ class SegmentChains {
  private:
   bool used_ = false;
   std::vector<std::string> segs_;
-  std::string letters_;  // the segments' own letters, when they have them
+  std::string letters_;  // letters of the segments named by them, which they keep
   std::string taken_;    // letters of the file's chain column
   char last_ = 0;        // chain of the last record with a segment identifier
 };
@@ -106,11 +107,14 @@ class SegmentChains {
 // the last residue before it (they start again from 1, from 0, or below
 // where the chain before started), the records from there on are another
 // chain; in a file without MODEL records the model's first residue after a
-// TER begins the next model instead. A HETATM record opening the chain (a
-// capping group) belongs to it. Each such chain takes the letters A, B ...
+// TER, under its name and in its place (most atoms within 4 A of the first
+// chain's), begins the next model instead (counted in `models_found`). A
+// HETATM record numbered up to the first residue after a TER (a capping
+// group) opens that chain; one numbered past it (an ion, a ligand) stays
+// with the chain before the TER. Each such chain takes the letters A, B ...
 // in column 22 of its records, in every model. Returns the letters given,
 // or "" where the text was left as it was.
-std::string letter_ter_chains(std::string& text);
+std::string letter_ter_chains(std::string& text, int* models_found = nullptr);
 // Element symbol of an atomic number 1..110, two characters left-justified
 // ("H ", "Cl"); "? " otherwise.
 std::string elsym(int code);

@@ -5,9 +5,13 @@
 #include "files/corchains.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "files/textio.h"
@@ -24,6 +28,18 @@ namespace {
 
 constexpr int kLineLen = 200;
 
+// A residue named by an element symbol (ZN, NA, CA, MG): an ion, never a
+// residue of a chain, whatever its number.
+bool ion_name(const std::string& name) {
+  if (name.empty() || name.size() > 2) return false;
+  for (int z = 1; z <= 110; ++z) {
+    std::string e = textutil::trim(corfield::elsym(z));
+    for (char& c : e) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (e == name) return true;
+  }
+  return false;
+}
+
 // A residue name of a record agrees with the molecule's, also where the
 // record holds its first three characters only.
 bool name_agrees(const std::string& name, int i) {
@@ -39,6 +55,9 @@ struct FileScan {
   std::map<char, std::set<std::pair<int, std::string>>> keys;
   bool ours = false;
   corfield::SegmentChains segments;  // chains of records of a blank chain
+  // Names of the records whose name field begins with a digit, as read
+  // (1HB as HB1), with their residue names.
+  std::set<std::pair<std::string, std::string>> lead_digit;
 };
 
 FileScan scan_pdb(std::istream& in) {
@@ -61,14 +80,43 @@ FileScan scan_pdb(std::istream& in) {
     if (chain == '-') continue;
     if (f.chains.find(chain) == std::string::npos) f.chains += chain;
     f.keys[chain].emplace(num, textutil::trim(line.substr(17, 4)));
+    std::string atom;
+    if (line[12] >= '0' && line[12] <= '9' && corfield::read_name(line.substr(12, 4), atom))
+      f.lead_digit.emplace(textutil::trim(line.substr(17, 4)), atom);
   }
   in.clear();
   in.seekg(start);
   return f;
 }
 
-// Whether the chain selection of the read takes a chain; `first` is the
-// file's first chain.
+// Whether a file numbers the protons of a group of two from 1 (1HB, 2HB)
+// where the library numbers them from 2 (HB2, HB3), as older PDB files do:
+// a name 1HB of a residue type without HB1 but with HB2 says so, unless a
+// name 3HB of such a group says the names carry the library's digits (the
+// names write pdb old gives). Residue types by the library's names.
+bool numbers_protons_from_one(const FileScan& f) {
+  const Telvadata& t = telvadata;
+  bool one = false, own = false;
+  for (const auto& [res, name] : f.lead_digit) {
+    int type = 0;
+    for (int k = 1; k <= t.naa && type == 0; ++k) {
+      const std::string n = textutil::trim(t.aanam(k));
+      if (t.aatyp(k) == "RESID" && (n == res || (res.size() == 3 && n.compare(0, 3, res) == 0))) type = k;
+    }
+    if (type == 0 || name.size() < 2) continue;
+    auto has = [&](const std::string& a) {
+      for (int j = 1; j <= t.nat(type); ++j)
+        if (textutil::trim(t.atnam(j, type)) == a) return true;
+      return false;
+    };
+    const std::string group = name.substr(0, name.size() - 1);
+    const char d = name.back();
+    if (has(group + "1") || !has(group + "2")) continue;
+    if (d == '1') one = true;
+    if (d > '2' && d <= '9' && has(name) && !has(group + char(d + 1))) own = true;
+  }
+  return one && !own && !f.ours;
+}
 
 }  // namespace
 
@@ -387,6 +435,10 @@ void FileChains::start(std::istream& in, const std::string& chains) {
     }
     putlin(2, "Chains " + strp(from) + " of the file read onto chains " + strp(onto) + " of the molecule, in order.");
   }
+  from_one_ = numbers_protons_from_one(f);
+  if (from_one_)
+    putlin(2, "Names with a leading digit number the protons of a group of two from 1, as older files do: "
+              "1HB and 2HB read as HB2 and HB3.");
   // Chains of the file the molecule lacks and the read leaves out, for the
   // restraint readers to name.
   for (char c : f.chains)
@@ -397,14 +449,30 @@ void FileChains::boundary(const std::string& line, char atom_chain) {
   const bool ter = line.compare(0, 3, "TER") == 0;
   const bool model = line.compare(0, 5, "MODEL") == 0 || line.compare(0, 6, "ENDMDL") == 0;
   // A TER ends the chain of the ATOM records before it: HETATM residues
-  // between them (a modified residue at the end, as MSE) are of the chain.
+  // between them whose numbers run on from the chain's last (a modified
+  // residue or a cap at the end, past a residue with an insertion code) are
+  // of the chain; those numbered apart (ions, ligands) are not.
   if (ter) {
     auto pend = het_pending_.find(atom_chain);
-    if (pend != het_pending_.end()) het_inside_[atom_chain].insert(pend->second.begin(), pend->second.end());
+    auto end = chain_end_.find(atom_chain);
+    if (pend != het_pending_.end() && end != chain_end_.end()) {
+      int last = end->second;
+      for (auto it = pend->second.begin(); it != pend->second.end();) {
+        if (it->first <= last || it->first > last + 2 || ion_name(it->second)) break;
+        last = it->first;
+        het_inside_[atom_chain].insert(*it);
+        it = pend->second.erase(it);
+      }
+    }
     chain_end_.erase(atom_chain);
   }
-  if (ter || model) het_pending_.clear();
+  if (ter || model) set_apart();
   if (model) chain_end_.clear();
+}
+
+void FileChains::set_apart() {
+  for (const auto& [chain, res] : het_pending_) het_apart_[chain].insert(res.begin(), res.end());
+  het_pending_.clear();
 }
 
 void FileChains::het_record(const std::string& line, const std::string& sel, char first_chain) {
@@ -418,7 +486,7 @@ void FileChains::het_record(const std::string& line, const std::string& sel, cha
   // Waters are no residues of the chain, wherever they stand.
   if (name == "HOH" || name == "WAT" || name == "DOD" || name == "H2O") return;
   auto end = chain_end_.find(chain);
-  if (end != chain_end_.end() && num == end->second + 1) {
+  if (end != chain_end_.end() && num == end->second + 1 && !ion_name(name)) {
     end->second = num;
     het_inside_[chain].emplace(num, name);
     return;
@@ -530,6 +598,34 @@ void FileChains::tell_absent() {
       if (told_het_[chain].insert({num, name}).second)
         wrnmsg("HETATM residue " + strp(name) + " " + intp(num) + " of chain " + strp(std::string(1, chain)) +
                " not read.");
+  // Ions and ligands numbered apart from their chain, by chain, a long list
+  // in further warnings.
+  set_apart();
+  for (const auto& [chain, res] : het_apart_) {
+    std::vector<std::string> fresh;
+    for (const auto& [num, name] : res)
+      if (told_het_[chain].insert({num, name}).second) fresh.push_back(name + " " + std::to_string(num));
+    constexpr size_t kPerLine = 10;
+    for (size_t k = 0; k < fresh.size(); k += kPerLine) {
+      std::string list;
+      for (size_t j = k; j < std::min(fresh.size(), k + kPerLine); ++j) list += (j > k ? ", " : "") + fresh[j];
+      const std::string c(1, chain);
+      wrnmsg((k > 0 ? "HETATM residues apart from chain " + strp(c) + " not read (continued): "
+                    : (fresh.size() > 1 ? "HETATM residues" : "HETATM residue") + std::string(" apart from chain ") +
+                          strp(c) + " (ions, ligands) not read: ") +
+             strp(list) + ".");
+    }
+  }
+  for (const auto& [chain, dup] : twice_)
+    for (const auto& [k, names] : dup) {
+      std::string list;
+      for (const std::string& n : names)
+        if (told_twice_[k].insert(n).second) list += (list.empty() ? "" : ", ") + n;
+      if (list.empty()) continue;
+      wrnmsg("Residue " + strp(textutil::trim(telvadata.rnam(k))) + " " + intp(twice_num_[k]) + " of chain " +
+             strp(std::string(1, chain)) + " holds " + (names.size() > 1 ? "atoms " : "atom ") + strp(list) +
+             " twice without an alternate location: the first record kept.");
+    }
   for (const auto& [chain, codes] : inserted_) {
     std::vector<std::string> fresh;
     for (const auto& [num, code] : codes)
@@ -604,21 +700,60 @@ void SegmentChains::scan(std::istream& in) {
   // with letters (which it must not join).
   used_ = segs_.size() > 1 || (segs_.size() == 1 && !taken_.empty());
   if (!used_) return segs_.clear();
-  // Segments named by single letters, all different and no chain's letter,
-  // keep them as chains.
+  // A segment named by a single letter that no other segment and no chain
+  // has keeps it as its chain; the others take the letters left.
   for (const std::string& seg : segs_)
-    if (seg.size() == 1 && chain_letter(seg[0]) && letters_.find(seg[0]) == std::string::npos &&
-        taken_.find(seg[0]) == std::string::npos)
+    if (seg.size() == 1 && chain_letter(seg[0]) && taken_.find(seg[0]) == std::string::npos &&
+        std::count(segs_.begin(), segs_.end(), seg) == 1)
       letters_ += seg[0];
-  if (letters_.size() != segs_.size()) letters_.clear();
 }
 
 namespace {
-bool record(const std::string& l, const char* kind) { return l.compare(0, std::strlen(kind), kind) == 0; }
-bool atom_record(const std::string& l) { return record(l, "ATOM  ") || record(l, "HETATM") || record(l, "ANISOU"); }
+bool record(std::string_view l, const char* kind) { return l.substr(0, std::strlen(kind)) == kind; }
+bool atom_record(std::string_view l) { return record(l, "ATOM  ") || record(l, "HETATM") || record(l, "ANISOU"); }
 }  // namespace
 
-std::string letter_ter_chains(std::string& text) {
+namespace {
+
+// The median distance between the atoms that two stretches of ATOM records
+// (line ranges [a0, a1) and [b0, b1)) hold alike (residue number and name,
+// atom name); a negative value where they share no atom.
+double stretch_median(const std::vector<std::string_view>& l, size_t a0, size_t a1, size_t b0, size_t b1) {
+  auto key = [](std::string_view x) { return std::string(x.substr(12, 4)).append(x.substr(17, 10)); };
+  auto xyz = [](std::string_view x, double* c) {
+    for (int k = 0; k < 3; ++k)
+      if (!textio::readreal(std::string(x.substr(size_t(30 + 8 * k), 8)), c[k])) return false;
+    return true;
+  };
+  std::map<std::string, std::array<double, 3>> first;
+  for (size_t i = a0; i < a1; ++i) {
+    std::array<double, 3> c;
+    if (record(l[i], "ATOM  ") && l[i].size() >= 54 && xyz(l[i], c.data())) first.emplace(key(l[i]), c);
+  }
+  std::vector<double> d;
+  for (size_t i = b0; i < b1; ++i) {
+    double c[3];
+    if (!record(l[i], "ATOM  ") || l[i].size() < 54 || !xyz(l[i], c)) continue;
+    auto it = first.find(key(l[i]));
+    if (it == first.end()) continue;
+    double s = 0;
+    for (int k = 0; k < 3; ++k) s += (c[k] - it->second[size_t(k)]) * (c[k] - it->second[size_t(k)]);
+    d.push_back(std::sqrt(s));
+  }
+  if (d.empty()) return -1.0;
+  std::nth_element(d.begin(), d.begin() + long(d.size() / 2), d.end());
+  return d[d.size() / 2];
+}
+
+}  // namespace
+
+std::string letter_ter_chains(std::string& text, int* models_found) {
+  // Atoms of two chains cannot lie on each other: where most atoms of the
+  // stretch after a TER lie this near the same atoms of the model's first
+  // chain, the stretch is the next model (an ensemble, superposed), else a
+  // chain of the same sequence (a homodimer).
+  constexpr double kSamePlace = 4.0;
+  if (models_found) *models_found = 0;
   // Lines as they stand, with their ends, so that the text keeps every byte
   // but the chain column.
   std::vector<std::pair<size_t, size_t>> lines;  // start, length without the line end
@@ -630,64 +765,90 @@ std::string letter_ter_chains(std::string& text) {
     lines.emplace_back(a, e - a);
     a = b + 1;
   }
+  // Views of the lines: the text is changed in place (column 22) only at the end.
+  std::vector<std::string_view> text_of(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) text_of[i] = std::string_view(text).substr(lines[i].first, lines[i].second);
   bool models = false;
-  for (const auto& [a, n] : lines) {
-    const std::string l = text.substr(a, n);
+  for (const std::string_view l : text_of) {
     if (record(l, "MODEL")) models = true;
-    if (record(l, "ATOM  ") && (l.size() < 22 || l[21] != ' ' || !segment_of(l).empty())) return "";
+    if (record(l, "ATOM  ") && (l.size() < 22 || l[21] != ' ' || !segment_of(std::string(l)).empty())) return "";
   }
   // The chain of each line: -1 for lines of no chain.
   std::vector<int> chain(lines.size(), -1);
-  auto line = [&](size_t i) { return text.substr(lines[i].first, lines[i].second); };
-  auto number = [&](const std::string& l, int& num) {
-    return atom_record(l) && l.size() >= 27 && textio::readintbn(l.substr(22, 4), num);
+  auto line = [&](size_t i) { return text_of[i]; };
+  auto number = [&](std::string_view l, int& num) {
+    return atom_record(l) && l.size() >= 27 && textio::readintbn(std::string(l.substr(22, 4)), num);
   };
-  auto resname = [](const std::string& l) { return textutil::trim(l.substr(17, 4)); };
-  auto water = [&](const std::string& l) {
+  auto resname = [](std::string_view l) { return textutil::trim(std::string(l.substr(17, 4))); };
+  auto water = [&](std::string_view l) {
     const std::string n = resname(l);
     return n == "HOH" || n == "WAT" || n == "DOD" || n == "H2O";
+  };
+  // The end of the stretch of records from line j on: the next TER, MODEL,
+  // ENDMDL or END record, or the end of the text.
+  auto stretch_end = [&](size_t j) {
+    while (j < lines.size() && !record(line(j), "TER") && !record(line(j), "MODEL") &&
+           !record(line(j), "ENDMDL") && !record(line(j), "END"))
+      ++j;
+    return j;
   };
   int current = 0, most = 0;
   int last = INT_MIN;             // number of the last ATOM record's residue
   int first_num = 0;              // the model's first residue, as its first ATOM record gives it
   std::string first_res;
+  size_t first_line = 0;          // line of that record
   bool after_ter = false, have_first = false;
+  // The chain that the records after a TER begin (-1 none decided), from the
+  // first ATOM record on, or from a HETATM record numbered up to that
+  // record's residue (a capping group opening the chain); an ion or ligand
+  // numbered past it stays with the chain before the TER.
+  int pending = -1, pending_at = 0;
+  bool pending_model = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string l = line(i);
+    const std::string_view l = line(i);
     if (record(l, "MODEL") || record(l, "ENDMDL")) {
-      current = 0, after_ter = false, have_first = false, last = INT_MIN;
+      current = 0, after_ter = false, have_first = false, last = INT_MIN, pending = -1;
       continue;
     }
     if (record(l, "TER")) {
-      after_ter = true;
+      after_ter = true, pending = -1;
       chain[i] = current;
       continue;
     }
     int num = 0;
     if (!number(l, num)) continue;
-    // The first record after a TER that an ATOM record of the same stretch
-    // follows (a capping group as HETATM may open a chain) decides: numbers
-    // that do not go on past the last residue before the TER begin another
-    // chain, unless, in a file without MODEL records, it is the model's
-    // first residue again (the next model).
+    // The first ATOM record after a TER decides: numbers that do not go on
+    // past the last residue before the TER begin another chain, unless, in
+    // a file without MODEL records, it is the model's first residue again,
+    // under its name and in its place (the next model).
     if (after_ter && !water(l)) {
       size_t j = i;
       while (j < lines.size() && !record(line(j), "ATOM  ") && !record(line(j), "TER") &&
              !record(line(j), "MODEL") && !record(line(j), "ENDMDL") && !record(line(j), "END"))
         ++j;
-      if (j < lines.size() && record(line(j), "ATOM  ")) {
-        int at = 0;
-        const std::string a = line(j);
-        if (!models && have_first && number(a, at) && at == first_num && resname(a) == first_res) {
-          current = 0, have_first = false;  // the next model of a file without MODEL records
-        } else if (num <= last) {
-          ++current;
+      int at = 0;
+      if (j < lines.size() && record(line(j), "ATOM  ") && number(line(j), at)) {
+        const std::string_view a = line(j);
+        const bool again = !models && have_first && at == first_num && resname(a) == first_res;
+        double median = -1.0;
+        if (again) median = stretch_median(text_of, first_line, stretch_end(first_line), j, stretch_end(j));
+        if (again && median < kSamePlace) {
+          pending = 0, pending_at = at, pending_model = true;
+        } else if (at <= last) {
+          pending = current + 1, pending_at = at, pending_model = false;
         }
         after_ter = false;
       }
     }
+    if (pending >= 0 && (record(l, "ATOM  ") || (!water(l) && num <= pending_at))) {
+      if (pending_model) {
+        have_first = false;
+        if (models_found) ++*models_found;
+      }
+      current = pending, pending = -1;
+    }
     if (record(l, "ATOM  ")) {
-      if (!have_first) first_num = num, first_res = resname(l), have_first = true;
+      if (!have_first) first_num = num, first_res = resname(l), first_line = i, have_first = true;
       last = num;
     }
     chain[i] = current;
@@ -703,13 +864,16 @@ std::string letter_ter_chains(std::string& text) {
 }
 
 char SegmentChains::letter(size_t k) const {
-  if (k < letters_.size()) return letters_[k];
-  if (!letters_.empty()) return kPastZ;
-  // The k-th letter of A-Z, a-z that no chain of the file has.
+  auto own = [&](size_t i) { return segs_[i].size() == 1 && letters_.find(segs_[i][0]) != std::string::npos; };
+  if (k < segs_.size() && own(k)) return segs_[k][0];
+  // The j-th segment without a letter of its own takes the j-th letter of
+  // A-Z, a-z that neither a chain of the file nor such a segment has.
+  size_t j = 0;
+  for (size_t i = 0; i < k && i < segs_.size(); ++i) j += !own(i);
   for (int c = 0; c < 52; ++c) {
     const char l = c < 26 ? char('A' + c) : char('a' + (c - 26));
-    if (taken_.find(l) != std::string::npos) continue;
-    if (k-- == 0) return l;
+    if (taken_.find(l) != std::string::npos || letters_.find(l) != std::string::npos) continue;
+    if (j-- == 0) return l;
   }
   return kPastZ;
 }

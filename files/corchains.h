@@ -100,6 +100,17 @@ class FileChains {
   // A record of a later chain that would fill a gap of chain `gap` in a
   // molecule without chain letters: passed over and named.
   void gapped(char chain, char gap, int num) { gapped_[{chain, gap}].insert(num); }
+  // A record of an atom that a record before it in the structure gave
+  // coordinates (residue k of the molecule, numbered `num` in the file):
+  // passed over and named.
+  void twice(char chain, int k, int num, const std::string& atom) {
+    twice_[chain][k].insert(atom);
+    twice_num_[k] = num;
+  }
+  // Whether the file numbers the protons of a group of two from 1 where the
+  // library numbers them from 2 (1HB, 2HB for HB2, HB3), so that the names
+  // with a leading digit are raised by one for such groups.
+  bool protons_from_one() const { return from_one_; }
   // Warns of the residues passed over since the last warning.
   void tell_absent();
 
@@ -118,6 +129,16 @@ class FileChains {
   // the chain (a modified residue; waters and ligands after a chain are not);
   // those told.
   std::map<char, std::set<std::pair<int, std::string>>> het_pending_, het_inside_, told_het_;
+  // HETATM residues apart from their chain (ions, ligands): those pending
+  // that no ATOM record of their chain followed.
+  std::map<char, std::set<std::pair<int, std::string>>> het_apart_;
+  void set_apart();
+  // Atoms met twice in a residue, by chain and residue of the molecule; the
+  // file's number of that residue; those told.
+  std::map<char, std::map<int, std::set<std::string>>> twice_;
+  std::map<int, int> twice_num_;
+  std::map<int, std::set<std::string>> told_twice_;
+  bool from_one_ = false;
   // Number of the last residue of each chain not yet closed by a TER: a
   // HETATM residue numbered next (MSE at a chain's end in a file without
   // TER records) is the chain's own.

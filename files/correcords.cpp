@@ -35,7 +35,22 @@ struct Record {
   char chain = 'A';   // the record's chain (a blank counts as A)
   char absent = ' ';  // chain of a record whose residue the molecule lacks
   double x[3] = {0, 0, 0};
+  bool lead = false;  // the PDB name field begins with a digit (1HB)
+  char alt = 0;       // a digit in column 17, an alternate location or part of the name
+  std::string bare;   // the name without column 17
 };
+
+// The name of a record whose name field begins with a digit in a file that
+// numbers the protons of a group from 1, for residue k: raised by one where
+// the residue numbers the group from 2 (1HB, 2HB as HB2, HB3 of a CH2; 1HB,
+// 2HB, 3HB of a methyl stay HB1-HB3).
+std::string raised_proton(const std::string& name, int k) {
+  const char d = name.empty() ? ' ' : name.back();
+  if (d < '1' || d > '8') return name;
+  const std::string group = name.substr(0, name.size() - 1);
+  if (iatom(group + "1", k, 2) > 0 || iatom(group + "2", k, 2) < 1) return name;
+  return group + char(d + 1);
+}
 
 void line_error(int lnum, const std::string& line) {
   textcheck::cannotread(lnum, line);
@@ -193,25 +208,43 @@ class Reader {
       seen_[size_t(k)] = r.chain;
       if (r.chain != '-') top_[r.chain] = std::max(top_[r.chain], k);
       last_ = k;
-      int a = iatom(r.atom, k, mode_);
+      std::string name = r.atom;
+      // A digit in column 17 that makes no atom name of the residue is an
+      // alternate location: the first (1) is read, the others passed over,
+      // as B-Z after A.
+      if (r.alt != 0 && iatom(name, k, 2) < 1) {
+        if (r.alt != '1') continue;
+        name = r.bare;
+      }
+      if (r.lead && gc.protons_from_one()) name = raised_proton(name, k);
+      int a = iatom(name, k, mode_);
+      Telvadata& t = telvadata;
       if (haverr()) {
-        textcheck::fault("Residue " + r.res + " " + std::to_string(r.file_num) + " of the molecule has no atom " +
-                         r.atom + ": unknown=skip or unknown=warning passes over such atoms.");
+        // The molecule's residue, which the record's name need not be.
+        const std::string own = textutil::trim(t.rnam(k));
+        const bool same = t.ir(k) == r.file_num && (own == r.res || (r.res.size() == 3 && own.compare(0, 3, r.res) == 0));
+        textcheck::fault("Residue " + own + " " + std::to_string(t.ir(k)) + " of the molecule" +
+                         (!same
+                              ? " (" + r.res + " " + std::to_string(r.file_num) + " in the file)"
+                              : std::string()) +
+                         " has no atom " + name + ": unknown=skip or unknown=warning passes over such atoms.");
         return line_error(lnum, line), false;
       }
-      Telvadata& t = telvadata;
       if (a < 1 || (t.iael(a) == 0 && t.ipseud == 0)) continue;
-      // In the own format an atom met again begins the next structure, also
-      // where the structures hold one residue alone.
-      if (format_ == 1) {
-        if (size_t(a) >= atom_seen_.size()) atom_seen_.resize(std::max(size_t(t.na), size_t(a)) + 1, 0);
-        if (atom_seen_[size_t(a)]) {
-          next = lnum;
-          g.line = line;
-          return true;
+      if (size_t(a) >= atom_seen_.size()) atom_seen_.resize(std::max(size_t(t.na), size_t(a)) + 1, 0);
+      if (atom_seen_[size_t(a)]) {
+        // In the own format an atom met again begins the next structure,
+        // also where the structures hold one residue alone; in a PDB file
+        // it is a second record of the atom: the first is kept.
+        if (format_ != 1) {
+          gc.twice(r.chain, k, r.file_num, textutil::trim(t.anam(a)));
+          continue;
         }
-        atom_seen_[size_t(a)] = 1;
+        next = lnum;
+        g.line = line;
+        return true;
       }
+      atom_seen_[size_t(a)] = 1;
       // A coordinate too far out for any structure marks the atom as one
       // without coordinates, as every later step takes it, so that no
       // superposition or angle is computed from it.
@@ -245,7 +278,7 @@ class Reader {
   std::map<char, int> top_;  // the last residue each chain placed, in the molecule's order
   char first_chain_;
   int last_ = 0, placed_ = 0;
-  std::vector<char> atom_seen_;  // atoms the own format gave in this structure
+  std::vector<char> atom_seen_;  // atoms a record gave coordinates in this structure
   std::set<std::string> cut_names_;  // first three letters of longer residue names
   int cnum_ = 0, ck_ = 0;
   std::string cname_;
@@ -320,6 +353,11 @@ class Reader {
     // HETATM residues before this record of their chain lie inside it.
     gc.atom_taken(chain);
     if (!corfield::read_name(p.substr(12, 5), r.atom)) return 0;
+    r.lead = p[12] >= '0' && p[12] <= '9';
+    if (p[16] >= '1' && p[16] <= '9' && !textutil::trim(p.substr(12, 4)).empty()) {
+      r.alt = p[16];
+      corfield::read_name(p.substr(12, 4), r.bare);
+    }
     // A residue with an insertion code (column 27) is another residue than
     // the one its number names: the molecule has no place for it, and its
     // atoms would overwrite that residue's. It is passed over and named.

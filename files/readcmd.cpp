@@ -275,7 +275,12 @@ void readf(Words& par, int& count, int) {
   if (!foreign::admit(text.view(), file, action)) return;
   if (action == "pdb") {
     std::string body = text.str();
-    const std::string given = corfield::letter_ter_chains(body);
+    int models = 0;
+    const std::string given = corfield::letter_ter_chains(body, &models);
+    if (models > 0)
+      wrnmsg("The file has neither MODEL records nor chain letters: records after a TER that begin again with "
+             "its first residue in its place (not beside it, as another chain would) are read as the next "
+             "structure.");
     if (!given.empty()) {
       text.str(body);
       text.clear();

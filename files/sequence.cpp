@@ -336,6 +336,14 @@ bool read_bridge(const std::string& line, Bridge& b) {
   return true;
 }
 
+// The name of a PDB atom record (at least 17 columns) for the C, N and CA
+// atoms: a digit in column 17 is an alternate location, as no such name
+// holds one: the first (1) is read, the others passed over (false).
+bool backbone_name(const std::string& p, std::string& atom) {
+  if (p[16] >= '2' && p[16] <= '9') return false;
+  return corfield::read_name(p[16] == '1' ? p.substr(12, 4) : p.substr(12, 5), atom);
+}
+
 // One line of a structure file for extseq: 1 adds or skips, 0 ends the
 // sequence, -1 is a line error.
 struct SeqScan {
@@ -448,7 +456,7 @@ struct SeqScan {
     double x[3];
     bool ok = true;
     for (int k = 0; k < 3 && ok; ++k) ok = textio::readreal(p.substr(size_t(30 + 8 * k), 8), x[k]);
-    if (ok && corfield::read_name(p.substr(12, 5), atom) && (atom == "C" || atom == "N" || atom == "CA")) {
+    if (ok && backbone_name(p, atom) && (atom == "C" || atom == "N" || atom == "CA")) {
       double* to = atom == "C" ? r.c : atom == "N" ? r.n : r.ca;
       bool& has = atom == "C" ? r.has_c : atom == "N" ? r.has_n : r.has_ca;
       if (!has) std::copy(x, x + 3, to), has = true;
@@ -486,7 +494,7 @@ void later_models(std::istream& in, std::string line, SeqScan& scan) {
     last = key;
     auto it = at.find(key);
     std::string atom;
-    if (it == at.end() || !corfield::read_name(p.substr(12, 5), atom) || (atom != "C" && atom != "N")) continue;
+    if (it == at.end() || !backbone_name(p, atom) || (atom != "C" && atom != "N")) continue;
     FileResidue& r = scan.res[it->second];
     std::array<double, 3> x;
     bool ok = rtrim(p.substr(17, 4)) == r.name;
@@ -754,6 +762,48 @@ std::string chain_list(const std::string& c) {
   return out;
 }
 
+// A file whose first chain holds no residue type of the library (a DNA
+// chain before the protein), read with chains=first: refused with the chains
+// of the file it leaves out and how to read them (true, message given).
+bool first_chain_unread(std::istream& in, SeqScan& scan) {
+  std::set<std::string> names;
+  for (const FileResidue& r : scan.res) {
+    if (r.het) continue;
+    if (buildable(r.name)) return false;
+    names.insert(textutil::trim(r.name));
+  }
+  if (names.empty()) return false;
+  // The chains of the first model, in order, from the file's start.
+  in.clear();
+  in.seekg(0);
+  corfield::SegmentChains seg = scan.segments;
+  seg.restart();
+  std::string chains, readable, line;
+  while (textio::getline(in, line)) {
+    if (line.compare(0, 6, "ENDMDL") == 0) break;
+    if (line.compare(0, 5, "ATOM ") != 0) continue;
+    const char c = seg.chain(line);
+    if (c == corfield::SegmentChains::kPastZ || c == '-') continue;
+    if (chains.find(c) == std::string::npos) chains += c;
+    if (readable.find(c) == std::string::npos && line.size() > 20 && buildable(rtrim(line.substr(17, 4))))
+      readable += c;
+  }
+  in.clear();
+  if (chains.size() < 2 || readable.empty()) return false;
+  std::string types;
+  int n = 0;
+  for (const std::string& x : names)
+    if (n++ < 5) types += (types.empty() ? "" : ", ") + x;
+  if (n > 5) types += ", ...";
+  const std::string rest = chains.substr(1);
+  errmsg("Chain " + strp(chains.substr(0, 1)) + ", the file's first, holds no residue type of the library (" +
+         strp(types) + "): " + (rest.size() > 1 ? "chains " : "chain ") + strp(chain_list(rest)) +
+         " not read; chains=" + strp(readable) + " reads " + (readable.size() > 1 ? "chains " : "chain ") +
+         strp(chain_list(readable)) + " (chains=* every chain).");
+  textcheck::told();
+  return true;
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, char>>& segment_chain_names() { return g_segment_chains; }
@@ -799,6 +849,7 @@ void extseq(std::istream& in, int format, const std::string& chains, int mode) {
     // HETATM residues held before the first chain was known, of another chain.
     if (scan.chains == "first")
       std::erase_if(scan.res, [&](const FileResidue& r) { return r.het && r.chain != scan.first_chain; });
+    if (sel == "first" && first_chain_unread(in, scan)) return clear_sequence();
     if (!pdb_sequence(scan.res, scan.bridges, mode)) return clear_sequence();
   }
   exact_size();

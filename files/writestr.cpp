@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "files/angles.h"
@@ -211,14 +213,36 @@ bool has_coordinates(int a) {
   return true;
 }
 
-// A missing output atom of an ensemble structure, as a plain line.
-void report_missing(int slot, int a) {
+// The output atoms of an ensemble structure without coordinates, as plain
+// lines: one per chain (`ids` by residue, "-" for none), with the
+// structure's slot, their number and the first and last of them. A chain
+// that a structure lacks would otherwise fill a screen with an atom a line.
+void report_missing(int slot, const std::vector<int>& atoms, const std::string& ids) {
   const Telvadata& t = telvadata;
-  char buf[160];
-  std::snprintf(buf, sizeof buf, " %11d %11d %s %11d %.8E %.8E %.8E", slot, a,
-                textutil::rtrim(t.anam(a)).c_str(), t.ir(t.iar(a)), t.coo(1, a), t.coo(2, a),
-                t.coo(3, a));
-  std::cout << buf << '\n';
+  struct Run {
+    int n = 0, first = 0, last = 0;
+  };
+  std::map<char, Run> by_chain;
+  std::string order;
+  for (int a : atoms) {
+    // Linkers between chains hold no place of their own: not missing.
+    if (has_coordinates(a) || linker_element(t.iael(a))) continue;
+    const size_t r = size_t(t.iar(a) - 1);
+    const char c = r < ids.size() ? ids[r] : '-';
+    Run& run = by_chain[c];
+    if (run.n++ == 0) run.first = a, order += c;
+    run.last = a;
+  }
+  auto atom = [&](int a) {
+    return textutil::rtrim(t.anam(a)) + " " + textutil::rtrim(t.rnam(t.iar(a))) + " " + std::to_string(t.ir(t.iar(a)));
+  };
+  for (char c : order) {
+    const Run& run = by_chain[c];
+    std::string line = " Structure " + std::to_string(slot) + (c == '-' ? std::string() : " chain " + std::string(1, c)) +
+                       ": " + std::to_string(run.n) + (run.n == 1 ? " atom" : " atoms") + " without coordinates, " +
+                       (run.n == 1 ? atom(run.first) : atom(run.first) + " to " + atom(run.last)) + ".";
+    std::cout << line << '\n';
+  }
 }
 
 // Superimposes the current structure onto the reference positions of the
@@ -286,14 +310,14 @@ bool write_ensemble(std::ostream& out, const CorSettings& s) {
   for (int a = 1; a <= t.na; ++a)
     if (s.marks(a)) atoms.push_back(a);
   bool fit = s.natoms > 3;
+  // The molecule's chains name the atoms missing, whatever the letters written.
+  const std::string chains = chain_ids("*");
   std::vector<double> ref;
   bool ok = true;
   each_structure([&](int k) {
     if (!ok) return;
     if (fit) {
-      for (int a : atoms)
-        // Linkers between chains hold no place of their own: not missing.
-        if (!has_coordinates(a) && !linker_element(t.iael(a))) report_missing(t.isstr(k), a);
+      report_missing(t.isstr(k), atoms, chains);
       if (k == 1) {
         for (int a : atoms)
           for (int c = 1; c <= 3; ++c) ref.push_back(t.coo(c, a));

@@ -315,6 +315,16 @@ TEST_F(SeqFile, SegmentsOfABlankChainColumnAreChains) {
 TEST_F(SeqFile, ChainsPartedByTerAloneTakeLetters) {
   const std::string ter = "TER\r\n", model = "MODEL        1\n", endmdl = "ENDMDL\n";
   auto a = [](const char* name, int num) { return atom(name, ' ', num); };
+  auto het = [](const char* name, int num) {
+    std::string l = atom(name, ' ', num);
+    return l.replace(0, 6, "HETATM");
+  };
+  // A record of residue `num` at x (the others lie at 1, 2, 3).
+  auto at = [](const char* name, int num, double x) {
+    char buf[100];
+    std::snprintf(buf, sizeof buf, "ATOM      1  CA  %-4s %4d    %8.3f   2.000   3.000  1.00  0.00\n", name, num, x);
+    return std::string(buf);
+  };
   struct Case {
     std::string text, letters, chains;  // chains: column 22 of the ATOM records, in order
   } cases[] = {
@@ -328,15 +338,33 @@ TEST_F(SeqFile, ChainsPartedByTerAloneTakeLetters) {
       {model + a("ALA", 1) + a("GLY", 2) + a("ALA", 1) + endmdl, "", "   "},
       // Letters or segment identifiers of the file's own are kept.
       {model + atom("ALA", 'A', 1) + ter + atom("ALA", 'A', 1) + endmdl, "", "AA"},
+      // An ion or ligand after a TER, numbered past the next chain's first
+      // residue, stays with the chain before: the numbers that come again
+      // begin chain B (the HETATM records keep chain A, see below).
+      {a("LEU", 1) + ter + het("ZN", 5) + a("GLU", 1), "AB", "AB"},
+      {a("LEU", 1) + het("NA", 7) + ter + het("SO4", 8) + het("SO4", 8) + het("SO4", 8) + a("GLU", 1) + ter +
+           het("ZN", 9) + a("SER", 1) + a("GLY", 2),
+       "ABC", "ABCC"},
+      // A capping group numbered up to the next chain's first residue opens it.
+      {a("LEU", 1) + a("GLY", 2) + ter + het("ACE", 0) + a("GLU", 1), "AB", "AAB"},
+      // The first residue again, but beside the first chain: a homodimer.
+      {a("ALA", 1) + a("GLY", 2) + ter + at("ALA", 1, 30.0) + at("GLY", 2, 30.0), "AB", "AABB"},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
     EXPECT_EQ(corfield::letter_ter_chains(text), c.letters) << c.text;
-    std::string chains;
+    std::string chains, hets;
     std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
+    for (std::string l; std::getline(in, l);) {
       if (l.compare(0, 4, "ATOM") == 0) chains += l[21];
+      if (l.compare(0, 6, "HETATM") == 0) hets += l[21];
+    }
     EXPECT_EQ(chains, c.chains) << c.text;
+    // Ions and ligands stay with the chain before their TER; a cap opens the next.
+    if (c.text.find("ZN") != std::string::npos && c.text.find("GLU") != std::string::npos && c.letters == "AB")
+      EXPECT_EQ(hets, "A") << c.text;
+    if (c.text.find("SO4") != std::string::npos) EXPECT_EQ(hets, "AAAAB") << c.text;
+    if (c.text.find("ACE") != std::string::npos) EXPECT_EQ(hets, "B") << c.text;
     EXPECT_EQ(text.size(), c.text.size());
   }
 }
