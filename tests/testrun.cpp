@@ -299,7 +299,12 @@ int run_case(const fs::path& case_dir, const std::string& prog_in, const std::st
   fs::copy(case_dir, work, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   if (fs::exists(work / "driver")) prog = driver;
   const std::string input = fs::exists(work / "stdin") ? (work / "stdin").string() : "/dev/null";
-  Run r = run({prog}, work, {"TELVALIB=" + libdir, "TELVAINIT=./run", "DUOMARK_PROGRAM=" + prog}, input,
+  // The scripts a case runs find the interpreter the checks use first.
+  const fs::path python = DUOMARK_PYTHON;
+  std::vector<std::string> env = {"TELVALIB=" + libdir, "TELVAINIT=./run", "DUOMARK_PROGRAM=" + prog};
+  if (python.has_parent_path() && std::getenv("PATH"))
+    env.push_back("PATH=" + python.parent_path().string() + ":" + std::getenv("PATH"));
+  Run r = run({prog}, work, env, input,
               (work / "actual.out").string(), (work / "actual.err").string(), 600);
   int want = 0;
   if (fs::exists(work / "expected.status")) want = std::atoi(slurp(work / "expected.status").c_str());
@@ -356,7 +361,7 @@ int run_case(const fs::path& case_dir, const std::string& prog_in, const std::st
   }
   std::sort(structures.begin(), structures.end());
   if (!structures.empty() || fs::exists(work / "chemistry.off")) {
-    std::vector<std::string> argv = {"python3", (checks / "chemistry.py").string(), "--quiet"};
+    std::vector<std::string> argv = {DUOMARK_PYTHON, (checks / "chemistry.py").string(), "--quiet"};
     if (fs::exists(work / "chemistry.off")) argv.insert(argv.end(), {"--off", "chemistry.off"});
     argv.insert(argv.end(), structures.begin(), structures.end());
     Run c = run(argv, work, {"TELVALIB=" + libdir}, "/dev/null", "", "", 600);
