@@ -13,12 +13,14 @@
 #include "files/textio.h"
 #include "mervol/messages.h"
 #include "mervol/textutil.h"
+#include "model/geometry.h"
 #include "model/needs.h"
 #include "model/telvadata.h"
 #include "orientation/oriterms.h"
 #include "orientation/orisvd.h"
 #include "orientation/pcsstat.h"
 #include "orientation/rdcstat.h"
+#include "structure/closure.h"
 #include "structure/target.h"
 
 using textio::addcol;
@@ -30,8 +32,12 @@ using textio::fmtiw;
 namespace {
 
 constexpr int kSteric = 3;
+// The ring closures and links the program holds: the term of the target
+// function beside the user's restraints, after their kinds.
+constexpr int kRings = 10;
+constexpr int kKinds = 10;
 
-const char* const kLabel[10] = {"",
+const char* const kLabel[kKinds + 1] = {"",
                                 "     upper limits",
                                 "     lower limits",
                                 "    van der Waals",
@@ -40,7 +46,8 @@ const char* const kLabel[10] = {"",
                                 "             RDCs",
                                 "             PCSs",
                                 "         identity",
-                                "         symmetry"};
+                                "         symmetry",
+                                "  rings and links"};
 
 int activeangles() {
   const Telvadata& d = telvadata;
@@ -75,6 +82,16 @@ struct Column {
 double spread(double sq, double su, double r) {
   double a = su * r;
   return std::sqrt(std::max(0.0, sq * r - a * a));
+}
+
+// Whether the ring and link term counts in the target function of some
+// selected structure: one built from its torsion angles.
+bool ringterm() {
+  const Telvadata& d = telvadata;
+  if (d.ncls <= 0) return false;
+  for (int i = 1; i <= d.nsstr; ++i)
+    if (d.istyp(d.isstr(i)) <= 1) return true;
+  return false;
 }
 
 // Nearest integer, halves away from zero.
@@ -122,13 +139,17 @@ void viosta(int mode, int significant, double del) {
   // atom pairs of the pair list (nupl, nlol - nupl): a violation is taken
   // once per restraint, from the r^-6 sum of its assignments and pseudo-atom
   // pairs, so an ambiguous restraint counts once.
-  const int count[10] = {0, d.mupl, d.mlol - d.mupl, 1, nang, d.ncco, nrdc, npcs, d.nide, d.nsyd};
-  const bool present[10] = {false,     d.nupl > 0, d.nlol > d.nupl, d.nvdws > d.nlol, nang > 0,
-                            d.ncco > 0, rdcs,      pcss,            d.nide > 0,       d.nsyd > 0};
+  const int count[kKinds + 1] = {0, d.mupl, d.mlol - d.mupl, 1, nang, d.ncco, nrdc, npcs, d.nide, d.nsyd, d.ncls};
+  const bool present[kKinds + 1] = {false,      d.nupl > 0, d.nlol > d.nupl, d.nvdws > d.nlol,
+                                    nang > 0,   d.ncco > 0, rdcs,            pcss,
+                                    d.nide > 0, d.nsyd > 0, ringterm()};
+  double cut[kKinds + 1] = {0.0};
+  for (int c = 1; c <= 9; ++c) cut[c] = d.cut[c - 1];
+  cut[kRings] = kClsCut;
   std::vector<int> ityp;
-  double ncon[10];
-  int d1[10], d2[10];
-  for (int c = 1; c <= 9; ++c) {
+  double ncon[kKinds + 1];
+  int d1[kKinds + 1], d2[kKinds + 1];
+  for (int c = 1; c <= kKinds; ++c) {
     if (present[c]) ityp.push_back(c);
     ncon[c] = mode == 1 ? 1.0 : std::max(1, count[c]);
     d1[c] = mode == 1 || c == kSteric ? 1 : c == 8 ? 2 : 4;
@@ -150,7 +171,7 @@ void viosta(int mode, int significant, double del) {
   putlin(2, line);
 
   // 4.-6. Accumulators, evaluation set-up, violation arrays.
-  Column col[10];
+  Column col[kKinds + 1];
   double tsu = 0, tsq = 0, tmi = double(1.0e20f), tma = 0;
   swapup();
   inifcn(2);
@@ -175,7 +196,7 @@ void viosta(int mode, int significant, double del) {
     line = fmtiw(k, 3) + viotf(t);
     // Averages run over the restraints evaluated in this structure.
     const Unevaluated u = unevaluated();
-    int nleft[10] = {};
+    int nleft[kKinds + 1] = {};
     for (int h : u.dis) {
       const int c = h <= d.nupl ? 1 : 2;
       ++nleft[c];
@@ -187,10 +208,10 @@ void viosta(int mode, int significant, double del) {
     for (int c : u.syd) ++nleft[9], left.insert({9, c});
     for (int c : u.rdc) ++nleft[6], left.insert({6, c});
     for (int c : u.pcs) ++nleft[7], left.insert({7, c});
-    int ivio[10] = {};
-    double vsum[10] = {}, vmax[10] = {};
+    int ivio[kKinds + 1] = {};
+    double vsum[kKinds + 1] = {}, vmax[kKinds + 1] = {};
     auto add = [&](int c, double v) {
-      if (v > d.cut[c - 1]) ++ivio[c];
+      if (v > cut[c]) ++ivio[c];
       vsum[c] += c == kSteric ? v : std::pow(v, p);
       vmax[c] = std::max(vmax[c], v);
     };
@@ -247,6 +268,23 @@ void viosta(int mode, int significant, double del) {
       add(9, v);
       if (lists) vio.syd(l, i) = v;
     }
+    // The rings and links as the target function holds them: beyond the
+    // interval that costs nothing, in a structure built from its angles.
+    if (present[kRings]) {
+      if (d.i0styp <= 1) {
+        for (int r = 1; r <= d.ncls; ++r) {
+          const double *a = &d.coo(1, d.iacls(1, r)), *b = &d.coo(1, d.iacls(2, r));
+          if (!hascoo(a) || !hascoo(b)) {
+            ++nleft[kRings];
+            continue;
+          }
+          const double v = std::fabs(std::sqrt(sqdist(a, b)) - d.dcls(r)) - kClsTol;
+          if (v > 0.0) add(kRings, v);
+        }
+      } else {
+        nleft[kRings] = d.ncls;
+      }
+    }
     // A restraint not evaluated in this structure is marked so in the lists:
     // a listing of every restraint (significant=0) must not show it as met,
     // nor a deletion take it.
@@ -299,7 +337,7 @@ void viosta(int mode, int significant, double del) {
 
   // 9. Cutoffs.
   line = "Cut         ";
-  for (int c : ityp) line += fmtf(d.cut[c - 1], 17, 2);
+  for (int c : ityp) line += fmtf(cut[c], 17, 2);
   putlin(2, line);
   if (!left.empty()) putlin(2, unevalmsg(int(left.size())));
 

@@ -9,6 +9,9 @@
 // around each restraint's distance that costs nothing.
 constexpr double kClsWeight = 1000.0;
 constexpr double kClsTol = 0.01;
+// The violation (A) beyond the tolerance from which the structural
+// statistics count a ring or link restraint as violated.
+constexpr double kClsCut = 0.05;
 // The violations (A) from which the penalty grows linearly: a ring starts
 // closed and is held firmly; a link of the sequence file may start far
 // apart, and pulls then with the force of an upper limit violated by 10 A,

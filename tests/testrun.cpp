@@ -20,6 +20,11 @@
 //       stdin           used as standard input instead of /dev/null
 //       long            a run of minutes in the sanitizer build: skipped there
 //                       (status 77) when DUOMARK_SANITIZED is set
+//       chemistry.off   the structure files the run writes off the library on
+//                       purpose, each with why (see tests/checks/chemistry.py)
+//     Every .pdb and .cor file the run wrote is checked by
+//     tests/checks/chemistry.py: bonds, angles and chirality as the residue
+//     library has them, disulfide bridges closed.
 //     The checking scripts of tests/checks/ that a case names are copied in
 //     beside its files. Every PostScript document the run wrote (whatever its
 //     name) is rendered by Ghostscript on its page and cropped to its bounding
@@ -294,7 +299,12 @@ int run_case(const fs::path& case_dir, const std::string& prog_in, const std::st
   fs::copy(case_dir, work, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   if (fs::exists(work / "driver")) prog = driver;
   const std::string input = fs::exists(work / "stdin") ? (work / "stdin").string() : "/dev/null";
-  Run r = run({prog}, work, {"TELVALIB=" + libdir, "TELVAINIT=./run", "DUOMARK_PROGRAM=" + prog}, input,
+  // The scripts a case runs find the interpreter the checks use first.
+  const fs::path python = DUOMARK_PYTHON;
+  std::vector<std::string> env = {"TELVALIB=" + libdir, "TELVAINIT=./run", "DUOMARK_PROGRAM=" + prog};
+  if (python.has_parent_path() && std::getenv("PATH"))
+    env.push_back("PATH=" + python.parent_path().string() + ":" + std::getenv("PATH"));
+  Run r = run({prog}, work, env, input,
               (work / "actual.out").string(), (work / "actual.err").string(), 600);
   int want = 0;
   if (fs::exists(work / "expected.status")) want = std::atoi(slurp(work / "expected.status").c_str());
@@ -333,6 +343,32 @@ int run_case(const fs::path& case_dir, const std::string& prog_in, const std::st
       break;
     }
     if (!render(d, work)) fail = true;
+  }
+
+  // Every structure file the run wrote (a .pdb or .cor file that the case
+  // folder does not hold as it is now), measured against the residue
+  // library in one run of the chemistry check; chemistry.off names the
+  // files a case writes off the library on purpose.
+  std::vector<std::string> structures;
+  for (const auto& e : fs::recursive_directory_iterator(work)) {
+    const fs::path rel = fs::relative(e.path(), work);
+    const std::string ext = e.path().extension().string();
+    if (!e.is_regular_file() || (ext != ".pdb" && ext != ".cor") ||
+        rel.filename().string().rfind("expected.", 0) == 0)
+      continue;
+    if (fs::is_regular_file(case_dir / rel) && slurp(case_dir / rel) == slurp(e.path())) continue;
+    structures.push_back(rel.string());
+  }
+  std::sort(structures.begin(), structures.end());
+  if (!structures.empty() || fs::exists(work / "chemistry.off")) {
+    std::vector<std::string> argv = {DUOMARK_PYTHON, (checks / "chemistry.py").string(), "--quiet"};
+    if (fs::exists(work / "chemistry.off")) argv.insert(argv.end(), {"--off", "chemistry.off"});
+    argv.insert(argv.end(), structures.begin(), structures.end());
+    Run c = run(argv, work, {"TELVALIB=" + libdir}, "/dev/null", "", "", 600);
+    if (c.status != 0) {
+      std::cout << "the chemistry check of the structures written fails:\n" << c.output;
+      fail = true;
+    }
   }
 
   // The filter, on the files compared, in one run of sed.

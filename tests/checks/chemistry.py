@@ -17,14 +17,18 @@ coordinates read here, nothing taken from the program):
   holds, is measured so like every other part;
 - chirality: the handedness of every CA (but glycine's) and of the CB of
   threonine and isoleucine, as the library has it;
-- disulfide bridges: two cysteine sulfur atoms within 2.5 A of each other,
-  or named by an SSBOND record, must lie 2.0 to 2.1 A apart, with each C-S-S
-  angle within LINK_ANGLE_TOL of 104 degrees.
+- declared disulfide bridges: two cysteines named by an SSBOND record, or
+  two bridged cysteines (CYSS, which have no HG: a PDB file writes them as
+  CYS without it) whose sulfur atoms lie within 2.5 A of each other, must
+  have them 2.0 to 2.1 A apart, with each C-S-S angle within
+  LINK_ANGLE_TOL of 104 degrees. A bridge still open (a start structure) is
+  not seen as one.
 
 Residues the library lacks (linkers, renamed residues) and atoms it lacks
 (terminal H1..H3 and OXT) are counted and passed over; a bond to an atom the
 file lacks is not measured. Consecutive residues of one chain (numbers one
-apart) are joined by the peptide bond.
+apart) are joined by the peptide bond, unless their C and N lie farther
+apart than 2 A (a chain break, counted).
 
 LIST names files written off the library on purpose, one a line: the file
 name (a shell pattern) and why; "#" begins a comment. Listed files are not
@@ -39,8 +43,16 @@ import math
 import os
 import sys
 
-BOND_TOL = 0.03
-ANGLE_TOL = 3.0
+# A structure of the torsion-angle model has its bonds and angles exact but
+# where a ring or link closes: there the closure restraints hold them within
+# some hundredths of an Angstrom and a few degrees, also in a structure of a
+# short calculation. A ring flipped under its hydrogens is off by 30
+# degrees and more.
+BOND_TOL = 0.05
+ANGLE_TOL = 5.0
+# Farther apart than this the C and N of consecutive residues are a chain
+# break, as the readers take it.
+PEPTIDE_BREAK = 2.0
 SS_RANGE = (2.0, 2.1)
 SS_NEAR = 2.5
 LINK_ANGLE = 104.0
@@ -211,7 +223,7 @@ class Check:
     def __init__(self, lib):
         self.lib = lib
         self.faults = []
-        self.n = {"bonds": 0, "angles": 0, "centres": 0, "bridges": 0, "unknown": 0}
+        self.n = {"bonds": 0, "angles": 0, "centres": 0, "bridges": 0, "breaks": 0, "unknown": 0}
         self.worst = {"bond": 0.0, "angle": 0.0}
 
     def fault(self, text):
@@ -250,12 +262,13 @@ class Check:
 
     def bridges(self, where, model, declared):
         sg = [((r[0], r[1]), r) for r in model if r[2] in ("CYS", "CYSS") and "SG" in r[3]]
+        bridged = {k for k, r in sg if "HG" not in r[3]}
         for i in range(len(sg)):
             for j in range(i + 1, len(sg)):
                 (ki, ri), (kj, rj) = sg[i], sg[j]
                 d = dist(ri[3]["SG"], rj[3]["SG"])
                 named = (ki, kj) in declared or (kj, ki) in declared
-                if d > SS_NEAR and not named:
+                if not named and not (ki in bridged and kj in bridged and d <= SS_NEAR):
                     continue
                 self.n["bridges"] += 1
                 text = "%s bridge CYS %d - CYS %d" % (where, ri[1], rj[1])
@@ -271,6 +284,9 @@ class Check:
         prev = None
         for res in model:
             joined = prev is not None and prev[0] == res[0] and res[1] == prev[1] + 1 and prev[2] in self.lib
+            if joined and "C" in prev[3] and "N" in res[3] and dist(prev[3]["C"], res[3]["N"]) > PEPTIDE_BREAK:
+                joined = False
+                self.n["breaks"] += 1
             self.residue(where, res, prev if joined else None)
             prev = res
         self.bridges(where, model, declared)
@@ -310,9 +326,9 @@ def main():
             c.model("%s model %d" % (path, m) if len(models) > 1 else path, model, set(declared))
         if not quiet or c.faults:
             print("%s: %d structures, %d bonds within %.3f A, %d angles within %.1f degrees, %d chiral centres, "
-                  "%d bridges, %d residues not in the library"
+                  "%d bridges, %d chain breaks, %d residues not in the library"
                   % (path, len(models), c.n["bonds"], c.worst["bond"], c.n["angles"], c.worst["angle"],
-                     c.n["centres"], c.n["bridges"], c.n["unknown"]))
+                     c.n["centres"], c.n["bridges"], c.n["breaks"], c.n["unknown"]))
         for line in c.faults[:MAX_LINES]:
             print(line)
         if len(c.faults) > MAX_LINES:

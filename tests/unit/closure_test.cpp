@@ -75,11 +75,18 @@ TEST_F(Closure, RestraintsOfRingsAndLinks) {
     double d;
   };
   const double cbsg = 3.0356693;  // CB-SG 1.80806 A, S-S 2.04 A at 104 degrees
-  const Want want[] = {{"CG", 1, "CD", 1, 1.5024332}, {"CB", 1, "CD", 1, 2.3659138}, {"CG", 1, "N", 1, 2.2981870},
-                       {"CG", 4, "CD", 4, 1.5024332}, {"CB", 4, "CD", 4, 2.3659138}, {"CG", 4, "N", 4, 2.2981870},
-                       {"CG", 7, "CD", 7, 1.5024332}, {"CB", 7, "CD", 7, 2.3659138}, {"CG", 7, "N", 7, 2.2981870},
-                       {"SG", 3, "SG", 6, 2.04},      {"CB", 3, "SG", 6, cbsg},      {"SG", 3, "CB", 6, cbsg}};
-  EXPECT_EQ(t.ncls, int(std::size(want)));
+  // A proline ring holds its heavy atoms and the hydrogens of CG and CD
+  // across the closing bond (library distances); a link its heavy atoms.
+  std::vector<Want> want;
+  for (int r : {1, 4, 7})
+    for (const Want& w : {Want{"CG", r, "CD", r, 1.5024332}, Want{"CB", r, "CD", r, 2.3659138},
+                          Want{"CG", r, "N", r, 2.2981870}, Want{"HG2", r, "CD", r, 2.1462482},
+                          Want{"HG3", r, "CD", r, 2.1461754}, Want{"CG", r, "HD2", r, 2.1554917},
+                          Want{"CG", r, "HD3", r, 2.1554842}})
+      want.push_back(w);
+  for (const Want& w : {Want{"SG", 3, "SG", 6, 2.04}, Want{"CB", 3, "SG", 6, cbsg}, Want{"SG", 3, "CB", 6, cbsg}})
+    want.push_back(w);
+  EXPECT_EQ(t.ncls, int(want.size()));
   for (const Want& w : want) {
     int k = restraint(atom(w.a, w.ra), atom(w.b, w.rb));
     ASSERT_GT(k, 0) << w.a << w.ra << "-" << w.b << w.rb;
@@ -88,7 +95,7 @@ TEST_F(Closure, RestraintsOfRingsAndLinks) {
   ClosureCount c = closurecount();
   EXPECT_EQ(c.rings, 3);
   EXPECT_EQ(c.links, 1);
-  EXPECT_EQ(c.restraints, 12);
+  EXPECT_EQ(c.restraints, 24);
   // Only restraints marked are counted.
   std::vector<char> used(std::size_t(t.ncls) + 1, 0);
   used[std::size_t(restraint(atom("SG", 3), atom("SG", 6)))] = 1;
