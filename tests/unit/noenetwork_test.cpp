@@ -66,6 +66,27 @@ TEST(Prob2, WithinTheLargerSphere) {
   EXPECT_DOUBLE_EQ(prob2(5.0, 2.0, 1.0), 0.008);
   EXPECT_DOUBLE_EQ(prob2(2.0, 5.0, 3.0), 27.0 / 125.0);
   EXPECT_DOUBLE_EQ(prob2(1e10, 3.0, 4.0), 6.4e-29);
+  // The same chance by sampling points in the two balls: a support through a
+  // peak of limit 2 and a short distance of 6.6 against a limit of 2.
+  std::mt19937 g(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto point = [&](double r, double* x) {
+    do {
+      x[0] = u(g), x[1] = u(g), x[2] = u(g);
+    } while (x[0] * x[0] + x[1] * x[1] + x[2] * x[2] > 1.0);
+    for (int k = 0; k < 3; ++k) x[k] *= r;
+  };
+  int hit = 0;
+  const int n = 400000;
+  for (int i = 0; i < n; ++i) {
+    double p[3], q[3];
+    point(6.6, p), point(2.0, q);
+    double d2 = 0;
+    for (int k = 0; k < 3; ++k) d2 += (p[k] - q[k]) * (p[k] - q[k]);
+    hit += d2 <= 2.0 * 2.0;
+  }
+  EXPECT_NEAR(double(hit) / n, prob2(6.6, 2.0, 2.0), 0.002);
+  EXPECT_NEAR(prob2(6.6, 2.0, 2.0), std::pow(2.0 / 6.6, 3), 1e-15);
   // Both forms meet at d = |a - b|.
   EXPECT_NEAR(prob2(5.0, 2.0, 3.0), 27.0 / 125.0, 1e-12);
   EXPECT_NEAR(prob2(5.0, 2.0, 3.0 + 1e-9), 27.0 / 125.0, 1e-8);
