@@ -102,16 +102,17 @@ void observe(const std::string& spec, bool, const char*) {
 }
 
 // The actions of a word; `line` when the word alone parses nothing (write
-// wants its first word before it parses).
+// wants its first word before it parses). A word parses at once: one that
+// computes for half a second (the labelling words with their defaults) has
+// no actions.
 std::vector<std::string> actions_of(const std::string& word, const std::string& line = "") {
   for (const std::string& l : in_child(
            fs::current_path().string(), "../stdout",
            [&] {
-             feed({"read seq dimer"});
              watchparams(observe);
              feed({line.empty() ? word : line});
            },
-           1000 * kSlow))
+           500 * kSlow))
     if (l.compare(0, 5, "spec ") == 0) return actions(l.substr(5));
   return {};
 }
@@ -254,7 +255,9 @@ class StateWalk : public testing::Test {
     bool ok = true;
     try {
       telva_start();
-      ok = feed({"erract := NULL", "read lib " + source() + "/lib/standard"});
+      // The molecule the words are asked for their actions on (each
+      // session reads its own).
+      ok = feed({"erract := NULL", "read lib " + source() + "/lib/standard", "read seq dimer"});
     } catch (const Stop&) {
       ok = false;
     }
