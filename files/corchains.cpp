@@ -837,8 +837,10 @@ std::string letter_ter_chains(std::string& text, int* models_found) {
         } else if (at <= last) {
           pending = current + 1, pending_at = at, pending_model = false;
         }
-        after_ter = false;
       }
+      // Decided, or no ATOM record before the next boundary (ligands after
+      // the last chain): the records up to it are not looked through again.
+      after_ter = false;
     }
     if (pending >= 0 && (record(l, "ATOM  ") || (!water(l) && num <= pending_at))) {
       if (pending_model) {
