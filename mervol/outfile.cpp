@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <vector>
 
 #include "mervol/messages.h"
@@ -65,13 +66,27 @@ int callerdepth(const std::string& key) {
 
 bool callerheld(const std::string& key) { return callerdepth(key) > 0; }
 
+// The text of a file of the kernel's /proc (no data file of a session).
+std::string proctext(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return text;
+}
+
 // True when process `pid` started this one, directly or through others.
 bool ancestor(pid_t pid) {
   for (pid_t p = ::getppid(); p > 1;) {
     if (p == pid) return true;
-    std::ifstream st("/proc/" + std::to_string(p) + "/stat");
-    std::string line;
-    if (!std::getline(st, line)) return false;
+    const std::string line = proctext("/proc/" + std::to_string(p) + "/stat");
+    if (line.empty()) return false;
     // The state and the parent follow the name in parentheses.
     const size_t close = line.rfind(')');
     if (close == std::string::npos) return false;
@@ -95,7 +110,7 @@ pid_t g_forkparent = 0;
 bool callerlocks(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
-  std::ifstream locks("/proc/locks");
+  std::istringstream locks(proctext("/proc/locks"));
   std::string line;
   while (std::getline(locks, line)) {
     char kind[16] = {}, mode[16] = {}, access[16] = {};
@@ -653,6 +668,8 @@ void OutFile::marklent() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return;
   lent_ = st.st_size;
+  lentdev_ = st.st_dev;
+  lentino_ = st.st_ino;
   lentsample_ = sample(lent_);
 }
 
@@ -664,8 +681,9 @@ void OutFile::rewritten() {
   const off_t lent = lent_;
   lent_ = -1;
   if (lent < 0 || !append_ || mode_ != Mode::inplace) return;
+  // Another file that took the name was taken up by reattach.
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return;
+  if (::fstat(fd_, &st) != 0 || st.st_dev != lentdev_ || st.st_ino != lentino_) return;
   if (st.st_size >= lent && (lentsample_ == "?" || sample(lent) == lentsample_)) return;
   lentsample_.clear();
   Hold hold;

@@ -33,7 +33,11 @@ class OutFile {
   // if the write fails; an append extends the file in place (making it when
   // missing) and cuts it back if the write fails.
   // A file written in place is locked: another process's output to it
-  // waits until this one ends. A signal that ends the process (SIGTERM,
+  // waits until this one ends, but a process that this one started by
+  // running a program (it waits for that program) is refused the file,
+  // said, instead of waiting without end. A pass of a parallel loop ended
+  // by a signal that no handler sees (SIGKILL) has its lines taken out by
+  // the next writer of the file or by the process that waits for it. A signal that ends the process (SIGTERM,
   // SIGINT, SIGHUP, SIGPIPE from a reader gone, SIGQUIT, SIGALRM, SIGUSR1,
   // SIGUSR2) during the write puts the old contents back (or removes the
   // file beside, or the file an append made) before the process ends as
@@ -161,6 +165,8 @@ class OutFile {
   int slot_ = -1;  // this output's entry in the table of the passes  // the lock is held by a process that started this one
   off_t lent_ = -1;  // an appended file's length when lent to a program
   std::string lentsample_;  // its first and last bytes then
+  dev_t lentdev_ = 0;  // and the file it was
+  ino_t lentino_ = 0;
   int fd_ = -1;     // the device or the file written in place
   int bfd_ = -1;    // the old contents of a file written in place
   int dir_ = -1;    // the target's folder

@@ -263,8 +263,8 @@ void readpcs(std::istream& in, int mode) {
           : beyond > 0 ? "; line " + intp(int(beyond)) + " defines metal " + intp(later) +
                              ", and the metals are numbered from 1 without a gap."
                        : ".";
-      errmsg("Metal no " + intp(m) + " is not defined: the file has no metal line for it (\"" + std::to_string(m) +
-             " axial rhombic centre-residue\", 4 fields)" + why);
+      errmsg("Metal no " + intp(m) + " is not defined: no line" + textcheck::where() + " is its metal line (\"" +
+             std::to_string(m) + " axial rhombic centre-residue\", 4 fields)" + why);
       textcheck::told();
       return;
     }
