@@ -77,11 +77,11 @@ const std::vector<std::string> kReportActions = {
     "secondary", "hbonds", "swap",    "missing",    "incomplete", "unusual", "ramachandran",
     "compare",  "deviations", "contacts", "principal", "hbond", "vdw"};
 
-// Actions of those names that change the session on purpose, and why.
+// Actions of those names that change the session on purpose: distances vdw
+// sets steric limits and distances hbond makes restraints, molecules
+// principal turns the molecule, atoms swap exchanges atoms, peaks and shifts
+// compare take what they compare with.
 bool on_purpose(const std::string& word, const std::string& action) {
-  // distances compare/vdw/hbond make restraints; molecules principal turns
-  // the molecule; atoms swap and angles swap exchange atoms; shifts compare
-  // may assign. Only the report forms are walked.
   static const std::vector<std::string> made = {"distances vdw", "distances hbond", "molecules principal",
                                                 "atoms swap",    "peaks compare",   "shifts compare"};
   return std::find(made.begin(), made.end(), word + " " + action) != made.end();
