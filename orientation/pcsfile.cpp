@@ -265,7 +265,8 @@ void readpcs(std::istream& in, int mode) {
                        : ".";
       errmsg("Metal no " + intp(m) + " is not defined: no line" + textcheck::where() + " is its metal line (\"" +
              std::to_string(m) + " axial rhombic centre-residue\", 4 fields)" + why);
-      textcheck::told();
+      // Else the refusal names the last line read.
+      if (first > 0 || beyond > 0) textcheck::told();
       return;
     }
 
