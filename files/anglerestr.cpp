@@ -103,6 +103,7 @@ void aconor(double& lower, double& upper) {
 }
 
 void getaco(std::istream& in, int mode, int type) {
+  const passedover::ReadScope indexed;
   Telvadata& t = telvadata;
   const int base = t.naco;
   int n = base, lnum = 0, resnum = 0;

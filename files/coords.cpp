@@ -146,11 +146,27 @@ void derive_structure(int format) {
   std::vector<char> placing = linker_angles();
   for (int k = 1; k <= t.ndfree; ++k) placing[size_t(k)] = placing[size_t(k)] || junction[size_t(k)];
   const bool linked = std::count(placing.begin() + 1, placing.end(), 1) > 0;
-  follow_file(as_read, from, placing);
-  // The fits after this one measure against the file's coordinates.
-  for (int a = 0; a <= t.na; ++a)
-    for (int c = 0; c < 3; ++c) t.coo(c + 1, a) = as_read[size_t(3 * a + c)];
+  // A chain beyond its linker's reach makes the automatic choice rigid
+  // whatever the fit along the file: that fit is left out then.
+  const bool unplaceable = asked == 0 && linked && corfit::beyond_reach(as_read, placing);
+  // The fits after the fit along the file measure against the file's
+  // coordinates.
+  auto follow = [&] {
+    if (!unplaceable) follow_file(as_read, from, placing);
+    for (int a = 0; a <= t.na; ++a)
+      for (int c = 0; c < 3; ++c) t.coo(c + 1, a) = as_read[size_t(3 * a + c)];
+  };
+  follow();
   if (linked && !corfit::place_chains(placing, asked == 1) && asked != 1) return rigid();
+  if (unplaceable) {
+    // Placed after all (the bound was not reached): the fit along the file
+    // from the measured angles, then the chains again.
+    for (int k = -6; k <= t.nd; ++k) t.dval(k) = measured[size_t(k + 6)];
+    follow_file(as_read, from, placing);
+    for (int a = 0; a <= t.na; ++a)
+      for (int c = 0; c < 3; ++c) t.coo(c + 1, a) = as_read[size_t(3 * a + c)];
+    if (!corfit::place_chains(placing, false)) return rigid();
+  }
   fit_frame_torsions();
   // Where the file has it: the rebuilt structure superposed on the file.
   if (!placeonto(as_read)) gener();

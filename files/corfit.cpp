@@ -252,6 +252,50 @@ bool place_chains(const std::vector<char>& junction, bool flexible) {
   return all;
 }
 
+bool beyond_reach(const std::vector<double>& read, const std::vector<char>& placing) {
+  Telvadata& t = telvadata;
+  const int nf = t.ndfree;
+  // Far enough beyond the bound that no fit of the chains places them.
+  constexpr double kMargin = 5.0;
+  auto in_file = [&](int a) {
+    return a >= 1 && a <= t.na && chemical_element(t.iael(a)) && t.iael(a) > 1 && hascoo(&read[size_t(3 * a)]);
+  };
+  auto origin = [&](int u) { return vec3::V{t.g1(4, u), t.g2(4, u), t.g3(4, u)}; };
+  auto file = [&](int a) { return vec3::V{read[size_t(3 * a)], read[size_t(3 * a + 1)], read[size_t(3 * a + 2)]}; };
+  const int styp = t.i0styp;
+  t.i0styp = 1;
+  gener();
+  t.i0styp = styp;
+  // The file's atoms of each unit above a path of placing angles.
+  std::vector<std::vector<int>> above(size_t(nf) + 1);
+  for (int a = 1; a <= t.na; ++a) {
+    const int u = t.iaunit(a);
+    if (in_file(a) && u >= 1 && u <= nf && !placing[size_t(u)]) above[size_t(u)].push_back(a);
+  }
+  bool beyond = false;
+  for (int a = 1; a <= t.na && !beyond; ++a) {
+    const int u = t.iaunit(a);
+    if (!in_file(a) || u < 1 || u > nf) continue;
+    const int up = t.iprev(u);
+    if (up < 1 || up > nf || !placing[size_t(up)]) continue;
+    // Up the placing angles to the unit above them.
+    double sum = vec3::dist(vec3::at(a), origin(u));
+    int v = u;
+    for (int hops = 0; hops <= nf; ++hops) {
+      const int p = t.iprev(v);
+      if (p < 1 || p > nf) break;
+      if (!placing[size_t(p)]) {
+        for (int b : above[size_t(p)])
+          if (vec3::dist(file(a), file(b)) > sum + vec3::dist(origin(v), vec3::at(b)) + kMargin) beyond = true;
+        break;
+      }
+      sum += vec3::dist(origin(v), origin(p));
+      v = p;
+    }
+  }
+  return beyond;
+}
+
 // The coordinates of slot 0, atom by atom.
 std::vector<double> held_coordinates() {
   const Telvadata& t = telvadata;

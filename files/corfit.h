@@ -25,6 +25,14 @@ int measure_by_standins(std::vector<char>& junction, std::vector<char>& known);
 // Fits the linker angles so that each chain lands where the file puts it;
 // false (told) when a chain cannot.
 bool place_chains(const std::vector<char>& junction, bool flexible);
+
+// Whether a chain lies, in the file `read`, farther from the chain before it
+// than the linker between them can reach with any turns of its angles
+// (flags by angle: the angles that place the chains), so that the chains
+// cannot be placed whatever the fit along the file does. A bound that holds
+// for every conformation: the distance of two atoms along the tree is at most
+// the sum of the fixed distances between the axis points on the way.
+bool beyond_reach(const std::vector<double>& read, const std::vector<char>& placing);
 // The coordinates of slot 0, atom by atom (0 .. na).
 std::vector<double> held_coordinates();
 // RMSD after superposition of the generated coordinates on those read.

@@ -58,6 +58,7 @@ bool coupld(int a, int b) {
 }
 
 void getcco(std::istream& in, int mode) {
+  const passedover::ReadScope indexed;
   Telvadata& t = telvadata;
   const int base = t.ncco;
   int nacc = 0, lnum = 0, res1 = 0;

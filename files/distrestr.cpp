@@ -153,6 +153,7 @@ bool oldcap(int n) {
 }  // namespace
 
 void getdco(std::istream& in, int mode) {
+  const passedover::ReadScope indexed;
   Telvadata& t = telvadata;
   const int base = t.ndco;
   int nacc = 0, lnum = 0, res1 = 0;

@@ -816,6 +816,7 @@ void getxpl(std::istream& in, bool append, int mode, const std::vector<std::stri
             const std::vector<int>& segoff, int nseg, int& ndist, int& nang, const std::string& segchain) {
   Telvadata& t = telvadata;
   int dbefore = t.ndco, abefore = t.naco;
+  const passedover::ReadScope indexed;
   XplorReader r(in, append, mode, segids, segoff, nseg, segchain);
   bool ok = r.run();
   ndist = nang = 0;

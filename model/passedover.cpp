@@ -1,6 +1,9 @@
 // The residues a structure read passed over, held with the molecule.
 #include "model/passedover.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "mervol/messages.h"
 #include "mervol/textcheck.h"
 #include "mervol/textutil.h"
@@ -13,9 +16,48 @@ std::vector<Residue>& list() {
   return held;
 }
 
-void clear() { list().clear(); }
+namespace {
 
-void add(const Residue& r) { list().push_back(r); }
+// The molecule's residue numbers, indexed once for the look-ups of a read
+// (each restraint atom asks): by number, whether a residue other than a
+// linker has it (2) or only a linker (1). Built again when the molecule or
+// the list changes, and outside a read's scope at every look-up.
+struct NumberIndex {
+  std::unordered_map<int, int> of, passed;  // passed: number in the molecule -> first place in the list
+  int nr = -1, na = -1, first = 0, last = 0;
+  size_t held = 0;
+  long stamp = -1;
+};
+long g_changes = 0;
+int g_scopes = 0;
+
+const NumberIndex& numbers() {
+  static NumberIndex ix;
+  const Telvadata& t = telvadata;
+  const int first = t.nr >= 1 ? t.ir(1) : 0, last = t.nr >= 1 ? t.ir(t.nr) : 0;
+  if (ix.nr != t.nr || ix.na != t.na || ix.first != first || ix.last != last || ix.held != list().size() ||
+      ix.stamp != g_changes || g_scopes == 0) {
+    ix.of.clear();
+    for (int i = 1; i <= t.nr; ++i) {
+      int& v = ix.of[t.ir(i)];
+      v = std::max(v, textutil::trim(t.rnam(i)) != "LNK" ? 2 : 1);
+    }
+    ix.passed.clear();
+    for (size_t k = 0; k < list().size(); ++k)
+      if (!list()[k].chain_only) ix.passed.emplace(list()[k].num, int(k));
+    ix.nr = t.nr, ix.na = t.na, ix.first = first, ix.last = last, ix.held = list().size(), ix.stamp = g_changes;
+  }
+  return ix;
+}
+
+}  // namespace
+
+void clear() { list().clear(), ++g_changes; }
+
+ReadScope::ReadScope() { ++g_scopes, ++g_changes; }
+ReadScope::~ReadScope() { --g_scopes, ++g_changes; }
+
+void add(const Residue& r) { list().push_back(r), ++g_changes; }
 
 const Residue* by_chain(char chain, int filenum) {
   for (const Residue& r : list())
@@ -27,7 +69,7 @@ void add_chain(char chain) {
   if (chain_left(chain)) return;
   Residue r;
   r.chain = chain, r.chain_only = true;
-  list().push_back(r);
+  list().push_back(r), ++g_changes;
 }
 
 const Residue* chain_left(char chain) {
@@ -37,21 +79,20 @@ const Residue* chain_left(char chain) {
 }
 
 const Residue* chain_left_for(int num) {
-  const Telvadata& t = telvadata;
-  for (int i = 1; i <= t.nr; ++i)
-    if (t.ir(i) == num) return nullptr;
+  // A read that passed over nothing has nothing to name.
+  if (list().empty() || numbers().of.count(num)) return nullptr;
   for (const Residue& r : list())
     if (r.chain_only) return &r;
   return nullptr;
 }
 
 const Residue* by_number(int num) {
-  const Telvadata& t = telvadata;
-  for (int i = 1; i <= t.nr; ++i)
-    if (t.ir(i) == num && textutil::trim(t.rnam(i)) != "LNK") return nullptr;
-  for (const Residue& r : list())
-    if (!r.chain_only && r.num == num) return &r;
-  return nullptr;
+  if (list().empty()) return nullptr;
+  const NumberIndex& ix = numbers();
+  const auto it = ix.of.find(num);
+  if (it != ix.of.end() && it->second == 2) return nullptr;
+  const auto p = ix.passed.find(num);
+  return p == ix.passed.end() ? nullptr : &list()[size_t(p->second)];
 }
 
 std::string why(const Residue& r) {

@@ -42,4 +42,15 @@ std::string why(const Residue& r);
 // False for a residue the molecule has: the caller looks it up as before.
 bool lacks(int num, const std::string& name, int mode);
 
+// While one lives (a restraint read, whose every atom asks), the molecule's
+// residue numbers are indexed once instead of scanned at each look-up; the
+// molecule must not change meanwhile.
+class ReadScope {
+ public:
+  ReadScope();
+  ~ReadScope();
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+};
+
 }  // namespace passedover

@@ -111,3 +111,16 @@ bool fitmotion(const double* x, const double* y, int n, double r[9], double t[3]
   }
   return true;
 }
+
+void fitmotion_sums(double n, const double sx[3], const double sy[3], const double sxy[9], double r[9], double t[3]) {
+  double S[3], T[3], c[9];
+  for (int a = 0; a < 3; ++a) S[a] = sy[a] / n, T[a] = sx[a] / n;
+  for (int b = 0; b < 3; ++b)
+    for (int a = 0; a < 3; ++a) c[a + 3 * b] = sxy[a + 3 * b] - n * T[a] * S[b];
+  double R[3][3];
+  rotation(c, 0.0, R, true);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r[3 * i + j] = R[i][j];
+    t[i] = S[i] - (R[i][0] * T[0] + R[i][1] * T[1] + R[i][2] * T[2]);
+  }
+}

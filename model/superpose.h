@@ -19,3 +19,9 @@ double rmsd(double* x, const double* y, int n, int mode, double* z, int m);
 // r x + t (r a rotation by rows). No warning: false when the points x give
 // no orientation (fewer than 3, or all on one line).
 bool fitmotion(const double* x, const double* y, int n, double r[9], double t[3]);
+
+// The same motion from the sums of the points instead of the points: n
+// points, sx and sy the sums of x and of y, sxy[a + 3b] the sum of x_a y_b.
+// Expects points x that give an orientation (fitmotion on them true): a
+// caller that fits many times against one fixed set checks it once.
+void fitmotion_sums(double n, const double sx[3], const double sy[3], const double sxy[9], double r[9], double t[3]);

@@ -150,6 +150,7 @@ bool off_centres(const std::map<int, metal_record>& metals, const std::map<int, 
 namespace ori_readpcs {
 
 void readpcs(std::istream& in, int mode) {
+  const passedover::ReadScope indexed;
   OriData& o = ori_data;
   std::vector<std::string> lines;
   for (std::string line; textio::getline(in, line, 200);) lines.push_back(line);

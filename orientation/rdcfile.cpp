@@ -253,6 +253,7 @@ void printrdcinfo() {
 }
 
 void readrdc(std::istream& in, int append, int mode) {
+  const passedover::ReadScope indexed;
   OriData& d = ori_data;
   CovalentGeometry covalent;
   d.first_rdc_round = 1;
