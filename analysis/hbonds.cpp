@@ -111,25 +111,7 @@ void htable(int structures, double dha_lo, double dha_hi, double dda_lo, double 
     if (t.ihbond(a) == 1) hyd.push_back(a);
     if (t.ihbond(a) == -1) acc.push_back(a);
   }
-  // Polar hydrogens without coordinates in a selected structure: amide
-  // hydrogens placed there from the backbone, the others left out; both said.
-  int placed = 0, left = 0;
-  for (int h : hyd) {
-    bool lacks = false, put = true;
-    for (int j = 1; j <= t.nsstr; ++j) {
-      if (present(h, t.isstr(j))) continue;
-      vec3::V p;
-      lacks = true;
-      put = put && amideh::position(h, t.isstr(j), p);
-    }
-    if (lacks) ++(put ? placed : left);
-  }
-  if (placed > 0)
-    putlin(2, plural(placed, "amide hydrogen") + " placed from the backbone in the structures that lack them, 1 A from N "
-              "opposite the carbonyl oxygen of the residue before (as DSSP places them).");
-  if (left > 0)
-    wrnmsg(plural(left, "polar hydrogen") + " without coordinates left out (side chains and chain ends): a "
-           "flexible read places them from the library geometry.");
+  amideh::tell_missing(hyd, "polar hydrogen");
   putlin(2, strp(markheader("Hydrogen bonds:                   #", t.nsstr, 0)));
   int listed = 0;
   for (int h : hyd) {

@@ -1,6 +1,8 @@
 // Backbone amide hydrogens placed from the heavy atoms.
 #include "model/amideh.h"
 
+#include "mervol/messages.h"
+
 namespace amideh {
 
 namespace {
@@ -48,6 +50,27 @@ bool position(int h, int s, vec3::V& out, bool* placed) {
   out = vec3::add(column(n, s), vec3::scale(kBond / len, co));
   if (placed) *placed = true;
   return true;
+}
+
+void tell_missing(const std::vector<int>& hyd, const std::string& kind) {
+  const Telvadata& t = telvadata;
+  int placed = 0, left = 0;
+  for (int h : hyd) {
+    bool lacks = false, put = true;
+    for (int j = 1; j <= t.nsstr; ++j) {
+      if (hascoo(&t.coo(1, h + t.na * t.isstr(j)))) continue;
+      vec3::V p;
+      lacks = true;
+      put = put && position(h, t.isstr(j), p);
+    }
+    if (lacks) ++(put ? placed : left);
+  }
+  if (placed > 0)
+    putlin(2, plural(placed, "amide hydrogen") + " placed from the backbone in the structures that lack them, 1 A from N "
+              "opposite the carbonyl oxygen of the residue before (as DSSP places them).");
+  if (left > 0)
+    wrnmsg(plural(left, kind) + " without coordinates left out (side chains and chain ends): a "
+           "flexible read places them from the library geometry.");
 }
 
 }  // namespace amideh

@@ -2,6 +2,9 @@
 // none (a crystal structure read rigid), so that the hydrogen-bond analyses
 // work from the atoms there are.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "model/geometry.h"
 
 namespace amideh {
@@ -19,5 +22,10 @@ bool backbone(int h, int& n, int& c, int& o);
 // the direction from the preceding carbonyl's O to its C (the placement of
 // the DSSP method). False when neither can be had; `placed` tells which.
 bool position(int h, int s, vec3::V& out, bool* placed = nullptr);
+
+// Says how many of the hydrogens `hyd` that lack coordinates in a selected
+// structure were placed from the backbone (amide hydrogens) and how many
+// were left out, the latter named by `kind` ("polar hydrogen").
+void tell_missing(const std::vector<int>& hyd, const std::string& kind);
 
 }  // namespace amideh

@@ -85,26 +85,10 @@ void makehb(const DArr<bool>& donors, const DArr<bool>& acceptors, double distan
   std::vector<int> acc;
   for (int a = 1; a <= d.na; ++a)
     if (d.ihbond(a) == -1) acc.push_back(a);
-  // Donor hydrogens without coordinates in a selected structure: amide
-  // hydrogens placed there from the backbone, the others left out; both said.
-  int put = 0, left = 0;
-  for (int h = 1; h <= d.na; ++h) {
-    if (!donors(h) || d.ihbond(h) != 1) continue;
-    bool lacks = false, all = true;
-    for (int s = 1; s <= d.nsstr; ++s) {
-      if (placed(h, d.isstr(s))) continue;
-      vec3::V p;
-      lacks = true;
-      all = all && amideh::position(h, d.isstr(s), p);
-    }
-    if (lacks) ++(all ? put : left);
-  }
-  if (put > 0)
-    putlin(2, plural(put, "amide hydrogen") + " placed from the backbone in the structures that lack them, 1 A from N "
-              "opposite the carbonyl oxygen of the residue before (as DSSP places them).");
-  if (left > 0)
-    wrnmsg(plural(left, "donor hydrogen") + " without coordinates left out (side chains and chain ends): a "
-           "flexible read places them from the library geometry.");
+  std::vector<int> donor_h;
+  for (int h = 1; h <= d.na; ++h)
+    if (donors(h) && d.ihbond(h) == 1) donor_h.push_back(h);
+  amideh::tell_missing(donor_h, "donor hydrogen");
   const int start = d.ndco;
   for (int h = 1; h <= d.na; ++h) {
     if (!donors(h) || d.ihbond(h) != 1) continue;
