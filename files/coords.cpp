@@ -167,6 +167,12 @@ void derive_structure(int format) {
       for (int c = 0; c < 3; ++c) t.coo(c + 1, a) = as_read[size_t(3 * a + c)];
     if (!corfit::place_chains(placing, false)) return rigid();
   }
+  // Links between residues (disulfides) closed by their side-chain angles,
+  // which the fit to the file's atoms leaves a little open.
+  if (t.nlink0 > 0) {
+    gener();
+    if (closelinks() > 0) gener();
+  }
   fit_frame_torsions();
   // Where the file has it: the rebuilt structure superposed on the file.
   if (!placeonto(as_read)) gener();

@@ -54,6 +54,11 @@ Runs chain_runs(const std::vector<double>& read, const std::vector<char>& juncti
   return r;
 }
 
+// Largest miss (A) of a ring's closure restraints for which the ring
+// keeps its measured angles (a calculated structure's rings are held
+// within a few hundredths).
+constexpr double kRingOpen = 0.05;
+
 // Residues on from an angle whose atoms it is fitted to.
 constexpr int kAhead = 4;
 
@@ -736,6 +741,14 @@ TreeSpans::TreeSpans() {
 // angles.
 void follow_file(const std::vector<double>& read, double from, const std::vector<char>& junction) {
   if (telvadata.ndfree < 1) return;
+  // A ring closed within a residue (proline's) closes only at the library's
+  // values of its angles, which hold the pucker its hydrogens have: those
+  // of a ring the measured angles leave open are set so, and all are left
+  // out of the fit, the angles around them fitted.
+  gener();
+  closerings(kRingOpen);
+  std::vector<char> fixed = ringangles();
+  for (size_t k = 0; k < fixed.size() && k < junction.size(); ++k) fixed[k] = fixed[k] || junction[k];
   Runs runs = chain_runs(read, junction);
   const std::vector<std::vector<int>> atoms = fitted_atoms(runs);
   const std::vector<int> start = run_starts(runs);
@@ -746,7 +759,7 @@ void follow_file(const std::vector<double>& read, double from, const std::vector
     for (int k = 0; k < runs.count; ++k) {
       superpose_runs(read, runs, start, true, target);
       unit_frames(old, old, -1, runs, atoms, target, junction);
-      unit_frames(g, old, k, runs, atoms, target, junction);
+      unit_frames(g, old, k, runs, atoms, target, fixed);
     }
-  fit_runs(read, runs, junction);
+  fit_runs(read, runs, fixed);
 }

@@ -2,9 +2,12 @@
 // restraints that the program adds itself for every link, and the torsion
 // angles that close a ring within one residue.
 #include <algorithm>
+#include <array>
+#include <string>
 #include <cmath>
 #include <vector>
 
+#include "mervol/linsolve.h"
 #include "mervol/messages.h"
 #include "model/geometry.h"
 #include "model/molecule.h"
@@ -155,9 +158,13 @@ void closures() {
   }
 }
 
-bool closerings() {
-  auto& d = telvadata;
-  bool changed = false;
+namespace {
+
+// The free angles of each ring closed within a residue whose torsions all
+// belong to it, by link.
+std::vector<std::pair<int, std::vector<int>>> rings() {
+  const auto& d = telvadata;
+  std::vector<std::pair<int, std::vector<int>>> out;
   for (int l = d.nlink0 + 1; l <= d.nlink; ++l) {
     int x = d.ialink(1, l), y = d.ialink(2, l), r = d.iar(x);
     if (d.iar(y) != r) continue;
@@ -165,6 +172,34 @@ bool closerings() {
     // Only a ring whose torsions all belong to its residue closes at the
     // library's values of them.
     if (std::any_of(p.begin(), p.end(), [&](int k) { return k > d.ndfree || d.idr(k) != r; })) continue;
+    out.emplace_back(l, std::move(p));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<char> ringangles() {
+  const auto& d = telvadata;
+  std::vector<char> ring(std::size_t(std::max(d.ndfree, 0)) + 1, 0);
+  for (const auto& [l, p] : rings())
+    for (int k : p) ring[std::size_t(k)] = 1;
+  return ring;
+}
+
+bool closerings(double open) {
+  auto& d = telvadata;
+  bool changed = false;
+  for (const auto& [l, p] : rings()) {
+    if (open > 0.0) {
+      // A ring the coordinates close (its hydrogens in their pucker too)
+      // keeps its angles.
+      double worst = 0.0;
+      for (int k = 1; k <= d.ncls; ++k)
+        if (d.lcls(k) == l)
+          worst = std::max(worst, std::fabs(std::sqrt(sqdist(&d.coo(1, d.iacls(1, k)), &d.coo(1, d.iacls(2, k)))) - d.dcls(k)));
+      if (!(worst > open)) continue;
+    }
     for (int k : p) {
       changed = changed || d.dval(k) != d.dval0(k);
       d.dval(k) = d.dval0(k);
@@ -186,4 +221,158 @@ ClosureCount closurecount(const std::vector<char>* used) {
     ++(l <= d.nlink0 ? c.links : c.rings);
   }
   return c;
+}
+
+namespace {
+
+// The free angles that turn only side-chain atoms of their own residue (no
+// backbone atom, nothing of another residue below them): a link may turn
+// them without moving the chain.
+std::vector<char> sidechain_leaves() {
+  const auto& d = telvadata;
+  const int nf = std::max(d.ndfree, 0);
+  std::vector<char> leaf(std::size_t(nf) + 1, 1);
+  leaf[0] = 0;
+  auto backbone = [&](int a) {
+    const std::string& n = d.anam(a);
+    return n == "N" || n == "CA" || n == "C" || n == "O" || n == "OXT";
+  };
+  for (int a = 1; a <= d.na; ++a) {
+    const int u = d.iaunit(a);
+    if (u >= 1 && u <= nf && (backbone(a) || d.iar(a) != d.idr(u))) leaf[std::size_t(u)] = 0;
+  }
+  // Units after their parents in generation order: a unit with a child that
+  // is no leaf is none.
+  for (int p = nf; p >= 1; --p) {
+    const int j = d.idgen(p), up = d.iprev(j);
+    if (up >= 1 && up <= nf && (!leaf[std::size_t(j)] || d.idr(j) != d.idr(up))) leaf[std::size_t(up)] = 0;
+  }
+  return leaf;
+}
+
+// Whether atom a lies below free angle k (its unit is k or under it).
+bool below(int a, int k) {
+  const auto& d = telvadata;
+  for (int u = d.iaunit(a), hops = 0; u >= 1 && hops <= d.ndfree; u = d.iprev(u), ++hops)
+    if (u == k) return true;
+  return false;
+}
+
+}  // namespace
+
+int closelinks() {
+  auto& d = telvadata;
+  if (d.ncls < 1 || d.nlink0 < 1 || d.ndfree < 1) return 0;
+  const std::vector<char> leaf = sidechain_leaves();
+  int turned = 0;
+  for (int l = 1; l <= d.nlink0; ++l) {
+    std::vector<int> rows;
+    for (int k = 1; k <= d.ncls; ++k)
+      if (d.lcls(k) == l) rows.push_back(k);
+    if (rows.empty()) continue;
+    const int x = d.ialink(1, l), y = d.ialink(2, l);
+    // The topmost side-chain angles on the path between the linked atoms.
+    std::vector<int> free;
+    for (int k : path(x, y))
+      if (k >= 1 && k <= d.ndfree && leaf[std::size_t(k)] && !(d.iprev(k) >= 1 && leaf[std::size_t(d.iprev(k))]))
+        free.push_back(k);
+    if (free.empty()) continue;
+    // The atoms the restraints measure, and which angle turns each.
+    std::vector<int> atoms;
+    for (int k : rows)
+      for (int s = 1; s <= 2; ++s)
+        if (std::find(atoms.begin(), atoms.end(), d.iacls(s, k)) == atoms.end()) atoms.push_back(d.iacls(s, k));
+    std::vector<int> by(atoms.size(), -1);
+    bool placed = true;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+      placed = placed && std::fabs(d.coo(1, atoms[i])) < 1e9;
+      for (std::size_t j = 0; j < free.size(); ++j)
+        if (below(atoms[i], free[j])) by[i] = int(j);
+    }
+    if (!placed) continue;
+    auto at = [&](int a) { return int(std::find(atoms.begin(), atoms.end(), a) - atoms.begin()); };
+    std::vector<std::array<double, 3>> p(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i) p[i] = {d.coo(1, atoms[i]), d.coo(2, atoms[i]), d.coo(3, atoms[i])};
+    // The axis of each angle: the first column of its unit's frame, through
+    // the frame's origin; turning by t moves an atom below it by
+    // t e x (p - o).
+    const std::size_t m = free.size();
+    std::vector<std::array<double, 3>> e(m), o(m);
+    for (std::size_t j = 0; j < m; ++j) {
+      const int u = free[j];
+      e[j] = {d.g1(1, u), d.g2(1, u), d.g3(1, u)};
+      o[j] = {d.g1(4, u), d.g2(4, u), d.g3(4, u)};
+    }
+    auto misses = [&](std::vector<double>& r) {
+      double sum = 0.0;
+      r.resize(rows.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& a = p[std::size_t(at(d.iacls(1, rows[i])))];
+        const auto& b = p[std::size_t(at(d.iacls(2, rows[i])))];
+        r[i] = std::sqrt(sqdist(a.data(), b.data())) - d.dcls(rows[i]);
+        sum += r[i] * r[i];
+      }
+      return sum;
+    };
+    std::vector<double> r, jac(rows.size() * m), h(m * m), g(m), step, total(m, 0.0);
+    double cost = misses(r);
+    // A link the chains hold far open is for the calculation to close: the
+    // side chains alone would only bend across it.
+    if (std::any_of(r.begin(), r.end(), [](double v) { return std::fabs(v) > 1.0; })) continue;
+    for (int iter = 0; iter < 20 && cost > 1e-10; ++iter) {
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int ia = at(d.iacls(1, rows[i])), ib = at(d.iacls(2, rows[i]));
+        const auto& a = p[std::size_t(ia)];
+        const auto& b = p[std::size_t(ib)];
+        const double len = std::max(std::sqrt(sqdist(a.data(), b.data())), 1e-6);
+        for (std::size_t j = 0; j < m; ++j) {
+          double v = 0.0;
+          for (auto [q, s] : {std::pair{ia, 1.0}, std::pair{ib, -1.0}}) {
+            if (by[std::size_t(q)] != int(j)) continue;
+            const auto& x = p[std::size_t(q)];
+            const double w[3] = {x[0] - o[j][0], x[1] - o[j][1], x[2] - o[j][2]};
+            const double dx[3] = {e[j][1] * w[2] - e[j][2] * w[1], e[j][2] * w[0] - e[j][0] * w[2],
+                                  e[j][0] * w[1] - e[j][1] * w[0]};
+            for (int c = 0; c < 3; ++c) v += s * (a[std::size_t(c)] - b[std::size_t(c)]) / len * dx[c];
+          }
+          jac[i * m + j] = v;
+        }
+      }
+      for (std::size_t j = 0; j < m; ++j) {
+        g[j] = 0.0;
+        for (std::size_t i = 0; i < rows.size(); ++i) g[j] -= jac[i * m + j] * r[i];
+        for (std::size_t k = 0; k < m; ++k) {
+          double v = 0.0;
+          for (std::size_t i = 0; i < rows.size(); ++i) v += jac[i * m + j] * jac[i * m + k];
+          h[j * m + k] = v + (j == k ? 1e-6 + 1e-3 * v : 0.0);
+        }
+      }
+      if (!solvespd(h, g, step)) break;
+      // Each atom turned about its angle's axis by the step (Rodrigues).
+      const auto old = p;
+      for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const int j = by[i];
+        if (j < 0) continue;
+        const double t = step[std::size_t(j)], c = std::cos(t), s = std::sin(t);
+        const double w[3] = {p[i][0] - o[std::size_t(j)][0], p[i][1] - o[std::size_t(j)][1], p[i][2] - o[std::size_t(j)][2]};
+        const auto& k = e[std::size_t(j)];
+        const double kw = k[0] * w[0] + k[1] * w[1] + k[2] * w[2];
+        const double kx[3] = {k[1] * w[2] - k[2] * w[1], k[2] * w[0] - k[0] * w[2], k[0] * w[1] - k[1] * w[0]};
+        for (int cc = 0; cc < 3; ++cc)
+          p[i][std::size_t(cc)] = o[std::size_t(j)][std::size_t(cc)] + w[cc] * c + kx[cc] * s + k[std::size_t(cc)] * kw * (1.0 - c);
+      }
+      const double now = misses(r);
+      if (!(now < cost)) {
+        p = old;
+        break;
+      }
+      cost = now;
+      for (std::size_t j = 0; j < m; ++j) total[j] += step[j];
+    }
+    bool moved = false;
+    for (std::size_t j = 0; j < m; ++j)
+      if (total[j] != 0.0) d.dval(free[j]) += total[j], moved = true;
+    turned += moved;
+  }
+  return turned;
 }

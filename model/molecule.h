@@ -48,9 +48,19 @@ bool links();
 // library's distances for a ring closed within one residue and at standard
 // ones for links between residues. Needs the coordinates of the new molecule.
 void closures();
+// The free angles of rings closed within a residue (1..ndfree, 1 for an
+// angle of such a ring): the ring closes only at the library's values.
+std::vector<char> ringangles();
 // Sets the free torsion angles of every ring closed within one residue to
 // the library's values, which close it; true when any of them changed.
-bool closerings();
+// With `open` > 0 only rings whose closure restraints the coordinates (as
+// generated last) miss by more than `open` A.
+bool closerings(double open = 0.0);
+// Turns the side-chain angles of every link between residues (those that
+// move no backbone atom) so that the link's closure restraints hold as
+// nearly as they can, from the coordinates as generated last (the frames
+// of gener()); the number of links turned. The caller generates anew.
+int closelinks();
 // Links held by the restraints of closures() (those marked in `used`,
 // 0..ncls, when given): ring closures, links of the sequence file, and the
 // number of restraints.

@@ -137,6 +137,72 @@ TEST_F(Closure, RingsClosedAtStartAndAfterRandomAngles) {
   t.i0styp = 1;
 }
 
+// With a tolerance, only rings the coordinates leave open take the
+// library's angles; a ring closed as it stands keeps its own. The bridge
+// between two cysteines turned off it closes again by their side-chain
+// angles alone, the backbone kept.
+TEST_F(Closure, OpenRingsAndLinksClosedByTheirOwnAngles) {
+  Telvadata& t = T();
+  closerings();
+  for (int k = 1; k <= t.ndfree; ++k) t.dval(k) = t.dval0(k);
+  gener();
+  const std::vector<char> ring = ringangles();
+  std::vector<int> phi;  // the free ring angles of each proline, by residue
+  for (int k = 1; k <= t.ndfree; ++k)
+    if (ring[std::size_t(k)]) phi.push_back(k);
+  ASSERT_EQ(phi.size(), 6u);  // PHI and CHI1 of three prolines
+  // Proline 1 a little off (within the tolerance), proline 4 far off.
+  for (int k : phi) {
+    if (t.idr(k) == 1) t.dval(k) += 0.002;
+    if (t.idr(k) == 4) t.dval(k) += 0.3;
+  }
+  gener();
+  EXPECT_TRUE(closerings(0.05));
+  for (int k : phi) {
+    if (t.idr(k) == 1) EXPECT_NEAR(t.dval(k), t.dval0(k) + 0.002, 1e-12);
+    if (t.idr(k) == 4) EXPECT_EQ(t.dval(k), t.dval0(k));
+  }
+  // The bridge: the chain folded so that the two sulfur atoms come near,
+  // then both CHI1 turned off; closelinks turns them back.
+  std::vector<int> chi;
+  for (int k = 1; k <= t.ndfree; ++k)
+    if ((t.idr(k) == 3 || t.idr(k) == 6) && t.dnam(k) == "CHI1") chi.push_back(k);
+  ASSERT_EQ(chi.size(), 2u);
+  std::vector<double> bb;
+  for (int k = 1; k <= t.ndfree; ++k) bb.push_back(t.dval(k));
+  auto miss = [&] {
+    double worst = 0.0;
+    for (int k = 1; k <= t.ncls; ++k)
+      if (t.lcls(k) <= t.nlink0)
+        worst = std::max(worst, std::fabs(dist(t.iacls(1, k), t.iacls(2, k)) - t.dcls(k)));
+    return worst;
+  };
+  // The link's distances as this structure has them stand for a closed
+  // bridge: turned off by both CHI1 angles, it comes back to them.
+  gener();
+  std::vector<double> dcls;
+  for (int k = 1; k <= t.ncls; ++k) {
+    dcls.push_back(t.dcls(k));
+    if (t.lcls(k) <= t.nlink0) t.dcls(k) = dist(t.iacls(1, k), t.iacls(2, k));
+  }
+  t.dval(chi[0]) += 0.15, t.dval(chi[1]) -= 0.1;
+  gener();
+  ASSERT_GT(miss(), 0.05);
+  EXPECT_EQ(closelinks(), 1);
+  gener();
+  EXPECT_LT(miss(), 1e-4);
+  for (int k = 1; k <= t.ndfree; ++k) EXPECT_NEAR(t.dval(k), bb[std::size_t(k - 1)], 1e-4) << k;
+  // Far off (more than 1 A, the backbone between turned), a bridge is left
+  // for a calculation to close.
+  for (int k = 1; k <= t.ndfree; ++k)
+    if (t.idr(k) == 5 && t.dnam(k) == "PSI") t.dval(k) += 1.0;
+  gener();
+  const double far = miss();
+  ASSERT_GT(far, 1.0);
+  EXPECT_EQ(closelinks(), 0);
+  for (int k = 1; k <= t.ncls; ++k) t.dcls(k) = dcls[std::size_t(k - 1)];
+}
+
 // Penalty: nothing within the tolerance, quadratic beyond it, linear past
 // the given violation with a continuous slope.
 TEST(ClosurePenalty, HandValues) {
