@@ -741,19 +741,20 @@ TreeSpans::TreeSpans() {
 // angles.
 void follow_file(const std::vector<double>& read, double from, const std::vector<char>& junction) {
   if (telvadata.ndfree < 1) return;
-  // A ring closed within a residue (proline's) closes only at the library's
-  // values of its angles, which hold the pucker its hydrogens have: those
-  // of a ring the measured angles leave open are set so, and all are left
-  // out of the fit, the angles around them fitted.
-  gener();
-  closerings(kRingOpen);
-  std::vector<char> fixed = ringangles();
-  for (size_t k = 0; k < fixed.size() && k < junction.size(); ++k) fixed[k] = fixed[k] || junction[k];
   Runs runs = chain_runs(read, junction);
   const std::vector<std::vector<int>> atoms = fitted_atoms(runs);
   const std::vector<int> start = run_starts(runs);
   std::vector<double> target(read.size(), 0.0);
   if (superpose_runs(read, runs, start, false, target) <= from) return;
+  // A ring closed within a residue (proline's) closes only at the library's
+  // values of its angles, which hold the pucker its hydrogens have: those
+  // of a ring the measured angles leave open (the coordinates are those
+  // just generated from them) are set so, and all are left out of the fit,
+  // the angles around them fitted. A file of the library's own geometry
+  // (above) keeps its rings as they are.
+  closerings(kRingOpen);
+  std::vector<char> fixed = ringangles();
+  for (size_t k = 0; k < fixed.size() && k < junction.size(); ++k) fixed[k] = fixed[k] || junction[k];
   std::vector<Frame> g, old;
   for (int pass = 0; pass < 3; ++pass)
     for (int k = 0; k < runs.count; ++k) {
