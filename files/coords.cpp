@@ -103,8 +103,10 @@ void tell_placed(int missing) {
 // linkers between them, and placed where the file has it. The kind asked
 // for is i0styp on entry: 1 flexible, 2 rigid, 0 the automatic choice
 // (flexible where the rebuilt structure lies within the tolerance of the
-// file after superposition).
-void derive_structure(int format) {
+// file after superposition). The hydrogens a flexible structure leaves far
+// from the file's are told once a file (`hydrogens_told`), with the number
+// of the structure within it.
+void derive_structure(int format, int structure, bool& hydrogens_told) {
   Telvadata& t = telvadata;
   const int asked = t.i0styp;
   std::vector<char> junction = junction_angles();
@@ -177,7 +179,7 @@ void derive_structure(int format) {
   // Where the file has it: the rebuilt structure superposed on the file.
   if (!placeonto(as_read)) gener();
   if (asked == 0 && !corfit::decide_flexible(as_read, format)) return rigid();
-  corfit::tell_rebuilt(as_read);
+  corfit::tell_rebuilt(as_read, structure, hydrogens_told);
 }
 
 }  // namespace
@@ -190,6 +192,7 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
     // Remarks and the digits announcement of one file do not carry over to the next.
     g.tfs.clear();
     g.digits = false;
+    g.hydrogens_told = false;
     g.chains = corchains::FileChains();
     if (format != 1) g.chains.start(in, chains);
   }
@@ -207,7 +210,7 @@ int getcor(std::istream& in, int& format, const std::string& chains, double& tf,
     tf = g.tfs[size_t(g.nstruct - 1)];
   pseudo_positions();
   const int missing = report_missing(mode);
-  derive_structure(format);
+  derive_structure(format, g.nstruct, g.hydrogens_told);
   // A flexible structure has its missing atoms placed; a rigid one keeps
   // them without coordinates (in skip mode, counted in the read's summary).
   if (t.i0styp == 1)

@@ -55,9 +55,14 @@ struct FileScan {
   std::map<char, std::set<std::pair<int, std::string>>> keys;
   bool ours = false;
   corfield::SegmentChains segments;  // chains of records of a blank chain
-  // Names of the records whose name field begins with a digit, as read
-  // (1HB as HB1), with their residue names.
-  std::set<std::pair<std::string, std::string>> lead_digit;
+  // Names of the records whose name field begins with a digit, each once in
+  // the order the file gives them: residue name, name as read (1HB as HB1)
+  // and as the file writes it.
+  struct Lead {
+    std::string res, name, raw;
+  };
+  std::vector<Lead> lead_digit;
+  std::set<std::pair<std::string, std::string>> lead_seen;
 };
 
 FileScan scan_pdb(std::istream& in) {
@@ -82,7 +87,8 @@ FileScan scan_pdb(std::istream& in) {
     f.keys[chain].emplace(num, textutil::trim(line.substr(17, 4)));
     std::string atom;
     if (line[12] >= '0' && line[12] <= '9' && corfield::read_name(line.substr(12, 4), atom))
-      f.lead_digit.emplace(textutil::trim(line.substr(17, 4)), atom);
+      if (std::string res = textutil::trim(line.substr(17, 4)); f.lead_seen.emplace(res, atom).second)
+        f.lead_digit.push_back({res, atom, textutil::trim(line.substr(12, 4))});
   }
   in.clear();
   in.seekg(start);
@@ -93,11 +99,14 @@ FileScan scan_pdb(std::istream& in) {
 // where the library numbers them from 2 (HB2, HB3), as older PDB files do:
 // a name 1HB of a residue type without HB1 but with HB2 says so, unless a
 // name 3HB of such a group says the names carry the library's digits (the
-// names write pdb old gives). Residue types by the library's names.
-bool numbers_protons_from_one(const FileScan& f) {
+// names write pdb old gives). Residue types by the library's names. The
+// first two groups so numbered, as the file names them and as they are read
+// ("1HB and 2HB read as HB2 and HB3"), go to `examples`.
+bool numbers_protons_from_one(const FileScan& f, std::string& examples) {
   const Telvadata& t = telvadata;
   bool one = false, own = false;
-  for (const auto& [res, name] : f.lead_digit) {
+  std::vector<std::string> groups;
+  for (const auto& [res, name, raw] : f.lead_digit) {
     int type = 0;
     for (int k = 1; k <= t.naa && type == 0; ++k) {
       const std::string n = textutil::trim(t.aanam(k));
@@ -112,7 +121,18 @@ bool numbers_protons_from_one(const FileScan& f) {
     const std::string group = name.substr(0, name.size() - 1);
     const char d = name.back();
     if (has(group + "1") || !has(group + "2")) continue;
-    if (d == '1') one = true;
+    if (d == '1') {
+      one = true;
+      if (groups.size() < 2 && std::find(groups.begin(), groups.end(), group) == groups.end()) {
+        groups.push_back(group);
+        // The partner as the file writes it: the leading digit 2.
+        std::string two = raw;
+        two[0] = '2';
+        const bool pair = f.lead_seen.count({res, group + "2"}) > 0;
+        examples += std::string(examples.empty() ? "" : ", ") + raw + (pair ? " and " + two : "") +
+                    (examples.empty() ? " read as " : " as ") + group + "2" + (pair ? " and " + group + "3" : "");
+      }
+    }
     if (d > '2' && d <= '9' && has(name) && !has(group + char(d + 1))) own = true;
   }
   return one && !own && !f.ours;
@@ -435,10 +455,11 @@ void FileChains::start(std::istream& in, const std::string& chains) {
     }
     putlin(2, "Chains " + strp(from) + " of the file read onto chains " + strp(onto) + " of the molecule, in order.");
   }
-  from_one_ = numbers_protons_from_one(f);
+  std::string examples;
+  from_one_ = numbers_protons_from_one(f, examples);
   if (from_one_)
-    putlin(2, "Names with a leading digit number the protons of a group of two from 1, as older files do: "
-              "1HB and 2HB read as HB2 and HB3.");
+    putlin(2, "Names with a leading digit number the protons of a group of two from 1, as older files do: " +
+                  strp(examples) + ".");
   // Chains of the file the molecule lacks and the read leaves out, for the
   // restraint readers to name.
   for (char c : f.chains)

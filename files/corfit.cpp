@@ -356,23 +356,42 @@ bool decide_flexible(const std::vector<double>& read, int format) {
   return false;
 }
 
-void tell_rebuilt(const std::vector<double>& read) {
+namespace {
+
+// Names of residues, the first eight of them.
+std::string residue_names(const std::vector<int>& res) {
+  constexpr size_t kNamed = 8;
+  std::string names;
+  for (size_t k = 0; k < res.size() && k < kNamed; ++k) names += (k > 0 ? ", " : "") + residue_text(res[k]);
+  if (res.size() > kNamed) names += ", ...";
+  return names;
+}
+
+}  // namespace
+
+void tell_rebuilt(const std::vector<double>& read, int structure, bool& hydrogens_told) {
   const Telvadata& t = telvadata;
   // A flexible structure is rebuilt with the library's geometry: a file of
   // another geometry lands off its own coordinates, and the read says so.
   constexpr double kTold = 0.3;
   // A heavy atom this far from the file's marks a residue that the
-  // library's fixed bond lengths and angles cannot follow.
+  // library's fixed bond lengths and angles cannot follow; a hydrogen this
+  // far, one of a group that no angle of the library turns (a methyl, NH3
+  // or OH group keeps the library's rotamer) or a pair of protons the file
+  // names the other way round.
   constexpr double kFar = 1.0;
-  // Heavy atoms only: the library places the hydrogens of a methyl group,
-  // which no angle turns, where the file's need not be.
+  // The RMSD over heavy atoms only.
   double sum = 0.0;
-  int n = 0;
-  std::vector<int> far;
+  int n = 0, nh = 0;
+  std::vector<int> far, farh;
   for (int a = 1; a <= t.na; ++a) {
     const double* r = &read[size_t(3 * a)];
-    if (t.iael(a) <= 1 || !chemical_element(t.iael(a)) || !hascoo(r)) continue;
+    if (!chemical_element(t.iael(a)) || !hascoo(r)) continue;
     const double d = vec3::dist(vec3::at(a), {r[0], r[1], r[2]});
+    if (t.iael(a) <= 1) {
+      if (d > kFar && (++nh, farh.empty() || farh.back() != t.iar(a))) farh.push_back(t.iar(a));
+      continue;
+    }
     sum += d * d, ++n;
     if (d > kFar && (far.empty() || far.back() != t.iar(a))) far.push_back(t.iar(a));
   }
@@ -383,14 +402,18 @@ void tell_rebuilt(const std::vector<double>& read) {
   };
   if (far.empty()) {
     if (dev > kTold) putlin(1, head() + " (the option rigid keeps them).");
-    return;
+  } else {
+    putlin(1, head() + "; the library's geometry leaves atoms of " + plural(int(far.size()), "residue") +
+                  " more than 1 A from the file's (" + strp(residue_names(far)) +
+                  "): the option rigid keeps every atom as read.");
   }
-  constexpr size_t kNamed = 8;
-  std::string names;
-  for (size_t k = 0; k < far.size() && k < kNamed; ++k) names += (k > 0 ? ", " : "") + residue_text(far[k]);
-  if (far.size() > kNamed) names += ", ...";
-  putlin(1, head() + "; the library's geometry leaves atoms of " + plural(int(far.size()), "residue") +
-                " more than 1 A from the file's (" + strp(names) + "): the option rigid keeps every atom as read.");
+  if (farh.empty() || hydrogens_told) return;
+  hydrogens_told = true;
+  putlin(1, plural(nh, "hydrogen") + " of " + plural(int(farh.size()), "residue") + " (" +
+                strp(residue_names(farh)) + ") lie more than 1 A from the file's" +
+                (structure > 1 ? " in its structure " + intp(structure) : std::string()) + ": no angle of the library turns a methyl, NH3 or OH group, and a "
+                "file may name two protons of a group the other way round; the option rigid keeps every atom as "
+                "read.");
 }
 
 }  // namespace corfit

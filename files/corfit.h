@@ -45,7 +45,9 @@ double tolerance(int format);
 // superposition; otherwise false, told, for the caller to make it rigid.
 bool decide_flexible(const std::vector<double>& read, int format);
 // Tells how far a flexible structure (generated and placed on the file)
-// lies from `read`, naming the residues with heavy atoms more than 1 A off.
-void tell_rebuilt(const std::vector<double>& read);
+// lies from `read`, naming the residues with heavy atoms more than 1 A off;
+// unless `hydrogens_told`, also those whose hydrogens are (then set), with
+// the number of the structure within the file when it is not the first.
+void tell_rebuilt(const std::vector<double>& read, int structure, bool& hydrogens_told);
 
 }  // namespace corfit

@@ -16,6 +16,7 @@ struct FileState {
   int nstruct = 0;           // number of the structure within the file
   bool digits = false;       // the file announced extra coordinate digits
   std::vector<double> tfs;   // target-function values by structure number, -1 unset
+  bool hydrogens_told = false;  // a flexible structure's far hydrogens were told
   corchains::FileChains chains;
 };
 

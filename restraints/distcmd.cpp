@@ -464,6 +464,27 @@ std::string ownspec(const std::string& a) {
   return " ";
 }
 
+// Distance restraints (lines with a bound; the further assignments of an
+// ambiguous one have none) among lines from..ndco.
+int restraintsfrom(int from) {
+  const Telvadata& d = telvadata;
+  int n = 0;
+  for (int i = std::max(from, 1); i <= d.ndco; ++i) n += d.dco(i) != 0.0;
+  return n;
+}
+
+// The count of the restraints made from line `before` + 1 on; when they
+// replace the list (no append), how many it held.
+void tellnew(int before, int held) {
+  const int lines = telvadata.ndco - before, n = restraintsfrom(before + 1);
+  std::string what = plural(n, "distance restraint");
+  if (lines != n) what += " with " + plural(lines, "assignment");
+  if (held > 0)
+    putlin(2, what + (n == 1 ? " replaces" : " replace") + " the " + intp(held) + " held before (append keeps them).");
+  else
+    putlin(2, what + " added.");
+}
+
 void hbond(Words& par, int& count) {
   params(par, count, ownspec("hbond"));
   if (haverr()) return;
@@ -474,13 +495,15 @@ void hbond(Words& par, int& count) {
   if (haverr()) return;
   Telvadata& d = telvadata;
   const int structures = iparam("structures");
-  // Too few structures leave the list as it was, also without append.
-  if (!option("append") && d.nsstr >= structures) d.ndco = 0;
+  // Too few structures leave the list as it was, also without append, and
+  // were warned of: no count of nothing after it.
+  const bool enough = d.nsstr >= structures, replace = enough && !option("append");
+  const int held = replace ? restraintsfrom(1) : 0;
+  if (replace) d.ndco = 0;
   const int before = d.ndco;
   makehb(donors, acceptors, rparam("distance"), rparam("angledonor"), rparam("angleacceptor"), structures,
          option("ambiguous") ? 100000 : 1, rparam("weight"));
-  // Too few structures were warned of: no count of nothing after it.
-  if (!haverr() && d.nsstr >= structures) putlin(2, plural(d.ndco - before, "distance restraint") + " added.");
+  if (!haverr() && enough) tellnew(before, held);
 }
 
 // Short distances from the covalent geometry or, with `structure`, from the
@@ -504,6 +527,7 @@ void shortdist(Words& par, int& count) {
     errmsg(nostructures());
     return;
   }
+  const int held = option("append") ? 0 : restraintsfrom(1);
   if (!option("append")) d.ndco = 0;
   int added = 0;
   for (int i = 1; i <= n; ++i) added += dist(i) >= 0.01;
@@ -517,7 +541,7 @@ void shortdist(Words& par, int& count) {
     d.dco(k) = dist(i), d.weidco(k) = 0.0;
   }
   setindcap();
-  putlin(2, plural(added, "distance restraint") + " added.");
+  tellnew(old, held);
 }
 
 void dispatch(const std::string& a, Words& par, int& count, DArr<bool>& mask) {

@@ -14,6 +14,7 @@
 #include "model/telvadata.h"
 #include "orientation/oridata.h"
 #include "restraints/viosta.h"
+#include "structure/closure.h"
 
 using textio::addcol;
 using textio::fmtf;
@@ -211,6 +212,14 @@ void violst(int significant, bool vdwflag, double del, const Violations& vio) {
   const auto lsyd = collect(vio.syd, significant, ns, rsyd,
                             [&](int i) { return ordered(d.isyda(1, i), d.isyda(2, i)); },
                             [&](int) { return d.cut[8]; });
+  // The ring closures and links the program holds, with the cutoff of their
+  // column in the statistics (the excess beyond the interval that costs
+  // nothing).
+  std::vector<int> rcls;
+  for (int r = 1; r <= vio.cls.rows; ++r) rcls.push_back(r);
+  const auto lcls = collect(vio.cls, significant, ns, rcls,
+                            [&](int r) { return ordered(d.iacls(1, r), d.iacls(2, r)); },
+                            [&](int) { return kClsCut; });
 
   // The lines.
   for (const Entry& e : ldis) {
@@ -270,6 +279,11 @@ void violst(int significant, bool vdwflag, double del, const Violations& vio) {
     addcol(line, fmtiw(d.ir(d.iar(p2)), 4));
     putlin(2, stats(line, e, 3) + rtrim(e.marks));
   }
+  for (const Entry& e : lcls)
+    putlin(2, stats(std::string(d.lcls(e.row) <= d.nlink0 ? "Link  " : "Ring  ") +
+                        atompair(d.iacls(1, e.row), d.iacls(2, e.row)) + fmtf(d.dcls(e.row), 7, 2),
+                    e, 4) +
+                  rtrim(e.marks));
 
   // Deletion of whole restraints: every record of a marked restraint goes.
   const bool deleting = del > 0.0;
@@ -315,6 +329,8 @@ void violst(int significant, bool vdwflag, double del, const Violations& vio) {
   if (d.nide > 0) closing(int(lide.size()), "violated angle identity restraint", deleting, nide);
   if (d.nsyd > 0)
     closing(int(lsyd.size()), "violated distance symmetry restraint", deleting, nsyd);
+  // The program's own rings and links are never deleted.
+  if (vio.cls.rows > 0) closing(int(lcls.size()), "violated ring closure or link restraint", deleting, 0);
   if (deleting) tellshare(del, taken);
   putlin(2, " ");
 }

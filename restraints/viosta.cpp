@@ -180,7 +180,7 @@ void viosta(int mode, int significant, double del) {
   // counted once over the report (kind code, row).
   std::set<std::pair<int, int>> left;
   Violations vio;
-  if (lists) vio.resize(d.nvdw, d.naco, d.ncco, d.nide, d.nsyd, ns, nrdc, npcs);
+  if (lists) vio.resize(d.nvdw, d.naco, d.ncco, d.nide, d.nsyd, ns, nrdc, npcs, present[kRings] ? d.ncls : 0);
 
   // 7. One structure after the other.
   for (int i = 1; i <= ns; ++i) {
@@ -270,19 +270,25 @@ void viosta(int mode, int significant, double del) {
     }
     // The rings and links as the target function holds them: beyond the
     // interval that costs nothing, in a structure built from its angles.
+    // The lists take the same excess (0 within the interval) and mark a
+    // structure without the term, or without the atoms, as not evaluated.
     if (present[kRings]) {
+      const double none = std::numeric_limits<double>::quiet_NaN();
       if (d.i0styp <= 1) {
         for (int r = 1; r <= d.ncls; ++r) {
           const double *a = &d.coo(1, d.iacls(1, r)), *b = &d.coo(1, d.iacls(2, r));
           if (!hascoo(a) || !hascoo(b)) {
             ++nleft[kRings];
+            if (lists) vio.cls(r, i) = none;
             continue;
           }
           const double v = std::fabs(std::sqrt(sqdist(a, b)) - d.dcls(r)) - kClsTol;
           if (v > 0.0) add(kRings, v);
+          if (lists) vio.cls(r, i) = std::max(0.0, v);
         }
       } else {
         nleft[kRings] = d.ncls;
+        for (int r = 1; lists && r <= d.ncls; ++r) vio.cls(r, i) = none;
       }
     }
     // A restraint not evaluated in this structure is marked so in the lists:
@@ -351,7 +357,7 @@ void viosta(int mode, int significant, double del) {
   ori_data.max_oriw = 0;
 }
 
-void Violations::resize(int ndis, int naco, int ncco, int nide, int nsyd, int n, int nrdc, int npcs) {
+void Violations::resize(int ndis, int naco, int ncco, int nide, int nsyd, int n, int nrdc, int npcs, int ncls) {
   ns = n;
   auto size = [n](Table& t, int rows) {
     t.rows = std::max(0, rows);
@@ -365,4 +371,5 @@ void Violations::resize(int ndis, int naco, int ncco, int nide, int nsyd, int n,
   size(syd, nsyd);
   size(rdc, nrdc);
   size(pcs, npcs);
+  size(cls, ncls);
 }

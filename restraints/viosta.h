@@ -6,7 +6,8 @@
 
 // Violation of every restraint in every selected structure j = 1..ns (rows
 // 1-based as the restraint records; the distance rows are pair-list rows, the
-// RDC and PCS rows their record numbers).
+// RDC and PCS rows their record numbers, the ring and link rows those of the
+// restraints the molecule holds for them).
 struct Violations {
   int ns = 0;
   struct Table {
@@ -15,8 +16,8 @@ struct Violations {
     double& operator()(int r, int j) { return v[size_t(r - 1) * size_t(ns) + size_t(j - 1)]; }
     double operator()(int r, int j) const { return v[size_t(r - 1) * size_t(ns) + size_t(j - 1)]; }
   };
-  Table dis, aco, cco, ide, syd, rdc, pcs;
-  void resize(int ndis, int naco, int ncco, int nide, int nsyd, int n, int nrdc = 0, int npcs = 0);
+  Table dis, aco, cco, ide, syd, rdc, pcs, cls;
+  void resize(int ndis, int naco, int ncco, int nide, int nsyd, int n, int nrdc = 0, int npcs = 0, int ncls = 0);
 };
 
 

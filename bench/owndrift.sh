@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# How far a structure of the program's own files comes back when a fresh
+# session reads it: random chains of N residues (default 20 40 80 160) written
+# as PDB (with its extra coordinate digits) and in the own format, read back
+# with new (the automatic choice), written again and compared atom by atom
+# without superposition (largest distance), and after one superposition of
+# the whole chain (RMSD). The files carry four decimals; the read measures
+# each torsion angle from them and keeps the measured angles where the
+# rebuilt chain lies within its tolerance, so the rounding of the
+# coordinates walks along the chain: the largest distance grows with its
+# length. Processor seconds of the read-back session, best of REPEATS.
+#   usage: bench/owndrift.sh [driver] [N ...]
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+prog=$(realpath "${1:-$root/build/release/tests/duomark_driver}")
+[ -x "$prog" ] || { echo "no driver at $prog (build the target duomark_driver first)"; exit 2; }
+sizes=("${@:2}")
+[ ${#sizes[@]} -gt 0 ] || sizes=(20 40 80 160)
+repeats=${REPEATS:-3}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export TELVALIB=$root/lib
+python3 - "${sizes[@]}" <<'PY'
+import random, sys
+random.seed(1)
+aa = "ALA ARG ASN ASP GLN GLU GLY HIS ILE LEU LYS MET PHE PRO SER THR TRP TYR VAL".split()
+w = ["erract := NULL", "read lib ${getenv('TELVALIB')}/standard"]
+r = list(w)
+for n in sys.argv[1:]:
+    open("p%s.seq" % n, "w").write("\n".join(random.choice(aa) for _ in range(int(n))) + "\n")
+    w += ["read seq p%s info=none" % n, "randomize seed=3 info=none", "write pdb p%s info=none" % n,
+          "write cor p%s info=none" % n]
+    r += ["read pdb p%s new info=none" % n, "write pdb b%s info=none" % n,
+          "read cor p%s new info=none" % n, "write pdb c%s info=none" % n]
+open("write.tlx", "w").write("\n".join(w + ["quit"]) + "\n")
+open("back.tlx", "w").write("\n".join(r + ["quit"]) + "\n")
+PY
+TELVAINIT=./write "$prog" < /dev/null > /dev/null
+best=
+for ((i = 0; i < repeats; i++)); do
+  t=$( { /usr/bin/time -f "%U %S" env TELVAINIT=./back "$prog" < /dev/null > /dev/null; } 2>&1 | awk '{print $1 + $2}')
+  best=$(python3 -c "print(min(float('${best:-1e9}'), $t))")
+done
+PYTHONPATH=$root/tests/checks python3 - "${sizes[@]}" <<'PY'
+import math, sys
+from superpose import motion
+def atoms(path):
+    out, digits = {}, False
+    for line in open(path):
+        digits = digits or "ADDITIONAL COORDINATE DIGITS" in line
+        if line.startswith("ATOM"):
+            x = [float(line[30 + 8 * k:38 + 8 * k]) for k in range(3)]
+            if digits:
+                flags = int(line[60:62]) if line[60:62].strip() else 0
+                for k, col in enumerate((62, 64, 65)):
+                    x[k] += (-1 if flags >> k & 1 else 1) * int(line[col]) * 1e-4
+            out[(line[21], int(line[22:26]), line[12:16].strip())] = x
+    return out
+print("residues  kind  largest (A)  RMSD superposed (A)")
+for n in sys.argv[1:]:
+    first = atoms("p%s.pdb" % n)
+    for kind, name in (("pdb", "b"), ("cor", "c")):
+        back = atoms("%s%s.pdb" % (name, n))
+        keys = [k for k in first if k in back]
+        far = max(math.dist(first[k], back[k]) for k in keys)
+        move = motion([back[k] for k in keys], [first[k] for k in keys])
+        rms = math.sqrt(sum(math.dist(first[k], move(back[k])) ** 2 for k in keys) / len(keys))
+        print("%8s  %4s  %11.4f  %19.4f" % (n, kind, far, rms))
+PY
+echo "read-back session: $best s processor time (best of $repeats)"
