@@ -365,6 +365,9 @@ WriteSummary write_coordinates(std::ostream& out, const WriteCtx& c) {
       pdbhed(out, 1, c.version, s.ids, s.mode, s.details);
     else
       own_header(out, s, c, -1);
+    // The coordinates written are those of the angles; the session keeps
+    // its own to the last bit.
+    const KeepCurrent keep;
     gener();
     if (!putcor(out, s.mode, s.marks, s.bfactor, s.ids, s.old)) return {};
     if (!s.pdb) tags(out, "");
