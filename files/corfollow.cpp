@@ -97,16 +97,17 @@ std::vector<int> run_starts(const Runs& runs) {
 // kAhead residues of the run's start (near), so that the start does not lie
 // off the file where the rest of the chain would pull a superposition over
 // all of it, or by all its atoms. A run too small to orient is dropped.
+// Only run `only` where it is not -1. `members` lists each run's atoms.
 // Returns the largest RMSD of a run after the superposition.
-double superpose_runs(const std::vector<double>& read, Runs& runs, const std::vector<int>& start, bool near,
-                      std::vector<double>& target) {
+double superpose_runs(const std::vector<double>& read, Runs& runs, const std::vector<std::vector<int>>& members,
+                      const std::vector<int>& start, bool near, std::vector<double>& target, int only = -1) {
   const Telvadata& t = telvadata;
   gener();
   double worst = 0.0;
-  for (int k = 0; k < runs.count; ++k) {
+  for (int k = std::max(only, 0); k < (only < 0 ? runs.count : only + 1); ++k) {
     std::vector<double> x, y;
     std::vector<int> at;
-    for (int a = 1; a <= t.na; ++a) {
+    for (int a : members[size_t(k)]) {
       if (runs.of_atom[size_t(a)] != k) continue;
       at.push_back(a);
       if (near && std::abs(t.iar(a) - start[size_t(k)]) > kAhead) continue;
@@ -406,6 +407,9 @@ struct Fitter {
       const int u = t.idgen(p), up = t.iprev(u);
       const bool under = up >= 1 && stamp[size_t(up)] == mark;
       if (stamp[size_t(u)] != -mark && !under) continue;
+      // A unit below the window that holds none of the run's atoms (the
+      // chains hung on this one by linkers) moves nothing the fit counts.
+      if (stamp[size_t(u)] != -mark && localw[size_t(u)].w <= 0.0) continue;
       stamp[size_t(u)] = mark;
       at[size_t(u)] = int(w.units.size());
       w.units.push_back(u);
@@ -739,12 +743,16 @@ void follow_file(const std::vector<double>& read, double from, const std::vector
   Runs runs = chain_runs(read, junction);
   const std::vector<std::vector<int>> atoms = fitted_atoms(runs);
   const std::vector<int> start = run_starts(runs);
+  std::vector<std::vector<int>> members(size_t(runs.count));
+  for (int a = 1; a <= telvadata.na; ++a)
+    if (runs.of_atom[size_t(a)] >= 0) members[size_t(runs.of_atom[size_t(a)])].push_back(a);
   std::vector<double> target(read.size(), 0.0);
-  if (superpose_runs(read, runs, start, false, target) <= from) return;
+  if (superpose_runs(read, runs, members, start, false, target) <= from) return;
   std::vector<Frame> g, old;
+  // Run k's fit reads the targets of run k alone.
   for (int pass = 0; pass < 3; ++pass)
     for (int k = 0; k < runs.count; ++k) {
-      superpose_runs(read, runs, start, true, target);
+      superpose_runs(read, runs, members, start, true, target, k);
       unit_frames(old, old, -1, runs, atoms, target, junction);
       unit_frames(g, old, k, runs, atoms, target, junction);
     }
