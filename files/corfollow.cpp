@@ -800,10 +800,8 @@ void follow_file(const std::vector<double>& read, double from, const std::vector
   for (int pass = 0; pass < 3; ++pass)
     for (int k = 0; k < runs.count; ++k) {
       superpose_runs(read, runs, members, start, true, target, k);
-      // The frames a fit leaves are those of the angles it leaves.
-      if (g.empty()) unit_frames(old, old, -1, runs, atoms, target, junction);
+      unit_frames(old, old, -1, runs, atoms, target, junction);
       unit_frames(g, old, k, runs, atoms, target, junction);
-      std::swap(g, old);
     }
   fit_runs(read, runs, junction);
 }
