@@ -594,7 +594,7 @@ void Fitter::least_squares(const Window& w) {
     }
     for (size_t k = n; k-- > 0;)
       if (w.parent[k] >= 0) sums[size_t(w.parent[k])].add(sums[k]);
-    // The angles' axes (direction e, point o) and places in the tree.
+    // The angles' axes: direction e through point o.
     axes.resize(m);
     for (size_t k = 0; k < m; ++k) {
       const Frame3& F = cur.frame[size_t(w.index[k])];
