@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "mervol/linsolve.h"
 #include "model/geometry.h"
@@ -102,16 +103,17 @@ std::vector<int> run_starts(const Runs& runs) {
 // kAhead residues of the run's start (near), so that the start does not lie
 // off the file where the rest of the chain would pull a superposition over
 // all of it, or by all its atoms. A run too small to orient is dropped.
+// Only run `only` where it is not -1. `members` lists each run's atoms.
 // Returns the largest RMSD of a run after the superposition.
-double superpose_runs(const std::vector<double>& read, Runs& runs, const std::vector<int>& start, bool near,
-                      std::vector<double>& target) {
+double superpose_runs(const std::vector<double>& read, Runs& runs, const std::vector<std::vector<int>>& members,
+                      const std::vector<int>& start, bool near, std::vector<double>& target, int only = -1) {
   const Telvadata& t = telvadata;
   gener();
   double worst = 0.0;
-  for (int k = 0; k < runs.count; ++k) {
+  for (int k = std::max(only, 0); k < (only < 0 ? runs.count : only + 1); ++k) {
     std::vector<double> x, y;
     std::vector<int> at;
-    for (int a = 1; a <= t.na; ++a) {
+    for (int a : members[size_t(k)]) {
       if (runs.of_atom[size_t(a)] != k) continue;
       at.push_back(a);
       if (near && std::abs(t.iar(a) - start[size_t(k)]) > kAhead) continue;
@@ -359,6 +361,7 @@ struct Fitter {
   std::vector<int> at;                           // a unit's index in the window
   State cur, trial;
   std::vector<double> h, g, step, old, a, rhs;
+  std::vector<std::pair<vec3::V, vec3::V>> axes;
   Moments restw, resth;                 // the atoms the window does not move
   Moments totalw, totalh;               // of the whole run
   int mark = 0;
@@ -411,6 +414,9 @@ struct Fitter {
       const int u = t.idgen(p), up = t.iprev(u);
       const bool under = up >= 1 && stamp[size_t(up)] == mark;
       if (stamp[size_t(u)] != -mark && !under) continue;
+      // A unit below the window that holds none of the run's atoms (the
+      // chains hung on this one by linkers) moves nothing the fit counts.
+      if (stamp[size_t(u)] != -mark && localw[size_t(u)].w <= 0.0) continue;
       stamp[size_t(u)] = mark;
       at[size_t(u)] = int(w.units.size());
       w.units.push_back(u);
@@ -451,6 +457,12 @@ struct Fitter {
       s.bodyw[b] = moved(localw[size_t(c)], F), s.bodyh[b] = moved(localh[size_t(c)], F);
       s.movw.add(s.bodyw[b]), s.movh.add(s.bodyh[b]);
     }
+    settle(s);
+  }
+
+  // The moments of the whole run from those of the part moved, the file
+  // superposed on them and the cost.
+  void settle(State& s) const {
     s.all = restw, s.heavy = resth;
     s.all.add(s.movw), s.heavy.add(s.movh);
     // The file onto the structure: y = r f + t, from sums of f (moving) and x.
@@ -488,6 +500,42 @@ struct Sums {
   }
 };
 
+// Solves a x = b for the symmetric positive definite a (m x m, by rows),
+// by the Cholesky factor kept in a's lower triangle, row by row so that
+// each sum runs along memory; false (x untouched) when a is not positive
+// definite. The sums are taken in the order of the library's choldc.
+bool cholesky_solve(std::vector<double>& a, size_t m, const std::vector<double>& b, std::vector<double>& x) {
+  double* L = a.data();
+  double p[kWindow], y[kWindow];
+  if (m > kWindow) return solvespd(a, b, x);
+  for (size_t i = 0; i < m; ++i) {
+    const double* li = L + i * m;
+    for (size_t j = i; j < m; ++j) {
+      const double* lj = L + j * m;
+      double s = li[j];
+      for (size_t k = 0; k < i; ++k) s -= li[k] * lj[k];
+      if (i == j) {
+        if (!(s > 0.0) || !std::isfinite(s)) return false;
+        p[i] = std::sqrt(s);
+      } else {
+        L[j * m + i] = s / p[i];
+      }
+    }
+  }
+  for (size_t i = 0; i < m; ++i) {
+    double s = b[i];
+    for (size_t k = 0; k < i; ++k) s -= L[i * m + k] * y[k];
+    y[i] = s / p[i];
+  }
+  for (size_t i = m; i-- > 0;) {
+    double s = y[i];
+    for (size_t k = i + 1; k < m; ++k) s -= L[k * m + i] * y[k];
+    y[i] = s / p[i];
+  }
+  x.assign(y, y + m);
+  return true;
+}
+
 // Damped Gauss-Newton steps (Levenberg-Marquardt) of the window's angles
 // against the run's misses. The derivative of atom x below angle k is
 // e_k x (x - o_k) (axis e_k through o_k); the normal equations need, for
@@ -504,7 +552,7 @@ void Fitter::least_squares(const Window& w) {
   evaluate(w, cur);
   restw = totalw, resth = totalh;
   restw.add(cur.movw, -1.0), resth.add(cur.movh, -1.0);
-  evaluate(w, cur);
+  settle(cur);
   // The cost from the moments is a difference of sums of squares of the
   // places: gains below their rounding are none.
   const double floor = 1e-13 * (cur.all.xx[0] + cur.all.xx[4] + cur.all.xx[8] + cur.all.ff);
@@ -551,26 +599,29 @@ void Fitter::least_squares(const Window& w) {
     }
     for (size_t k = n; k-- > 0;)
       if (w.parent[k] >= 0) sums[size_t(w.parent[k])].add(sums[k]);
-    auto axis = [&](size_t k, vec3::V& e, vec3::V& o) {
-      const Frame3& F = cur.frame[k];
-      e = {F.r[0], F.r[3], F.r[6]};
-      o = F.o;
-    };
+    // The angles' axes: direction e through point o.
+    axes.resize(m);
     for (size_t k = 0; k < m; ++k) {
-      vec3::V ek, ok;
-      axis(size_t(w.index[k]), ek, ok);
+      const Frame3& F = cur.frame[size_t(w.index[k])];
+      axes[k] = {vec3::V{F.r[0], F.r[3], F.r[6]}, F.o};
+    }
+    for (size_t k = 0; k < m; ++k) {
+      const vec3::V& ek = axes[k].first;
+      const vec3::V& ok = axes[k].second;
       const Sums& s = sums[size_t(w.index[k])];
       g[k] = vec3::dot(ek, vec3::sub(s.xr, vec3::cross(ok, s.r)));
       for (size_t l = 0; l <= k; ++l) {
         // Only atoms below both angles count: those below the lower one.
         size_t lo = k, hi = l;
-        if (!spans.under(w.angles[lo], w.angles[hi])) std::swap(lo, hi);
+        bool nested = spans.under(w.angles[lo], w.angles[hi]);
+        if (!nested) std::swap(lo, hi), nested = spans.under(w.angles[lo], w.angles[hi]);
         double v = 0.0;
-        if (spans.under(w.angles[lo], w.angles[hi])) {
+        if (nested) {
           const Sums& b = sums[size_t(w.index[lo])];
-          vec3::V e1, o1, e2, o2;
-          axis(size_t(w.index[lo]), e1, o1);
-          axis(size_t(w.index[hi]), e2, o2);
+          const vec3::V& e1 = axes[lo].first;
+          const vec3::V& o1 = axes[lo].second;
+          const vec3::V& e2 = axes[hi].first;
+          const vec3::V& o2 = axes[hi].second;
           const vec3::V s2e2 = {b.xx[0] * e2[0] + b.xx[1] * e2[1] + b.xx[2] * e2[2],
                                 b.xx[3] * e2[0] + b.xx[4] * e2[1] + b.xx[5] * e2[2],
                                 b.xx[6] * e2[0] + b.xx[7] * e2[1] + b.xx[8] * e2[2]};
@@ -588,7 +639,7 @@ void Fitter::least_squares(const Window& w) {
     for (;;) {
       a = h;
       for (size_t k = 0; k < m; ++k) a[k * m + k] += damp * std::max(h[k * m + k], 1e-9) + 1e-12, rhs[k] = -g[k];
-      if (!solvespd(a, rhs, step)) {
+      if (!cholesky_solve(a, m, rhs, step)) {
         damp *= 10.0;
         if (damp >= 1e8) break;
         continue;
@@ -744,8 +795,11 @@ void follow_file(const std::vector<double>& read, double from, const std::vector
   Runs runs = chain_runs(read, junction);
   const std::vector<std::vector<int>> atoms = fitted_atoms(runs);
   const std::vector<int> start = run_starts(runs);
+  std::vector<std::vector<int>> members(size_t(runs.count));
+  for (int a = 1; a <= telvadata.na; ++a)
+    if (runs.of_atom[size_t(a)] >= 0) members[size_t(runs.of_atom[size_t(a)])].push_back(a);
   std::vector<double> target(read.size(), 0.0);
-  if (superpose_runs(read, runs, start, false, target) <= from) return;
+  if (superpose_runs(read, runs, members, start, false, target) <= from) return;
   // A ring closed within a residue (proline's) closes only at the library's
   // values of its angles, which hold the pucker its hydrogens have: those
   // of a ring the measured angles leave open (the coordinates are those
@@ -756,9 +810,10 @@ void follow_file(const std::vector<double>& read, double from, const std::vector
   std::vector<char> fixed = ringangles();
   for (size_t k = 0; k < fixed.size() && k < junction.size(); ++k) fixed[k] = fixed[k] || junction[k];
   std::vector<Frame> g, old;
+  // Run k's fit reads the targets of run k alone.
   for (int pass = 0; pass < 3; ++pass)
     for (int k = 0; k < runs.count; ++k) {
-      superpose_runs(read, runs, start, true, target);
+      superpose_runs(read, runs, members, start, true, target, k);
       unit_frames(old, old, -1, runs, atoms, target, junction);
       unit_frames(g, old, k, runs, atoms, target, fixed);
     }

@@ -274,16 +274,17 @@ void readf(Words& par, int& count, int) {
   in.close();
   if (!foreign::admit(text.view(), file, action)) return;
   if (action == "pdb") {
-    std::string body = text.str();
+    // The text taken out of the stream and put back, not copied.
+    std::string body = std::move(text).str();
     int models = 0;
     const std::string given = corfield::letter_ter_chains(body, &models);
     if (models > 0)
       wrnmsg("The file has neither MODEL records nor chain letters: records after a TER that begin again with "
              "its first residue in its place (not beside it, as another chain would) are read as the next "
              "structure.");
+    text.str(std::move(body));
+    text.clear();
     if (!given.empty()) {
-      text.str(body);
-      text.clear();
       std::string list;
       for (size_t k = 0; k < given.size(); ++k)
         list += (k == 0 ? "" : k + 1 == given.size() ? " and " : ", ") + std::string(1, given[k]);

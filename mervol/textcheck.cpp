@@ -173,6 +173,17 @@ bool foreign(char ch) {
 
 bool readwhole(std::istream& in, const std::string& file, std::string& text) {
   text.clear();
+  // A file of known length is read into room made once (up to 256 MB).
+  const std::streampos here = in.tellg();
+  if (here != std::streampos(-1)) {
+    if (in.seekg(0, std::ios::end)) {
+      const std::streampos end = in.tellg();
+      if (end != std::streampos(-1) && end > here)
+        text.reserve(size_t(std::min<std::streamoff>(end - here, std::streamoff(1) << 28)) + 1);
+    }
+    in.clear();
+    in.seekg(here);
+  }
   // Read in blocks and stop at the block holding a byte the text check
   // refuses: a device of endless zero bytes is refused, not read for ever.
   char block[65536];

@@ -7,6 +7,7 @@
 #include "mervol/expr_util.h"
 #include "mervol/messages.h"
 #include "mervol/textutil.h"
+#include "model/passedover.h"
 #include "model/skipnote.h"
 #include "model/telvadata.h"
 
@@ -69,12 +70,16 @@ std::string describe(const std::string& name, int r) {
 int iresid(int num, const std::string& name, int mode) {
   const Telvadata& t = telvadata;
   std::string nm10 = rt(fit(name, 10));
-  int found = 0;
-  for (int i = 1; i <= t.nr; ++i)
-    if (t.ir(i) == num) {
-      found = i;
-      break;
-    }
+  // A restraint read asks for every atom: the numbers indexed once.
+  int found = passedover::residue_numbered(num);
+  if (found < 0) {
+    found = 0;
+    for (int i = 1; i <= t.nr; ++i)
+      if (t.ir(i) == num) {
+        found = i;
+        break;
+      }
+  }
   if (found) {
     bool repeat = num == g_lastnum && nm10 == g_lastname;
     bool other = rt(name) != "*" && !same(name, t.rnam(found));

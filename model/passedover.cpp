@@ -24,6 +24,7 @@ namespace {
 // the list changes, and outside a read's scope at every look-up.
 struct NumberIndex {
   std::unordered_map<int, int> of, passed;  // passed: number in the molecule -> first place in the list
+  std::unordered_map<int, int> residue;     // number -> the first residue that has it
   int nr = -1, na = -1, first = 0, last = 0;
   size_t held = 0;
   long stamp = -1;
@@ -37,10 +38,11 @@ const NumberIndex& numbers() {
   const int first = t.nr >= 1 ? t.ir(1) : 0, last = t.nr >= 1 ? t.ir(t.nr) : 0;
   if (ix.nr != t.nr || ix.na != t.na || ix.first != first || ix.last != last || ix.held != list().size() ||
       ix.stamp != g_changes || g_scopes == 0) {
-    ix.of.clear();
+    ix.of.clear(), ix.residue.clear();
     for (int i = 1; i <= t.nr; ++i) {
       int& v = ix.of[t.ir(i)];
       v = std::max(v, textutil::trim(t.rnam(i)) != "LNK" ? 2 : 1);
+      ix.residue.emplace(t.ir(i), i);
     }
     ix.passed.clear();
     for (size_t k = 0; k < list().size(); ++k)
@@ -93,6 +95,13 @@ const Residue* by_number(int num) {
   if (it != ix.of.end() && it->second == 2) return nullptr;
   const auto p = ix.passed.find(num);
   return p == ix.passed.end() ? nullptr : &list()[size_t(p->second)];
+}
+
+int residue_numbered(int num) {
+  if (g_scopes == 0) return -1;
+  const NumberIndex& ix = numbers();
+  const auto it = ix.residue.find(num);
+  return it == ix.residue.end() ? 0 : it->second;
 }
 
 std::string why(const Residue& r) {

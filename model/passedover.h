@@ -42,6 +42,10 @@ std::string why(const Residue& r);
 // False for a residue the molecule has: the caller looks it up as before.
 bool lacks(int num, const std::string& name, int mode);
 
+// Inside a ReadScope, the first residue of the molecule numbered `num` (0
+// for none), from the index; -1 outside one (the caller scans).
+int residue_numbered(int num);
+
 // While one lives (a restraint read, whose every atom asks), the molecule's
 // residue numbers are indexed once instead of scanned at each look-up; the
 // molecule must not change meanwhile.

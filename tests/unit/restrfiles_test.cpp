@@ -970,6 +970,25 @@ TEST_F(RestrFiles, WriteCommandKinds) {
   EXPECT_EQ(file, "   6 VAL  H       6 VAL  HA       8.00    2.00  1.00E+00    0.00    0.00    0.00\n");
 }
 
+// A restraint read looks residues up by the numbers indexed once; the
+// first residue of a number wins, as in the scan outside a read, and a
+// number the molecule lacks finds none.
+TEST_F(RestrFiles, ResidueNumbersIndexedInAReadAsScanned) {
+  Telvadata& t = telvadata;
+  const int twelve = t.ir(6);
+  t.ir(6) = 7;  // the number of residue 3 as well
+  std::vector<int> scanned;
+  for (int num = -1; num <= 14; ++num) scanned.push_back(iresid(num, "*", 2));
+  EXPECT_EQ(scanned[size_t(7 + 1)], 3);
+  EXPECT_EQ(scanned[size_t(12 + 1)], 0);
+  {
+    const passedover::ReadScope indexed;
+    for (int num = -1; num <= 14; ++num) EXPECT_EQ(iresid(num, "*", 2), scanned[size_t(num + 1)]) << num;
+  }
+  t.ir(6) = twelve;
+  EXPECT_EQ(iresid(12, "*", 2), 6);
+}
+
 class FourDigitResidues : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { load_peptide("ALA 998\nVAL\nLEU\n"); }

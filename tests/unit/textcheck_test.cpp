@@ -54,6 +54,27 @@ TEST(Textcheck, MarksOfOtherSystemsAreDroppedControlBytesRefused) {
   clrerr();
 }
 
+// The whole-file read makes room for the length a stream tells: from
+// where the stream stands (the rest of it), over more than one block, and
+// a stream already failed reads nothing.
+TEST(Textcheck, WholeReadFromWhereTheStreamStands) {
+  std::string big;
+  for (int k = 0; big.size() < 200000; ++k) big += "line " + std::to_string(k) + "\n";
+  for (const size_t from : {size_t(0), size_t(7), big.size() - 3, big.size()}) {
+    std::istringstream in(big);
+    in.seekg(std::streamoff(from));
+    std::string text;
+    ASSERT_TRUE(textcheck::readwhole(in, "t.txt", text)) << from;
+    EXPECT_EQ(text, big.substr(from)) << from;
+  }
+  std::istringstream failed(big);
+  failed.setstate(std::ios::failbit);
+  std::string text = "kept";
+  EXPECT_TRUE(textcheck::readwhole(failed, "t.txt", text));
+  EXPECT_EQ(text, "");
+  clrerr();
+}
+
 // A named pipe gives its bytes once: the whole-file read takes them all, and
 // the check that rewinds refuses it instead of reading nothing.
 TEST(Textcheck, NamedPipeReadsWholeOrIsRefused) {
