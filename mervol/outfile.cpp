@@ -343,20 +343,24 @@ void stopkids(int sig) {
   }
 }
 
-// What a pass of a parallel loop writes in place, in a table shared by the
-// process that starts passes and all its passes (made before the first
-// pass starts). A pass ended where no handler runs (SIGKILL) leaves its
-// entry behind: the next writer that takes the file's lock, or the process
-// that started the pass when it sees the pass end, takes the pass's lines
-// out (an append cut back to its old length, a file written anew given its
-// old contents back). An entry is made once the lock is held and dropped
-// before it is let go, so an entry of another process found under the lock
-// is one whose process ended.
+// What a pass of a parallel loop writes, in a table shared by the process
+// that starts passes and all its passes (made before the first pass
+// starts). A pass ended where no handler runs (SIGKILL) leaves its entry
+// behind: the next writer that takes the file's lock, or the process that
+// started the pass when it sees the pass end, takes the pass's lines out
+// (an append cut back to its old length, a file written anew given its old
+// contents back, a file the pass made removed) and removes the files the
+// pass kept beside (a file written beside to replace the target, old
+// contents no longer needed). An entry of a file written in place is made
+// once the lock is held and dropped before it is let go, so an entry of
+// another process found under the lock is one whose process ended.
 struct Writing {
   volatile pid_t pid = 0;  // 0: free; negative while being filled
   dev_t dev = 0;
   ino_t ino = 0;
   off_t base = 0;                // an append's old length
+  bool beside = false;           // `path` is a file beside, to be removed
+  bool made = false;             // the file was made by the writer
   char path[PATH_MAX] = {};      // the file
   char backup[PATH_MAX] = {};    // its old contents when written anew, "" for an append
 };
@@ -377,15 +381,28 @@ std::string fullname(int dir, const std::string& name) {
   return std::string(buf.data(), size_t(n)) + "/" + name;
 }
 
-// Takes the lines of the ended writer of entry `w` out of the file open in
-// `fd`, whose lock this process holds, and frees the entry.
-void undo(Writing& w, int fd) {
+// Removes the file `path` when it is still the file `dev`/`ino`.
+void unlinkif(const char* path, dev_t dev, ino_t ino) {
+  struct stat st {};
+  if (path[0] && ::lstat(path, &st) == 0 && st.st_dev == dev && st.st_ino == ino) ::unlink(path);
+}
+
+// Takes entry `w` of an ended writer for this process; false when another
+// took it first.
+bool claim(Writing& w) {
   pid_t pid = w.pid;
-  if (pid <= 0 || !__atomic_compare_exchange_n(&w.pid, &pid, pid_t(0), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-    return;
+  return pid > 0 && __atomic_compare_exchange_n(&w.pid, &pid, pid_t(0), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+}
+
+// Takes the lines of the ended writer of entry `w` out of the file open in
+// `fd`, whose lock this process holds, and frees the entry. A file the
+// writer made goes, while its name is still the file's.
+void undo(Writing& w, int fd) {
+  if (!claim(w)) return;
   struct stat st {};
   if (w.backup[0] == '\0') {
     if (::fstat(fd, &st) == 0 && st.st_size > w.base) (void)!::ftruncate(fd, w.base);
+    if (w.made && w.base == 0 && ::fstat(fd, &st) == 0 && st.st_size == 0) unlinkif(w.path, w.dev, w.ino);
     return;
   }
   const int old = ::open(w.backup, O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -401,7 +418,7 @@ void undostale(int fd) {
   if (::fstat(fd, &st) != 0) return;
   for (int i = 0; i < kWritings; ++i) {
     Writing& w = g_writing[i];
-    if (w.pid > 0 && w.pid != ::getpid() && w.dev == st.st_dev && w.ino == st.st_ino) undo(w, fd);
+    if (w.pid > 0 && !w.beside && w.pid != ::getpid() && w.dev == st.st_dev && w.ino == st.st_ino) undo(w, fd);
   }
 }
 
@@ -783,6 +800,10 @@ bool OutFile::share() {
   writethrough(false);
   mode_ = Mode::inplace;
   key_ = filekey(target_);
+  // Noted as written in place from now on: a pass ended by SIGKILL has its
+  // text taken out and the old contents beside removed by its parent.
+  unnote();
+  note();
   return true;
 }
 
@@ -804,31 +825,58 @@ void OutFile::ended(pid_t pid) {
       if (g_kids[i] == pid) g_kids[i] = 0;
   }
   // A pass ended without taking its lines out (by SIGKILL): they are taken
-  // out here, under the file's lock, unless a writer after it already did.
+  // out here, under the file's lock, unless a writer after it already did;
+  // the files it kept beside go.
   for (int i = 0; g_writing && i < kWritings; ++i) {
     Writing& w = g_writing[i];
     if (w.pid != pid) continue;
+    if (w.beside) {
+      if (claim(w)) unlinkif(w.path, w.dev, w.ino);
+      continue;
+    }
     const int fd = ::open(w.path, O_RDWR | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == w.dev && st.st_ino == w.ino &&
-        lockfd(fd, callerdepth(filekey(w.path))) == 0)
+    const bool there = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == w.dev && st.st_ino == w.ino;
+    if (there && lockfd(fd, callerdepth(filekey(w.path))) == 0) {
       undo(w, fd);
-    else
+    } else if (!there && claim(w)) {
+      // Another file took the name (a later pass's text) or none bears it:
+      // the old contents kept for the pass's file are of no use.
+      if (w.backup[0]) ::unlink(w.backup);
+    } else if (there) {
       w.pid = 0;
+    }
     if (fd >= 0) ::close(fd);
   }
 }
 
 // Notes this output in the table of the passes (when there is one), once
 // its file's lock is held: an append with its old length, a file written
-// anew with the place of its old contents.
+// anew in place with the place of its old contents, a file written beside
+// with that file's place.
 void OutFile::note() {
-  if (!g_writing || fd_ < 0 || mode_ != Mode::inplace || !owned()) return;
+  if (!g_writing || !owned()) return;
+  if (mode_ == Mode::rename) return notebeside();
+  if (fd_ < 0 || mode_ != Mode::inplace) return;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return;
   const std::string path = fullname(dir_, tname_);
   const std::string backup = append_ || backup_.empty() ? std::string() : fullname(backupdir(), basename_of(backup_));
   if (path.empty() || path.size() >= PATH_MAX || backup.size() >= PATH_MAX) return;
+  fill(st, path, backup, false);
+}
+
+void OutFile::notebeside() {
+  struct stat st {};
+  const std::string path = fullname(dir_, basename_of(temp_));
+  if (temp_.empty() || path.empty() || path.size() >= PATH_MAX ||
+      ::fstatat(dir_, basename_of(temp_).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return;
+  fill(st, path, "", true);
+}
+
+// Fills this output's entry of the table of the passes.
+void OutFile::fill(const struct stat& st, const std::string& path, const std::string& backup, bool beside) {
   const pid_t me = ::getpid();
   for (int i = 0; slot_ < 0 && i < kWritings; ++i) {
     pid_t free = 0;
@@ -841,6 +889,8 @@ void OutFile::note() {
   w.dev = st.st_dev;
   w.ino = st.st_ino;
   w.base = append_ || bfd_ < 0 ? base_ : 0;
+  w.beside = beside;
+  w.made = !beside && made_;
   std::snprintf(w.path, sizeof w.path, "%s", path.c_str());
   std::snprintf(w.backup, sizeof w.backup, "%s", append_ || bfd_ < 0 ? "" : backup.c_str());
   __atomic_store_n(&w.pid, me, __ATOMIC_RELEASE);
@@ -1054,6 +1104,7 @@ bool OutFile::open_regular(bool exists, bool append) {
     file_.open(temp_, std::ios::binary | std::ios::trunc);
     if (!file_.is_open()) return false;
     mode_ = Mode::rename;
+    note();
     return true;
   }
   // A new file would not be this one (another link to it, another owner,

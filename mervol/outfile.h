@@ -37,7 +37,8 @@ class OutFile {
   // running a program (it waits for that program) is refused the file,
   // said, instead of waiting without end. A pass of a parallel loop ended
   // by a signal that no handler sees (SIGKILL) has its lines taken out by
-  // the next writer of the file or by the process that waits for it. A signal that ends the process (SIGTERM,
+  // the next writer of the file or by the process that waits for it, and
+  // the files it kept beside removed. A signal that ends the process (SIGTERM,
   // SIGINT, SIGHUP, SIGPIPE from a reader gone, SIGQUIT, SIGALRM, SIGUSR1,
   // SIGUSR2) during the write puts the old contents back (or removes the
   // file beside, or the file an append made) before the process ends as
@@ -143,6 +144,8 @@ class OutFile {
   bool lock();
   void reattach();
   void note();
+  void notebeside();
+  void fill(const struct stat& st, const std::string& path, const std::string& backup, bool beside);
   void unnote();
   std::string sample(off_t size) const;
   void marklent();
