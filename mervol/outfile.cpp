@@ -284,6 +284,55 @@ std::string filekey(const std::string& target) {
   return "p" + fs::weakly_canonical(fs::absolute(target, ec), ec).string();
 }
 
+// A stretch of an appended file that programs it started added (they
+// append to the file in place while its writer waits for them): kept when
+// the append fails.
+struct Span {
+  off_t from = 0, to = 0;
+};
+constexpr int kSpans = 16;
+
+// A descriptor of its own on the file open in `fd` that reads and writes at
+// given places (an append's own descriptor only appends); signal-safe.
+int reopen(int fd) {
+  char path[40] = "/proc/self/fd/";
+  char digits[16];
+  int n = 0;
+  for (unsigned v = unsigned(fd); n == 0 || v > 0; v /= 10) digits[n++] = char('0' + v % 10);
+  size_t at = std::strlen(path);
+  while (n > 0) path[at++] = digits[--n];
+  path[at] = '\0';
+  return ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+// Cuts an appended file open in `fd` back to `base`, keeping the stretches
+// in `kept` (in file order, moved down to follow each other); signal-safe.
+bool cutback(int fd, off_t base, const Span* kept, int nkept) {
+  if (nkept <= 0) return ::ftruncate(fd, base) == 0;
+  const int rw = reopen(fd);
+  if (rw < 0) return ::ftruncate(fd, base) == 0;
+  char buf[1 << 14];
+  off_t at = base;
+  bool ok = true;
+  for (int k = 0; ok && k < nkept; ++k) {
+    for (off_t from = std::max(kept[k].from, at); ok && from < kept[k].to;) {
+      const ssize_t n = ::pread(rw, buf, size_t(std::min<off_t>(off_t(sizeof buf), kept[k].to - from)), from);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // the file is shorter now
+      for (ssize_t done = 0; ok && done < n;) {
+        const ssize_t w = ::pwrite(rw, buf + done, size_t(n - done), at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) ok = false;
+        else done += w, at += w;
+      }
+      from += n;
+    }
+  }
+  ok = ok && ::ftruncate(rw, at) == 0;
+  ::close(rw);
+  return ok;
+}
+
 // What a signal handler needs to leave every file as it was when SIGTERM,
 // SIGINT or SIGHUP ends the process in the middle of a write: the file
 // beside to remove, or the file written in place with its old contents to
@@ -296,6 +345,8 @@ struct Guard {
   int fd = -1;         // the file written in place, -1 for a file beside
   int bfd = -1;        // its old contents, -1 for an append
   off_t base = 0;      // an appended file's old length
+  Span kept[kSpans];   // the stretches after it that started programs added
+  int nkept = 0;
   bool made = false;   // the appended file was made by this output
   char temp[NAME_MAX + 1] = {};  // the file beside (or the old contents) in `dir`
   char name[NAME_MAX + 1] = {};  // the appended file made by this output
@@ -359,6 +410,8 @@ struct Writing {
   dev_t dev = 0;
   ino_t ino = 0;
   off_t base = 0;                // an append's old length
+  Span kept[kSpans];             // the stretches after it that started programs added
+  int nkept = 0;
   bool beside = false;           // `path` is a file beside, to be removed
   bool made = false;             // the file was made by the writer
   char path[PATH_MAX] = {};      // the file
@@ -401,7 +454,7 @@ void undo(Writing& w, int fd) {
   if (!claim(w)) return;
   struct stat st {};
   if (w.backup[0] == '\0') {
-    if (::fstat(fd, &st) == 0 && st.st_size > w.base) (void)!::ftruncate(fd, w.base);
+    if (::fstat(fd, &st) == 0 && st.st_size > w.base) (void)!cutback(fd, w.base, w.kept, w.nkept);
     if (w.made && w.base == 0 && ::fstat(fd, &st) == 0 && st.st_size == 0) unlinkif(w.path, w.dev, w.ino);
     return;
   }
@@ -429,10 +482,10 @@ void onstop(int sig) {
   for (Guard& g : g_guards) {
     if (!g.used || g.pid != me) continue;
     bool kept = true;
-    if (g.fd >= 0) kept = g.bfd >= 0 ? putback(g.bfd, g.fd) : ::ftruncate(g.fd, g.base) == 0;
+    if (g.fd >= 0) kept = g.bfd >= 0 ? putback(g.bfd, g.fd) : cutback(g.fd, g.base, g.kept, g.nkept);
     // An appended file this output made goes again, while the name is still its.
     struct stat a {}, b {};
-    if (g.made && kept && g.base == 0 && ::fstat(g.fd, &a) == 0 &&
+    if (g.made && kept && g.base == 0 && ::fstat(g.fd, &a) == 0 && a.st_size == 0 &&
         ::fstatat(g.dir, g.name, &b, AT_SYMLINK_NOFOLLOW) == 0 && same(a, b))
       ::unlinkat(g.dir, g.name, 0);
     // Old contents that could not be put back stay beside the file.
@@ -487,7 +540,7 @@ class Hold {
 
 // Fills entry `i` (or a free one when `i` is -1); its index, -1 when none is free.
 int guard(int dir, int fd, int bfd, off_t base, const std::string& temp, int i = -1,
-          const std::string& made = "", int tdir = -1) {
+          const std::string& made = "", int tdir = -1, const std::vector<std::pair<off_t, off_t>>& kept = {}) {
   catchstops();
   Hold hold;
   for (int k = 0; i < 0 && k < kGuards; ++k)
@@ -501,6 +554,9 @@ int guard(int dir, int fd, int bfd, off_t base, const std::string& temp, int i =
   g.fd = fd;
   g.bfd = bfd;
   g.base = base;
+  g.nkept = 0;
+  for (const auto& k : kept)
+    if (g.nkept < kSpans) g.kept[g.nkept++] = Span{k.first, k.second};
   g.made = !made.empty();
   std::snprintf(g.temp, sizeof g.temp, "%s", temp.c_str());
   std::snprintf(g.name, sizeof g.name, "%s", made.c_str());
@@ -649,7 +705,7 @@ void OutFile::reattach() {
   key_ = filekey(target_);
   lock();
   struct stat now {};
-  if (append_ && ::fstat(fd_, &now) == 0) base_ = now.st_size, made_ = !there;
+  if (append_ && ::fstat(fd_, &now) == 0) base_ = now.st_size, made_ = !there, kept_.clear();
   guard_ = guard(dir_, fd_, bfd_, base_, backup_.empty() ? "" : basename_of(backup_), guard_, made_ ? tname_ : "",
                  bdir_);
   unnote();
@@ -693,7 +749,9 @@ void OutFile::marklent() {
 // Taken back after a program ran: an append whose file the program wrote
 // anew (shorter now, or other bytes where the file stood) keeps what the
 // program wrote when it fails or is stopped. Only the lines it writes from
-// now on are its own: its earlier ones went with the old text.
+// now on are its own: its earlier ones went with the old text. An append
+// to which the program only added keeps the program's lines: should it
+// fail, they are moved down over its own.
 void OutFile::rewritten() {
   const off_t lent = lent_;
   lent_ = -1;
@@ -701,12 +759,26 @@ void OutFile::rewritten() {
   // Another file that took the name was taken up by reattach.
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || st.st_dev != lentdev_ || st.st_ino != lentino_) return;
-  if (st.st_size >= lent && (lentsample_ == "?" || sample(lent) == lentsample_)) return;
+  const bool appended = st.st_size >= lent && (lentsample_ == "?" || sample(lent) == lentsample_);
   lentsample_.clear();
+  if (appended && st.st_size == lent) return;
   Hold hold;
-  base_ = st.st_size;
-  made_ = false;
-  guard_ = guard(dir_, fd_, -1, base_, "", guard_, "", -1);
+  if (appended && int(kept_.size()) < kSpans) {
+    // The program appended: its lines stay should this append fail, where
+    // they can be moved down over this output's own (a descriptor that
+    // reads the file); else what the file holds now is kept.
+    const int rw = reopen(fd_);
+    if (rw >= 0) {
+      ::close(rw);
+      kept_.emplace_back(lent, st.st_size);
+    }
+  }
+  if (kept_.empty() || kept_.back().second != st.st_size) {
+    base_ = st.st_size;
+    kept_.clear();
+  }
+  made_ = made_ && !kept_.empty();
+  guard_ = guard(dir_, fd_, -1, base_, "", guard_, made_ ? tname_ : "", -1, kept_);
   unnote();
   note();
 }
@@ -889,6 +961,9 @@ void OutFile::fill(const struct stat& st, const std::string& path, const std::st
   w.dev = st.st_dev;
   w.ino = st.st_ino;
   w.base = append_ || bfd_ < 0 ? base_ : 0;
+  w.nkept = 0;
+  for (const auto& k : kept_)
+    if (w.nkept < kSpans) w.kept[w.nkept++] = Span{k.first, k.second};
   w.beside = beside;
   w.made = !beside && made_;
   std::snprintf(w.path, sizeof w.path, "%s", path.c_str());
@@ -1171,7 +1246,7 @@ bool OutFile::open_append() {
 // An appended file made by this output, still empty, goes again.
 void OutFile::unmake() {
   struct stat a {}, b {};
-  if (made_ && base_ == 0 && ::fstat(fd_, &a) == 0 &&
+  if (made_ && base_ == 0 && ::fstat(fd_, &a) == 0 && a.st_size == 0 &&
       ::fstatat(dir_, tname_.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && same(a, b))
     ::unlinkat(dir_, tname_.c_str(), 0);
 }
@@ -1204,7 +1279,9 @@ std::ostream& OutFile::stream() {
 bool OutFile::restore() {
   // An append, or a file written anew that did not exist before (shared).
   if (append_ || bfd_ < 0) {
-    if (::ftruncate(fd_, base_) != 0) return false;
+    std::vector<Span> kept;
+    for (const auto& k : kept_) kept.push_back(Span{k.first, k.second});
+    if (!cutback(fd_, base_, kept.data(), int(kept.size()))) return false;
     unmake();
     return true;
   }
@@ -1299,6 +1376,7 @@ void OutFile::release() {
   backup_.clear();
   key_.clear();
   made_ = false;
+  kept_.clear();
   tname_.clear();
   mode_ = Mode::none;
   auto& v = opened();

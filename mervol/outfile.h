@@ -12,6 +12,8 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <utility>
+#include <vector>
 
 class OutFile {
  public:
@@ -164,6 +166,9 @@ class OutFile {
   bool log_ = false;  // opened by openlog
   off_t base_ = 0;  // an appended file's length before the write
   bool made_ = false;  // the appended file was made by this output
+  // The stretches after base_ that programs this output started appended,
+  // kept when it fails.
+  std::vector<std::pair<off_t, off_t>> kept_;
   bool lockrefused_ = false;
   int slot_ = -1;  // this output's entry in the table of the passes  // the lock is held by a process that started this one
   off_t lent_ = -1;  // an appended file's length when lent to a program
