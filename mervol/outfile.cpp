@@ -19,6 +19,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <stdio_ext.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -447,6 +448,24 @@ bool claim(Writing& w) {
   return pid > 0 && __atomic_compare_exchange_n(&w.pid, &pid, pid_t(0), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
 }
 
+// Standard output, which the passes of a parallel loop share with each
+// other and with the process that started them, goes out a line per write
+// while passes run (in a pass, to its end), so that the lines of two
+// processes never mix; else in blocks, as the stream was set up.
+void linewise(bool on) {
+  static bool now = false, was = false;
+  static char buf[1 << 16];
+  if (on == now) return;
+  std::fflush(stdout);
+  if (on) {
+    was = __flbf(stdout) != 0;
+    std::setvbuf(stdout, buf, _IOLBF, sizeof buf);
+  } else if (!was) {
+    std::setvbuf(stdout, nullptr, _IOFBF, 0);
+  }
+  now = on;
+}
+
 // Takes the lines of the ended writer of entry `w` out of the file open in
 // `fd`, whose lock this process holds, and frees the entry. A file the
 // writer made goes, while its name is still the file's.
@@ -639,6 +658,7 @@ bool OutFile::busy(const std::string& name) {
 pid_t OutFile::spawn() {
   catchstops();
   sharewritings();
+  linewise(true);
   Hold hold;
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -891,11 +911,15 @@ bool OutFile::writes(const std::string& name) const {
 }
 
 void OutFile::ended(pid_t pid) {
+  bool more = false;
   {
     Hold hold;
-    for (int i = 0; i < kKids; ++i)
+    for (int i = 0; i < kKids; ++i) {
       if (g_kids[i] == pid) g_kids[i] = 0;
+      more = more || g_kids[i] > 0;
+    }
   }
+  if (!more && g_forkparent == 0) linewise(false);
   // A pass ended without taking its lines out (by SIGKILL): they are taken
   // out here, under the file's lock, unless a writer after it already did;
   // the files it kept beside go.
