@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -421,7 +422,19 @@ struct Writing {
 constexpr int kWritings = 64;
 Writing* g_writing = nullptr;
 
+// A protocol file found unwritable by one of the processes of a parallel
+// loop (the passes and the process that started them), shared by them all.
+struct LostLog {
+  volatile int state = 0;  // 0: none; 1 while being filled; 2: `key` lost
+  char key[PATH_MAX + 32] = {};
+};
+LostLog* g_lostlog = nullptr;
+
 void sharewritings() {
+  if (!g_lostlog) {
+    void* m = ::mmap(nullptr, sizeof(LostLog), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (m != MAP_FAILED) g_lostlog = new (m) LostLog;
+  }
   if (g_writing) return;
   void* m = ::mmap(nullptr, sizeof(Writing) * kWritings, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (m != MAP_FAILED) g_writing = new (m) Writing[kWritings];
@@ -897,6 +910,30 @@ bool OutFile::share() {
   unnote();
   note();
   return true;
+}
+
+bool OutFile::notelost(const std::string& name) {
+  if (!g_lostlog) return true;
+  const std::string target = resolve(name);
+  const std::string key = target.empty() ? name : filekey(target);
+  int none = 0;
+  if (__atomic_compare_exchange_n(&g_lostlog->state, &none, 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    std::snprintf(g_lostlog->key, sizeof g_lostlog->key, "%s", key.c_str());
+    __atomic_store_n(&g_lostlog->state, 2, __ATOMIC_RELEASE);
+    return true;
+  }
+  while (__atomic_load_n(&g_lostlog->state, __ATOMIC_ACQUIRE) == 1) ::sched_yield();
+  return g_lostlog->state == 2 && key != g_lostlog->key;
+}
+
+bool OutFile::lostlog(const std::string& name) {
+  if (!g_lostlog || __atomic_load_n(&g_lostlog->state, __ATOMIC_ACQUIRE) != 2) return false;
+  const std::string target = resolve(name);
+  return (target.empty() ? name : filekey(target)) == g_lostlog->key;
+}
+
+void OutFile::retrylog() {
+  if (g_lostlog) __atomic_store_n(&g_lostlog->state, 0, __ATOMIC_RELEASE);
 }
 
 bool OutFile::samefile(const std::string& a, const std::string& b) {

@@ -127,6 +127,15 @@ class OutFile {
   // did not exist goes again when the write fails). False, the output going
   // on as it was, when that cannot be done.
   bool share();
+  // The protocol file, which the passes of a parallel loop and the process
+  // that started them all write: notelost notes that the named log cannot
+  // be written, true when no other of these processes noted it before (this
+  // one says so; the others close it without a word); lostlog is true when
+  // one of them noted the named file so (it is closed, not opened again);
+  // retrylog forgets that (the protocol file set anew).
+  static bool notelost(const std::string& name);
+  static bool lostlog(const std::string& name);
+  static void retrylog();
   // True when the two names denote one file (however spelled, through
   // links), also one not yet made.
   static bool samefile(const std::string& a, const std::string& b);
