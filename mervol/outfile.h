@@ -106,6 +106,8 @@ class OutFile {
   // Starts a child process (a pass of a parallel loop) as fork does. A stop
   // signal that ends this process is passed on to the children started so
   // and not yet ended, and their end awaited, before the files are put back.
+  // While such children run (and in them), the standard output they share
+  // goes out a line per write, so that no process cuts another's line.
   static pid_t spawn();
   // Tells that a child started by spawn has ended (been waited for).
   static void ended(pid_t pid);
