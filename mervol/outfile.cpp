@@ -465,6 +465,10 @@ bool claim(Writing& w) {
 // other and with the process that started them, goes out a line per write
 // while passes run (in a pass, to its end), so that the lines of two
 // processes never mix; else in blocks, as the stream was set up.
+// A program started by `system` meanwhile (this program again) writes to
+// the same output: it learns so from the environment and goes line-wise too.
+constexpr const char* kLinewise = "DUOMARK_LINEWISE";
+
 void linewise(bool on) {
   static bool now = false, was = false;
   static char buf[1 << 16];
@@ -473,11 +477,20 @@ void linewise(bool on) {
   if (on) {
     was = __flbf(stdout) != 0;
     std::setvbuf(stdout, buf, _IOLBF, sizeof buf);
-  } else if (!was) {
-    std::setvbuf(stdout, nullptr, _IOFBF, 0);
+    ::setenv(kLinewise, "1", 1);
+  } else {
+    if (!was) std::setvbuf(stdout, nullptr, _IOFBF, 0);
+    ::unsetenv(kLinewise);
   }
   now = on;
 }
+
+// Started beside passes that share its standard output: line-wise to the end.
+const bool g_startedlinewise = [] {
+  const bool beside = std::getenv(kLinewise) != nullptr;
+  if (beside) linewise(true);
+  return beside;
+}();
 
 // Takes the lines of the ended writer of entry `w` out of the file open in
 // `fd`, whose lock this process holds, and frees the entry. A file the
@@ -803,7 +816,8 @@ void OutFile::rewritten() {
     const int rw = reopen(fd_);
     if (rw >= 0) {
       ::close(rw);
-      kept_.emplace_back(lent, st.st_size);
+      if (!kept_.empty() && kept_.back().second == lent) kept_.back().second = st.st_size;
+      else kept_.emplace_back(lent, st.st_size);
     }
   }
   if (kept_.empty() || kept_.back().second != st.st_size) {
@@ -956,7 +970,7 @@ void OutFile::ended(pid_t pid) {
       more = more || g_kids[i] > 0;
     }
   }
-  if (!more && g_forkparent == 0) linewise(false);
+  if (!more && g_forkparent == 0 && !g_startedlinewise) linewise(false);
   // A pass ended without taking its lines out (by SIGKILL): they are taken
   // out here, under the file's lock, unless a writer after it already did;
   // the files it kept beside go.
