@@ -879,15 +879,7 @@ bool OutFile::share() {
       if (fd >= 0) ::close(fd);
     }
   } old;
-  for (int tries = 0; tries < 100; ++tries) {
-    old.fd = ::openat(dir_, tname_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (old.fd < 0) break;
-    lockfd(old.fd, callerdepth(filekey(target_)));
-    struct stat a {}, b {};
-    if (::fstat(old.fd, &a) == 0 && ::fstatat(dir_, tname_.c_str(), &b, 0) == 0 && same(a, b)) break;
-    ::close(old.fd);
-    old.fd = -1;
-  }
+  old.fd = lockname();
   struct stat st {};
   const bool exists = ::fstatat(dir_, tname_.c_str(), &st, 0) == 0;
   std::string backup;
@@ -948,6 +940,21 @@ bool OutFile::lostlog(const std::string& name) {
 
 void OutFile::retrylog() {
   if (g_lostlog) __atomic_store_n(&g_lostlog->state, 0, __ATOMIC_RELEASE);
+}
+
+// The file that bears the target's name, open and locked: a pass writing
+// it in place ends first. Another file may take the name meanwhile, so the
+// name is looked at again under the lock. -1 when none bears the name.
+int OutFile::lockname() const {
+  for (int tries = 0; tries < 100; ++tries) {
+    const int fd = ::openat(dir_, tname_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int r = lockfd(fd, callerdepth(filekey(target_)));
+    struct stat a {}, b {};
+    if (r != 0 || (::fstat(fd, &a) == 0 && ::fstatat(dir_, tname_.c_str(), &b, 0) == 0 && same(a, b))) return fd;
+    ::close(fd);
+  }
+  return -1;
 }
 
 bool OutFile::samefile(const std::string& a, const std::string& b) {
@@ -1380,9 +1387,16 @@ bool OutFile::finish() {
       file_.close();
       bool ok = !file_.fail() && !hooked;
       if (ok) {
-        Hold hold;
-        ok = ::renameat(dir_, basename_of(temp_).c_str(), dir_, tname_.c_str()) == 0;
-        if (ok) unguard(guard_), temp_.clear();
+        // Among the passes of a parallel loop, one writing the file in place
+        // (it runs a program) ends before this text takes the name: its
+        // later lines would else go on after this text.
+        const int held = g_writing ? lockname() : -1;
+        {
+          Hold hold;
+          ok = ::renameat(dir_, basename_of(temp_).c_str(), dir_, tname_.c_str()) == 0;
+          if (ok) unguard(guard_), temp_.clear();
+        }
+        if (held >= 0) ::close(held);
       }
       return ok;
     }

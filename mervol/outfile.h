@@ -155,6 +155,7 @@ class OutFile {
   bool replaceable(const struct stat& st);
   bool mounted() const;
   bool lock();
+  int lockname() const;
   void reattach();
   void note();
   void notebeside();
