@@ -4,3 +4,4 @@ ln h.txt h2.txt
 echo "old p" > p.txt
 echo "old q" > q.txt
 echo "old r" > r.txt
+echo "old k" > k.txt
