@@ -26,6 +26,8 @@ using textio::rtrim;
 
 constexpr int kAllWords = 1 << 30;  // a line's words are all taken, however many
 constexpr int kMargin = 5000;  // growth step of the peak and NMRView records
+// What a peak number must be: selections and the peak writers reach no other.
+const std::string kNumberRange = "a whole number from 0 to " + std::to_string(kMaxPeakNumber);
 
 // Thrown after the message that ends a read; `trim` tells whether the record
 // capacities are cut back to the stored counts.
@@ -571,8 +573,8 @@ void PeakReader::xeasy_line(int p) {
                               std::to_string(n) + " dimensions");
       fail();
     }
-    if (!iword(w[0], t.npk(p)) || t.npk(p) < 0)
-      textcheck::badfield("the peak number", "field 1", w[0], "a whole number not below 0"), fail();
+    if (!iword(w[0], t.npk(p)) || t.npk(p) < 0 || t.npk(p) > kMaxPeakNumber)
+      textcheck::badfield("the peak number", "field 1", w[0], kNumberRange), fail();
     for (int k = 0; k < n; ++k)
       if (!rword(w[1 + k], pos[k]))
         textcheck::badfield("the shift of dimension " + std::to_string(k + 1), "field " + std::to_string(k + 2),
@@ -707,7 +709,7 @@ PeakReader::Went PeakReader::nmrview_line(int p) {
     return Went::on;
   }
   for (const auto& [k, i] : unknown) note_unknown(k, i);
-  if (!iword(f[0], t.npk(p)) || t.npk(p) < 0) nvbad(f, 1, "a whole number not below 0"), fail();
+  if (!iword(f[0], t.npk(p)) || t.npk(p) < 0 || t.npk(p) > kMaxPeakNumber) nvbad(f, 1, kNumberRange), fail();
   double pos[4] = {0, 0, 0, 0};
   for (int k = 0; k < n; ++k)
     if (!rword(field(f, cols_.pos[k] + 1), pos[k])) nvbad(f, cols_.pos[k] + 1, "a finite number"), fail();
@@ -786,6 +788,12 @@ void PeakReader::ansig_line(int p) {
     }
     ja[k][0] = a;
   }
+  // The peaks are numbered by their lines: a list longer than the largest
+  // peak number would give peaks that no selection reaches.
+  if (lnum_ - 2 > kMaxPeakNumber)
+    textcheck::badfield("the peak number, the line's place in the list", "line " + std::to_string(lnum_),
+                        std::to_string(lnum_ - 2), "at most " + std::to_string(kMaxPeakNumber) + " peak lines"),
+        fail();
   t.npk(p) = lnum_ - 2;
   t.ipkl(p) = l_;
   t.vol(p) = inten * weight_;

@@ -164,15 +164,27 @@ void takeargs(const std::string& text) {
 }
 
 // A protocol file that cannot be written (a full disk, a size limit) is
-// closed, said on the screen; the lines written before it stay whole.
-void protocol_failed() {
+// closed, said on the screen once (not by each pass of a parallel loop,
+// nor by the process that started them when a pass found it so); the
+// lines written before it stay whole.
+void protocol_failed(bool say) {
   MervolData& m = mervoldata;
   auto it = m.units.find(kProtocolUnit);
   const std::string name = it != m.units.end() ? it->second.target : std::string();
   m.closeunit(kProtocolUnit);
   OutFile::hold("");
   protocol_lost(name);
-  errmsg("The protocol file " + strq(name) + " cannot be written; no more lines go to it.");
+  if (say && OutFile::notelost(name))
+    errmsg("The protocol file " + strq(name) + " cannot be written; no more lines go to it.");
+}
+
+// True (the protocol closed) when another process of a parallel loop found
+// the protocol file unwritable.
+bool protocol_lost_elsewhere() {
+  auto it = mervoldata.units.find(kProtocolUnit);
+  if (it == mervoldata.units.end() || !OutFile::lostlog(it->second.target)) return false;
+  protocol_failed(false);
+  return true;
 }
 
 void writeline(int level, int t, const std::string& line) {
@@ -192,10 +204,11 @@ void writeline(int level, int t, const std::string& line) {
     if (std::cout.bad()) owncheck();
   }
   if (t <= m.infof) {
-    if (std::ostream* p = m.unit(kProtocolUnit)) {
+    std::ostream* p = m.unit(kProtocolUnit);
+    if (p && !protocol_lost_elsewhere()) {
       *p << line << '\n';
       if (flush_on) p->flush();
-      if (p->fail()) protocol_failed();
+      if (p->fail()) protocol_failed(true);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <stdio_ext.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -284,6 +286,55 @@ std::string filekey(const std::string& target) {
   return "p" + fs::weakly_canonical(fs::absolute(target, ec), ec).string();
 }
 
+// A stretch of an appended file that programs it started added (they
+// append to the file in place while its writer waits for them): kept when
+// the append fails.
+struct Span {
+  off_t from = 0, to = 0;
+};
+constexpr int kSpans = 16;
+
+// A descriptor of its own on the file open in `fd` that reads and writes at
+// given places (an append's own descriptor only appends); signal-safe.
+int reopen(int fd) {
+  char path[40] = "/proc/self/fd/";
+  char digits[16];
+  int n = 0;
+  for (unsigned v = unsigned(fd); n == 0 || v > 0; v /= 10) digits[n++] = char('0' + v % 10);
+  size_t at = std::strlen(path);
+  while (n > 0) path[at++] = digits[--n];
+  path[at] = '\0';
+  return ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+// Cuts an appended file open in `fd` back to `base`, keeping the stretches
+// in `kept` (in file order, moved down to follow each other); signal-safe.
+bool cutback(int fd, off_t base, const Span* kept, int nkept) {
+  if (nkept <= 0) return ::ftruncate(fd, base) == 0;
+  const int rw = reopen(fd);
+  if (rw < 0) return ::ftruncate(fd, base) == 0;
+  char buf[1 << 14];
+  off_t at = base;
+  bool ok = true;
+  for (int k = 0; ok && k < nkept; ++k) {
+    for (off_t from = std::max(kept[k].from, at); ok && from < kept[k].to;) {
+      const ssize_t n = ::pread(rw, buf, size_t(std::min<off_t>(off_t(sizeof buf), kept[k].to - from)), from);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // the file is shorter now
+      for (ssize_t done = 0; ok && done < n;) {
+        const ssize_t w = ::pwrite(rw, buf + done, size_t(n - done), at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) ok = false;
+        else done += w, at += w;
+      }
+      from += n;
+    }
+  }
+  ok = ok && ::ftruncate(rw, at) == 0;
+  ::close(rw);
+  return ok;
+}
+
 // What a signal handler needs to leave every file as it was when SIGTERM,
 // SIGINT or SIGHUP ends the process in the middle of a write: the file
 // beside to remove, or the file written in place with its old contents to
@@ -296,6 +347,8 @@ struct Guard {
   int fd = -1;         // the file written in place, -1 for a file beside
   int bfd = -1;        // its old contents, -1 for an append
   off_t base = 0;      // an appended file's old length
+  Span kept[kSpans];   // the stretches after it that started programs added
+  int nkept = 0;
   bool made = false;   // the appended file was made by this output
   char temp[NAME_MAX + 1] = {};  // the file beside (or the old contents) in `dir`
   char name[NAME_MAX + 1] = {};  // the appended file made by this output
@@ -343,27 +396,45 @@ void stopkids(int sig) {
   }
 }
 
-// What a pass of a parallel loop writes in place, in a table shared by the
-// process that starts passes and all its passes (made before the first
-// pass starts). A pass ended where no handler runs (SIGKILL) leaves its
-// entry behind: the next writer that takes the file's lock, or the process
-// that started the pass when it sees the pass end, takes the pass's lines
-// out (an append cut back to its old length, a file written anew given its
-// old contents back). An entry is made once the lock is held and dropped
-// before it is let go, so an entry of another process found under the lock
-// is one whose process ended.
+// What a pass of a parallel loop writes, in a table shared by the process
+// that starts passes and all its passes (made before the first pass
+// starts). A pass ended where no handler runs (SIGKILL) leaves its entry
+// behind: the next writer that takes the file's lock, or the process that
+// started the pass when it sees the pass end, takes the pass's lines out
+// (an append cut back to its old length, a file written anew given its old
+// contents back, a file the pass made removed) and removes the files the
+// pass kept beside (a file written beside to replace the target, old
+// contents no longer needed). An entry of a file written in place is made
+// once the lock is held and dropped before it is let go, so an entry of
+// another process found under the lock is one whose process ended.
 struct Writing {
   volatile pid_t pid = 0;  // 0: free; negative while being filled
   dev_t dev = 0;
   ino_t ino = 0;
   off_t base = 0;                // an append's old length
+  Span kept[kSpans];             // the stretches after it that started programs added
+  int nkept = 0;
+  bool beside = false;           // `path` is a file beside, to be removed
+  bool made = false;             // the file was made by the writer
   char path[PATH_MAX] = {};      // the file
   char backup[PATH_MAX] = {};    // its old contents when written anew, "" for an append
 };
 constexpr int kWritings = 64;
 Writing* g_writing = nullptr;
 
+// A protocol file found unwritable by one of the processes of a parallel
+// loop (the passes and the process that started them), shared by them all.
+struct LostLog {
+  volatile int state = 0;  // 0: none; 1 while being filled; 2: `key` lost
+  char key[PATH_MAX + 32] = {};
+};
+LostLog* g_lostlog = nullptr;
+
 void sharewritings() {
+  if (!g_lostlog) {
+    void* m = ::mmap(nullptr, sizeof(LostLog), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (m != MAP_FAILED) g_lostlog = new (m) LostLog;
+  }
   if (g_writing) return;
   void* m = ::mmap(nullptr, sizeof(Writing) * kWritings, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (m != MAP_FAILED) g_writing = new (m) Writing[kWritings];
@@ -377,15 +448,59 @@ std::string fullname(int dir, const std::string& name) {
   return std::string(buf.data(), size_t(n)) + "/" + name;
 }
 
-// Takes the lines of the ended writer of entry `w` out of the file open in
-// `fd`, whose lock this process holds, and frees the entry.
-void undo(Writing& w, int fd) {
+// Removes the file `path` when it is still the file `dev`/`ino`.
+void unlinkif(const char* path, dev_t dev, ino_t ino) {
+  struct stat st {};
+  if (path[0] && ::lstat(path, &st) == 0 && st.st_dev == dev && st.st_ino == ino) ::unlink(path);
+}
+
+// Takes entry `w` of an ended writer for this process; false when another
+// took it first.
+bool claim(Writing& w) {
   pid_t pid = w.pid;
-  if (pid <= 0 || !__atomic_compare_exchange_n(&w.pid, &pid, pid_t(0), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-    return;
+  return pid > 0 && __atomic_compare_exchange_n(&w.pid, &pid, pid_t(0), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+}
+
+// Standard output, which the passes of a parallel loop share with each
+// other and with the process that started them, goes out a line per write
+// while passes run (in a pass, to its end), so that the lines of two
+// processes never mix; else in blocks, as the stream was set up.
+// A program started by `system` meanwhile (this program again) writes to
+// the same output: it learns so from the environment and goes line-wise too.
+constexpr const char* kLinewise = "DUOMARK_LINEWISE";
+
+void linewise(bool on) {
+  static bool now = false, was = false;
+  static char buf[1 << 16];
+  if (on == now) return;
+  std::fflush(stdout);
+  if (on) {
+    was = __flbf(stdout) != 0;
+    std::setvbuf(stdout, buf, _IOLBF, sizeof buf);
+    ::setenv(kLinewise, "1", 1);
+  } else {
+    if (!was) std::setvbuf(stdout, nullptr, _IOFBF, 0);
+    ::unsetenv(kLinewise);
+  }
+  now = on;
+}
+
+// Started beside passes that share its standard output: line-wise to the end.
+const bool g_startedlinewise = [] {
+  const bool beside = std::getenv(kLinewise) != nullptr;
+  if (beside) linewise(true);
+  return beside;
+}();
+
+// Takes the lines of the ended writer of entry `w` out of the file open in
+// `fd`, whose lock this process holds, and frees the entry. A file the
+// writer made goes, while its name is still the file's.
+void undo(Writing& w, int fd) {
+  if (!claim(w)) return;
   struct stat st {};
   if (w.backup[0] == '\0') {
-    if (::fstat(fd, &st) == 0 && st.st_size > w.base) (void)!::ftruncate(fd, w.base);
+    if (::fstat(fd, &st) == 0 && st.st_size > w.base) (void)!cutback(fd, w.base, w.kept, w.nkept);
+    if (w.made && w.base == 0 && ::fstat(fd, &st) == 0 && st.st_size == 0) unlinkif(w.path, w.dev, w.ino);
     return;
   }
   const int old = ::open(w.backup, O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -401,7 +516,7 @@ void undostale(int fd) {
   if (::fstat(fd, &st) != 0) return;
   for (int i = 0; i < kWritings; ++i) {
     Writing& w = g_writing[i];
-    if (w.pid > 0 && w.pid != ::getpid() && w.dev == st.st_dev && w.ino == st.st_ino) undo(w, fd);
+    if (w.pid > 0 && !w.beside && w.pid != ::getpid() && w.dev == st.st_dev && w.ino == st.st_ino) undo(w, fd);
   }
 }
 
@@ -412,10 +527,10 @@ void onstop(int sig) {
   for (Guard& g : g_guards) {
     if (!g.used || g.pid != me) continue;
     bool kept = true;
-    if (g.fd >= 0) kept = g.bfd >= 0 ? putback(g.bfd, g.fd) : ::ftruncate(g.fd, g.base) == 0;
+    if (g.fd >= 0) kept = g.bfd >= 0 ? putback(g.bfd, g.fd) : cutback(g.fd, g.base, g.kept, g.nkept);
     // An appended file this output made goes again, while the name is still its.
     struct stat a {}, b {};
-    if (g.made && kept && g.base == 0 && ::fstat(g.fd, &a) == 0 &&
+    if (g.made && kept && g.base == 0 && ::fstat(g.fd, &a) == 0 && a.st_size == 0 &&
         ::fstatat(g.dir, g.name, &b, AT_SYMLINK_NOFOLLOW) == 0 && same(a, b))
       ::unlinkat(g.dir, g.name, 0);
     // Old contents that could not be put back stay beside the file.
@@ -470,7 +585,7 @@ class Hold {
 
 // Fills entry `i` (or a free one when `i` is -1); its index, -1 when none is free.
 int guard(int dir, int fd, int bfd, off_t base, const std::string& temp, int i = -1,
-          const std::string& made = "", int tdir = -1) {
+          const std::string& made = "", int tdir = -1, const std::vector<std::pair<off_t, off_t>>& kept = {}) {
   catchstops();
   Hold hold;
   for (int k = 0; i < 0 && k < kGuards; ++k)
@@ -484,6 +599,9 @@ int guard(int dir, int fd, int bfd, off_t base, const std::string& temp, int i =
   g.fd = fd;
   g.bfd = bfd;
   g.base = base;
+  g.nkept = 0;
+  for (const auto& k : kept)
+    if (g.nkept < kSpans) g.kept[g.nkept++] = Span{k.first, k.second};
   g.made = !made.empty();
   std::snprintf(g.temp, sizeof g.temp, "%s", temp.c_str());
   std::snprintf(g.name, sizeof g.name, "%s", made.c_str());
@@ -566,6 +684,7 @@ bool OutFile::busy(const std::string& name) {
 pid_t OutFile::spawn() {
   catchstops();
   sharewritings();
+  linewise(true);
   Hold hold;
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -632,7 +751,7 @@ void OutFile::reattach() {
   key_ = filekey(target_);
   lock();
   struct stat now {};
-  if (append_ && ::fstat(fd_, &now) == 0) base_ = now.st_size, made_ = !there;
+  if (append_ && ::fstat(fd_, &now) == 0) base_ = now.st_size, made_ = !there, kept_.clear();
   guard_ = guard(dir_, fd_, bfd_, base_, backup_.empty() ? "" : basename_of(backup_), guard_, made_ ? tname_ : "",
                  bdir_);
   unnote();
@@ -676,7 +795,9 @@ void OutFile::marklent() {
 // Taken back after a program ran: an append whose file the program wrote
 // anew (shorter now, or other bytes where the file stood) keeps what the
 // program wrote when it fails or is stopped. Only the lines it writes from
-// now on are its own: its earlier ones went with the old text.
+// now on are its own: its earlier ones went with the old text. An append
+// to which the program only added keeps the program's lines: should it
+// fail, they are moved down over its own.
 void OutFile::rewritten() {
   const off_t lent = lent_;
   lent_ = -1;
@@ -684,12 +805,27 @@ void OutFile::rewritten() {
   // Another file that took the name was taken up by reattach.
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || st.st_dev != lentdev_ || st.st_ino != lentino_) return;
-  if (st.st_size >= lent && (lentsample_ == "?" || sample(lent) == lentsample_)) return;
+  const bool appended = st.st_size >= lent && (lentsample_ == "?" || sample(lent) == lentsample_);
   lentsample_.clear();
+  if (appended && st.st_size == lent) return;
   Hold hold;
-  base_ = st.st_size;
-  made_ = false;
-  guard_ = guard(dir_, fd_, -1, base_, "", guard_, "", -1);
+  if (appended && int(kept_.size()) < kSpans) {
+    // The program appended: its lines stay should this append fail, where
+    // they can be moved down over this output's own (a descriptor that
+    // reads the file); else what the file holds now is kept.
+    const int rw = reopen(fd_);
+    if (rw >= 0) {
+      ::close(rw);
+      if (!kept_.empty() && kept_.back().second == lent) kept_.back().second = st.st_size;
+      else kept_.emplace_back(lent, st.st_size);
+    }
+  }
+  if (kept_.empty() || kept_.back().second != st.st_size) {
+    base_ = st.st_size;
+    kept_.clear();
+  }
+  made_ = made_ && !kept_.empty();
+  guard_ = guard(dir_, fd_, -1, base_, "", guard_, made_ ? tname_ : "", -1, kept_);
   unnote();
   note();
 }
@@ -743,15 +879,7 @@ bool OutFile::share() {
       if (fd >= 0) ::close(fd);
     }
   } old;
-  for (int tries = 0; tries < 100; ++tries) {
-    old.fd = ::openat(dir_, tname_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (old.fd < 0) break;
-    lockfd(old.fd, callerdepth(filekey(target_)));
-    struct stat a {}, b {};
-    if (::fstat(old.fd, &a) == 0 && ::fstatat(dir_, tname_.c_str(), &b, 0) == 0 && same(a, b)) break;
-    ::close(old.fd);
-    old.fd = -1;
-  }
+  old.fd = lockname();
   struct stat st {};
   const bool exists = ::fstatat(dir_, tname_.c_str(), &st, 0) == 0;
   std::string backup;
@@ -783,7 +911,50 @@ bool OutFile::share() {
   writethrough(false);
   mode_ = Mode::inplace;
   key_ = filekey(target_);
+  // Noted as written in place from now on: a pass ended by SIGKILL has its
+  // text taken out and the old contents beside removed by its parent.
+  unnote();
+  note();
   return true;
+}
+
+bool OutFile::notelost(const std::string& name) {
+  if (!g_lostlog) return true;
+  const std::string target = resolve(name);
+  const std::string key = target.empty() ? name : filekey(target);
+  int none = 0;
+  if (__atomic_compare_exchange_n(&g_lostlog->state, &none, 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    std::snprintf(g_lostlog->key, sizeof g_lostlog->key, "%s", key.c_str());
+    __atomic_store_n(&g_lostlog->state, 2, __ATOMIC_RELEASE);
+    return true;
+  }
+  while (__atomic_load_n(&g_lostlog->state, __ATOMIC_ACQUIRE) == 1) ::sched_yield();
+  return g_lostlog->state == 2 && key != g_lostlog->key;
+}
+
+bool OutFile::lostlog(const std::string& name) {
+  if (!g_lostlog || __atomic_load_n(&g_lostlog->state, __ATOMIC_ACQUIRE) != 2) return false;
+  const std::string target = resolve(name);
+  return (target.empty() ? name : filekey(target)) == g_lostlog->key;
+}
+
+void OutFile::retrylog() {
+  if (g_lostlog) __atomic_store_n(&g_lostlog->state, 0, __ATOMIC_RELEASE);
+}
+
+// The file that bears the target's name, open and locked: a pass writing
+// it in place ends first. Another file may take the name meanwhile, so the
+// name is looked at again under the lock. -1 when none bears the name.
+int OutFile::lockname() const {
+  for (int tries = 0; tries < 100; ++tries) {
+    const int fd = ::openat(dir_, tname_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int r = lockfd(fd, callerdepth(filekey(target_)));
+    struct stat a {}, b {};
+    if (r != 0 || (::fstat(fd, &a) == 0 && ::fstatat(dir_, tname_.c_str(), &b, 0) == 0 && same(a, b))) return fd;
+    ::close(fd);
+  }
+  return -1;
 }
 
 bool OutFile::samefile(const std::string& a, const std::string& b) {
@@ -798,37 +969,68 @@ bool OutFile::writes(const std::string& name) const {
 }
 
 void OutFile::ended(pid_t pid) {
+  bool more = false;
   {
     Hold hold;
-    for (int i = 0; i < kKids; ++i)
+    for (int i = 0; i < kKids; ++i) {
       if (g_kids[i] == pid) g_kids[i] = 0;
+      more = more || g_kids[i] > 0;
+    }
   }
+  if (!more && g_forkparent == 0 && !g_startedlinewise) linewise(false);
   // A pass ended without taking its lines out (by SIGKILL): they are taken
-  // out here, under the file's lock, unless a writer after it already did.
+  // out here, under the file's lock, unless a writer after it already did;
+  // the files it kept beside go.
   for (int i = 0; g_writing && i < kWritings; ++i) {
     Writing& w = g_writing[i];
     if (w.pid != pid) continue;
+    if (w.beside) {
+      if (claim(w)) unlinkif(w.path, w.dev, w.ino);
+      continue;
+    }
     const int fd = ::open(w.path, O_RDWR | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == w.dev && st.st_ino == w.ino &&
-        lockfd(fd, callerdepth(filekey(w.path))) == 0)
+    const bool there = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == w.dev && st.st_ino == w.ino;
+    if (there && lockfd(fd, callerdepth(filekey(w.path))) == 0) {
       undo(w, fd);
-    else
+    } else if (!there && claim(w)) {
+      // Another file took the name (a later pass's text) or none bears it:
+      // the old contents kept for the pass's file are of no use.
+      if (w.backup[0]) ::unlink(w.backup);
+    } else if (there) {
       w.pid = 0;
+    }
     if (fd >= 0) ::close(fd);
   }
 }
 
 // Notes this output in the table of the passes (when there is one), once
 // its file's lock is held: an append with its old length, a file written
-// anew with the place of its old contents.
+// anew in place with the place of its old contents, a file written beside
+// with that file's place.
 void OutFile::note() {
-  if (!g_writing || fd_ < 0 || mode_ != Mode::inplace || !owned()) return;
+  if (!g_writing || !owned()) return;
+  if (mode_ == Mode::rename) return notebeside();
+  if (fd_ < 0 || mode_ != Mode::inplace) return;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return;
   const std::string path = fullname(dir_, tname_);
   const std::string backup = append_ || backup_.empty() ? std::string() : fullname(backupdir(), basename_of(backup_));
   if (path.empty() || path.size() >= PATH_MAX || backup.size() >= PATH_MAX) return;
+  fill(st, path, backup, false);
+}
+
+void OutFile::notebeside() {
+  struct stat st {};
+  const std::string path = fullname(dir_, basename_of(temp_));
+  if (temp_.empty() || path.empty() || path.size() >= PATH_MAX ||
+      ::fstatat(dir_, basename_of(temp_).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return;
+  fill(st, path, "", true);
+}
+
+// Fills this output's entry of the table of the passes.
+void OutFile::fill(const struct stat& st, const std::string& path, const std::string& backup, bool beside) {
   const pid_t me = ::getpid();
   for (int i = 0; slot_ < 0 && i < kWritings; ++i) {
     pid_t free = 0;
@@ -841,6 +1043,11 @@ void OutFile::note() {
   w.dev = st.st_dev;
   w.ino = st.st_ino;
   w.base = append_ || bfd_ < 0 ? base_ : 0;
+  w.nkept = 0;
+  for (const auto& k : kept_)
+    if (w.nkept < kSpans) w.kept[w.nkept++] = Span{k.first, k.second};
+  w.beside = beside;
+  w.made = !beside && made_;
   std::snprintf(w.path, sizeof w.path, "%s", path.c_str());
   std::snprintf(w.backup, sizeof w.backup, "%s", append_ || bfd_ < 0 ? "" : backup.c_str());
   __atomic_store_n(&w.pid, me, __ATOMIC_RELEASE);
@@ -1054,6 +1261,7 @@ bool OutFile::open_regular(bool exists, bool append) {
     file_.open(temp_, std::ios::binary | std::ios::trunc);
     if (!file_.is_open()) return false;
     mode_ = Mode::rename;
+    note();
     return true;
   }
   // A new file would not be this one (another link to it, another owner,
@@ -1120,7 +1328,7 @@ bool OutFile::open_append() {
 // An appended file made by this output, still empty, goes again.
 void OutFile::unmake() {
   struct stat a {}, b {};
-  if (made_ && base_ == 0 && ::fstat(fd_, &a) == 0 &&
+  if (made_ && base_ == 0 && ::fstat(fd_, &a) == 0 && a.st_size == 0 &&
       ::fstatat(dir_, tname_.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && same(a, b))
     ::unlinkat(dir_, tname_.c_str(), 0);
 }
@@ -1153,7 +1361,9 @@ std::ostream& OutFile::stream() {
 bool OutFile::restore() {
   // An append, or a file written anew that did not exist before (shared).
   if (append_ || bfd_ < 0) {
-    if (::ftruncate(fd_, base_) != 0) return false;
+    std::vector<Span> kept;
+    for (const auto& k : kept_) kept.push_back(Span{k.first, k.second});
+    if (!cutback(fd_, base_, kept.data(), int(kept.size()))) return false;
     unmake();
     return true;
   }
@@ -1177,9 +1387,16 @@ bool OutFile::finish() {
       file_.close();
       bool ok = !file_.fail() && !hooked;
       if (ok) {
-        Hold hold;
-        ok = ::renameat(dir_, basename_of(temp_).c_str(), dir_, tname_.c_str()) == 0;
-        if (ok) unguard(guard_), temp_.clear();
+        // Among the passes of a parallel loop, one writing the file in place
+        // (it runs a program) ends before this text takes the name: its
+        // later lines would else go on after this text.
+        const int held = g_writing ? lockname() : -1;
+        {
+          Hold hold;
+          ok = ::renameat(dir_, basename_of(temp_).c_str(), dir_, tname_.c_str()) == 0;
+          if (ok) unguard(guard_), temp_.clear();
+        }
+        if (held >= 0) ::close(held);
       }
       return ok;
     }
@@ -1248,6 +1465,7 @@ void OutFile::release() {
   backup_.clear();
   key_.clear();
   made_ = false;
+  kept_.clear();
   tname_.clear();
   mode_ = Mode::none;
   auto& v = opened();

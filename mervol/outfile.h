@@ -12,6 +12,8 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <utility>
+#include <vector>
 
 class OutFile {
  public:
@@ -37,7 +39,8 @@ class OutFile {
   // running a program (it waits for that program) is refused the file,
   // said, instead of waiting without end. A pass of a parallel loop ended
   // by a signal that no handler sees (SIGKILL) has its lines taken out by
-  // the next writer of the file or by the process that waits for it. A signal that ends the process (SIGTERM,
+  // the next writer of the file or by the process that waits for it, and
+  // the files it kept beside removed. A signal that ends the process (SIGTERM,
   // SIGINT, SIGHUP, SIGPIPE from a reader gone, SIGQUIT, SIGALRM, SIGUSR1,
   // SIGUSR2) during the write puts the old contents back (or removes the
   // file beside, or the file an append made) before the process ends as
@@ -103,6 +106,8 @@ class OutFile {
   // Starts a child process (a pass of a parallel loop) as fork does. A stop
   // signal that ends this process is passed on to the children started so
   // and not yet ended, and their end awaited, before the files are put back.
+  // While such children run (and in them), the standard output they share
+  // goes out a line per write, so that no process cuts another's line.
   static pid_t spawn();
   // Tells that a child started by spawn has ended (been waited for).
   static void ended(pid_t pid);
@@ -124,6 +129,15 @@ class OutFile {
   // did not exist goes again when the write fails). False, the output going
   // on as it was, when that cannot be done.
   bool share();
+  // The protocol file, which the passes of a parallel loop and the process
+  // that started them all write: notelost notes that the named log cannot
+  // be written, true when no other of these processes noted it before (this
+  // one says so; the others close it without a word); lostlog is true when
+  // one of them noted the named file so (it is closed, not opened again);
+  // retrylog forgets that (the protocol file set anew).
+  static bool notelost(const std::string& name);
+  static bool lostlog(const std::string& name);
+  static void retrylog();
   // True when the two names denote one file (however spelled, through
   // links), also one not yet made.
   static bool samefile(const std::string& a, const std::string& b);
@@ -141,8 +155,11 @@ class OutFile {
   bool replaceable(const struct stat& st);
   bool mounted() const;
   bool lock();
+  int lockname() const;
   void reattach();
   void note();
+  void notebeside();
+  void fill(const struct stat& st, const std::string& path, const std::string& backup, bool beside);
   void unnote();
   std::string sample(off_t size) const;
   void marklent();
@@ -161,6 +178,9 @@ class OutFile {
   bool log_ = false;  // opened by openlog
   off_t base_ = 0;  // an appended file's length before the write
   bool made_ = false;  // the appended file was made by this output
+  // The stretches after base_ that programs this output started appended,
+  // kept when it fails.
+  std::vector<std::pair<off_t, off_t>> kept_;
   bool lockrefused_ = false;
   int slot_ = -1;  // this output's entry in the table of the passes  // the lock is held by a process that started this one
   off_t lent_ = -1;  // an appended file's length when lent to a program

@@ -113,7 +113,7 @@ void update_protocol(bool defined, const std::string& v) {
   const bool wanted = defined && !ltrim(v).empty();
   const std::string name = wanted ? ltrim(v) : "";
   // Lines would go on after the ones the failed write lost, without a mark.
-  if (wanted && name == lostprot) return;
+  if (wanted && (name == lostprot || OutFile::lostlog(name))) return;
   if (wanted) {
     chknam(name);
     // A file that an output is writing would lose the protocol's lines or
@@ -166,7 +166,10 @@ void update_info(bool defined, const std::string& v) {
 }  // namespace
 
 void protocol_lost(const std::string& name) { lostprot = name; }
-void protocol_retry() { lostprot.clear(); }
+void protocol_retry() {
+  lostprot.clear();
+  OutFile::retrylog();
+}
 
 void update(const std::string& name) {
   std::string v;

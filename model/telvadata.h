@@ -22,6 +22,8 @@ constexpr double kNoBound = double(99999.9f);
 constexpr double kNoCap = double(1e20f);
 constexpr int kNoAtom = 9999999;  // restraint atom not set
 constexpr int kNoPeak = 999999;   // peak number not set
+// The largest peak number that selections reach and peak lists hold.
+constexpr int kMaxPeakNumber = 999999;
 
 // Element codes of atoms: 1..110 the chemical elements, 0 pseudo atoms,
 // 111 and above dummy atoms (the orientation frame), and from 900 on the

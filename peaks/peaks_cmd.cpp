@@ -133,9 +133,6 @@ bool setreal(const std::string& expr, const std::string& name, double* col, int 
   return true;
 }
 
-// The largest peak number that selections reach and peak lists hold.
-constexpr int kMaxPeakNumber = 999999;
-
 bool setint(const std::string& expr, const std::string& name, int* col, const std::vector<int>& flags) {
   int flag = 0;
   funcim(expr, name, col, flags.data(), telvadata.npeaks, flag);

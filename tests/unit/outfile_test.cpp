@@ -19,7 +19,27 @@
 #include "mervol/outfile.h"
 #include "mervol/sysos.h"
 
+#include <sys/syscall.h>
+
+#include <cstring>
+
 namespace fs = std::filesystem;
+
+// Armed by AStopAsTheCopyGoesLeavesNothingBeside: the next removal of a file
+// kept beside a target (".dm...") is preceded by this signal sent to the
+// process itself, as a stop landing in that instant would be. Every other
+// removal goes to the system as it is.
+static int g_stop_at_removal = 0;
+extern "C" int unlinkat(int dirfd, const char* path, int flags) {
+  const char* base = std::strrchr(path, '/');
+  base = base ? base + 1 : path;
+  if (g_stop_at_removal != 0 && std::strncmp(base, ".dm", 3) == 0) {
+    const int sig = g_stop_at_removal;
+    g_stop_at_removal = 0;
+    raise(sig);
+  }
+  return static_cast<int>(syscall(SYS_unlinkat, dirfd, path, flags));
+}
 
 namespace {
 
@@ -627,6 +647,61 @@ TEST_F(OutFileTest, AStopSignalLeavesTheOldFile) {
       if (kind != 3) EXPECT_EQ(slurp(f), old);
       else EXPECT_FALSE(fs::exists(f)) << "the file made by the append stayed";
       EXPECT_TRUE(fs::is_empty(dir / "t")) << "the old content stayed in the temporary folder";
+      int left = 0;
+      for (const auto& e : fs::directory_iterator(dir / "s")) left += e.path().filename().string().rfind(".dm", 0) == 0;
+      EXPECT_EQ(left, 0) << "a file stayed beside";
+    }
+}
+
+// The files kept beside a target (its old contents, a file written beside
+// to replace it) are removed before the guard that names them goes: a stop
+// signal that lands as such a file is removed ends the process with the
+// written file as the command left it (new after a commit, old after a
+// discard or a failed commit) and nothing left beside it or in the
+// temporary folder. The signal is sent from within the removal (above).
+TEST_F(OutFileTest, AStopAsTheCopyGoesLeavesNothingBeside) {
+  const std::string old = "old\nlines\n", now = "new line\n";
+  struct Kind {
+    const char* name;
+    bool link, closed, commit, fails;
+  };
+  const Kind kinds[] = {
+      {"in place (a second link), committed", true, false, true, false},
+      {"in place, its commit failing", true, false, true, true},
+      {"in place, discarded", true, false, false, false},
+      {"beside, discarded", false, false, false, false},
+      {"old contents in the temporary folder, committed", false, true, true, false},
+  };
+  for (int sig : {SIGTERM, SIGINT})
+    for (const Kind& k : kinds) {
+      SCOPED_TRACE(std::to_string(sig) + " " + k.name);
+      std::error_code ec;
+      fs::remove_all(dir / "s", ec);
+      fs::remove_all(dir / "t", ec);
+      fs::create_directory(dir / "s");
+      fs::create_directory(dir / "t");
+      const fs::path f = dir / "s" / "f.txt";
+      put(f, old);
+      if (k.link) fs::create_hard_link(f, dir / "s" / "f2.txt");
+      std::cout.flush();
+      pid_t pid = fork();
+      if (pid == 0) {
+        if (k.closed) setenv("TMPDIR", (dir / "t").c_str(), 1), OutFile::set_temp_hook(no_temp);
+        if (k.fails) OutFile::set_commit_hook(fail_all);
+        OutFile out;
+        if (!out.open(f.string(), false)) _exit(3);
+        out.stream() << now;
+        g_stop_at_removal = sig;
+        if (k.commit) out.commit();
+        else out.discard();
+        _exit(g_stop_at_removal == 0 ? 4 : 5);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+      EXPECT_EQ(slurp(f), k.commit && !k.fails ? now : old);
+      if (k.link) EXPECT_EQ(slurp(dir / "s" / "f2.txt"), slurp(f));
+      EXPECT_TRUE(fs::is_empty(dir / "t")) << "the old contents stayed in the temporary folder";
       int left = 0;
       for (const auto& e : fs::directory_iterator(dir / "s")) left += e.path().filename().string().rfind(".dm", 0) == 0;
       EXPECT_EQ(left, 0) << "a file stayed beside";
