@@ -396,11 +396,18 @@ struct XplorReader {
 
   // A residue without the atom a selection names, and what to write instead:
   // tables of other programs call the amide proton HN.
-  std::string no_atom(int r, const std::string& name) const {
+  // `wild` tells whether the name is a wildcard no pseudo-atom covers.
+  std::string no_atom(int r, const std::string& name, bool& wild) const {
     const std::string nm = textio::upper(textio::rtrim(name));
     std::string s = textio::rtrim(t.rnam(r)) + " " + std::to_string(t.ir(r)) + " has no atom " + nm;
-    if (nm == "HN" && xplor_name_atom(r, "H") > 0) s += ": the amide proton is named H here (write name H)";
-    else s += uncovered(r, nm);
+    wild = false;
+    if (nm == "HN" && xplor_name_atom(r, "H") > 0) {
+      s += ": the amide proton is named H here (write name H)";
+    } else {
+      const std::string u = uncovered(r, nm);
+      wild = !u.empty();
+      s += u;
+    }
     return s;
   }
 
@@ -466,8 +473,11 @@ struct XplorReader {
   // The atoms of one alternative: one atom (or the pseudo atom of the atoms
   // its name pattern matches) of each residue it names, or without a name
   // every atom of a chemical element of them. 1 with them, 0 when they are
-  // not in the molecule (`why` says why), -1 on an error.
-  int altatoms(const xplorsel::Alt& alt, const std::string& sel, std::vector<int>& out, std::string& why) {
+  // not in the molecule (`why` says why; `wild` when its name is a wildcard
+  // no pseudo-atom covers), -1 on an error.
+  int altatoms(const xplorsel::Alt& alt, const std::string& sel, std::vector<int>& out, std::string& why,
+               bool& wild) {
+    wild = false;
     std::vector<int> res;
     const int got = residues(alt, sel, res, why);
     if (got <= 0) return got;
@@ -479,7 +489,7 @@ struct XplorReader {
       } else if (int a = xplor_name_atom(r, textio::cut(alt.name, 5)); a > 0) {
         out.push_back(a);
       } else if (res.size() == 1) {
-        why = no_atom(r, alt.name);
+        why = no_atom(r, alt.name, wild);
         return 0;
       }
     }
@@ -506,7 +516,8 @@ struct XplorReader {
     std::vector<std::pair<size_t, std::string>> missing;  // alternative, why
     for (size_t j = 0; j < alts.size(); ++j) {
       why.clear();
-      const int got = altatoms(alts[j], sel, out, why);
+      bool wild = false;
+      const int got = altatoms(alts[j], sel, out, why, wild);
       if (got < 0) return -1;
       if (got == 0) {
         if (mode == 0) {
@@ -517,6 +528,12 @@ struct XplorReader {
         }
         missing.push_back({j, why});
         gone.push_back(std::to_string(lnum) + ":" + std::to_string(k) + ":" + std::to_string(j));
+        // Skip mode names no selection, but a wildcard that no pseudo-atom
+        // covers is a file to mend, not an atom the molecule lacks: the
+        // closing warning says how many and what to write for the first.
+        if (mode == 2 && wild)
+          skipnote::cause("atom selection", " named a wildcard that no pseudo-atom covers",
+                          "(line " + std::to_string(startnum) + "): " + why, gone.back());
       }
       if (out.size() > size_t(kMaxPairs)) {
         textcheck::fault("The atom selection \"" + shown(sel) + "\" stands for more than " +

@@ -1,6 +1,7 @@
 // The tally of a read in skip mode and its closing warning.
 #include "model/skipnote.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -14,8 +15,14 @@ struct Kind {
   std::set<std::string> ids;
 };
 
+struct Cause {
+  std::string noun, rest, first;
+  std::set<std::string> ids;
+};
+
 bool g_open = false;
 std::vector<Kind> g_kinds;
+std::vector<Cause> g_causes;
 
 Kind* find(const std::string& noun, const std::string& rest) {
   for (Kind& k : g_kinds)
@@ -27,6 +34,7 @@ Kind* find(const std::string& noun, const std::string& rest) {
 
 void start() {
   g_kinds.clear();
+  g_causes.clear();
   g_open = true;
 }
 
@@ -35,6 +43,14 @@ void add(const std::string& noun, const std::string& rest, const std::string& id
   Kind* k = find(noun, rest);
   if (!k) k = &g_kinds.emplace_back(Kind{noun, rest, {}});
   k->ids.insert(id);
+}
+
+void cause(const std::string& noun, const std::string& rest, const std::string& first, const std::string& id) {
+  if (!g_open) return;
+  auto it = std::find_if(g_causes.begin(), g_causes.end(),
+                         [&](const Cause& c) { return c.noun == noun && c.rest == rest; });
+  if (it == g_causes.end()) it = g_causes.insert(g_causes.end(), Cause{noun, rest, first, {}});
+  it->ids.insert(id);
 }
 
 int count(const std::string& noun, const std::string& rest) {
@@ -75,11 +91,16 @@ void report() {
     text += plural(n, k.noun) + k.rest;
     width += w;
   }
-  if (!text.empty()) wrnmsg(text + ".");
+  if (text.empty()) return;
+  text += ".";
+  for (const Cause& c : g_causes)
+    if (!c.ids.empty()) text += "@/" + plural(int(c.ids.size()), c.noun) + c.rest + ", the first " + strp(c.first) + ".";
+  wrnmsg(text);
 }
 
 void stop() {
   g_kinds.clear();
+  g_causes.clear();
   g_open = false;
 }
 

@@ -11,6 +11,11 @@ void start();
 // is still one): the warning gives its count in the plural of `noun` as
 // needed, followed by `rest`. Kinds are listed in the order first noted.
 void add(const std::string& noun, const std::string& rest, const std::string& id);
+// A cause worth its own words among the things passed over: the warning
+// ends with a line of the count noted (ids counted once) in the plural of
+// `noun` as needed, `rest` and the text `first` of the first noted, once
+// however many there are.
+void cause(const std::string& noun, const std::string& rest, const std::string& first, const std::string& id);
 // The count noted so far under `noun` and `rest`.
 int count(const std::string& noun, const std::string& rest);
 // Everything noted so far, of every kind.

@@ -145,11 +145,18 @@ int compact(int n, Keep keep, Copy copy) {
   return m;
 }
 
-void closing(int n, const std::string& noun, bool deleting, int ndel) {
+// The closing line of a kind counts the listed restraints that exceed their
+// cutoff in a structure at least: with significant <= 0 every restraint is
+// listed, met ones too, and the line then says how many were listed.
+void closing(const std::vector<Entry>& list, const std::string& noun, bool deleting, int ndel) {
+  const int listed = int(list.size());
+  const int n = int(std::count_if(list.begin(), list.end(), [](const Entry& e) { return e.count > 0; }));
+  std::string line = plural(n, noun);
+  if (n != listed) line += " (" + intp(listed) + " listed)";
   if (deleting)
-    putlin(2, plural(n, noun) + ", " + intp(ndel) + " deleted.");
+    putlin(2, line + ", " + intp(ndel) + " deleted.");
   else
-    putlin(2, plural(n, noun) + ".");
+    putlin(2, line + ".");
 }
 
 }  // namespace
@@ -318,19 +325,19 @@ void violst(int significant, bool vdwflag, double del, const Violations& vio) {
   }
 
   // Closing lines.
-  if (d.ndco > 0) closing(int(ldis.size()), "violated distance restraint", deleting, ndis);
-  if (vdwflag) closing(int(lvdw.size()), "violated van der Waals restraint", false, 0);
-  if (anyaco) closing(int(laco.size()), "violated angle restraint", deleting, naco);
+  if (d.ndco > 0) closing(ldis, "violated distance restraint", deleting, ndis);
+  if (vdwflag) closing(lvdw, "violated van der Waals restraint", false, 0);
+  if (anyaco) closing(laco, "violated angle restraint", deleting, naco);
   if (d.ncco > 0)
-    closing(int(lcco.size()), "violated coupling constant restraint", deleting, ncco);
+    closing(lcco, "violated coupling constant restraint", deleting, ncco);
   // RDCs and PCSs are never deleted.
-  if (vio.rdc.rows > 0) closing(int(lrdc.size()), "violated residual dipolar coupling restraint", deleting, 0);
-  if (vio.pcs.rows > 0) closing(int(lpcs.size()), "violated pseudocontact shift restraint", deleting, 0);
-  if (d.nide > 0) closing(int(lide.size()), "violated angle identity restraint", deleting, nide);
+  if (vio.rdc.rows > 0) closing(lrdc, "violated residual dipolar coupling restraint", deleting, 0);
+  if (vio.pcs.rows > 0) closing(lpcs, "violated pseudocontact shift restraint", deleting, 0);
+  if (d.nide > 0) closing(lide, "violated angle identity restraint", deleting, nide);
   if (d.nsyd > 0)
-    closing(int(lsyd.size()), "violated distance symmetry restraint", deleting, nsyd);
+    closing(lsyd, "violated distance symmetry restraint", deleting, nsyd);
   // The program's own rings and links are never deleted.
-  if (vio.cls.rows > 0) closing(int(lcls.size()), "violated ring closure or link restraint", deleting, 0);
+  if (vio.cls.rows > 0) closing(lcls, "violated ring closure or link restraint", deleting, 0);
   if (deleting) tellshare(del, taken);
   putlin(2, " ");
 }
