@@ -219,6 +219,16 @@ class FdBuf : public std::streambuf {
     }
     return traits_type::not_eof(c);
   }
+  // A place in the file (a document's header filled in at its end): what is
+  // buffered goes out first.
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    if (sync() != 0) return pos_type(off_type(-1));
+    const int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+    return pos_type(off_type(::lseek(fd_, off_t(off), whence)));
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+    return seekoff(off_type(pos), std::ios_base::beg, which);
+  }
   int sync() override {
     const size_t n = size_t(pptr() - pbase());
     size_t done = 0;
@@ -709,8 +719,18 @@ void OutFile::lend(bool take) {
     had = old != nullptr;
     saved = old ? old : "";
     std::string held = saved;
+    bool passes = false;
+    for (int i = 0; i < kKids; ++i) passes = passes || g_kids[i] > 0;
     for (const OutFile* c : opened()) {
       OutFile* o = const_cast<OutFile*>(c);
+      // Passes of a parallel loop still write the file through the
+      // descriptor they share with this process, at its place, which lines
+      // the program appends do not move: from now on every write of theirs
+      // and this process's goes to the file's end.
+      if (passes && o->mode_ == Mode::inplace && o->fd_ >= 0 && !o->append_) {
+        const int fl = ::fcntl(o->fd_, F_GETFL);
+        if (fl >= 0) ::fcntl(o->fd_, F_SETFL, fl | O_APPEND);
+      }
       if (o->mode_ == Mode::inplace && o->fd_ >= 0 && !o->key_.empty() && o->key_[0] == 'i') {
         held += (held.empty() ? "" : " ") + o->key_;
         if (o->owned()) o->marklent();
@@ -866,7 +886,7 @@ bool OutFile::savecopy(std::string& backup, int& bfd) {
 
 bool OutFile::share() {
   if (!owned() || mode_ != Mode::rename) return true;
-  if (file_.flush().fail()) return false;
+  if (fdstream_->flush().fail()) return false;
   // The file is taken as a file written in place is: another pass of a
   // parallel loop adding to it first ends, then its text is kept and the new
   // file, already locked, takes its name; a pass that opened the old file
@@ -885,7 +905,10 @@ bool OutFile::share() {
   std::string backup;
   int bfd = -1;
   if (exists && !savecopy(backup, bfd)) return false;
-  const int fd = ::openat(dir_, basename_of(temp_).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // The descriptor written so far goes on: the passes of a parallel loop
+  // started before share it, and so its place in the file; one of its own
+  // would write over their lines and they over its.
+  const int fd = fd_;
   bool ok = fd >= 0;
   if (ok) lockfd(fd, callerdepth(filekey(target_)));
   if (ok) {
@@ -896,19 +919,14 @@ bool OutFile::share() {
       guard_ = guard(dir_, fd, bfd, 0, backup.empty() ? "" : basename_of(backup), guard_, exists ? "" : tname_);
   }
   if (!ok) {
-    if (fd >= 0) ::close(fd);
     if (bfd >= 0) ::close(bfd), ::unlinkat(dir_, basename_of(backup).c_str(), 0);
     return false;
   }
-  file_.close();
   temp_.clear();
   backup_ = backup;
-  fd_ = fd;
   bfd_ = bfd;
   base_ = 0;
   made_ = !exists;
-  ::lseek(fd_, 0, SEEK_END);
-  writethrough(false);
   mode_ = Mode::inplace;
   key_ = filekey(target_);
   // Noted as written in place from now on: a pass ended by SIGKILL has its
@@ -1258,8 +1276,11 @@ bool OutFile::open_regular(bool exists, bool append) {
   // place: a new file put in its place would take the caller's later lines
   // out of it.
   if (!temp_.empty() && (!exists || replaceable(st)) && !callerheld(key_)) {
-    file_.open(temp_, std::ios::binary | std::ios::trunc);
-    if (!file_.is_open()) return false;
+    // Written through a descriptor of its own, which the passes of a
+    // parallel loop share (see share).
+    fd_ = ::openat(dir_, basename_of(temp_).c_str(), O_RDWR | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    writethrough(false);
     mode_ = Mode::rename;
     note();
     return true;
@@ -1351,9 +1372,7 @@ bool OutFile::lock() {
 std::ostream& OutFile::stream() {
   switch (mode_) {
     case Mode::stream: return std_ == 2 ? std::cerr : std::cout;
-    case Mode::direct:
-    case Mode::inplace: return *fdstream_;
-    default: return file_;
+    default: return *fdstream_;
   }
 }
 
@@ -1374,9 +1393,7 @@ bool OutFile::finish() {
   if (!owned()) {
     // Output a parent opened before this process was forked: flushed into
     // the file they share; the parent puts it in place.
-    bool ok = !stream().flush().fail();
-    if (mode_ == Mode::rename) file_.close(), ok = ok && !file_.fail();
-    return ok;
+    return !stream().flush().fail();
   }
   // The test hook fails the outputs of commands, never the protocol file.
   const bool hooked = !log_ && g_hook && g_hook(target_);
@@ -1384,8 +1401,7 @@ bool OutFile::finish() {
     case Mode::stream:
     case Mode::direct: return !stream().flush().fail() && !hooked;
     case Mode::rename: {
-      file_.close();
-      bool ok = !file_.fail() && !hooked;
+      bool ok = !fdstream_->flush().fail() && !hooked;
       if (ok) {
         // Among the passes of a parallel loop, one writing the file in place
         // (it runs a program) ends before this text takes the name: its
@@ -1432,7 +1448,6 @@ void OutFile::discard() {
     if (mode_ == Mode::inplace) keepold();
   } else if (mode_ == Mode::rename) {
     // A parent's temporary file is the parent's to remove.
-    file_.close();
     temp_.clear();
   } else {
     backup_.clear();
@@ -1443,8 +1458,6 @@ void OutFile::discard() {
 void OutFile::release() {
   fdstream_.reset();
   fdbuf_.reset();
-  if (file_.is_open()) file_.close();
-  file_.clear();
   {
     // The files beside go before the guard that names them: a stop signal
     // in between would leave them behind.

@@ -122,10 +122,14 @@ class OutFile {
   // passes of the started program's own loops take turns on the file too.
   // Taken back, each output goes on after what the program wrote, in the
   // file that then bears its name (also a new one the program put there).
+  // A file written anew that passes of a parallel loop still write with
+  // this process is appended to by all of them from then on, so that
+  // neither they nor the program write over another's lines.
   static void lend(bool take);
   // Lets another process add to the file while this output goes on: a file
   // written anew through a file beside is put in place as far as written
-  // and then written in place, its old contents kept beside it (a file that
+  // and then written in place through the same descriptor (which passes of
+  // a parallel loop started before share, with its place in the file), its old contents kept beside it (a file that
   // did not exist goes again when the write fails). False, the output going
   // on as it was, when that cannot be done.
   bool share();
@@ -187,7 +191,7 @@ class OutFile {
   std::string lentsample_;  // its first and last bytes then
   dev_t lentdev_ = 0;  // and the file it was
   ino_t lentino_ = 0;
-  int fd_ = -1;     // the device or the file written in place
+  int fd_ = -1;     // the device, the file written in place or the file beside
   int bfd_ = -1;    // the old contents of a file written in place
   int dir_ = -1;    // the target's folder
   int bdir_ = -1;   // the folder of the old contents, when not the target's
@@ -195,7 +199,6 @@ class OutFile {
   std::string tname_;  // the target's name in its folder
   int std_ = 1;     // the standard stream written through
   pid_t owner_ = 0;
-  std::ofstream file_;  // the file beside, renamed over the target
   std::unique_ptr<std::streambuf> fdbuf_;
   std::unique_ptr<std::ostream> fdstream_;
 };
