@@ -251,23 +251,26 @@ void readpcs(std::istream& in, int mode) {
   for (int m = 1; m <= nmetals; ++m)
     if (m > oldmetals && !metals.count(m)) {
       // Named with the metal line it lacks and the first line that needs it.
-      // Else the first metal line beyond it: metals are numbered without a gap.
-      size_t first = 0, beyond = 0;
-      int n = 0, later = 0;
+      // Else the first metal line beyond it, or the first line that needs a
+      // metal beyond it: metals are numbered without a gap.
+      size_t first = 0, beyond = 0, needs = 0;
+      int n = 0, later = 0, needed = 0;
       for (size_t l = 0; l < lines.size() && first == 0; ++l) {
         std::vector<std::string> w = words(lines[l]);
         if (w.size() == 7 && metal_number(w[6], n) && n == m) first = l + 1;
+        if (w.size() == 7 && metal_number(w[6], n) && n > m && needs == 0) needs = l + 1, needed = n;
         if (w.size() == 4 && metal_number(w[0], n) && n > m && beyond == 0) beyond = l + 1, later = n;
       }
+      const std::string gap = ", and the metals are numbered from 1 without a gap.";
       const std::string why =
           first > 0    ? "; line " + intp(int(first)) + " is the first that needs it."
-          : beyond > 0 ? "; line " + intp(int(beyond)) + " defines metal " + intp(later) +
-                             ", and the metals are numbered from 1 without a gap."
+          : beyond > 0 ? "; line " + intp(int(beyond)) + " defines metal " + intp(later) + gap
+          : needs > 0  ? "; line " + intp(int(needs)) + " is the first that needs metal " + intp(needed) + gap
                        : ".";
       errmsg("Metal no " + intp(m) + " is not defined: no line" + textcheck::where() + " is its metal line (\"" +
              std::to_string(m) + " axial rhombic centre-residue\", 4 fields)" + why);
       // Else the refusal names the last line read.
-      if (first > 0 || beyond > 0) textcheck::told();
+      if (first > 0 || beyond > 0 || needs > 0) textcheck::told();
       return;
     }
 
