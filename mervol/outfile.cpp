@@ -1277,8 +1277,9 @@ bool OutFile::open_regular(bool exists, bool append) {
   // out of it.
   if (!temp_.empty() && (!exists || replaceable(st)) && !callerheld(key_)) {
     // Written through a descriptor of its own, which the passes of a
-    // parallel loop share (see share).
-    fd_ = ::openat(dir_, basename_of(temp_).c_str(), O_RDWR | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    // parallel loop share (see share); write-only, as the file beside has
+    // the target's mode, which may let nobody read it.
+    fd_ = ::openat(dir_, basename_of(temp_).c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) return false;
     writethrough(false);
     mode_ = Mode::rename;
