@@ -45,18 +45,9 @@ done
 PYTHONPATH=$root/tests/checks python3 - "${sizes[@]}" <<'PY'
 import math, sys
 from superpose import motion
+from pdbdigits import models
 def atoms(path):
-    out, digits = {}, False
-    for line in open(path):
-        digits = digits or "ADDITIONAL COORDINATE DIGITS" in line
-        if line.startswith("ATOM"):
-            x = [float(line[30 + 8 * k:38 + 8 * k]) for k in range(3)]
-            if digits:
-                flags = int(line[60:62]) if line[60:62].strip() else 0
-                for k, col in enumerate((62, 64, 65)):
-                    x[k] += (-1 if flags >> k & 1 else 1) * int(line[col]) * 1e-4
-            out[(line[21], int(line[22:26]), line[12:16].strip())] = x
-    return out
+    return models(path)[0]
 print("residues  kind  largest (A)  RMSD superposed (A)")
 for n in sys.argv[1:]:
     first = atoms("p%s.pdb" % n)

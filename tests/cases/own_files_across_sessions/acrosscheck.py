@@ -25,6 +25,7 @@ file, and the faults under it.
 """
 import sys
 
+from pdbdigits import models
 from superpose import motion
 
 TOL = 0.01
@@ -76,23 +77,6 @@ def sequence(path):
     both = {frozenset([(a, r), (b, s)]) for a, r, b, s in links}
     return own, breaks, both
 
-
-def models(path):
-    out, cur, digits = [], None, False
-    for line in open(path):
-        if "ADDITIONAL COORDINATE DIGITS" in line:
-            digits = True
-        if line.startswith("MODEL") or (cur is None and line.startswith("ATOM")):
-            cur = {}
-            out.append(cur)
-        if line.startswith("ATOM"):
-            x = [float(line[30 + 8 * k:38 + 8 * k]) for k in range(3)]
-            if digits:
-                flags = int(line[60:62]) if line[60:62].strip() else 0
-                for k, col in enumerate((62, 64, 65)):
-                    x[k] += (-1 if flags >> k & 1 else 1) * int(line[col]) * 1e-4
-            cur[(line[21], int(line[22:26]), line[12:16].strip())] = x
-    return [m for m in out if m]
 
 
 def compare_atoms(first, back, place):
