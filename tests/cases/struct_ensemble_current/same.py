@@ -16,25 +16,11 @@ import math
 import os
 import sys
 
+from pdbdigits import models
+
 
 def pdb_atoms(path, model):
-    atoms, m, digits = {}, 0, False
-    for line in open(path):
-        if "ADDITIONAL COORDINATE DIGITS" in line:
-            digits = True
-        if line.startswith("MODEL"):
-            m += 1
-        if not line.startswith("ATOM"):
-            continue
-        if max(m, 1) != model:
-            continue
-        x = [float(line[30 + 8 * k:38 + 8 * k]) for k in range(3)]
-        if digits:
-            flags = int(line[60:62]) if line[60:62].strip() else 0
-            for k, col in enumerate((62, 64, 65)):
-                x[k] += (-1 if flags >> k & 1 else 1) * int(line[col]) * 1e-4
-        atoms[(line[21], int(line[22:26]), line[12:16].strip())] = x
-    return atoms
+    return models(path)[model - 1]
 
 
 def angles(path):

@@ -12,21 +12,11 @@ the same atoms; beforeK.ang and afterK.ang must hold the same angles.
 import math
 import sys
 
+from pdbdigits import models
+
 
 def pdb_atoms(path):
-    atoms, digits = {}, False
-    for line in open(path):
-        if "ADDITIONAL COORDINATE DIGITS" in line:
-            digits = True
-        if not line.startswith("ATOM"):
-            continue
-        x = [float(line[30 + 8 * k:38 + 8 * k]) for k in range(3)]
-        if digits:
-            flags = int(line[60:62]) if line[60:62].strip() else 0
-            for k, col in enumerate((62, 64, 65)):
-                x[k] += (-1 if flags >> k & 1 else 1) * int(line[col]) * 1e-4
-        atoms[(line[21], int(line[22:26]), line[12:16].strip())] = x
-    return atoms
+    return models(path)[0]
 
 
 def angles(path):
