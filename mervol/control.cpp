@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <map>
 
@@ -12,6 +13,7 @@
 #include "mervol/expr.h"
 #include "mervol/mervoldata.h"
 #include "mervol/messages.h"
+#include "mervol/outfile.h"
 #include "mervol/sysos.h"
 #include "mervol/vardata.h"
 
@@ -39,9 +41,12 @@ bool waitone() {
   const int pid = iwait(status, signal);
   if (pid <= 0) return false;
   auto it = passes().find(pid);
+  const std::string pass = it != passes().end() ? "pass " + intp(it->second) : std::string("a pass");
   if (signal != 0)
-    errmsg((it != passes().end() ? "Pass " + intp(it->second) : std::string("A pass")) +
-           " of the parallel loop ended by signal " + intp(signal) + ".");
+    errmsg(char(std::toupper(pass[0])) + pass.substr(1) + " of the parallel loop ended by signal " + intp(signal) + ".");
+  // Lines of the pass that stay in a file the loop's output goes to.
+  for (const std::string& name : OutFile::leftlines())
+    errmsg("The lines of " + pass + " cannot all be taken out of " + strq(name) + ".");
   if (it != passes().end()) passes().erase(it);
   return true;
 }

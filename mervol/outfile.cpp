@@ -6,8 +6,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <sys/file.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -197,13 +198,168 @@ bool writeall(int fd, const char* p, size_t n, size_t* done = nullptr) {
   return ok;
 }
 
+// The lines the passes of a parallel loop write to an output they inherited
+// (a macro run with ">" or ">>" around the loop), in a table shared by the
+// process that starts passes and all its passes (made before the first pass
+// starts). While passes run, every write to such an output, theirs and the
+// parent's, goes out under one lock shared by them all, a pass noting the
+// stretch [from, to) it writes before it writes it; the parent that sees a
+// pass ended by a signal takes that pass's stretches out, moving the later
+// bytes down, and every process goes on at the file's new end. The lock is
+// a robust mutex: one held by a pass that died is taken over, and the write
+// it was making ends where the file then ends.
+struct Stretch {
+  pid_t pid = 0;  // 0: free
+  int next = -1;  // the next free entry
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t from = 0, to = 0;
+};
+constexpr int kStretches = 1 << 19;
+constexpr int kTorn = 16;   // writes of passes that died holding the lock
+constexpr int kShort = 64;  // passes whose stretches did not all fit
+struct Stretches {
+  pthread_mutex_t mu;
+  int pending = -1;  // the stretch being written under the lock
+  int torn[kTorn] = {};
+  int ntorn = 0;
+  int top = 0;  // entries below it have been used
+  int free = -1;
+  struct Short {
+    pid_t pid;
+    dev_t dev;
+    ino_t ino;
+  } shortof[kShort] = {};
+  int nshort = 0;
+  bool allshort = false;  // more passes than shortof holds
+  Stretch s[kStretches];
+};
+Stretches* g_stretches = nullptr;
+int g_stretchlimit = kStretches;  // lowered by a test
+// This process, as known since the last fork, and how many passes it
+// started are still running.
+pid_t g_self = 0;
+volatile sig_atomic_t g_nkids = 0;
+// This process is a pass: its stretches are noted.
+bool g_pass = false;
+
+void makestretches() {
+  if (g_stretches) return;
+  void* m = ::mmap(nullptr, sizeof(Stretches), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1,
+                   0);
+  if (m == MAP_FAILED) return;
+  auto* s = static_cast<Stretches*>(m);
+  // The rest is zero as mapped: entries are taken from `top` up.
+  s->pending = -1;
+  s->free = -1;
+  pthread_mutexattr_t a;
+  if (::pthread_mutexattr_init(&a) != 0) return void(::munmap(m, sizeof(Stretches)));
+  const bool ok = ::pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED) == 0 &&
+                  ::pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST) == 0 && ::pthread_mutex_init(&s->mu, &a) == 0;
+  ::pthread_mutexattr_destroy(&a);
+  if (!ok) return void(::munmap(m, sizeof(Stretches)));
+  g_stretches = s;
+}
+
+// Ends a stretch that a pass that died holding the lock was writing, at
+// `end`, where its file now ends.
+void mendtorn(dev_t dev, ino_t ino, off_t end) {
+  Stretches& t = *g_stretches;
+  for (int k = 0; k < t.ntorn;) {
+    Stretch& s = t.s[t.torn[k]];
+    if (s.pid == 0 || (s.dev == dev && s.ino == ino)) {
+      if (s.pid != 0) s.to = std::max(s.from, std::min(s.to, end));
+      t.torn[k] = t.torn[--t.ntorn];
+    } else {
+      ++k;
+    }
+  }
+}
+
+void lockstretches() {
+  Stretches& t = *g_stretches;
+  int r;
+  while ((r = ::pthread_mutex_lock(&t.mu)) == EINTR) {
+  }
+  if (r != EOWNERDEAD) return;
+  // Its holder died in the middle of a write: the stretch it noted ends
+  // where the file ends when it is next written or cut.
+  ::pthread_mutex_consistent(&t.mu);
+  if (t.pending >= 0) {
+    if (t.ntorn < kTorn) t.torn[t.ntorn++] = t.pending;
+    else t.s[t.pending].to = t.s[t.pending].from;  // left in the file
+    t.pending = -1;
+  }
+}
+
+void unlockstretches() { ::pthread_mutex_unlock(&g_stretches->mu); }
+
+// Notes that a stretch of this pass in the file could not be noted.
+void noteshort(dev_t dev, ino_t ino) {
+  Stretches& t = *g_stretches;
+  for (int k = 0; k < t.nshort; ++k)
+    if (t.shortof[k].pid == g_self && t.shortof[k].dev == dev && t.shortof[k].ino == ino) return;
+  if (t.nshort < kShort) t.shortof[t.nshort++] = Stretches::Short{g_self, dev, ino};
+  else t.allshort = true;
+}
+
+// The entry of a new stretch; -1 when the table is full.
+int takestretch() {
+  Stretches& t = *g_stretches;
+  int i = t.free;
+  if (i >= 0) t.free = t.s[i].next;
+  else if (t.top < g_stretchlimit) i = t.top++;
+  return i;
+}
+
+void freestretch(int i) {
+  Stretches& t = *g_stretches;
+  t.s[i].pid = 0;
+  t.s[i].next = t.free;
+  t.free = i;
+}
+
+// Writes `n` bytes to the regular file open in `fd` under the lock of the
+// passes; a pass notes the stretch first (extending its last one, `last`,
+// when the new one follows it). False on a failure.
+bool sharedwrite(int fd, const char* p, size_t n, int& last) {
+  lockstretches();
+  Stretches& t = *g_stretches;
+  struct stat st {};
+  const int fl = ::fcntl(fd, F_GETFL);
+  off_t from = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fl >= 0)
+    from = (fl & O_APPEND) ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+  int i = -1;
+  if (from >= 0) {
+    if (t.ntorn > 0) mendtorn(st.st_dev, st.st_ino, from);
+    if (g_pass && n > 0) {
+      const bool follows = last >= 0 && last < t.top && t.s[last].pid == g_self && t.s[last].dev == st.st_dev &&
+                           t.s[last].ino == st.st_ino && t.s[last].to == from;
+      i = follows ? last : takestretch();
+      if (i < 0) {
+        noteshort(st.st_dev, st.st_ino);
+      } else if (!follows) {
+        Stretch& s = t.s[i];
+        s.dev = st.st_dev, s.ino = st.st_ino, s.from = from, s.to = from, s.pid = g_self;
+      }
+      if (i >= 0) t.s[i].to = from + off_t(n), t.pending = i;
+    }
+  }
+  size_t done = 0;
+  const bool ok = writeall(fd, p, n, &done);
+  if (i >= 0) t.s[i].to = from + off_t(done), t.pending = -1, last = i;
+  unlockstretches();
+  return ok;
+}
+
 // A stream buffer over a file descriptor whose writes fail visibly: the
 // stream's bad bit is set by the first write the system refuses.
 class FdBuf : public std::streambuf {
  public:
   // A `whole` buffer (a log appended to) cuts a write that fails part-way
   // back off the file, so that no line stays torn.
-  explicit FdBuf(int fd, bool whole = false) : fd_(fd), whole_(whole), buf_(1 << 16) {
+  explicit FdBuf(int fd, bool whole = false) : fd_(fd), whole_(whole), owner_(::getpid()), buf_(1 << 16) {
     setp(buf_.data(), buf_.data() + buf_.size());
   }
   ~FdBuf() override { sync(); }
@@ -212,7 +368,8 @@ class FdBuf : public std::streambuf {
 
  protected:
   int_type overflow(int_type c) override {
-    if (sync() != 0) return traits_type::eof();
+    const bool ok = shared() && lines() ? !failed_ : sync() == 0;
+    if (!ok) return traits_type::eof();
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
       *pptr() = traits_type::to_char_type(c);
       pbump(1);
@@ -232,7 +389,7 @@ class FdBuf : public std::streambuf {
   int sync() override {
     const size_t n = size_t(pptr() - pbase());
     size_t done = 0;
-    const bool ok = !failed_ && writeall(fd_, pbase(), n, &done);
+    const bool ok = !failed_ && (shared() ? sharedwrite(fd_, pbase(), n, last_) : writeall(fd_, pbase(), n, &done));
     struct stat st {};
     if (!ok && whole_ && done > 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(done))
       (void)!::ftruncate(fd_, st.st_size - off_t(done));
@@ -242,9 +399,31 @@ class FdBuf : public std::streambuf {
   }
 
  private:
+  // Written by the passes of a parallel loop and the process that started
+  // them: an output this process inherited, or one its running passes did.
+  // The protocol file (a log) keeps every line.
+  bool shared() const { return g_stretches && !whole_ && (g_nkids > 0 || owner_ != g_self); }
+  // A full buffer of a shared output goes out up to its last whole line,
+  // the rest kept for the next write, so that no other process's line
+  // falls into one of its own. False when it holds no whole line.
+  bool lines() {
+    char* end = pptr();
+    while (end > pbase() && end[-1] != '\n') --end;
+    if (end == pbase()) return false;
+    const bool ok = !failed_ && sharedwrite(fd_, pbase(), size_t(end - pbase()), last_);
+    failed_ = !ok;
+    const size_t rest = size_t(pptr() - end);
+    std::memmove(buf_.data(), end, rest);
+    drop();
+    pbump(int(rest));
+    return true;
+  }
+
   int fd_;
   bool whole_;
   bool failed_ = false;
+  pid_t owner_;     // the process that made the buffer
+  int last_ = -1;   // the last stretch this process noted through it
   std::vector<char> buf_;
 };
 
@@ -404,6 +583,7 @@ void stopkids(int sig) {
     }
     g_kids[i] = 0;
   }
+  g_nkids = 0;
 }
 
 // What a pass of a parallel loop writes, in a table shared by the process
@@ -528,6 +708,83 @@ void undostale(int fd) {
     Writing& w = g_writing[i];
     if (w.pid > 0 && !w.beside && w.pid != ::getpid() && w.dev == st.st_dev && w.ino == st.st_ino) undo(w, fd);
   }
+}
+
+// The stretches of the ended pass `pid` in the file open in `fd` (`st` its
+// status) taken out under the lock of the passes: the later bytes move down
+// over them, and the other passes' stretches and the place of a descriptor
+// that does not append move with them. False when they cannot all be (the
+// file cannot be read, or not all of them were noted).
+bool cutstretches(int fd, const struct stat& st, pid_t pid) {
+  Stretches& t = *g_stretches;
+  const int fl = ::fcntl(fd, F_GETFL);
+  const off_t end = fl >= 0 && !(fl & O_APPEND) ? ::lseek(fd, 0, SEEK_CUR) : st.st_size;
+  mendtorn(st.st_dev, st.st_ino, end);
+  bool whole = !t.allshort;
+  for (int k = 0; k < t.nshort; ++k)
+    if (t.shortof[k].pid == pid && t.shortof[k].dev == st.st_dev && t.shortof[k].ino == st.st_ino) whole = false;
+  std::vector<Span> cut;
+  for (int i = 0; i < t.top; ++i) {
+    const Stretch& s = t.s[i];
+    if (s.pid == pid && s.dev == st.st_dev && s.ino == st.st_ino && std::min(s.to, st.st_size) > s.from)
+      cut.push_back(Span{s.from, std::min(s.to, st.st_size)});
+  }
+  if (cut.empty()) return whole;
+  std::sort(cut.begin(), cut.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+  const int rw = reopen(fd);
+  if (rw < 0) return false;
+  std::vector<char> buf(1 << 16);
+  off_t at = cut[0].from;
+  bool ok = true;
+  for (size_t k = 0; ok && k < cut.size(); ++k) {
+    const off_t upto = k + 1 < cut.size() ? cut[k + 1].from : st.st_size;
+    for (off_t from = cut[k].to; ok && from < upto;) {
+      const ssize_t n = ::pread(rw, buf.data(), size_t(std::min<off_t>(off_t(buf.size()), upto - from)), from);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (ssize_t done = 0; ok && done < n;) {
+        const ssize_t w = ::pwrite(rw, buf.data() + done, size_t(n - done), at + done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) ok = false;
+        else done += w;
+      }
+      at += n;
+      from += n;
+    }
+  }
+  ok = ok && ::ftruncate(rw, at) == 0;
+  ::close(rw);
+  if (!ok) return false;
+  // How far a place in the file moves down: the bytes cut below it.
+  std::vector<off_t> sum(cut.size() + 1, 0);
+  for (size_t k = 0; k < cut.size(); ++k) sum[k + 1] = sum[k] + (cut[k].to - cut[k].from);
+  auto down = [&](off_t x) {
+    const size_t k = size_t(std::upper_bound(cut.begin(), cut.end(), x, [](off_t v, const Span& c) { return v < c.from; }) -
+                            cut.begin());
+    if (k == 0) return x;
+    return x - sum[k - 1] - std::min(x, cut[k - 1].to) + cut[k - 1].from;
+  };
+  for (int i = 0; i < t.top; ++i) {
+    Stretch& s = t.s[i];
+    if (s.pid != 0 && s.pid != pid && s.dev == st.st_dev && s.ino == st.st_ino) s.from = down(s.from), s.to = down(s.to);
+  }
+  if (fl >= 0 && !(fl & O_APPEND)) ::lseek(fd, down(end), SEEK_SET);
+  return whole;
+}
+
+// Frees the stretches of the ended pass `pid` and its notes.
+void forgetpass(pid_t pid) {
+  Stretches& t = *g_stretches;
+  int used = 0;
+  for (int i = 0; i < t.top; ++i) {
+    if (t.s[i].pid == pid) freestretch(i);
+    used += t.s[i].pid != 0;
+  }
+  // Nothing noted: the table starts again from its first entry.
+  if (used == 0) t.top = 0, t.free = -1;
+  for (int k = 0; k < t.nshort;)
+    if (t.shortof[k].pid == pid) t.shortof[k] = t.shortof[--t.nshort];
+    else ++k;
 }
 
 void onstop(int sig) {
@@ -696,12 +953,18 @@ pid_t OutFile::spawn() {
   sharewritings();
   linewise(true);
   Hold hold;
+  makestretches();
+  if (g_self == 0) g_self = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
     // The parent's passes are not this process's.
     for (int i = 0; i < kKids; ++i) g_kids[i] = 0;
+    g_nkids = 0;
     g_forkparent = ::getppid();
+    g_self = ::getpid();
+    g_pass = true;
   } else if (pid > 0) {
+    g_nkids = g_nkids + 1;
     for (int i = 0; i < kKids; ++i)
       if (g_kids[i] <= 0) {
         g_kids[i] = pid;
@@ -986,7 +1249,12 @@ bool OutFile::writes(const std::string& name) const {
   return !target.empty() && filekey(target) == key_;
 }
 
-void OutFile::ended(pid_t pid) {
+std::vector<std::string>& OutFile::leftlines() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+void OutFile::ended(pid_t pid, bool signalled) {
   bool more = false;
   {
     Hold hold;
@@ -994,8 +1262,23 @@ void OutFile::ended(pid_t pid) {
       if (g_kids[i] == pid) g_kids[i] = 0;
       more = more || g_kids[i] > 0;
     }
+    if (g_nkids > 0) g_nkids = g_nkids - 1;
   }
   if (!more && g_forkparent == 0 && !g_startedlinewise) linewise(false);
+  leftlines().clear();
+  if (g_stretches) {
+    // The lines a pass ended by a signal wrote to the outputs it shared
+    // with this process are taken out of each; a pass that ended has its
+    // notes dropped.
+    lockstretches();
+    for (const OutFile* o : signalled ? opened() : std::vector<const OutFile*>{}) {
+      struct stat st {};
+      if (o->fd_ < 0 || o->mode_ == Mode::none || ::fstat(o->fd_, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (!cutstretches(o->fd_, st, pid)) leftlines().push_back(o->target_);
+    }
+    forgetpass(pid);
+    unlockstretches();
+  }
   // A pass ended without taking its lines out (by SIGKILL): they are taken
   // out here, under the file's lock, unless a writer after it already did;
   // the files it kept beside go.
@@ -1079,6 +1362,12 @@ void OutFile::unnote() {
 OutFile::TempHook OutFile::set_temp_hook(TempHook hook) {
   TempHook old = g_temphook;
   g_temphook = hook;
+  return old;
+}
+
+int OutFile::set_stretch_limit(int n) {
+  const int old = g_stretchlimit;
+  g_stretchlimit = n > 0 && n < kStretches ? n : kStretches;
   return old;
 }
 

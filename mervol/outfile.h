@@ -79,6 +79,9 @@ class OutFile {
   // temporary file beside it fail as in a folder closed to new files.
   using TempHook = bool (*)(const std::string& target);
   static TempHook set_temp_hook(TempHook hook);
+  // Test hook: how many stretches of the passes' lines the table notes (0:
+  // as many as it holds). Returns the limit it replaces.
+  static int set_stretch_limit(int n);
 
   // True when the named file may be written: not a directory, the process
   // may write it, and an existing regular file has a write bit for someone.
@@ -109,8 +112,13 @@ class OutFile {
   // While such children run (and in them), the standard output they share
   // goes out a line per write, so that no process cuts another's line.
   static pid_t spawn();
-  // Tells that a child started by spawn has ended (been waited for).
-  static void ended(pid_t pid);
+  // Tells that a child started by spawn has ended (been waited for). The
+  // lines a child ended by a signal wrote to an output it shared with this
+  // process (one this process had open when it started the child) are taken
+  // out of that file; the names of the files from which they cannot all be
+  // are then in leftlines until the next call.
+  static void ended(pid_t pid, bool signalled = false);
+  static std::vector<std::string>& leftlines();
   // Lends (false) and takes back (true) the files this process writes in
   // place, around a command of the operating system that the program waits
   // for. A program it starts (this program again) learns them from the

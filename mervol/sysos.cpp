@@ -148,7 +148,7 @@ int iwait(int& status, int& signal) {
   pid_t pid;
   while ((pid = ::wait(&st)) < 0 && errno == EINTR) {
   }
-  if (pid > 0) OutFile::ended(pid);
+  if (pid > 0) OutFile::ended(pid, WIFSIGNALED(st));
   status = WIFEXITED(st) ? WEXITSTATUS(st) : st;
   signal = pid > 0 && WIFSIGNALED(st) ? WTERMSIG(st) : 0;
   return static_cast<int>(pid);

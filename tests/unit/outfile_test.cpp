@@ -709,3 +709,140 @@ TEST_F(OutFileTest, AStopAsTheCopyGoesLeavesNothingBeside) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `session` in a process of its own (the passes it starts and the
+// state they share stay out of the test's process); its exit status.
+int insession(const std::function<int()>& session) {
+  std::cout.flush();
+  const pid_t pid = fork();
+  if (pid == 0) _exit(session());
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// Waits for every pass started; as the program's loop does.
+void waitpasses() {
+  for (int st = 0;;) {
+    const pid_t p = wait(&st);
+    if (p < 0 && errno == EINTR) continue;
+    if (p < 0) return;
+    OutFile::ended(p, WIFSIGNALED(st));
+  }
+}
+
+}  // namespace
+
+// A pass of a parallel loop that writes to an output opened before it
+// started (a macro run with ">" or ">>" around the loop) and is ended by a
+// signal has its lines taken out of that file by the process that started
+// it, as soon as it sees the pass end; the lines of the other passes and of
+// that process stay, each once, whole and in order, and the output goes on.
+TEST_F(OutFileTest, APassEndedByASignalHasItsLinesTakenOutOfTheSharedOutput) {
+  struct Case {
+    const char* name;
+    bool append, exists, link;
+    int sig;
+  };
+  const Case cases[] = {
+      {"appended", true, true, false, SIGKILL},
+      {"appended, a second link", true, true, true, SIGTERM},
+      {"appended to a missing file", true, false, false, SIGTERM},
+      {"written anew beside", false, true, false, SIGTERM},
+      {"written anew in place (a second link)", false, true, true, SIGKILL},
+      {"written anew, missing", false, false, false, SIGKILL},
+  };
+  constexpr int kLines = 300, kVictim = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path f = dir / "f.txt", l = dir / "l.txt";
+    std::error_code ec;
+    fs::remove(f, ec);
+    fs::remove(l, ec);
+    if (c.exists) put(f, "old\n");
+    if (c.link) fs::create_hard_link(f, l);
+    const int st = insession([&] {
+      OutFile out;
+      if (!out.open(f.string(), c.append)) return 3;
+      out.stream() << "before\n" << std::flush;
+      for (int p = 1; p <= 3; ++p) {
+        const pid_t pid = OutFile::spawn();
+        if (pid < 0) return 4;
+        if (pid > 0) continue;
+        for (int j = 1; j <= kLines; ++j) {
+          out.stream() << "pass " << p << " line " << j << "\n" << std::flush;
+          if (p == kVictim && j == kLines / 2) raise(c.sig);
+        }
+        _exit(0);
+      }
+      for (int j = 1; j <= kLines; ++j) out.stream() << "parent line " << j << "\n" << std::flush;
+      waitpasses();
+      out.stream() << "after\n";
+      return out.commit() ? int(OutFile::leftlines().size()) : 5;
+    });
+    EXPECT_EQ(st, 0);
+    std::istringstream text(slurp(f));
+    std::string line;
+    std::vector<std::string> rest;
+    int next[4] = {1, 1, 1, 1}, bad = 0;
+    if (c.append && c.exists) EXPECT_TRUE(std::getline(text, line) && line == "old");
+    EXPECT_TRUE(std::getline(text, line) && line == "before");
+    while (std::getline(text, line)) {
+      int p = 0, j = 0;
+      char tail = 0;
+      if (std::sscanf(line.c_str(), "pass %d line %d%c", &p, &j, &tail) == 2 && p >= 1 && p <= 3 && p != kVictim &&
+          j == next[p])
+        ++next[p];
+      else if (std::sscanf(line.c_str(), "parent line %d%c", &j, &tail) == 1 && j == next[0])
+        ++next[0];
+      else
+        rest.push_back(line), bad += line != "after";
+    }
+    EXPECT_EQ(bad, 0) << "a line of the ended pass, torn or out of order, first: " << (rest.empty() ? "" : rest[0]);
+    EXPECT_EQ(rest.size(), 1u);
+    EXPECT_EQ(next[0], kLines + 1);
+    EXPECT_EQ(next[1], kLines + 1);
+    EXPECT_EQ(next[3], kLines + 1);
+    if (c.link) EXPECT_EQ(slurp(l), slurp(f));
+    int left = 0;
+    for (const auto& e : fs::directory_iterator(dir)) left += e.path().filename().string().rfind(".dm", 0) == 0;
+    EXPECT_EQ(left, 0) << "a file stayed beside";
+  }
+}
+
+// When the table that notes the passes' lines is full, a pass ended by a
+// signal has the lines noted taken out and the file named as one that still
+// holds some of its lines. Here the pass and its parent take turns, so that
+// each of the pass's four lines is a stretch of its own and two are noted.
+TEST_F(OutFileTest, APassWhoseLinesWereNotAllNotedIsSaid) {
+  const fs::path f = dir / "f.txt";
+  const int st = insession([&] {
+    OutFile::set_stretch_limit(2);
+    OutFile out;
+    if (!out.open(f.string(), true)) return 3;
+    int go[2], done[2];
+    if (pipe(go) != 0 || pipe(done) != 0) return 4;
+    const pid_t pid = OutFile::spawn();
+    char b = 0;
+    if (pid == 0) {
+      for (int j = 1; j <= 4 && read(go[0], &b, 1) == 1; ++j) {
+        out.stream() << "pass line " << j << "\n" << std::flush;
+        if (write(done[1], &b, 1) != 1) break;
+      }
+      pause();
+      _exit(0);
+    }
+    for (int j = 1; j <= 4; ++j) {
+      out.stream() << "parent line " << j << "\n" << std::flush;
+      if (write(go[1], &b, 1) != 1 || read(done[0], &b, 1) != 1) return 6;
+    }
+    kill(pid, SIGKILL);
+    waitpasses();
+    const std::vector<std::string> left = OutFile::leftlines();
+    return out.commit() && left.size() == 1 && left[0] == f.string() ? 0 : 7;
+  });
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(slurp(f), "parent line 1\nparent line 2\nparent line 3\npass line 3\nparent line 4\npass line 4\n");
+}
