@@ -276,11 +276,17 @@ void mendtorn(dev_t dev, ino_t ino, off_t end) {
   }
 }
 
+constexpr int kSpins = 1000;
 void lockstretches() {
   Stretches& t = *g_stretches;
-  int r;
-  while ((r = ::pthread_mutex_lock(&t.mu)) == EINTR) {
+  // Held for one write: waited for by spinning a while before sleeping,
+  // which would cost each line a switch of processes.
+  int r = ::pthread_mutex_trylock(&t.mu);
+  for (int spin = 0; r == EBUSY && spin < kSpins; ++spin) {
+    __builtin_ia32_pause();
+    r = ::pthread_mutex_trylock(&t.mu);
   }
+  while (r == EBUSY || r == EINTR) r = ::pthread_mutex_lock(&t.mu);
   if (r != EOWNERDEAD) return;
   // Its holder died in the middle of a write: the stretch it noted ends
   // where the file ends when it is next written or cut.
@@ -319,37 +325,71 @@ void freestretch(int i) {
   t.free = i;
 }
 
-// Writes `n` bytes to the regular file open in `fd` under the lock of the
-// passes; a pass notes the stretch first (extending its last one, `last`,
-// when the new one follows it). False on a failure.
-bool sharedwrite(int fd, const char* p, size_t n, int& last) {
+// What a writer knows of the file it writes while passes run.
+struct SharedFile {
+  int last = -1;    // the last stretch this process noted in it
+  pid_t known = 0;  // the process that looked the file up
+  bool regular = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// Writes `n` bytes to the file open in `fd` under the lock of the passes,
+// at its end, where every process of the loop goes on; a pass notes the
+// stretch first (extending its last one when the new one follows it). The
+// file of an `inherited` output is looked up once: its descriptor is not
+// changed in this process. False on a failure.
+bool sharedwrite(int fd, const char* p, size_t n, SharedFile& f, bool inherited) {
+  if (g_pass && inherited && f.known != g_self) {
+    struct stat st {};
+    f.known = ::fstat(fd, &st) == 0 ? g_self : 0;
+    f.regular = f.known != 0 && S_ISREG(st.st_mode);
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+  }
+  // A file not known to be regular may be a pipe whose reader has gone:
+  // SIGPIPE is held off, outside the lock.
+  const bool regular = g_pass && inherited && f.regular;
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool held = !regular && ::sigaction(SIGPIPE, &ignore, &old) == 0;
   lockstretches();
   Stretches& t = *g_stretches;
-  struct stat st {};
-  const int fl = ::fcntl(fd, F_GETFL);
-  off_t from = -1;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fl >= 0)
-    from = (fl & O_APPEND) ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
   int i = -1;
-  if (from >= 0) {
-    if (t.ntorn > 0) mendtorn(st.st_dev, st.st_ino, from);
-    if (g_pass && n > 0) {
-      const bool follows = last >= 0 && last < t.top && t.s[last].pid == g_self && t.s[last].dev == st.st_dev &&
-                           t.s[last].ino == st.st_ino && t.s[last].to == from;
-      i = follows ? last : takestretch();
-      if (i < 0) {
-        noteshort(st.st_dev, st.st_ino);
-      } else if (!follows) {
-        Stretch& s = t.s[i];
-        s.dev = st.st_dev, s.ino = st.st_ino, s.from = from, s.to = from, s.pid = g_self;
-      }
-      if (i >= 0) t.s[i].to = from + off_t(n), t.pending = i;
+  off_t from = -1;
+  if (regular || t.ntorn > 0) {
+    // The place of the write: the file's end, where every writer of the
+    // loop goes on (a descriptor that does not append is moved there).
+    from = ::lseek(fd, 0, SEEK_END);
+    struct stat st {};
+    if (!regular && from >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) mendtorn(st.st_dev, st.st_ino, from);
+  }
+  if (regular && from >= 0) {
+    if (t.ntorn > 0) mendtorn(f.dev, f.ino, from);
+    const int last = f.last;
+    const bool follows = last >= 0 && last < t.top && t.s[last].pid == g_self && t.s[last].dev == f.dev &&
+                         t.s[last].ino == f.ino && t.s[last].to == from;
+    i = n == 0 ? -1 : follows ? last : takestretch();
+    if (i < 0 && n > 0) {
+      noteshort(f.dev, f.ino);
+    } else if (i >= 0 && !follows) {
+      Stretch& s = t.s[i];
+      s.dev = f.dev, s.ino = f.ino, s.from = from, s.to = from, s.pid = g_self;
     }
+    if (i >= 0) t.s[i].to = from + off_t(n), t.pending = i;
   }
   size_t done = 0;
-  const bool ok = writeall(fd, p, n, &done);
-  if (i >= 0) t.s[i].to = from + off_t(done), t.pending = -1, last = i;
+  bool ok = true;
+  while (ok && done < n) {
+    const ssize_t w = ::write(fd, p + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) ok = false;
+    else done += size_t(w);
+  }
+  if (i >= 0) t.s[i].to = from + off_t(done), t.pending = -1, f.last = i;
   unlockstretches();
+  if (held) ::sigaction(SIGPIPE, &old, nullptr);
   return ok;
 }
 
@@ -389,7 +429,7 @@ class FdBuf : public std::streambuf {
   int sync() override {
     const size_t n = size_t(pptr() - pbase());
     size_t done = 0;
-    const bool ok = !failed_ && (shared() ? sharedwrite(fd_, pbase(), n, last_) : writeall(fd_, pbase(), n, &done));
+    const bool ok = !failed_ && (shared() ? sharedwrite(fd_, pbase(), n, file_, owner_ != g_self) : writeall(fd_, pbase(), n, &done));
     struct stat st {};
     if (!ok && whole_ && done > 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(done))
       (void)!::ftruncate(fd_, st.st_size - off_t(done));
@@ -410,7 +450,7 @@ class FdBuf : public std::streambuf {
     char* end = pptr();
     while (end > pbase() && end[-1] != '\n') --end;
     if (end == pbase()) return false;
-    const bool ok = !failed_ && sharedwrite(fd_, pbase(), size_t(end - pbase()), last_);
+    const bool ok = !failed_ && sharedwrite(fd_, pbase(), size_t(end - pbase()), file_, owner_ != g_self);
     failed_ = !ok;
     const size_t rest = size_t(pptr() - end);
     std::memmove(buf_.data(), end, rest);
@@ -423,7 +463,7 @@ class FdBuf : public std::streambuf {
   bool whole_;
   bool failed_ = false;
   pid_t owner_;     // the process that made the buffer
-  int last_ = -1;   // the last stretch this process noted through it
+  SharedFile file_;  // the file as the passes' writes know it
   std::vector<char> buf_;
 };
 
@@ -712,14 +752,11 @@ void undostale(int fd) {
 
 // The stretches of the ended pass `pid` in the file open in `fd` (`st` its
 // status) taken out under the lock of the passes: the later bytes move down
-// over them, and the other passes' stretches and the place of a descriptor
-// that does not append move with them. False when they cannot all be (the
-// file cannot be read, or not all of them were noted).
+// over them, and the other passes' stretches with them. False when they
+// cannot all be (the file cannot be read, or not all of them were noted).
 bool cutstretches(int fd, const struct stat& st, pid_t pid) {
   Stretches& t = *g_stretches;
-  const int fl = ::fcntl(fd, F_GETFL);
-  const off_t end = fl >= 0 && !(fl & O_APPEND) ? ::lseek(fd, 0, SEEK_CUR) : st.st_size;
-  mendtorn(st.st_dev, st.st_ino, end);
+  mendtorn(st.st_dev, st.st_ino, st.st_size);
   bool whole = !t.allshort;
   for (int k = 0; k < t.nshort; ++k)
     if (t.shortof[k].pid == pid && t.shortof[k].dev == st.st_dev && t.shortof[k].ino == st.st_ino) whole = false;
@@ -768,7 +805,8 @@ bool cutstretches(int fd, const struct stat& st, pid_t pid) {
     Stretch& s = t.s[i];
     if (s.pid != 0 && s.pid != pid && s.dev == st.st_dev && s.ino == st.st_ino) s.from = down(s.from), s.to = down(s.to);
   }
-  if (fl >= 0 && !(fl & O_APPEND)) ::lseek(fd, down(end), SEEK_SET);
+  // A descriptor that does not append goes on at the new end.
+  ::lseek(fd, 0, SEEK_END);
   return whole;
 }
 
