@@ -5,14 +5,15 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <pthread.h>
-#include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -286,7 +287,16 @@ void lockstretches() {
     __builtin_ia32_pause();
     r = ::pthread_mutex_trylock(&t.mu);
   }
-  while (r == EBUSY || r == EINTR) r = ::pthread_mutex_lock(&t.mu);
+  // Slept for a while at a time: a pass ended by a signal just as the
+  // holder letting go woke it takes the wake-up with it, and the others
+  // would sleep on.
+  while (r == EBUSY || r == EINTR || r == ETIMEDOUT) {
+    struct timespec until {};
+    ::clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_nsec += 20 * 1000 * 1000;
+    if (until.tv_nsec >= 1000 * 1000 * 1000) until.tv_nsec -= 1000 * 1000 * 1000, ++until.tv_sec;
+    r = ::pthread_mutex_clocklock(&t.mu, CLOCK_MONOTONIC, &until);
+  }
   if (r != EOWNERDEAD) return;
   // Its holder died in the middle of a write: the stretch it noted ends
   // where the file ends when it is next written or cut.
@@ -754,7 +764,8 @@ void undostale(int fd) {
 // status) taken out under the lock of the passes: the later bytes move down
 // over them, and the other passes' stretches with them. False when they
 // cannot all be (the file cannot be read, or not all of them were noted).
-bool cutstretches(int fd, const struct stat& st, pid_t pid) {
+// The places in `moved` (stretches that programs appended) move too.
+bool cutstretches(int fd, const struct stat& st, pid_t pid, std::vector<std::pair<off_t, off_t>>& moved) {
   Stretches& t = *g_stretches;
   mendtorn(st.st_dev, st.st_ino, st.st_size);
   bool whole = !t.allshort;
@@ -805,6 +816,7 @@ bool cutstretches(int fd, const struct stat& st, pid_t pid) {
     Stretch& s = t.s[i];
     if (s.pid != 0 && s.pid != pid && s.dev == st.st_dev && s.ino == st.st_ino) s.from = down(s.from), s.to = down(s.to);
   }
+  for (auto& m : moved) m = {down(m.first), down(m.second)};
   // A descriptor that does not append goes on at the new end.
   ::lseek(fd, 0, SEEK_END);
   return whole;
@@ -1309,10 +1321,18 @@ void OutFile::ended(pid_t pid, bool signalled) {
     // with this process are taken out of each; a pass that ended has its
     // notes dropped.
     lockstretches();
-    for (const OutFile* o : signalled ? opened() : std::vector<const OutFile*>{}) {
+    for (const OutFile* c : signalled ? opened() : std::vector<const OutFile*>{}) {
+      OutFile* o = const_cast<OutFile*>(c);
       struct stat st {};
       if (o->fd_ < 0 || o->mode_ == Mode::none || ::fstat(o->fd_, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (!cutstretches(o->fd_, st, pid)) leftlines().push_back(o->target_);
+      const auto kept = o->kept_;
+      if (!cutstretches(o->fd_, st, pid, o->kept_)) leftlines().push_back(o->target_);
+      // The lines programs appended, kept should this output fail, moved down.
+      if (o->owned() && o->kept_ != kept) {
+        o->guard_ = guard(o->dir_, o->fd_, -1, o->base_, "", o->guard_, o->made_ ? o->tname_ : "", -1, o->kept_);
+        o->unnote();
+        o->note();
+      }
     }
     forgetpass(pid);
     unlockstretches();

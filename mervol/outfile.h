@@ -110,7 +110,9 @@ class OutFile {
   // signal that ends this process is passed on to the children started so
   // and not yet ended, and their end awaited, before the files are put back.
   // While such children run (and in them), the standard output they share
-  // goes out a line per write, so that no process cuts another's line.
+  // goes out a line per write, so that no process cuts another's line, and
+  // the outputs this process has open go out in whole lines under a lock
+  // the children share, each child noting where its lines went (see ended).
   static pid_t spawn();
   // Tells that a child started by spawn has ended (been waited for). The
   // lines a child ended by a signal wrote to an output it shared with this

@@ -846,3 +846,55 @@ TEST_F(OutFileTest, APassWhoseLinesWereNotAllNotedIsSaid) {
   EXPECT_EQ(st, 0);
   EXPECT_EQ(slurp(f), "parent line 1\nparent line 2\nparent line 3\npass line 3\nparent line 4\npass line 4\n");
 }
+
+// A pass killed at any moment of a long output (also in the middle of a
+// write, holding the lock of the passes) leaves no byte of its own in the
+// shared file, while another pass that waits for the lock and the process
+// that started them keep every line.
+TEST_F(OutFileTest, APassKilledInTheMiddleOfAWriteLeavesNoByte) {
+  const std::string block = std::string(99, 'x') + "\n";
+  for (int round = 0; round < 8; ++round) {
+    const bool append = round % 2 == 0;
+    SCOPED_TRACE((append ? "appended, delay " : "written anew, delay ") + std::to_string(round * 500) + " us");
+    const fs::path f = dir / "f.txt";
+    std::error_code ec;
+    fs::remove(f, ec);
+    const int st = insession([&] {
+      OutFile out;
+      if (!out.open(f.string(), append)) return 3;
+      out.stream() << "before\n" << std::flush;
+      const pid_t victim = OutFile::spawn();
+      if (victim == 0) {
+        for (int k = 0; k < 40000; ++k) out.stream() << block;
+        out.stream().flush();
+        pause();
+        _exit(0);
+      }
+      const pid_t other = OutFile::spawn();
+      if (other == 0) {
+        for (int j = 1; j <= 2000; ++j) out.stream() << "other line " << j << "\n" << std::flush;
+        _exit(0);
+      }
+      usleep(useconds_t(round * 500));
+      kill(victim, SIGKILL);
+      for (int j = 1; j <= 200; ++j) out.stream() << "parent line " << j << "\n" << std::flush;
+      waitpasses();
+      out.stream() << "after\n";
+      return out.commit() && OutFile::leftlines().empty() ? 0 : 5;
+    });
+    EXPECT_EQ(st, 0);
+    const std::string text = slurp(f);
+    EXPECT_EQ(text.find('x'), std::string::npos) << "a byte of the killed pass stayed";
+    std::istringstream lines(text);
+    std::string line;
+    int other = 0, parent = 0, rest = 0;
+    while (std::getline(lines, line)) {
+      if (line == "other line " + std::to_string(other + 1)) ++other;
+      else if (line == "parent line " + std::to_string(parent + 1)) ++parent;
+      else rest += line != "before" && line != "after";
+    }
+    EXPECT_EQ(other, 2000);
+    EXPECT_EQ(parent, 200);
+    EXPECT_EQ(rest, 0);
+  }
+}
