@@ -209,30 +209,32 @@ bool writeall(int fd, const char* p, size_t n, size_t* done = nullptr) {
 // bytes down, and every process goes on at the file's new end. The lock is
 // a robust mutex: one held by a pass that died is taken over, and the write
 // it was making ends where the file then ends.
+// Plain data without initializers: the table is made in place in zeroed
+// memory of which only the pages used are ever touched.
 struct Stretch {
-  pid_t pid = 0;  // 0: free
-  int next = -1;  // the next free entry
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t from = 0, to = 0;
+  pid_t pid;  // 0: free
+  int next;   // the next free entry
+  dev_t dev;
+  ino_t ino;
+  off_t from, to;
 };
 constexpr int kStretches = 1 << 19;
 constexpr int kTorn = 16;   // writes of passes that died holding the lock
 constexpr int kShort = 64;  // passes whose stretches did not all fit
 struct Stretches {
   pthread_mutex_t mu;
-  int pending = -1;  // the stretch being written under the lock
-  int torn[kTorn] = {};
-  int ntorn = 0;
-  int top = 0;  // entries below it have been used
-  int free = -1;
+  int pending;  // the stretch being written under the lock, -1 for none
+  int torn[kTorn];
+  int ntorn;
+  int top;   // entries below it have been used
+  int free;  // the first free entry below top, -1 for none
   struct Short {
     pid_t pid;
     dev_t dev;
     ino_t ino;
-  } shortof[kShort] = {};
-  int nshort = 0;
-  bool allshort = false;  // more passes than shortof holds
+  } shortof[kShort];
+  int nshort;
+  bool allshort;  // more passes than shortof holds
   Stretch s[kStretches];
 };
 Stretches* g_stretches = nullptr;
@@ -249,7 +251,7 @@ void makestretches() {
   void* m = ::mmap(nullptr, sizeof(Stretches), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1,
                    0);
   if (m == MAP_FAILED) return;
-  auto* s = static_cast<Stretches*>(m);
+  auto* s = new (m) Stretches;
   // The rest is zero as mapped: entries are taken from `top` up.
   s->pending = -1;
   s->free = -1;
