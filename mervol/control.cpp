@@ -43,7 +43,8 @@ bool waitone() {
   auto it = passes().find(pid);
   const std::string pass = it != passes().end() ? "pass " + intp(it->second) : std::string("a pass");
   if (signal != 0)
-    errmsg(char(std::toupper(pass[0])) + pass.substr(1) + " of the parallel loop ended by signal " + intp(signal) + ".");
+    errmsg(char(std::toupper(pass[0])) + pass.substr(1) + " of the parallel loop ended by signal " + intp(signal) +
+           ".");
   // Lines of the pass that stay in a file the loop's output goes to.
   for (const std::string& name : OutFile::leftlines())
     errmsg("The lines of " + pass + " cannot all be taken out of " + strq(name) + ".");

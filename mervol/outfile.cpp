@@ -441,7 +441,8 @@ class FdBuf : public std::streambuf {
   int sync() override {
     const size_t n = size_t(pptr() - pbase());
     size_t done = 0;
-    const bool ok = !failed_ && (shared() ? sharedwrite(fd_, pbase(), n, file_, owner_ != g_self) : writeall(fd_, pbase(), n, &done));
+    const bool ok = !failed_ && (shared() ? sharedwrite(fd_, pbase(), n, file_, owner_ != g_self)
+                                          : writeall(fd_, pbase(), n, &done));
     struct stat st {};
     if (!ok && whole_ && done > 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(done))
       (void)!::ftruncate(fd_, st.st_size - off_t(done));
@@ -809,14 +810,15 @@ bool cutstretches(int fd, const struct stat& st, pid_t pid, std::vector<std::pai
   std::vector<off_t> sum(cut.size() + 1, 0);
   for (size_t k = 0; k < cut.size(); ++k) sum[k + 1] = sum[k] + (cut[k].to - cut[k].from);
   auto down = [&](off_t x) {
-    const size_t k = size_t(std::upper_bound(cut.begin(), cut.end(), x, [](off_t v, const Span& c) { return v < c.from; }) -
-                            cut.begin());
+    auto above = [](off_t v, const Span& c) { return v < c.from; };
+    const size_t k = size_t(std::upper_bound(cut.begin(), cut.end(), x, above) - cut.begin());
     if (k == 0) return x;
     return x - sum[k - 1] - std::min(x, cut[k - 1].to) + cut[k - 1].from;
   };
   for (int i = 0; i < t.top; ++i) {
     Stretch& s = t.s[i];
-    if (s.pid != 0 && s.pid != pid && s.dev == st.st_dev && s.ino == st.st_ino) s.from = down(s.from), s.to = down(s.to);
+    if (s.pid != 0 && s.pid != pid && s.dev == st.st_dev && s.ino == st.st_ino)
+      s.from = down(s.from), s.to = down(s.to);
   }
   for (auto& m : moved) m = {down(m.first), down(m.second)};
   // A descriptor that does not append goes on at the new end.
