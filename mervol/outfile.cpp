@@ -1377,6 +1377,35 @@ std::ostream& OutFile::stream() {
   }
 }
 
+// The descriptor may append (a file written in place while passes of a
+// parallel loop run, see lend), and then pwrite goes to the file's end: the
+// text goes through a descriptor of its own, which does not append.
+bool OutFile::writeat(off_t at, const std::string& text) {
+  std::ostream& f = stream();
+  if (!f.flush()) return false;
+  if (fd_ < 0) {
+    const std::streampos end = f.tellp();
+    f.seekp(at);
+    f << text;
+    f.seekp(end);
+    return bool(f.flush());
+  }
+  const int fl = ::fcntl(fd_, F_GETFL);
+  if (fl < 0) return false;
+  int fd = fd_;
+  if (fl & O_APPEND) fd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t w = ::pwrite(fd, text.data() + done, text.size() - done, at + off_t(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += size_t(w);
+  }
+  if (fd != fd_) ::close(fd);
+  return done == text.size();
+}
+
 // Puts the old contents of a file written in place back.
 bool OutFile::restore() {
   // An append, or a file written anew that did not exist before (shared).
