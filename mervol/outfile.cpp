@@ -28,6 +28,7 @@
 #include <sstream>
 #include <vector>
 
+#include "mervol/lineblocks.h"
 #include "mervol/messages.h"
 
 namespace fs = std::filesystem;
@@ -472,27 +473,25 @@ bool claim(Writing& w) {
 }
 
 // Standard output, which the passes of a parallel loop share with each
-// other and with the process that started them, goes out a line per write
-// while passes run (in a pass, to its end), so that the lines of two
-// processes never mix; else in blocks, as the stream was set up.
+// other and with the process that started them, goes out in writes of
+// whole lines, at most 4096 bytes each, while passes run (in a pass, to its
+// end), so that the lines of two processes never mix; else in blocks, as
+// the stream was set up. What is held goes out before a fork, at the end of
+// every command and before the process waits.
 // A program started by `system` meanwhile (this program again) writes to
-// the same output: it learns so from the environment and goes line-wise too.
+// the same output: it learns so from the environment and does the same.
 constexpr const char* kLinewise = "DUOMARK_LINEWISE";
 
 void linewise(bool on) {
-  static bool now = false, was = false;
-  static char buf[1 << 16];
-  if (on == now) return;
-  std::fflush(stdout);
-  if (on) {
-    was = __flbf(stdout) != 0;
-    std::setvbuf(stdout, buf, _IOLBF, sizeof buf);
-    ::setenv(kLinewise, "1", 1);
-  } else {
-    if (!was) std::setvbuf(stdout, nullptr, _IOFBF, 0);
-    ::unsetenv(kLinewise);
+  if (on == lineblocks::used()) {
+    lineblocks::flush();
+    return;
   }
-  now = on;
+  lineblocks::use(on);
+  if (on)
+    ::setenv(kLinewise, "1", 1);
+  else
+    ::unsetenv(kLinewise);
 }
 
 // Started beside passes that share its standard output: line-wise to the end.
