@@ -89,6 +89,7 @@ std::streambuf* g_before = nullptr;
 void use(bool on) {
   if (on == used()) return;
   std::cout.flush();
+  if (g_blocks) g_blocks->pubsync();
   // A failed write stays said: rdbuf clears the stream's state.
   const std::ios_base::iostate state = std::cout.rdstate();
   if (on) {
@@ -97,7 +98,8 @@ void use(bool on) {
     if (!g_blocks) g_blocks = new Blocks;
     g_before = std::cout.rdbuf(g_blocks);
   } else {
-    std::cout.rdbuf(g_before);
+    // Unless another buffer took the stream's place meanwhile.
+    if (std::cout.rdbuf() == g_blocks) std::cout.rdbuf(g_before);
     g_before = nullptr;
   }
   std::cout.setstate(state);
