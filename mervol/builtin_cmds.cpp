@@ -331,8 +331,12 @@ void cmdtyp(Words& par, int& count) {
     errmsg("Macro file " + strq(file) + " cannot be opened.");
     return;
   }
+  // Every line whole: one too long to run is shown as it stands.
   std::string line;
-  while (readline400(in, line)) show(line);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    show(line);
+  }
 }
 
 void cmdrln(Words& par, int& count, int& rlunit) {

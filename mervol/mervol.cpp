@@ -12,6 +12,7 @@
 #include "mervol/cycle.h"
 #include "mervol/grafdata.h"
 #include "mervol/input.h"
+#include "mervol/lineblocks.h"
 #include "mervol/macros.h"
 #include "mervol/mervoldata.h"
 #include "mervol/messages.h"
@@ -560,5 +561,7 @@ void mervol(int& flag, std::string& cmd, Words& par, int& count, int maxpar, con
   inires();
   clrerr();
   putlin(0, " ");
+  // The lines of the commands before go out (shared with passes).
+  lineblocks::flush();
   cyc.tbeg = timnow();
 }

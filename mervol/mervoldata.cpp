@@ -1,9 +1,14 @@
 // The one instance of the interpreter state, and its output units.
 #include "mervol/mervoldata.h"
 
+#include "mervol/lineblocks.h"
+
 MervolData mervoldata;
 
 bool MervolData::openredir(int u, const std::string& name, bool append) {
+  // The file may be another process's now: the lines so far go out before
+  // this one waits for it.
+  lineblocks::flush();
   closeunit(u);
   OutUnit unit;
   unit.target = name;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "mervol/mervoldata.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kMaxArgs = 29;
 constexpr size_t kLineLen = 400;
+constexpr size_t kPieceMax = 4 * kLineLen;  // characters of one line of a message shown
 
 // Arguments of the message being built, numbered from 1. `kind` records the
 // pusher's type so that a placeholder never shows a value left over from an
@@ -213,6 +215,26 @@ void writeline(int level, int t, const std::string& line) {
   }
 }
 
+// Writes a line of at most 400 characters; a longer one goes on in further
+// lines indented by `cont` blanks, broken at the last blank after the first
+// `lead` characters (the prefix) that fits, so that no character of a
+// message is lost.
+void writewrapped(int level, int t, std::string line, size_t lead, size_t cont) {
+  while (line.size() > kLineLen) {
+    size_t brk = line.rfind(' ', kLineLen);
+    if (brk == std::string::npos || brk <= lead) {
+      // Within a word: not inside a character of several bytes (UTF-8).
+      brk = kLineLen;
+      while (brk > lead + 1 && (static_cast<unsigned char>(line[brk]) & 0xC0) == 0x80) --brk;
+    }
+    writeline(level, t, rtrim(line.substr(0, brk)));
+    line = std::string(cont, ' ') + ltrim(line.substr(brk));
+    lead = cont;
+  }
+  if (line.empty()) line.assign(1, ' ');
+  writeline(level, t, line);
+}
+
 }  // namespace
 
 std::string fmtstr(const std::string& text) {
@@ -224,12 +246,10 @@ std::string fmtstr(const std::string& text) {
   const size_t n = src.size();
   std::string out;
   out.reserve(kLineLen);
-  auto put = [&](const std::string& s) {
-    if (out.size() < kLineLen) out.append(s, 0, std::min(s.size(), kLineLen - out.size()));
-  };
+  auto put = [&](const std::string& s) { out += s; };
   int counter = 0;
   size_t i = 0;
-  while (i < n && out.size() < kLineLen) {
+  while (i < n) {
     char c = src[i];
     if (c != '%') {
       out += c;
@@ -319,7 +339,6 @@ std::string fmtstr(const std::string& text) {
       put(val + std::string(aw - len, ' '));
     }
   }
-  if (out.size() > kLineLen) out.resize(kLineLen);
   return rtrim(out);
 }
 
@@ -364,11 +383,14 @@ void putlin(int level, const std::string& text) {
     size_t mark = buf.find("@/", pos);
     std::string piece = buf.substr(pos, mark == std::string::npos ? std::string::npos : mark - pos);
     std::string line = firstpiece ? std::string(first) : std::string(cont, ' ');
+    // A line of a file gone wrong (binary data, no line ends) can fill a
+    // piece: its first lines are shown and the rest counted.
+    if (piece.size() > kPieceMax) {
+      const std::string more = " ... (" + std::to_string(piece.size() - kPieceMax) + " characters more)";
+      piece = piece.substr(0, kPieceMax) + more;
+    }
     line += piece;
-    if (line.size() > kLineLen) line.resize(kLineLen);
-    line = rtrim(line);
-    if (line.empty()) line.assign(1, ' ');
-    writeline(level, t, line);
+    writewrapped(level, t, rtrim(line), firstpiece ? std::strlen(first) : cont, cont);
     firstpiece = false;
     if (mark == std::string::npos) break;
     pos = mark + 2;
@@ -440,14 +462,14 @@ std::string reale(double x, int w, int d) {
 
 std::string strp(const std::string& s) {
   int k = nextarg(1);
-  printdata.sarg[k] = s.substr(0, kLineLen);
+  printdata.sarg[k] = s;
   printdata.kind[k] = 's';
   return std::string("%") + letter(k) + "s";
 }
 
 std::string strn(const std::string& s, int n) {
   int k = nextarg(1);
-  printdata.sarg[k] = s.substr(0, kLineLen);
+  printdata.sarg[k] = s;
   printdata.kind[k] = 's';
   return std::string("%") + letter(k) + rjust(n, 4) + "s";
 }

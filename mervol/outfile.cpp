@@ -30,6 +30,7 @@
 #include <sstream>
 #include <vector>
 
+#include "mervol/lineblocks.h"
 #include "mervol/messages.h"
 
 namespace fs = std::filesystem;
@@ -705,27 +706,25 @@ bool claim(Writing& w) {
 }
 
 // Standard output, which the passes of a parallel loop share with each
-// other and with the process that started them, goes out a line per write
-// while passes run (in a pass, to its end), so that the lines of two
-// processes never mix; else in blocks, as the stream was set up.
+// other and with the process that started them, goes out in writes of
+// whole lines, at most 4096 bytes each, while passes run (in a pass, to its
+// end), so that the lines of two processes never mix; else in blocks, as
+// the stream was set up. What is held goes out before a fork, at the end of
+// every command and before the process waits.
 // A program started by `system` meanwhile (this program again) writes to
-// the same output: it learns so from the environment and goes line-wise too.
+// the same output: it learns so from the environment and does the same.
 constexpr const char* kLinewise = "DUOMARK_LINEWISE";
 
 void linewise(bool on) {
-  static bool now = false, was = false;
-  static char buf[1 << 16];
-  if (on == now) return;
-  std::fflush(stdout);
-  if (on) {
-    was = __flbf(stdout) != 0;
-    std::setvbuf(stdout, buf, _IOLBF, sizeof buf);
-    ::setenv(kLinewise, "1", 1);
-  } else {
-    if (!was) std::setvbuf(stdout, nullptr, _IOFBF, 0);
-    ::unsetenv(kLinewise);
+  if (on == lineblocks::used()) {
+    lineblocks::flush();
+    return;
   }
-  now = on;
+  lineblocks::use(on);
+  if (on)
+    ::setenv(kLinewise, "1", 1);
+  else
+    ::unsetenv(kLinewise);
 }
 
 // Started beside passes that share its standard output: line-wise to the end.
@@ -1726,6 +1725,35 @@ std::ostream& OutFile::stream() {
     case Mode::stream: return std_ == 2 ? std::cerr : std::cout;
     default: return *fdstream_;
   }
+}
+
+// The descriptor may append (a file written in place while passes of a
+// parallel loop run, see lend), and then pwrite goes to the file's end: the
+// text goes through a descriptor of its own, which does not append.
+bool OutFile::writeat(off_t at, const std::string& text) {
+  std::ostream& f = stream();
+  if (!f.flush()) return false;
+  if (fd_ < 0) {
+    const std::streampos end = f.tellp();
+    f.seekp(at);
+    f << text;
+    f.seekp(end);
+    return bool(f.flush());
+  }
+  const int fl = ::fcntl(fd_, F_GETFL);
+  if (fl < 0) return false;
+  int fd = fd_;
+  if (fl & O_APPEND) fd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t w = ::pwrite(fd, text.data() + done, text.size() - done, at + off_t(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += size_t(w);
+  }
+  if (fd != fd_) ::close(fd);
+  return done == text.size();
 }
 
 // Puts the old contents of a file written in place back.

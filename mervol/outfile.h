@@ -58,6 +58,10 @@ class OutFile {
   // error are written through in order. False when it cannot be written.
   bool openlog(const std::string& name);
   std::ostream& stream();
+  // Writes `text` over the output at offset `at` (a document's header
+  // filled in at its end), leaving the place where writing goes on as it
+  // is; false when the output cannot be written there (a pipe).
+  bool writeat(off_t at, const std::string& text);
   // Ends the output and puts it in place of the named file; false when any
   // write failed (the named file then stays as it was). In a child process
   // the output of its parent is only flushed: the parent puts it in place.

@@ -191,14 +191,7 @@ void gclose() {
   std::ostream* f = out();
   f->flush();
   if (!*f) write_failed();
-  if (g_boxpos >= 0 && *f) {
-    const std::streampos end = f->tellp();
-    f->seekp(g_boxpos);
-    *f << box_line();
-    f->seekp(end);
-    f->flush();
-    if (!*f) write_failed();
-  }
+  if (g_boxpos >= 0 && *f && !g_doc.writeat(g_boxpos, box_line())) write_failed();
   if (g_outfailed) g_doc.discard();
   else if (!g_doc.commit()) write_failed();
   g.closed = true;

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <thread>
 
+#include "mervol/lineblocks.h"
 #include "mervol/mervoldata.h"
 #include "mervol/outfile.h"
 #include "mervol/special.h"
@@ -146,6 +147,7 @@ int iwait(int& status) {
 int iwait(int& status, int& signal) {
   int st = 0;
   pid_t pid;
+  lineblocks::flush();
   while ((pid = ::wait(&st)) < 0 && errno == EINTR) {
   }
   if (pid > 0) OutFile::ended(pid, WIFSIGNALED(st));
@@ -169,6 +171,7 @@ void uflush(int unit) {
 }
 
 void uxslip(int seconds) {
+  lineblocks::flush();
   if (seconds > 0 && !g_sandbox) std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
 

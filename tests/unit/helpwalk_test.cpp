@@ -720,8 +720,13 @@ std::vector<Written> written(const std::vector<std::string>& topic, const std::s
     else if (isact(first) && l.find_first_not_of(' ') == 2) action = first;
     for (std::sregex_iterator it(l.begin(), l.end(), value), end; it != end; ++it) {
       // A quoted value of another option (selection="list=1") is its value.
+      // Also a later word of it (selection="** list=1").
       const std::size_t at = std::size_t(it->position(0));
       if ((*it)[1].str() == "\"" && at > 0 && l[at - 1] == '=') continue;
+      const std::size_t open = l.rfind('"', at);
+      if (open != std::string::npos && open > 0 && l[open - 1] == '=' &&
+          std::count(l.begin(), l.begin() + std::ptrdiff_t(open), '"') % 2 == 0)
+        continue;
       const std::string v = (*it)[3].str();
       std::istringstream alts(v);
       if (v.find('|') == std::string::npos) add(action, (*it)[2].str(), v);

@@ -151,14 +151,53 @@ TEST_F(Messages, UnpushedArgumentIsEmpty) {
   clrarg();
 }
 
-TEST_F(Messages, OutputNeverPast400) {
+// No line is longer than 400 characters, and no character of a message is
+// lost: a longer line goes on in lines indented as after "@/", broken at the
+// last blank that fits, or at 400 characters in a word without blanks.
+TEST_F(Messages, LongLinesWrappedWhole) {
   std::string big(399, 'x');
   std::string t = strp(big) + strp(big) + intp(1);
-  EXPECT_EQ(fmtstr(t).size(), 400u);
+  EXPECT_EQ(fmtstr(t), big + big + "1");
   clrarg();
+  std::string words;
+  for (int i = 0; i < 120; ++i) words += "w" + std::to_string(i % 10) + "xy ";
+  struct Case {
+    int level;
+    std::string text, want;
+  } cases[] = {
+      {12, std::string(1000, 'y'),
+       std::string(400, 'y') + "\n" + std::string(400, 'y') + "\n" + std::string(200, 'y') + "\n"},
+      {2, std::string(396, 'a') + " b", "    " + std::string(396, 'a') + "\n    b\n"},
+      {2, std::string(394, 'a') + " b", "    " + std::string(394, 'a') + " b\n"},
+      {-2, "z " + std::string(500, 'q'),
+       "*** ERROR: z\n           " + std::string(400 - 11, 'q') + "\n           " + std::string(111, 'q') + "\n"},
+      {-1, std::string(450, 'p') + "@/tail", "*** WARNING: " + std::string(387, 'p') + "\n             " +
+                                                 std::string(63, 'p') + "\n             tail\n"},
+  };
+  mervoldata.infos = 3;
+  for (const Case& c : cases) {
+    Capture cap;
+    putlin(c.level, c.text);
+    EXPECT_EQ(cap.str(), c.want) << c.text.substr(0, 20);
+    clrerr();
+  }
+  // Words: every line at most 400 characters, broken between words, the
+  // words all there in order.
   Capture cap;
-  putlin(12, std::string(1000, 'y'));
-  EXPECT_EQ(cap.str(), std::string(400, 'y') + "\n");
+  putlin(-2, "Atoms: " + strp(words));
+  std::string out = cap.str(), joined;
+  size_t lines = 0;
+  for (size_t p = 0; p < out.size();) {
+    size_t e = out.find('\n', p);
+    std::string line = out.substr(p, e - p);
+    EXPECT_LE(line.size(), 400u);
+    EXPECT_NE(line.back(), ' ');
+    joined += (lines ? " " : "") + line.substr(11);
+    ++lines, p = e + 1;
+  }
+  clrerr();
+  EXPECT_EQ(lines, 2u);
+  EXPECT_EQ(joined, "Atoms: " + words.substr(0, words.size() - 1));
 }
 
 TEST_F(Messages, LevelsAndLineBreaks) {

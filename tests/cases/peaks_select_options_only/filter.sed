@@ -1,0 +1,2 @@
+# the library directory differs between checkouts
+s|/[^ "]*/lib/|TELVALIB/|g
