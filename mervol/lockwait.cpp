@@ -276,7 +276,7 @@ class Ticker {
     sigset_t one;
     sigemptyset(&one);
     sigaddset(&one, sig);
-    ::sigprocmask(SIG_UNBLOCK, &one, &old_);
+    unblocked_ = ::sigprocmask(SIG_UNBLOCK, &one, &old_) == 0;
     struct sigevent ev {};
     ev.sigev_notify = SIGEV_THREAD_ID;
     ev.sigev_signo = sig;
@@ -290,14 +290,14 @@ class Ticker {
   }
   ~Ticker() {
     if (on_) ::timer_delete(timer_);
-    if (on_) ::sigprocmask(SIG_SETMASK, &old_, nullptr);
+    if (unblocked_) ::sigprocmask(SIG_SETMASK, &old_, nullptr);
   }
   Ticker(const Ticker&) = delete;
   Ticker& operator=(const Ticker&) = delete;
 
  private:
   timer_t timer_{};
-  bool on_ = false;
+  bool on_ = false, unblocked_ = false;
   sigset_t old_{};
 };
 
