@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "mervol/lineblocks.h"
+#include "mervol/lockwait.h"
 #include "mervol/messages.h"
 
 namespace fs = std::filesystem;
@@ -71,87 +72,9 @@ int callerdepth(const std::string& key) {
 
 bool callerheld(const std::string& key) { return callerdepth(key) > 0; }
 
-// The text of a file of the kernel's /proc (no data file of a session).
-std::string proctext(const std::string& path) {
-  std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    text.append(buf, size_t(n));
-  }
-  ::close(fd);
-  return text;
-}
-
-// True when process `pid` started this one, directly or through others.
-bool ancestor(pid_t pid) {
-  for (pid_t p = ::getppid(); p > 1;) {
-    if (p == pid) return true;
-    const std::string line = proctext("/proc/" + std::to_string(p) + "/stat");
-    if (line.empty()) return false;
-    // The state and the parent follow the name in parentheses.
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) return false;
-    char state = 0;
-    long parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) return false;
-    p = pid_t(parent);
-  }
-  return false;
-}
-
 // The process whose pass of a parallel loop this process is (0 for none):
 // it lets go of the files of its own pass without waiting for this one.
 pid_t g_forkparent = 0;
-
-// True when a process that started this one by running a program (not the
-// process whose pass this one is) holds a whole-file lock on the file open
-// in `fd`: it waits for this process to end, so waiting for its lock would
-// never end. The holders are read from the kernel's table of locks (matched
-// by inode number: a layered file system may show another device there).
-bool callerlocks(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  std::istringstream locks(proctext("/proc/locks"));
-  std::string line;
-  while (std::getline(locks, line)) {
-    char kind[16] = {}, mode[16] = {}, access[16] = {};
-    long pid = 0;
-    unsigned maj = 0, min = 0;
-    unsigned long long ino = 0;
-    // "1: FLOCK  ADVISORY  WRITE 27277 fe:00:10953104 0 EOF"; a waiter's line has "->" after the number.
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos || line.find("->") != std::string::npos) continue;
-    if (std::sscanf(line.c_str() + colon + 1, " %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &maj, &min,
-                    &ino) != 7)
-      continue;
-    if (std::strcmp(kind, "FLOCK") == 0 && ino == (unsigned long long)st.st_ino && pid > 1 &&
-        pid_t(pid) != g_forkparent && ancestor(pid_t(pid)))
-      return true;
-  }
-  return false;
-}
-
-// Takes a whole-file lock, waiting for other holders (the passes of a
-// parallel loop take turns); 1 when the holder is a process that started
-// this one (a program run by `system` with the variable that names its
-// caller's files taken away): it waits for this one, so the lock is not
-// waited for. (Such a process, waiting, takes no lock later.)
-int flockwait(int fd) {
-  int r;
-  while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-  }
-  if (r != 0 && errno == EWOULDBLOCK) {
-    if (callerlocks(fd)) return 1;
-    while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-  }
-  if (r == 0) return 0;
-  return errno == ENOLCK || errno == EINVAL ? 0 : -1;  // no locks there: written unlocked
-}
 
 // Takes the file open in `fd` for this output alone. A file that no caller
 // holds is locked whole (flock); one that callers hold (which keep their
@@ -159,18 +82,17 @@ int flockwait(int fd) {
 // own per depth of such programs, a lock of the open file that the callers'
 // locks do not block: the passes of a parallel loop of one such program
 // take turns, and the programs they start in turn lock the next byte.
-// 0 when taken (or the file system has no locks), 1 when refused as
-// flockwait says, -1 on another failure.
+// 0 when taken (or the file system has no locks); 1 when the holder is a
+// process that started this one by running a program (it waits for this
+// one), 2 when the holders wait for this process in another way (their
+// programs wait for locks this process or its callers hold): the lock is
+// not waited for then; -1 on another failure.
 int lockfd(int fd, int depth) {
-  if (depth == 0) return flockwait(fd);
-  for (;;) {
-    struct flock l {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = depth - 1;
-    l.l_len = 1;
-    if (::fcntl(fd, F_OFD_SETLKW, &l) == 0) return 0;
-    if (errno != EINTR) return errno == ENOLCK || errno == EINVAL ? 0 : -1;  // no locks there: written unlocked
+  switch (lockwait::take(fd, depth == 0 ? -1 : depth - 1)) {
+    case lockwait::taken: return 0;
+    case lockwait::caller: return 1;
+    case lockwait::circle: return 2;
+    default: return -1;
   }
 }
 
@@ -674,10 +596,33 @@ struct LostLog {
 };
 LostLog* g_lostlog = nullptr;
 
+// A file written anew through a file beside that a pass of a parallel loop
+// put in place for the process that opened it (see share), before the
+// pass ran a program that may add to it: that process takes it up as its
+// own file written in place, with these old contents, when it next looks
+// (and puts them back itself when a stop signal ends it first). Filled
+// before the file beside takes the name.
+struct Switch {
+  volatile pid_t owner = 0;    // the process whose output it is; 0: free
+  dev_t dev = 0;               // the file written, in place from now on
+  ino_t ino = 0;
+  bool made = false;           // no file bore the name before
+  char path[PATH_MAX] = {};    // the name
+  char backup[PATH_MAX] = {};  // the old contents, beside it
+};
+constexpr int kSwitches = 16;
+Switch* g_switch = nullptr;
+// What lockname gives when the name bears the file this output writes.
+constexpr int kOwnName = -2;
+
 void sharewritings() {
   if (!g_lostlog) {
     void* m = ::mmap(nullptr, sizeof(LostLog), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (m != MAP_FAILED) g_lostlog = new (m) LostLog;
+  }
+  if (!g_switch) {
+    void* m = ::mmap(nullptr, sizeof(Switch) * kSwitches, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (m != MAP_FAILED) g_switch = new (m) Switch[kSwitches];
   }
   if (g_writing) return;
   void* m = ::mmap(nullptr, sizeof(Writing) * kWritings, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -840,6 +785,49 @@ void forgetpass(pid_t pid) {
     else ++k;
 }
 
+// A file that a pass put in place for this process, not yet taken up, when
+// a stop signal ends the process: its old contents back (a file that did
+// not exist goes), or, when it did not take the name, the copy of the old
+// contents removed; signal-safe.
+void unswitch(Switch& s) {
+  const int fd = ::open(s.path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  struct stat st {};
+  const bool there = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == s.dev && st.st_ino == s.ino;
+  if (there && s.made) {
+    ::unlink(s.path);
+  } else if (there) {
+    const int old = ::open(s.backup, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (old >= 0 && putback(old, fd)) ::unlink(s.backup);
+    if (old >= 0) ::close(old);
+  } else if (s.backup[0]) {
+    ::unlink(s.backup);
+  }
+  if (fd >= 0) ::close(fd);
+  s.owner = 0;
+}
+
+// A pass notes the file `fd` that it puts in place at `path` for the process
+// `owner` that opened the output; null when the table is full or the names
+// too long.
+Switch* record(pid_t owner, int fd, const std::string& path, const std::string& backup, bool made) {
+  struct stat st {};
+  if (!g_switch || ::fstat(fd, &st) != 0 || path.empty() || path.size() >= PATH_MAX || backup.size() >= PATH_MAX)
+    return nullptr;
+  for (int i = 0; i < kSwitches; ++i) {
+    Switch& s = g_switch[i];
+    pid_t none = 0;
+    if (!__atomic_compare_exchange_n(&s.owner, &none, -owner, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) continue;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.made = made;
+    std::snprintf(s.path, sizeof s.path, "%s", path.c_str());
+    std::snprintf(s.backup, sizeof s.backup, "%s", backup.c_str());
+    __atomic_store_n(&s.owner, owner, __ATOMIC_RELEASE);
+    return &s;
+  }
+  return nullptr;
+}
+
 void onstop(int sig) {
   const int saved = errno;
   const pid_t me = ::getpid();
@@ -859,6 +847,8 @@ void onstop(int sig) {
   }
   for (int i = 0; g_writing && i < kWritings; ++i)
     if (g_writing[i].pid == me) g_writing[i].pid = 0;
+  for (int i = 0; g_switch && i < kSwitches; ++i)
+    if (g_switch[i].owner == me) unswitch(g_switch[i]);
   errno = saved;
   // Ended as the signal asks.
   struct sigaction dfl {};
@@ -1016,6 +1006,7 @@ pid_t OutFile::spawn() {
     g_forkparent = ::getppid();
     g_self = ::getpid();
     g_pass = true;
+    lockwait::markpass();
   } else if (pid > 0) {
     g_nkids = g_nkids + 1;
     for (int i = 0; i < kKids; ++i)
@@ -1039,11 +1030,13 @@ void OutFile::lend(bool take) {
     for (int i = 0; i < kKids; ++i) passes = passes || g_kids[i] > 0;
     for (const OutFile* c : opened()) {
       OutFile* o = const_cast<OutFile*>(c);
+      o->takeup();
       // Passes of a parallel loop still write the file through the
-      // descriptor they share with this process, at its place, which lines
-      // the program appends do not move: from now on every write of theirs
-      // and this process's goes to the file's end.
-      if (passes && o->mode_ == Mode::inplace && o->fd_ >= 0 && !o->append_) {
+      // descriptor they share with this process (its passes, or the process
+      // whose pass this one is and the other passes), at its place, which
+      // lines the program appends do not move: from now on every write of
+      // theirs and this process's goes to the file's end.
+      if ((passes || !o->owned()) && o->mode_ == Mode::inplace && o->fd_ >= 0 && !o->append_) {
         const int fl = ::fcntl(o->fd_, F_GETFL);
         if (fl >= 0) ::fcntl(o->fd_, F_SETFL, fl | O_APPEND);
       }
@@ -1061,6 +1054,7 @@ void OutFile::lend(bool take) {
     ::unsetenv(kCallerFiles);
   for (const OutFile* c : opened()) {
     OutFile* o = const_cast<OutFile*>(c);
+    o->takeup();
     if (o->mode_ != Mode::inplace || o->fd_ < 0) continue;
     if (o->owned()) o->reattach(), o->rewritten();
     // A file written anew goes on after what the program wrote.
@@ -1201,14 +1195,18 @@ bool OutFile::savecopy(std::string& backup, int& bfd) {
 }
 
 bool OutFile::share() {
-  if (!owned() || mode_ != Mode::rename) return true;
+  if (mode_ != Mode::rename || (!owned() && !g_switch)) return true;
   if (fdstream_->flush().fail()) return false;
+  // A pass of a parallel loop put the file in place already.
+  if (takeup()) return true;
   // The file is taken as a file written in place is: another pass of a
   // parallel loop adding to it first ends, then its text is kept and the new
   // file, already locked, takes its name; a pass that opened the old file
   // meanwhile finds it gone once it has the lock and opens the new one.
   // Else that pass's lines would go to the old file, and this output's old
   // contents, put back should it fail, would take in another's lines.
+  // A pass does so for the process that opened the output (a program it
+  // runs may add to the file), noting it in the table that process reads.
   struct Close {
     int fd = -1;
     ~Close() {
@@ -1216,11 +1214,19 @@ bool OutFile::share() {
     }
   } old;
   old.fd = lockname();
+  if (old.fd == kOwnName) return old.fd = -1, takeup();
   struct stat st {};
   const bool exists = ::fstatat(dir_, tname_.c_str(), &st, 0) == 0;
   std::string backup;
   int bfd = -1;
   if (exists && !savecopy(backup, bfd)) return false;
+  Switch* sw = owned() ? nullptr
+                        : record(owner_, fd_, fullname(dir_, tname_),
+                                 backup.empty() ? "" : fullname(dir_, basename_of(backup)), !exists);
+  if (!owned() && !sw) {
+    if (bfd >= 0) ::close(bfd), ::unlinkat(dir_, basename_of(backup).c_str(), 0);
+    return false;
+  }
   // The descriptor written so far goes on: the passes of a parallel loop
   // started before share it, and so its place in the file; one of its own
   // would write over their lines and they over its.
@@ -1231,12 +1237,14 @@ bool OutFile::share() {
     // The file beside becomes the file, and the guard its old contents, at once.
     Hold hold;
     ok = ::renameat(dir_, basename_of(temp_).c_str(), dir_, tname_.c_str()) == 0;
-    if (ok)
+    if (ok && owned())
       guard_ = guard(dir_, fd, bfd, 0, backup.empty() ? "" : basename_of(backup), guard_, exists ? "" : tname_);
   }
-  if (!ok) {
-    if (bfd >= 0) ::close(bfd), ::unlinkat(dir_, basename_of(backup).c_str(), 0);
-    return false;
+  if (!ok || !owned()) {
+    if (sw && !ok) sw->owner = 0;
+    if (bfd >= 0) ::close(bfd);
+    if (!ok && bfd >= 0) ::unlinkat(dir_, basename_of(backup).c_str(), 0);
+    return ok && takeup();
   }
   temp_.clear();
   backup_ = backup;
@@ -1249,6 +1257,36 @@ bool OutFile::share() {
   // text taken out and the old contents beside removed by its parent.
   unnote();
   note();
+  return true;
+}
+
+// True when the file beside written by this output bears the target's
+// name: a pass of a parallel loop put it in place (share). The output is
+// written in place from then on; the process that opened it takes the old
+// contents noted by that pass, to put back should the output fail.
+bool OutFile::takeup() {
+  if (mode_ != Mode::rename || fd_ < 0) return false;
+  struct stat a {}, b {};
+  if (::fstat(fd_, &a) != 0 || ::fstatat(dir_, tname_.c_str(), &b, AT_SYMLINK_NOFOLLOW) != 0 || !same(a, b))
+    return false;
+  if (owned()) {
+    Switch* sw = nullptr;
+    for (int i = 0; g_switch && !sw && i < kSwitches; ++i)
+      if (g_switch[i].owner == owner_ && g_switch[i].dev == a.st_dev && g_switch[i].ino == a.st_ino) sw = &g_switch[i];
+    const std::string backup = sw ? sw->backup : "";
+    const int bfd = backup.empty() ? -1 : ::open(backup.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    Hold hold;
+    made_ = sw && sw->made;
+    backup_ = bfd >= 0 ? backup : "";
+    bfd_ = bfd;
+    guard_ = guard(dir_, fd_, bfd, 0, bfd >= 0 ? basename_of(backup) : "", guard_, made_ ? tname_ : "");
+    if (sw) sw->owner = 0;
+  }
+  temp_.clear();
+  base_ = 0;
+  mode_ = Mode::inplace;
+  key_ = filekey(target_);
+  if (owned()) unnote(), note();
   return true;
 }
 
@@ -1278,11 +1316,15 @@ void OutFile::retrylog() {
 
 // The file that bears the target's name, open and locked: a pass writing
 // it in place ends first. Another file may take the name meanwhile, so the
-// name is looked at again under the lock. -1 when none bears the name.
+// name is looked at again under the lock. -1 when none bears the name,
+// kOwnName (unlocked) when the file beside this output writes bears it.
 int OutFile::lockname() const {
   for (int tries = 0; tries < 100; ++tries) {
     const int fd = ::openat(dir_, tname_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
+    struct stat own {}, now {};
+    if (mode_ == Mode::rename && ::fstat(fd_, &own) == 0 && ::fstat(fd, &now) == 0 && same(own, now))
+      return ::close(fd), kOwnName;
     const int r = lockfd(fd, callerdepth(filekey(target_)));
     struct stat a {}, b {};
     if (r != 0 || (::fstat(fd, &a) == 0 && ::fstatat(dir_, tname_.c_str(), &b, 0) == 0 && same(a, b))) return fd;
@@ -1318,6 +1360,8 @@ void OutFile::ended(pid_t pid, bool signalled) {
     if (g_nkids > 0) g_nkids = g_nkids - 1;
   }
   if (!more && g_forkparent == 0 && !g_startedlinewise) linewise(false);
+  // A file the pass put in place for an output of this process.
+  for (const OutFile* c : opened()) const_cast<OutFile*>(c)->takeup();
   leftlines().clear();
   if (g_stretches) {
     // The lines a pass ended by a signal wrote to the outputs it shared
@@ -1716,6 +1760,10 @@ bool OutFile::lock() {
     lockrefused_ = true;
     errmsg("The file " + strq(target_) + " is being written by the program that started this one; it is not "
            "written here.");
+  } else if (r == 2) {
+    lockrefused_ = true;
+    errmsg("The file " + strq(target_) + " is being written by a process that waits for this one; it is not "
+           "written here.");
   }
   return r == 0;
 }
@@ -1777,6 +1825,7 @@ bool OutFile::finish() {
   }
   // The test hook fails the outputs of commands, never the protocol file.
   const bool hooked = !log_ && g_hook && g_hook(target_);
+  takeup();
   switch (mode_) {
     case Mode::stream:
     case Mode::direct: return !stream().flush().fail() && !hooked;
@@ -1787,6 +1836,7 @@ bool OutFile::finish() {
         // (it runs a program) ends before this text takes the name: its
         // later lines would else go on after this text.
         const int held = g_writing ? lockname() : -1;
+        if (held == kOwnName && takeup()) return finish();
         {
           Hold hold;
           ok = ::renameat(dir_, basename_of(temp_).c_str(), dir_, tname_.c_str()) == 0;
@@ -1825,6 +1875,7 @@ void OutFile::discard() {
   if (!active()) return;
   if (owned()) {
     if (auto* b = dynamic_cast<FdBuf*>(fdbuf_.get())) b->drop();
+    takeup();
     if (mode_ == Mode::inplace) keepold();
   } else if (mode_ == Mode::rename) {
     // A parent's temporary file is the parent's to remove.

@@ -37,7 +37,10 @@ class OutFile {
   // A file written in place is locked: another process's output to it
   // waits until this one ends, but a process that this one started by
   // running a program (it waits for that program) is refused the file,
-  // said, instead of waiting without end. A pass of a parallel loop ended
+  // said, instead of waiting without end; so is a process whose wait would
+  // close any circle of waits (the holders wait, through the programs they
+  // run and the locks those wait for, for it or for a process that started
+  // it), looked for before the wait and again while waiting. A pass of a parallel loop ended
   // by a signal that no handler sees (SIGKILL) has its lines taken out by
   // the next writer of the file or by the process that waits for it, and
   // the files it kept beside removed. A signal that ends the process (SIGTERM,
@@ -144,8 +147,10 @@ class OutFile {
   // written anew through a file beside is put in place as far as written
   // and then written in place through the same descriptor (which passes of
   // a parallel loop started before share, with its place in the file), its old contents kept beside it (a file that
-  // did not exist goes again when the write fails). False, the output going
-  // on as it was, when that cannot be done.
+  // did not exist goes again when the write fails). A pass of a parallel
+  // loop does so for the output its parent opened, before a program it runs
+  // may add to the file; the parent takes the file up as written in place.
+  // False, the output going on as it was, when that cannot be done.
   bool share();
   // The protocol file, which the passes of a parallel loop and the process
   // that started them all write: notelost notes that the named log cannot
@@ -174,6 +179,7 @@ class OutFile {
   bool mounted() const;
   bool lock();
   int lockname() const;
+  bool takeup();
   void reattach();
   void note();
   void notebeside();
