@@ -4,11 +4,12 @@
 # as PDB (with its extra coordinate digits) and in the own format, read back
 # with new (the automatic choice), written again and compared atom by atom
 # without superposition (largest distance), and after one superposition of
-# the whole chain (RMSD). The files carry four decimals; the read measures
-# each torsion angle from them and keeps the measured angles where the
-# rebuilt chain lies within its tolerance, so the rounding of the
-# coordinates walks along the chain: the largest distance grows with its
-# length. Processor seconds of the read-back session, best of REPEATS.
+# the whole chain (RMSD). The files carry four decimals; the angles
+# measured one by one from them each carry the rounding, which would walk
+# along the chain (the largest distance growing with its length, 0.05 A at
+# 300 residues), were the angles and the place not settled onto the file
+# together: the largest distance stays at a few times the rounding.
+# Processor seconds of the read-back session, best of REPEATS.
 #   usage: bench/owndrift.sh [driver] [N ...]
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)

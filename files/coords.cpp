@@ -10,6 +10,7 @@
 
 #include "files/corfit.h"
 #include "files/corfollow.h"
+#include "files/corsettle.h"
 #include "files/correcords.h"
 #include "files/framefit.h"
 #include "files/junction.h"
@@ -153,8 +154,9 @@ void derive_structure(int format, int structure, bool& hydrogens_told) {
   const bool unplaceable = asked == 0 && linked && corfit::beyond_reach(as_read, placing);
   // The fits after the fit along the file measure against the file's
   // coordinates.
+  bool refitted = false;
   auto follow = [&] {
-    if (!unplaceable) follow_file(as_read, from, placing);
+    if (!unplaceable) refitted = follow_file(as_read, from, placing);
     for (int a = 0; a <= t.na; ++a)
       for (int c = 0; c < 3; ++c) t.coo(c + 1, a) = as_read[size_t(3 * a + c)];
   };
@@ -164,7 +166,7 @@ void derive_structure(int format, int structure, bool& hydrogens_told) {
     // Placed after all (the bound was not reached): the fit along the file
     // from the measured angles, then the chains again.
     for (int k = -6; k <= t.nd; ++k) t.dval(k) = measured[size_t(k + 6)];
-    follow_file(as_read, from, placing);
+    refitted = follow_file(as_read, from, placing);
     for (int a = 0; a <= t.na; ++a)
       for (int c = 0; c < 3; ++c) t.coo(c + 1, a) = as_read[size_t(3 * a + c)];
     if (!corfit::place_chains(placing, false)) return rigid();
@@ -178,6 +180,10 @@ void derive_structure(int format, int structure, bool& hydrogens_told) {
   fit_frame_torsions();
   // Where the file has it: the rebuilt structure superposed on the file.
   if (!placeonto(as_read)) gener();
+  // A file of the library's own geometry: every angle and the placement
+  // settled onto the file together, so that every atom comes back where the
+  // file has it, within its rounding.
+  if (!refitted && library_geometry(as_read)) settle_on_file(as_read);
   if (asked == 0 && !corfit::decide_flexible(as_read, format)) return rigid();
   corfit::tell_rebuilt(as_read, structure, hydrogens_told);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "files/corsettle.h"
 #include "mervol/linsolve.h"
 #include "model/geometry.h"
 #include "model/molecule.h"
@@ -104,11 +105,14 @@ std::vector<int> run_starts(const Runs& runs) {
 // off the file where the rest of the chain would pull a superposition over
 // all of it, or by all its atoms. A run too small to orient is dropped.
 // Only run `only` where it is not -1. `members` lists each run's atoms.
+// The structure is generated first unless `generate` is false (generated
+// already).
 // Returns the largest RMSD of a run after the superposition.
 double superpose_runs(const std::vector<double>& read, Runs& runs, const std::vector<std::vector<int>>& members,
-                      const std::vector<int>& start, bool near, std::vector<double>& target, int only = -1) {
+                      const std::vector<int>& start, bool near, std::vector<double>& target, int only = -1,
+                      bool generate = true) {
   const Telvadata& t = telvadata;
-  gener();
+  if (generate) gener();
   double worst = 0.0;
   for (int k = std::max(only, 0); k < (only < 0 ? runs.count : only + 1); ++k) {
     std::vector<double> x, y;
@@ -790,8 +794,8 @@ TreeSpans::TreeSpans() {
 // structure that lies off its file by more than `from` (RMSD per chain) is
 // refitted, so that a file of the library's own geometry keeps its measured
 // angles.
-void follow_file(const std::vector<double>& read, double from, const std::vector<char>& junction) {
-  if (telvadata.ndfree < 1) return;
+bool follow_file(const std::vector<double>& read, double from, const std::vector<char>& junction) {
+  if (telvadata.ndfree < 1) return false;
   Runs runs = chain_runs(read, junction);
   const std::vector<std::vector<int>> atoms = fitted_atoms(runs);
   const std::vector<int> start = run_starts(runs);
@@ -799,7 +803,25 @@ void follow_file(const std::vector<double>& read, double from, const std::vector
   for (int a = 1; a <= telvadata.na; ++a)
     if (runs.of_atom[size_t(a)] >= 0) members[size_t(runs.of_atom[size_t(a)])].push_back(a);
   std::vector<double> target(read.size(), 0.0);
-  if (superpose_runs(read, runs, members, start, false, target) <= from) return;
+  if (superpose_runs(read, runs, members, start, false, target) <= from) return false;
+  // A long chain of a file of the library's own geometry lies off by more
+  // only because the errors of the angles measured one by one from rounded
+  // coordinates add up along it: settled onto the file, each run apart
+  // (superposed on its own, a free motion of its own at the linker above
+  // it), it lies within the rounding. Any other file starts its fit from
+  // the measured angles.
+  if (library_geometry(read)) {
+    Telvadata& t = telvadata;
+    std::vector<double> measured, own(read.size(), 1e10);
+    for (int k = -6; k <= t.ndfree; ++k) measured.push_back(t.dval(k));
+    for (int a = 1; a <= t.na; ++a)
+      if (runs.of_atom[size_t(a)] >= 0)
+        for (int c = 0; c < 3; ++c) own[size_t(3 * a + c)] = target[size_t(3 * a + c)];
+    if (settle_on_file(own, junction) && superpose_runs(read, runs, members, start, false, target, -1, false) <= from)
+      return false;
+    for (int k = -6; k <= t.ndfree; ++k) t.dval(k) = measured[size_t(k + 6)];
+    gener();
+  }
   // A ring closed within a residue (proline's) closes only at the library's
   // values of its angles, which hold the pucker its hydrogens have: those
   // of a ring the measured angles leave open (the coordinates are those
@@ -818,4 +840,5 @@ void follow_file(const std::vector<double>& read, double from, const std::vector
       unit_frames(g, old, k, runs, atoms, target, fixed);
     }
   fit_runs(read, runs, fixed);
+  return true;
 }

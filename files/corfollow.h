@@ -9,8 +9,9 @@
 // its whole length; the angles of junctions (flags by angle) are left to
 // the fit that places the chains. Only a structure that lies off its file
 // by more than `from` (RMSD per chain) is refitted. Expects dval to hold
-// the measured angles and the unit frames built (gencor).
-void follow_file(const std::vector<double>& read, double from, const std::vector<char>& junction);
+// the measured angles and the unit frames built (gencor). True if the
+// structure was refitted (false: the measured angles kept).
+bool follow_file(const std::vector<double>& read, double from, const std::vector<char>& junction);
 
 // The free angles of the torsion tree in a depth-first order: unit u lies
 // under unit k (in k's subtree, k included) exactly when its place falls in

@@ -51,7 +51,16 @@ bool placeonto(const std::vector<double>& target) {
   vec3::M r;
   vec3::V tr;
   if (!fitmotion(x.data(), y.data(), int(x.size() / 3), r.data(), tr.data())) return false;
-  // The base motion as gener builds it, then the superposition after it.
+  moveplacement(r.data(), tr.data());
+  gener();
+  return true;
+}
+
+void moveplacement(const double rot[9], const double move[3]) {
+  Telvadata& t = telvadata;
+  const vec3::M r = {rot[0], rot[1], rot[2], rot[3], rot[4], rot[5], rot[6], rot[7], rot[8]};
+  const vec3::V tr = {move[0], move[1], move[2]};
+  // The base motion as gener builds it, then the motion after it.
   const double q0 = t.dval(0), q1 = t.dval(-1), q2 = t.dval(-2), q3 = t.dval(-3);
   const double n = std::sqrt(q0 * q0 + q1 * q1 + q2 * q2 + q3 * q3);
   const double a = q0 / n, b = q1 / n, c = q2 / n, d = q3 / n;
@@ -63,8 +72,6 @@ bool placeonto(const std::vector<double>& target) {
   quaternion(vec3::mul(r, base), q);
   for (int k = 0; k < 4; ++k) t.dval(-k) = q[k];
   t.dval(-4) = shift[0], t.dval(-5) = shift[1], t.dval(-6) = shift[2];
-  gener();
-  return true;
 }
 
 bool placeheld() {

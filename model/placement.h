@@ -16,3 +16,6 @@ bool placeonto(const std::vector<double>& target);
 // coordinates were copied in keeps them on the next generation, as nearly
 // as its angles allow.
 bool placeheld();
+// Folds the rigid motion x -> r x + tr (r by rows) into the placement, so
+// that the next generation puts every atom where the motion takes it.
+void moveplacement(const double r[9], const double tr[3]);

@@ -16,19 +16,22 @@ one chain); the links (atom and residue number, both ways). These must be
 those of NAME.seq (the number of linkers in a gap may differ: a read with
 new sizes them to the gap). The PDB files (extra coordinate digits
 restored) are paired model by model and atom by atom by chain letter,
-residue number and atom name: the same atoms, each within 0.01 A where it
-lies (no fit). Angle files hold no place: the structure read from one is
+residue number and atom name: the same atoms, each, hydrogens too, within
+0.001 A where it lies (no fit): the files hold four decimals, and a file
+read back comes back as written. Angle files hold no place, and their
+angles three decimals of a degree: the structure read from one is
 superposed as a whole on the first one by the atoms of its first chain,
-and every atom then compared; from the angle file of a structure kept rigid
+and every atom then compared within 0.01 A; from the angle file of a structure kept rigid
 as read ("rigid") the molecule alone is compared. One line per subject and
 file, and the faults under it.
 """
+import math
 import sys
 
 from pdbdigits import models
 from superpose import motion
 
-TOL = 0.01
+TOL = {"pdb": 0.001, "cor": 0.001, "ang": 0.01}
 
 
 def sequence(path):
@@ -79,7 +82,7 @@ def sequence(path):
 
 
 
-def compare_atoms(first, back, place):
+def compare_atoms(first, back, place, tol):
     faults = []
     if len(first) != len(back):
         return ["%d models, %d written first" % (len(back), len(first))]
@@ -93,10 +96,10 @@ def compare_atoms(first, back, place):
             keys = [k for k in a if k[0] == chain]
             move = motion([b[k] for k in keys], [a[k] for k in keys])
             b = {k: move(x) for k, x in b.items()}
-        far = [(max(abs(p - q) for p, q in zip(a[k], b[k])), k) for k in a]
+        far = [(math.dist(a[k], b[k]), k) for k in a]
         worst = max(far)
-        if worst[0] > TOL:
-            faults.append("model %d: %s %.3f A off" % (m + 1, worst[1], worst[0]))
+        if worst[0] > tol:
+            faults.append("model %d: %s %.4f A off" % (m + 1, worst[1], worst[0]))
     return faults
 
 
@@ -115,11 +118,11 @@ def main():
                         if x != y:
                             faults.append("%s %s, written first %s" % (what, sorted(y)[:4], sorted(x)[:4]))
                     if not (kind == "ang" and name == "rigid"):
-                        faults += compare_atoms(first, models(base + ".pdb"), kind != "ang")
+                        faults += compare_atoms(first, models(base + ".pdb"), kind != "ang", TOL[kind])
                 except (OSError, ValueError, IndexError) as e:
                     faults.append(str(e))
                 atoms = "molecule alone" if kind == "ang" and name == "rigid" else \
-                    "every atom within %.2f A" % TOL + (" (superposed)" if kind == "ang" else "")
+                    "every atom within %g A" % TOL[kind] + (" (superposed)" if kind == "ang" else "")
                 print("%-10s %s %s: %s" % (name, kind, "new " if how == "n" else "onto", "ok, " + atoms if not faults else "FAULTS"))
                 for f in faults[:5]:
                     print("    " + f)
