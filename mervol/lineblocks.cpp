@@ -35,6 +35,8 @@ class Blocks : public std::streambuf {
     return ok_;
   }
 
+  size_t room() const { return size_t(epptr() - pptr()); }
+
  protected:
   int_type overflow(int_type c) override {
     if (!spill(false)) return traits_type::eof();
@@ -106,6 +108,10 @@ void use(bool on) {
 }
 
 bool used() { return g_before != nullptr; }
+
+void keep(size_t n) {
+  if (used() && std::cout.rdbuf() == g_blocks && g_blocks->room() < n) g_blocks->spill(false);
+}
 
 void flush() {
   if (used()) std::cout.flush();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "mervol/lineblocks.h"
 #include "mervol/mervoldata.h"
 #include "mervol/special.h"
 #include "mervol/sysos.h"
@@ -377,6 +378,17 @@ void putlin(int level, const std::string& text) {
                                     : "";
   const size_t cont = level == -3 ? 17 : level == -2 ? 11 : level == -1 ? 13 : level < 10 ? 4 : 0;
   buf = rtrim(buf);
+  // The lines of one message (its pieces and a long line's continuations)
+  // go out together on an output shared with other processes.
+  if (buf.size() > kLineLen - std::strlen(first) || buf.find("@/") != std::string::npos) {
+    size_t bytes = 0;
+    for (size_t at = 0, mark = 0; mark != std::string::npos; at = mark + 2) {
+      mark = buf.find("@/", at);
+      const size_t piece = std::min((mark == std::string::npos ? buf.size() : mark) - at, kPieceMax + 40);
+      bytes += piece + (piece / (kLineLen - cont - 1) + 1) * (cont + std::strlen(first) + 2);
+    }
+    lineblocks::keep(bytes);
+  }
   size_t pos = 0;
   bool firstpiece = true;
   for (;;) {
