@@ -293,6 +293,7 @@ bool sharedwrite(int fd, const char* p, size_t n, SharedFile& f, bool inherited)
   Stretches& t = *g_stretches;
   int i = -1;
   off_t from = -1;
+  bool follows = false;
   if (regular || t.ntorn > 0) {
     // The place of the write: the file's end, where every writer of the
     // loop goes on (a descriptor that does not append is moved there).
@@ -303,8 +304,8 @@ bool sharedwrite(int fd, const char* p, size_t n, SharedFile& f, bool inherited)
   if (regular && from >= 0) {
     if (t.ntorn > 0) mendtorn(f.dev, f.ino, from);
     const int last = f.last;
-    const bool follows = last >= 0 && last < t.top && t.s[last].pid == g_self && t.s[last].dev == f.dev &&
-                         t.s[last].ino == f.ino && t.s[last].to == from;
+    follows = last >= 0 && last < t.top && t.s[last].pid == g_self && t.s[last].dev == f.dev &&
+              t.s[last].ino == f.ino && t.s[last].to == from;
     i = n == 0 ? -1 : follows ? last : takestretch();
     if (i < 0 && n > 0) {
       noteshort(f.dev, f.ino);
@@ -322,7 +323,26 @@ bool sharedwrite(int fd, const char* p, size_t n, SharedFile& f, bool inherited)
     if (w <= 0) ok = false;
     else done += size_t(w);
   }
-  if (i >= 0) t.s[i].to = from + off_t(done), t.pending = -1, f.last = i;
+  if (i >= 0 && done > 0) {
+    // An appending descriptor wrote at the file's end, past the lines a
+    // program appended (unlocked) since the end was looked up: the stretch
+    // is where the bytes went, a new one when the last one cannot grow.
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    const off_t at = end >= off_t(done) ? end - off_t(done) : from;
+    bool fresh = !follows;
+    if (at != from && follows) {
+      t.s[i].to = from;
+      t.pending = -1;
+      i = takestretch();
+      if (i < 0) noteshort(f.dev, f.ino);
+      else t.s[i].dev = f.dev, t.s[i].ino = f.ino, t.s[i].pid = g_self;
+      fresh = true;
+    }
+    if (i >= 0 && fresh) t.s[i].from = at;
+    from = at;
+  }
+  if (i >= 0) t.s[i].to = from + off_t(done), f.last = i;
+  t.pending = -1;
   unlockstretches();
   if (held) ::sigaction(SIGPIPE, &old, nullptr);
   return ok;
@@ -1365,15 +1385,21 @@ void OutFile::ended(pid_t pid, bool signalled) {
   leftlines().clear();
   if (g_stretches) {
     // The lines a pass ended by a signal wrote to the outputs it shared
-    // with this process are taken out of each; a pass that ended has its
-    // notes dropped.
+    // with this process are taken out of each once no pass runs: a program
+    // another pass started may be adding to the file meanwhile, unlocked,
+    // and lines it added while the later bytes moved down would be lost. A
+    // pass that ended has its notes dropped.
+    static std::vector<pid_t> killed;
+    if (signalled) killed.push_back(pid);
     lockstretches();
-    for (const OutFile* c : signalled ? opened() : std::vector<const OutFile*>{}) {
+    for (const OutFile* c : more || killed.empty() ? std::vector<const OutFile*>{} : opened()) {
       OutFile* o = const_cast<OutFile*>(c);
       struct stat st {};
       if (o->fd_ < 0 || o->mode_ == Mode::none || ::fstat(o->fd_, &st) != 0 || !S_ISREG(st.st_mode)) continue;
       const auto kept = o->kept_;
-      if (!cutstretches(o->fd_, st, pid, o->kept_)) leftlines().push_back(o->target_);
+      bool whole = true;
+      for (pid_t k : killed) whole = ::fstat(o->fd_, &st) == 0 && cutstretches(o->fd_, st, k, o->kept_) && whole;
+      if (!whole) leftlines().push_back(o->target_);
       // The lines programs appended, kept should this output fail, moved down.
       if (o->owned() && o->kept_ != kept) {
         o->guard_ = guard(o->dir_, o->fd_, -1, o->base_, "", o->guard_, o->made_ ? o->tname_ : "", -1, o->kept_);
@@ -1381,7 +1407,11 @@ void OutFile::ended(pid_t pid, bool signalled) {
         o->note();
       }
     }
-    forgetpass(pid);
+    if (!signalled) forgetpass(pid);
+    if (!more) {
+      for (pid_t k : killed) forgetpass(k);
+      killed.clear();
+    }
     unlockstretches();
   }
   // A pass ended without taking its lines out (by SIGKILL): they are taken
