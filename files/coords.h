@@ -38,6 +38,9 @@ bool putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
 // Serial numbers that the last putcor call gave the atoms (index a, 0 for
 // an atom it did not write).
 const std::vector<int>& corserials();
+// Whether the format of putcor's mode holds atom a at all (marked, no
+// linker atom in a PDB file), whatever its coordinates in a structure.
+bool corholds(int a, int mode, const LArr& marks, const std::string& chainids);
 // PDB header: HEADER, EXPDTA, in mode 4 the remark that announces the extra
 // coordinate digits and, with details, the remarks, SEQRES, HELIX, TURN,
 // SSBOND and crystallographic records (files/pdbheader.cpp).

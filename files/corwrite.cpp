@@ -54,14 +54,19 @@ std::string element(int code) {
 // other codes above 110 are left out only on a residue of no chain ("-",
 // a linker); those of a residue that has a chain (the orientation frame
 // after the last chain) are written as with one chain.
-bool written(int a, const LArr& marks, int nchains, bool pdb, char id) {
+bool held(int a, const LArr& marks, int nchains, bool pdb, char id) {
   const Telvadata& t = telvadata;
   if (!marks(a)) return false;
-  for (int c = 1; c <= 3; ++c)
-    if (!(std::fabs(t.coo(c, a)) < kPresent)) return false;
   if (t.iael(a) == 0 && t.ipseud == 0) return false;
   if (pdb && linker_element(t.iael(a))) return false;
   return nchains <= 1 || t.iael(a) <= 110 || id != '-';
+}
+
+bool written(int a, const LArr& marks, int nchains, bool pdb, char id) {
+  const Telvadata& t = telvadata;
+  for (int c = 1; c <= 3; ++c)
+    if (!(std::fabs(t.coo(c, a)) < kPresent)) return false;
+  return held(a, marks, nchains, pdb, id);
 }
 
 std::vector<int> serials;
@@ -183,6 +188,11 @@ std::string pdb_date(const std::string& date) {
 }  // namespace corfield
 
 const std::vector<int>& corserials() { return serials; }
+
+bool corholds(int a, int mode, const LArr& marks, const std::string& chainids) {
+  bool pdb = mode == kCorPdb || mode == kCorPdbDigits;
+  return held(a, marks, count_chains(chainids), pdb, chainids[size_t(telvadata.iar(a) - 1)]);
+}
 
 bool putcor(std::ostream& out, int mode, const LArr& marks, double bfactor,
             const std::string& chainids, bool old) {

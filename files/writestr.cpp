@@ -306,9 +306,14 @@ void own_header(std::ostream& out, const CorSettings& s, const WriteCtx& c, int 
 // False after a value that does not fit its columns (message given).
 bool write_ensemble(std::ostream& out, const CorSettings& s) {
   const Telvadata& t = telvadata;
-  std::vector<int> atoms;
+  std::vector<int> atoms, fitted;
   for (int a = 1; a <= t.na; ++a)
     if (s.marks(a)) atoms.push_back(a);
+  // Each model is placed on the first by the atoms the file holds: a reader
+  // builds the others (a linker's atoms in a PDB file) its own way, and a
+  // model placed by them would not come back where the file has it.
+  for (int a : atoms)
+    if (corholds(a, s.mode, s.marks, s.ids)) fitted.push_back(a);
   bool fit = s.natoms > 3;
   // The molecule's chains name the atoms missing, whatever the letters written.
   const std::string chains = chain_ids("*");
@@ -319,10 +324,10 @@ bool write_ensemble(std::ostream& out, const CorSettings& s) {
     if (fit) {
       report_missing(t.isstr(k), atoms, chains);
       if (k == 1) {
-        for (int a : atoms)
+        for (int a : fitted)
           for (int c = 1; c <= 3; ++c) ref.push_back(t.coo(c, a));
       } else {
-        superimpose(atoms, ref);
+        superimpose(fitted, ref);
       }
     }
     if (s.pdb) out << "MODEL" << textio::fmti(k, 9) << "\n";

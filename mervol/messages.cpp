@@ -397,9 +397,12 @@ void putlin(int level, const std::string& text) {
     std::string line = firstpiece ? std::string(first) : std::string(cont, ' ');
     // A line of a file gone wrong (binary data, no line ends) can fill a
     // piece: its first lines are shown and the rest counted.
+    // The cut falls before a character of several bytes (UTF-8), not in it.
     if (piece.size() > kPieceMax) {
-      const std::string more = " ... (" + std::to_string(piece.size() - kPieceMax) + " characters more)";
-      piece = piece.substr(0, kPieceMax) + more;
+      size_t cut = kPieceMax;
+      while (cut > kPieceMax - 3 && (static_cast<unsigned char>(piece[cut]) & 0xC0) == 0x80) --cut;
+      const std::string more = " ... (" + std::to_string(piece.size() - cut) + " characters more)";
+      piece = piece.substr(0, cut) + more;
     }
     line += piece;
     writewrapped(level, t, rtrim(line), firstpiece ? std::strlen(first) : cont, cont);

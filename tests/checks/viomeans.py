@@ -141,11 +141,20 @@ def main():
                     continue
                 count, val, vmax = column(models[k], kinds[label], cuts[c], modes[c])
                 got = cells[c]
-                # Half a unit of the last digit printed.
-                def near(text, x):
+                # Half a unit of the last digit printed, and the file's
+                # rounding: each coordinate is written to 1e-4 (off by 5e-5
+                # at most), so a distance recomputed from the file may be off
+                # by 2*sqrt(3)*5e-5; so may an r^-6 sum's distance (its
+                # weights add up to at most 1), each violation, their rms,
+                # average and maximum, and their sum by that times their
+                # number.
+                rounding = 2 * math.sqrt(3) * 5e-5
+
+                def near(text, x, times=1):
                     digits = len(text.split(".")[1]) if "." in text else 0
-                    return abs(float(text) - x) <= 0.5 * 10 ** -digits + 2e-5
-                ok = int(got[0]) == count and near(got[1], val) and near(got[2], vmax)
+                    return abs(float(text) - x) <= 0.5 * 10 ** -digits + times * rounding
+                times = len(kinds[label]) if modes[c] == "sum" else 1
+                ok = int(got[0]) == count and near(got[1], val, times) and near(got[2], vmax)
                 checked += 1
                 if not ok:
                     print("table %d str %d %s: program %s %s %s, recomputed %d %.4f %.2f" %

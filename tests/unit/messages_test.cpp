@@ -154,6 +154,40 @@ TEST_F(Messages, UnpushedArgumentIsEmpty) {
 // No line is longer than 400 characters, and no character of a message is
 // lost: a longer line goes on in lines indented as after "@/", broken at the
 // last blank that fits, or at 400 characters in a word without blanks.
+// A line of a message past 1600 characters shows its first 1600 and counts
+// the rest; the cut falls before a character of several bytes, never in it.
+TEST_F(Messages, LongPieceCutBeforeACharacter) {
+  const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC";
+  std::string tens;
+  for (int i = 0; i < 10; ++i) tens += e;
+  struct Case {
+    std::string text, kept, more;
+  } cases[] = {
+      {std::string(1599, 'x') + tens, std::string(1599, 'x'), "20"},
+      {std::string(1600, 'x') + tens, std::string(1600, 'x'), "20"},
+      {std::string(1598, 'x') + euro + "y", std::string(1598, 'x'), "4"},
+      {std::string(1597, 'x') + euro + "y", std::string(1597, 'x') + euro, "1"},
+      {std::string(1601, 'x'), std::string(1600, 'x'), "1"},
+  };
+  mervoldata.infos = 3;
+  for (const Case& c : cases) {
+    Capture cap;
+    putlin(12, c.text);
+    std::string out = cap.str(), joined;
+    for (size_t p = 0; p < out.size();) {
+      size_t n = out.find('\n', p);
+      joined += out.substr(p, n - p);
+      p = n + 1;
+    }
+    // The lines of 400 bytes are joined back; the count's blank is where a
+    // line broke.
+    std::string want = c.kept + " ... (" + c.more + " characters more)";
+    want.erase(want.find(" ..."), 1);
+    EXPECT_EQ(joined, want) << c.text.size();
+    clrerr();
+  }
+}
+
 TEST_F(Messages, LongLinesWrappedWhole) {
   std::string big(399, 'x');
   std::string t = strp(big) + strp(big) + intp(1);
